@@ -1,0 +1,74 @@
+# Helpers every package uses to declare its library, tests, benchmarks and fuzz targets.
+
+# rallox_package(<target> [SOURCES ...] [DEPS ...])
+# Declares the library of a package whose headers live in include/<package>/.
+# A package without sources becomes an INTERFACE library.
+function(rallox_package target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# rallox_tests(<package-target> SOURCES ... [LIBS ...] [LABELS ...])
+# One GoogleTest program per package; every test carries the package label plus LABELS
+# ("gl" for tests that need an OpenGL context, "window" for tests that need a window).
+function(rallox_tests target)
+  if(NOT RALLOX_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(exe ${target}_tests)
+  add_executable(${exe} ${ARG_SOURCES})
+  target_link_libraries(${exe} PRIVATE ${target} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES LABELS "${target};${ARG_LABELS}")
+endfunction()
+
+# rallox_benchmark(<name> SOURCES ... LIBS ...)
+function(rallox_benchmark name)
+  if(NOT RALLOX_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# rallox_fuzzer(<name> SOURCES ... LIBS ... [SECONDS n])
+# Builds a libFuzzer target when RALLOX_FUZZ is on and registers a short smoke run with CTest
+# (label "fuzz"), so every target keeps compiling and gets a few seconds of fuzzing in CI.
+# Seed inputs, when present, live in fuzz/<name>/ next to the package's CMakeLists.txt.
+function(rallox_fuzzer name)
+  if(NOT RALLOX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SECONDS)
+    set(ARG_SECONDS 5)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzzers ${name})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus_${name})
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name})
+  set(dirs ${corpus})
+  if(EXISTS ${seeds})
+    list(APPEND dirs ${seeds})
+  endif()
+  add_test(NAME fuzz.${name}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+            ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${name}> -DCORPUS=${corpus}
+            "-DDIRS=${dirs}" -DSECONDS=${ARG_SECONDS}
+            -P ${PROJECT_SOURCE_DIR}/cmake/run_fuzzer.cmake)
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz")
+endfunction()
