@@ -123,8 +123,8 @@ Profile Profile::load() {
     }
     return profile;
   }
-  // Something is there but even its metadata does not read: it may hold the player's progress.
-  if (error) return unreadable(path, error);
+  // Anything else, even a failure to read the metadata, goes through the read, which protects a
+  // file that exists but does not read.
   return load_from(path);
 }
 

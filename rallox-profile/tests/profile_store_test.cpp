@@ -126,11 +126,16 @@ TEST_F(DataDirectory, SaveCreatesTheFolderAndLoadReadsItBack) {
 }
 
 TEST_F(DataDirectory, HomeIsUsedWhenXdgIsRelative) {
-  setenv("XDG_DATA_HOME", "relative/dir", 1);
+  const fs::path working = fs::current_path();
+  fs::create_directories(root_ / "work");
+  fs::current_path(root_ / "work");
+  setenv("XDG_DATA_HOME", "relative", 1);
   setenv("HOME", root_.c_str(), 1);
-  ASSERT_TRUE(some_progress().save().has_value());
+  const bool saved = some_progress().save().has_value();
+  fs::current_path(working);
+  EXPECT_TRUE(saved);
   EXPECT_TRUE(fs::exists(root_ / ".local" / "share" / "rallox" / "profile.cfg"));
-  EXPECT_FALSE(fs::exists("relative"));
+  EXPECT_TRUE(fs::is_empty(root_ / "work"));
 }
 
 TEST_F(DataDirectory, LegacyTimesAreMergedOnlyWhileThereIsNoProfileFile) {
