@@ -5,6 +5,7 @@
 // `Language` indexes every per-language table of the game (interface texts, course names,
 // achievement texts), so its values and their order never change.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
