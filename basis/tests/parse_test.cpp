@@ -24,7 +24,7 @@ TEST(ParseFloat, AcceptedTokens) {
       {"1", 1.0f},       {"+1", 1.0f},     {"-1", -1.0f},       {"0.9", 0.9f},   {".5", 0.5f},
       {"5.", 5.0f},      {"-.25", -0.25f}, {"1e3", 1000.0f},    {"1E3", 1000.0f}, {"2.5e-1", 0.25f},
       {"+1e+2", 100.0f}, {"007", 7.0f},    {"1e-40", 1e-40f},   {"0e99999", 0.0f},
-      {"3.4028235e38", 3.4028235e38f},
+      {"3.4028235e38", 3.4028235e38f}, {"3.40282356e38", 3.4028235e38f}, {"8e-46", 1e-45f},
   };
   for (const Case& c : cases) {
     const std::optional<float> parsed = basis::parse_float(c.text);
@@ -60,6 +60,7 @@ TEST(ParseFloat, OutOfRangeIsAnErrorOrSaturatesByFlag) {
       {"1e99999999999999999999", inf},
       {"1e-50", 0.0f},        {"-1e-50", -0.0f},     {"0.0000000000000000000000000000000000000000000000001", 0.0f},
       {"100000e-55", 0.0f},   {"0.001e42", inf},     {"1e-99999999999999999999", 0.0f},
+      {"3.4028236e38", inf},  {"7e-46", 0.0f},  // just past the largest float; just under half the smallest
   };
   for (const Case& c : cases) {
     EXPECT_EQ(basis::parse_float(c.text), std::nullopt) << c.text;

@@ -1,5 +1,6 @@
 #include "basis/utf8.hpp"
 
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,8 @@ TEST(Utf8, AppendReplacesValuesThatAreNoScalars) {
   basis::append_utf8(out, 0x110000);
   EXPECT_EQ(out, "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
+
+static_assert(std::ranges::forward_range<basis::Utf8Scalars>);
 
 TEST(Utf8, IterationGivesScalarsWithOffsets) {
   const std::string_view text = "a\xC3\xA9\xE2\x82\xF0\x9F\x98\x80"sv;

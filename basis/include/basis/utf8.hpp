@@ -54,7 +54,8 @@ class Utf8Scalars {
    public:
     using value_type = char32_t;
     using difference_type = std::ptrdiff_t;
-    using iterator_category = std::forward_iterator_tag;
+    using iterator_concept = std::forward_iterator_tag;
+    using iterator_category = std::input_iterator_tag;  // it yields values, not references
 
     iterator() = default;
     char32_t operator*() const { return step_.scalar; }
