@@ -53,8 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view trimmed = basis::trim_white_space(bytes);
   check(trimmed.data() >= bytes.data() && trimmed.data() + trimmed.size() <= bytes.data() + bytes.size());
   if (!trimmed.empty()) {
-    const basis::Utf8Step first = basis::decode_utf8_step(trimmed);
-    check(!(first.valid && basis::is_white_space(first.scalar)));
+    const basis::Utf8Scalars trimmed_scalars(trimmed);
+    auto first = trimmed_scalars.begin();
+    check(!(first.valid() && basis::is_white_space(*first)));
+    auto last = first;
+    for (auto it = first; it != trimmed_scalars.end(); ++it) {
+      last = it;
+    }
+    check(!(last.valid() && basis::is_white_space(*last)));
   }
   check(basis::trim_white_space(trimmed) == trimmed);
 
