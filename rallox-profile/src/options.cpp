@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <ostream>
 #include <span>
+#include <type_traits>
 
 namespace rallox_profile {
 

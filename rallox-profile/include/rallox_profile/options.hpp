@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace rallox_profile {
@@ -38,6 +39,7 @@ Direction next(Direction value);
 ModeKind next(ModeKind value);
 
 template <class E>
+  requires std::is_enum_v<E>
 constexpr std::uint8_t index(E value) {
   return static_cast<std::uint8_t>(value);
 }
