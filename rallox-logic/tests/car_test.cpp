@@ -1,0 +1,2 @@
+#include "rallox_logic/car.hpp"
+#include <gtest/gtest.h>
