@@ -46,3 +46,33 @@ inline Track fixture_track(std::uint32_t laps = 3) {
 }
 
 }  // namespace rallox_logic::testing
+
+namespace rallox_logic::testing {
+
+// A rectangular circuit driven clockwise on screen: along the top from left to right, down the
+// right side, back along the bottom and up the left side. The centerline begins at the top-left
+// corner, four tiles before the line.
+inline constexpr float loop_line_x = 320.0f;
+inline constexpr float loop_top = 192.0f;
+
+inline Track loop_track(std::uint32_t laps = 3) {
+  Track track;
+  track.width_tiles = 40;
+  track.height_tiles = 26;
+  track.road = Field(2 * track.width_tiles + 1, 2 * track.height_tiles + 1, 16.0f, 256.0f);
+  const planar2::Vector corners[] = {{192.0f, 192.0f}, {1088.0f, 192.0f}, {1088.0f, 640.0f},
+                                     {192.0f, 640.0f}};
+  for (int i = 0; i < 4; ++i) {
+    stamp(track.road, TaperedCapsule{corners[i], corners[(i + 1) % 4], 48.0f, 48.0f});
+  }
+  track.centerline = {{192.0f, 192.0f},  {640.0f, 192.0f}, {1088.0f, 192.0f},
+                      {1088.0f, 416.0f}, {1088.0f, 640.0f}, {640.0f, 640.0f},
+                      {192.0f, 640.0f},  {192.0f, 416.0f}};
+  track.finish_line = {{loop_line_x, loop_top + 48.0f}, {loop_line_x, loop_top - 48.0f},
+                       {1.0f, 0.0f}};
+  track.respawn = {loop_line_x - 96.0f, loop_top};
+  track.laps = laps;
+  return track;
+}
+
+}  // namespace rallox_logic::testing
