@@ -132,6 +132,10 @@ std::pair<RaceSession, RaceState> RaceSession::create(const RaceSetup& setup) {
     session.bots.emplace_back(index, setup.difficulty, lane, setup.track, spawns[index].position);
   }
 
+  // A step then never grows a list: lap times stay within the lap count.
+  for (RacePlayer& player : state.players) {
+    player.lap_times.reserve(setup.track.laps);
+  }
   if (setup.weapons) {
     state.weapons.emplace();
     state.weapons->bullets.reserve(bullets_per_player * state.players.size());
