@@ -263,6 +263,29 @@ TEST(RaceDistance, ContinuousOverWholeLaps) {
   EXPECT_GT(last, 15.5f);  // two laps of 8 points
 }
 
+TEST(RaceSession, RubberBandMeasuresFromTheLine) {
+  // The human is about to complete lap 2, between centerline[0] and the line; the bot is still
+  // coming up the left side in the same lap. By plain progress the bot would lead and slow down.
+  RaceSetup setup = setup_on(loop_track(), {CarVariant::Racer}, 1);
+  setup.countdown = 0.0f;
+  auto [session, state] = RaceSession::create(setup);
+  session.tick(state, dt);  // the start
+  RacePlayer& human = state.players[0];
+  RacePlayer& bot = state.players[1];
+  human = player_at({260.0f, loop_top}, 1, true);
+  bot = player_at({192.0f, 500.0f}, 1, true);
+  bot.car.orientation = planar2::Rotor::from_angle(-std::numbers::pi_v<float> / 2.0f);
+  bot.car.velocity = {0.0f, -200.0f};
+
+  // What the bot would do at an even band.
+  RacePlayer even = bot;
+  AiDriver even_driver = session.bots[0];
+  even_driver.drive(even, state.track, 1.0f, dt);
+
+  session.tick(state, dt);
+  EXPECT_GT(bot.car.throttle, even.car.throttle);
+}
+
 TEST(Standings, FinishedByTimeThenByDistanceFromTheLine) {
   RaceState state;
   state.track = loop_track();
