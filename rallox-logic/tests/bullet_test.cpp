@@ -60,7 +60,7 @@ TEST(Weapons, FireRespectsCooldownAndWrecks) {
   EXPECT_EQ(weapons.bullets.size(), 2u);
 }
 
-// One bullet flying along the road (+x at 500 px/s, 16 px... 8.3 px per step) from x = 400.
+// One bullet flying along the road from x = 400, +x at 600 px/s (10 px per step).
 Weapons one_bullet(std::size_t owner) {
   Weapons weapons;
   weapons.bullets.push_back(Bullet{{400.0f, road_y}, {600.0f, 0.0f}, owner, 2.0f});
