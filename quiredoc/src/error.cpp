@@ -9,6 +9,8 @@ template <class... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 }  // namespace
 
 ParseError ParseError::from_section_maybe_at(std::optional<std::size_t> line, BoxedError error) {

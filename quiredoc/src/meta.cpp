@@ -100,7 +100,12 @@ void Meta::serialize(std::string& out) const {
     if (!tags.empty()) {
         separate(out);
         out += "## Tags\n\n";
-        for (const auto& tag : tags) out.append(tag).append("\n");
+        for (const auto& tag : tags) {
+            // Tags are read trimmed, so one leading blank keeps a tag such as "#1" from being
+            // read back as a header.
+            if (tag.starts_with('#')) out += ' ';
+            out.append(tag).append("\n");
+        }
     }
 }
 

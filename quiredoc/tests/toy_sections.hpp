@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include <basis/utf8.hpp>
 #include <quiredoc/document.hpp>
 
 namespace toy {
@@ -18,13 +19,10 @@ struct ToyError {
     std::string message() const { return text; }
 };
 
-inline std::string_view trim_ascii(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
+inline std::string_view trim(std::string_view s) { return basis::trim_white_space(s); }
 
-// "## name" followed by one word per line; "!" fails at its line, "!!" fails without a line.
+// "## name" followed by one word per line; "!" (or a word that would read back as a header) fails
+// at its line, "!!" fails without a line.
 struct Piece {
     static constexpr std::string_view block_name = "Pieces";
     std::vector<std::string> words;
@@ -32,11 +30,11 @@ struct Piece {
     static std::expected<Piece, quiredoc::ParseError> parse(std::span<const std::string> lines) {
         Piece piece;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            auto word = trim_ascii(lines[i]);
+            auto word = trim(lines[i]);
             if (word.empty()) continue;
             if (word == "!!") return std::unexpected(quiredoc::ParseError::Section{ToyError{"piece gave up"}});
-            if (word == "!") {
-                return std::unexpected(quiredoc::ParseError::SectionAt{i + 1, ToyError{"bad piece word '!'"}});
+            if (word == "!" || word.starts_with('#')) {
+                return std::unexpected(quiredoc::ParseError::SectionAt{i + 1, ToyError{"bad piece word '" + std::string(word) + "'"}});
             }
             piece.words.emplace_back(word);
         }
@@ -59,13 +57,13 @@ struct Shape {
     static std::expected<Shape, quiredoc::ParseError> parse(std::span<const std::string> lines) {
         Shape shape;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            auto line = trim_ascii(lines[i]);
+            auto line = trim(lines[i]);
             if (line.empty()) continue;
             if (!line.starts_with("uses ")) {
                 return std::unexpected(
                     quiredoc::ParseError::SectionAt{i + 1, ToyError{"expected 'uses', got '" + std::string(line) + "'"}});
             }
-            shape.uses.emplace_back(trim_ascii(line.substr(5)));
+            shape.uses.emplace_back(trim(line.substr(5)));
         }
         return shape;
     }

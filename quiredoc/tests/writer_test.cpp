@@ -73,6 +73,20 @@ TEST(Writer, MetaRecord) {
     EXPECT_EQ(out, "# Meta\n\n## Tags\n\nt\n");
 }
 
+TEST(Writer, TagsThatLookLikeHeadersReadBack) {
+    // An indented "#" line is content, and tags are read trimmed: such tags exist after parsing.
+    auto document = ToyDocument::parse_with("# Meta\n## Tags\n  #1 hit\nplain\n# Pieces\n", false);
+    ASSERT_TRUE(document.has_value());
+    ASSERT_EQ(document->meta.tags, (Lines{"#1 hit", "plain"}));
+    std::string out;
+    document->meta.serialize(out);
+    EXPECT_EQ(out, "# Meta\n\n## Tags\n\n #1 hit\nplain\n");
+    auto again = ToyDocument::parse_with(out, false);
+    ASSERT_TRUE(again.has_value()) << again.error().message();
+    EXPECT_EQ(again->meta, document->meta);
+    EXPECT_TRUE(again->unknown.empty());
+}
+
 ToyDocument parse(std::string_view text) {
     auto document = ToyDocument::parse_with(text, false);
     EXPECT_TRUE(document.has_value()) << document.error().message();

@@ -53,8 +53,8 @@ private:
 // An owned error of any kind. Copies share the same immutable error.
 class BoxedError {
 public:
-    template <ErrorValue E>
-        requires(!std::same_as<std::remove_cvref_t<E>, BoxedError>)
+    template <class E>
+        requires(!std::same_as<std::remove_cvref_t<E>, BoxedError> && ErrorValue<E>)
     BoxedError(E&& error) : error_(make(std::forward<E>(error))) {}
 
     const Error& get() const { return *error_; }
