@@ -14,6 +14,9 @@ namespace {
 
 std::string write(const toy::ToyDocument& document) {
     std::string out;
+    // Reading drops one leading byte-order mark, so a first line that starts with one more
+    // needs one written before it.
+    if (!document.preamble.empty() && document.preamble.front().starts_with("\xEF\xBB\xBF")) out = "\xEF\xBB\xBF";
     for (const auto& line : document.preamble) out.append(line).append("\n");
     document.meta.serialize(out);
     document.sections.serialize(out);

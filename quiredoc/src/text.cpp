@@ -6,27 +6,15 @@ namespace quiredoc::text {
 
 namespace {
 
-// Decodes one well-formed code point; anything else counts as a one-byte character that is
-// never white space.
-std::pair<char32_t, std::size_t> decode_at(std::string_view text) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char lead = byte(0);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || length > text.size() || !basis::is_valid_utf8(text.substr(0, length))) return {U'\uFFFD', 1};
-    char32_t code = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (byte(i) & 0x3F);
-    return {code, length};
-}
-
-std::size_t char_length(std::string_view text) { return decode_at(text).second; }
+std::size_t char_length(std::string_view text) { return basis::decode_utf8_step(text).length; }
 
 }  // namespace
 
 std::size_t white_space_at(std::string_view text) {
     if (text.empty()) return 0;
-    auto [code, length] = decode_at(text);
-    return basis::is_white_space(code) ? length : 0;
+    // Ill-formed bytes are never white space.
+    auto step = basis::decode_utf8_step(text);
+    return step.valid && basis::is_white_space(step.scalar) ? step.length : 0;
 }
 
 std::vector<std::string_view> tokens(std::string_view text) {

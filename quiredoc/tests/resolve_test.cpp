@@ -270,3 +270,31 @@ TEST(ResolveImports, RefreshRequestsReachTheLoader) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CollectMissing, ListsEveryImportWithoutTextDirectOrNested) {
+    const std::unordered_map<std::string, std::string> available = {
+        {"songs/kit.track", "@import parts/a.track as A\n# Imports\nstd:drums refresh\nkit.track\n"},
+        {"songs/parts/a.track", "@import b.track\n"},
+        {"songs/broken.track", "@import never.track\n# Imports\nx.track loud\n"},
+    };
+    const std::vector<quiredoc::Import> imports = {
+        {"kit.track", std::nullopt, false},
+        {"broken.track", std::nullopt, false},
+        {"gone.track", "G", true},
+        {"kit.track", "again", false},
+    };
+    quiredoc::LoadedSet seen;
+    std::vector<quiredoc::PendingImport> missing;
+    quiredoc::collect_missing(imports, fs::path("songs"), available, seen, missing);
+    const std::vector<quiredoc::PendingImport> expected = {
+        {"songs/parts/b.track", std::nullopt, false},
+        {"std:drums", std::nullopt, true},
+        {"songs/gone.track", "G", true},
+    };
+    EXPECT_EQ(missing, expected);
+    EXPECT_TRUE(seen.contains("songs/kit.track"));
+}
+
+}  // namespace

@@ -14,7 +14,7 @@
 #include "quiredoc/error.hpp"
 #include "quiredoc/imports.hpp"
 #include "quiredoc/meta.hpp"
-#include "quiredoc/paths.hpp"
+#include "quiredoc/resolve.hpp"
 #include "quiredoc/section_list.hpp"
 #include "quiredoc/split.hpp"
 
@@ -35,9 +35,6 @@ template <class L>
 concept ImportLoader = requires(L& loader, const std::filesystem::path& resolved, bool refresh) {
     { loader(resolved, refresh) } -> std::convertible_to<std::optional<LoadedSource>>;
 };
-
-// The cache keys of every source loaded in one resolution, nested levels included.
-using LoadedSet = std::unordered_set<std::string>;
 
 // Imports nest at most this deep; a loader that keeps serving new sources cannot recurse forever.
 inline constexpr std::size_t max_import_depth = 64;
