@@ -16,21 +16,21 @@ namespace quiredoc {
 struct UnknownSection;
 
 struct Import {
-    std::string path;  // as written
-    std::optional<std::string> alias;
-    bool refresh = false;
+  std::string path;  // as written
+  std::optional<std::string> alias;
+  bool refresh = false;
 
-    friend bool operator==(const Import&, const Import&) = default;
+  friend bool operator==(const Import&, const Import&) = default;
 };
 
 // An "# Imports" line or block that cannot be read. `line` is the trimmed offending line.
 struct ImportsError {
-    enum class Kind { UnknownToken, MissingAlias, Repeated, Block };
-    Kind kind;
-    std::string token;  // the unknown or repeated token; the "##" name for Block
-    std::string line;
+  enum class Kind { UnknownToken, MissingAlias, Repeated, Block };
+  Kind kind;
+  std::string token;  // the unknown or repeated token; the "##" name for Block
+  std::string line;
 
-    std::string message() const;
+  std::string message() const;
 };
 
 // The "@import " lines of a preamble, read leniently: unknown words are ignored.
@@ -43,11 +43,13 @@ std::expected<std::optional<Import>, ImportsError> parse_section_line(std::strin
 std::expected<std::vector<Import>, ParseError> parse_imports_section(std::span<const std::string> lines,
                                                                      std::size_t first_line);
 
-std::expected<void, ParseError> check_imports_section(std::span<const std::string> lines, std::size_t first_line,
+std::expected<void, ParseError> check_imports_section(std::span<const std::string> lines,
+                                                      std::size_t first_line,
                                                       std::optional<std::size_t> first_subheader_line,
                                                       std::span<const Instance> instances);
 
 // Every import of a parsed document: preamble lines first, then each "Imports" block in order.
-std::vector<Import> imports_of(std::span<const std::string> preamble, std::span<const UnknownSection> unknown);
+std::vector<Import> imports_of(std::span<const std::string> preamble,
+                               std::span<const UnknownSection> unknown);
 
 }  // namespace quiredoc

@@ -19,7 +19,8 @@ bool has_scheme(std::string_view path);
 bool is_url(std::string_view text);
 
 // Where an import written in a document whose directory is `base` points to.
-std::filesystem::path resolve_import_path(const std::optional<std::filesystem::path>& base, std::string_view path);
+std::filesystem::path resolve_import_path(const std::optional<std::filesystem::path>& base,
+                                          std::string_view path);
 
 // The key under which a source counts as loaded: URLs as they are, files by their canonical
 // absolute path, anything that is not an existing file as it is.
@@ -30,11 +31,11 @@ using LoadedSet = std::unordered_set<std::string>;
 
 // An import, direct or nested, whose text is not among the available ones.
 struct PendingImport {
-    std::filesystem::path path;  // resolved
-    std::optional<std::string> alias;
-    bool refresh = false;
+  std::filesystem::path path;  // resolved
+  std::optional<std::string> alias;
+  bool refresh = false;
 
-    friend bool operator==(const PendingImport&, const PendingImport&) = default;
+  friend bool operator==(const PendingImport&, const PendingImport&) = default;
 };
 
 // Appends to `missing` every import, following the nested imports of the available texts

@@ -13,33 +13,33 @@ namespace quiredoc {
 
 // A header of level 2 or deeper with its content and the headers one level below it.
 struct Instance {
-    std::string name;
-    std::vector<std::string> lines;
-    std::vector<Instance> nested;
-    std::size_t first_line = 0;  // document line of lines[0]
+  std::string name;
+  std::vector<std::string> lines;
+  std::vector<Instance> nested;
+  std::size_t first_line = 0;  // document line of lines[0]
 
-    friend bool operator==(const Instance&, const Instance&) = default;
+  friend bool operator==(const Instance&, const Instance&) = default;
 };
 
 // A level-1 header with everything under it.
 struct Block {
-    std::string name;
-    std::vector<std::string> lines;
-    std::vector<Instance> instances;
-    std::size_t first_line = 0;  // document line of lines[0]
-    std::optional<std::size_t> first_subheader_line;
+  std::string name;
+  std::vector<std::string> lines;
+  std::vector<Instance> instances;
+  std::size_t first_line = 0;  // document line of lines[0]
+  std::optional<std::size_t> first_subheader_line;
 
-    friend bool operator==(const Block&, const Block&) = default;
+  friend bool operator==(const Block&, const Block&) = default;
 };
 
 struct SplitDocument {
-    std::vector<std::string> preamble;  // untrimmed, exactly as read
-    std::vector<Block> blocks;
+  std::vector<std::string> preamble;  // untrimmed, exactly as read
+  std::vector<Block> blocks;
 };
 
 // The error inside a ParseError for a line that is not UTF-8 text.
 struct InvalidUtf8 {
-    std::string message() const { return "text is not valid UTF-8"; }
+  std::string message() const { return "text is not valid UTF-8"; }
 };
 
 // Empty or white space only, by the Unicode White_Space property.
