@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "wirepack/error.hpp"
 
 namespace wirepack_test {
 
@@ -31,3 +34,12 @@ inline std::string to_hex(const std::vector<std::uint8_t>& bytes) {
 }
 
 }  // namespace wirepack_test
+
+namespace wirepack {
+
+// Readable failures in test output.
+inline void PrintTo(const Error& error, std::ostream* out) {
+  *out << (error.kind == ErrorKind::UnexpectedEnd ? "unexpected end: " : "invalid data: ") << error.message;
+}
+
+}  // namespace wirepack
