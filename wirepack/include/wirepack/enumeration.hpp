@@ -74,7 +74,8 @@ struct Codec<std::variant<Ts...>, S> {
     using Alternative = std::variant_alternative_t<I, Variant>;
     auto alternative = Codec<Alternative, S>::from_stream(reader);
     if (!alternative) return std::unexpected(alternative.error());
-    return Variant{std::in_place_index<I>, std::move(*alternative)};
+    // Built in place: moving a finished variant into the result makes GCC 12 warn falsely.
+    return Result<Variant>(std::in_place, std::in_place_index<I>, std::move(*alternative));
   }
 
   template <std::size_t... I>
