@@ -1,25 +1,15 @@
 #include "rallox_protocol/records.hpp"
 
 #include <cmath>
-#include <limits>
+
+#include <basis/saturate.hpp>
 
 namespace rallox_protocol {
 
 namespace {
 
-// v × 8 rounded half away from zero, saturated to 16 bits; NaN gives 0. The range is checked on
-// the float before converting, since converting an out-of-range float is undefined.
-std::int16_t to_eighths(float v) {
-  const float scaled = std::round(v * 8.0f);
-  if (std::isnan(scaled)) return 0;
-  if (scaled <= static_cast<float>(std::numeric_limits<std::int16_t>::min())) {
-    return std::numeric_limits<std::int16_t>::min();
-  }
-  if (scaled >= static_cast<float>(std::numeric_limits<std::int16_t>::max())) {
-    return std::numeric_limits<std::int16_t>::max();
-  }
-  return static_cast<std::int16_t>(scaled);
-}
+// v × 8 rounded half away from zero, saturated to 16 bits; NaN gives 0.
+std::int16_t to_eighths(float v) { return basis::saturating_cast<std::int16_t>(std::round(v * 8.0f)); }
 
 }  // namespace
 

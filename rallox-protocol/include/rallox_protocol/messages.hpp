@@ -63,6 +63,7 @@ struct SetWeapons {
 struct StartRace {
   bool operator==(const StartRace&) const = default;
 };
+
 // The driver's controls as sampled: throttle 1.0 forward, -0.6 reverse or brake, 0 idle;
 // steer and strafe -1, 0 or 1; fire while the fire control is held.
 struct Input {
@@ -76,6 +77,7 @@ struct Input {
 struct ReturnToLobby {
   bool operator==(const ReturnToLobby&) const = default;
 };
+
 // Never built by the game; both codecs know its form.
 struct Reserved {
   bool operator==(const Reserved&) const = default;
@@ -120,6 +122,7 @@ struct Lobby {
   std::uint8_t host = 0;  // index of the host player
   bool operator==(const Lobby&) const = default;
 };
+
 // A host-only request was refused.
 struct NotHost {
   bool operator==(const NotHost&) const = default;
@@ -140,6 +143,7 @@ struct Weapons {
   bool on = false;
   bool operator==(const Weapons&) const = default;
 };
+
 // The answer to a SubmitTime: the time's place on that board, if it has one.
 struct TimeRecorded {
   LeaderboardKey key;
@@ -174,6 +178,7 @@ struct Snapshot {
   std::vector<GunEvent> events;
   bool operator==(const Snapshot&) const = default;
 };
+
 // Ignored by the game; only its form is fixed.
 struct Reserved12 {
   std::uint8_t byte = 0;
@@ -185,6 +190,7 @@ struct Results {
   std::vector<RaceResult> results;
   bool operator==(const Results&) const = default;
 };
+
 // Ignored by the game; only its form is fixed.
 struct Reserved14 {
   std::uint8_t byte = 0;
