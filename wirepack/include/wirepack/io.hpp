@@ -21,7 +21,6 @@ class Reader {
   explicit Reader(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
 
   std::size_t remaining() const { return rest_.size(); }
-  std::span<const std::uint8_t> rest() const { return rest_; }
 
   // The next `count` bytes, consumed. When fewer remain the cursor moves to the end and the
   // read fails: a short read leaves nothing worth reading after it.
