@@ -618,5 +618,172 @@ TEST_F(Gpu, SamplersAreCachedByDescriptor) {
   EXPECT_NE(device.create_sampler(a), device.create_sampler(linear));
 }
 
+// ---- validation ----
+
+// Each misuse is reported once, counted, and skipped: what it would have changed stays as it was.
+TEST_F(Gpu, MisuseIsCountedAndSkipped) {
+  std::uint64_t before = 0;
+  auto expect_one_error = [&](const char* what) {
+    EXPECT_EQ(device.error_count(), before + 1) << what;
+    before = device.error_count();
+    ++expected_errors;
+  };
+
+  // Out-of-bounds buffer write.
+  auto host = make_buffer(16, gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst);
+  queue.write_buffer(host, 0, std::vector<std::uint8_t>(16, 7));
+  before = device.error_count();
+  queue.write_buffer(host, 12, std::vector<std::uint8_t>(8, 9));
+  expect_one_error("write_buffer past the end");
+  EXPECT_EQ(std::vector<std::uint8_t>(host.mapped_range().begin(), host.mapped_range().end()),
+            std::vector<std::uint8_t>(16, 7));
+
+  // Out-of-bounds texture write, and a write into a texture without copy-dst.
+  auto texture = make_texture(4, 4);
+  queue.write_texture({texture, 0, {3, 3, 0}}, std::vector<std::uint8_t>(16, 255), {0, 8, std::nullopt}, {2, 2, 1});
+  expect_one_error("write_texture past the edge");
+  gpu::TextureDescriptor sampled_only;
+  sampled_only.size = {4, 4, 1};
+  sampled_only.usage = gpu::TextureUsage::TextureBinding;
+  queue.write_texture({device.create_texture(sampled_only), 0, {}}, std::vector<std::uint8_t>(4, 255), {}, {1, 1, 1});
+  expect_one_error("write_texture without copy-dst");
+  EXPECT_EQ(queue.read_rgba(texture), std::vector<std::uint8_t>(64, 0));
+
+  // A uniform buffer without uniform usage in a bind group.
+  color_group(make_buffer(256, gpu::BufferUsage::CopyDst));
+  expect_one_error("bind group buffer without uniform usage");
+
+  // Bad dynamic offsets leave the earlier binding in place.
+  auto uniforms = make_buffer(512, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst);
+  write_floats(uniforms, 0, {0, 1, 0, 1});
+  write_floats(uniforms, 256, {1, 1, 1, 1});
+  auto group = color_group(uniforms, true);
+  SolidOptions options;
+  options.dynamic = true;
+  options.fullscreen = true;
+  auto pipeline = solid_pipeline(options);
+  auto target = make_texture(size, size);
+  auto encoder = device.create_command_encoder();
+  {
+    auto pass = encoder.begin_render_pass(pass_on(target, gpu::LoadOp::Clear));
+    pass.set_pipeline(pipeline);
+    const std::uint32_t good = 0, misaligned = 128, past_end = 512;
+    pass.set_bind_group(0, group, std::span(&good, 1));
+    pass.set_bind_group(0, group, std::span(&misaligned, 1));
+    expect_one_error("misaligned dynamic offset");
+    pass.set_bind_group(0, group, std::span(&past_end, 1));
+    expect_one_error("dynamic offset past the end");
+    pass.set_bind_group(0, group);
+    expect_one_error("missing dynamic offset");
+    pass.draw(3);
+
+    // A pipeline for another target format.
+    SolidOptions bgra = options;
+    bgra.format = TextureFormat::Bgra8Unorm;
+    pass.set_pipeline(solid_pipeline(bgra));
+    expect_one_error("pipeline of another colour format");
+    // A draw reading past the vertex buffer.
+    pass.set_pipeline(solid_pipeline());
+    pass.set_bind_group(0, color_group({1, 0, 0, 1}));
+    auto three = vertices({-1, -1, 1, -1, -1, 1});
+    pass.set_vertex_buffer(0, three);
+    pass.draw(6);
+    expect_one_error("draw past the vertex buffer");
+  }
+  queue.submit({encoder.finish()});
+  EXPECT_TRUE(near_pixel(pixel_at(queue.read_rgba(target), size, 32, 32), {0, 255, 0, 255}, 0));
+
+  // A render target without render-attachment usage refuses the pass and drops its commands.
+  encoder = device.create_command_encoder();
+  {
+    auto pass = encoder.begin_render_pass(pass_on(device.create_texture(sampled_only), gpu::LoadOp::Clear));
+    expect_one_error("render target without render-attachment usage");
+    pass.set_pipeline(pipeline);
+    pass.draw(3);
+  }
+  queue.submit({encoder.finish()});
+  EXPECT_EQ(device.error_count(), before);
+}
+
+TEST_F(Gpu, DefaultErrorHandlerPrintsOneLine) {
+  device.on_uncaptured_error(nullptr);
+  ::testing::internal::CaptureStderr();
+  queue.write_buffer(make_buffer(4, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst), 4,
+                     std::vector<std::uint8_t>(4));
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  expected_errors = 1;
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+  EXPECT_NE(printed.find("write_buffer"), std::string::npos) << printed;
+}
+
+// ---- adapters and devices ----
+
+TEST_F(Gpu, AdapterDescribesItself) {
+  auto info = adapter.get_info();
+  EXPECT_FALSE(info.name.empty());
+  EXPECT_EQ(info.backend, gpu::Backend::Headless);
+  EXPECT_GE(adapter.limits().max_texture_dimension_2d, 2048u);
+  EXPECT_EQ(adapter.limits().min_uniform_buffer_offset_alignment, 256u);
+  EXPECT_GE(adapter.limits().max_uniform_buffer_binding_size, 16384u);
+}
+
+TEST_F(Gpu, CappedAdapterRefusesADeviceAboveItsLimits) {
+  gpu::InstanceDescriptor descriptor;
+  descriptor.backend = gpu::Backend::Headless;
+  gpu::Limits cap;
+  cap.max_uniform_buffer_binding_size = 4096;
+  descriptor.adapter_limit_cap = cap;
+  auto capped = gpu::Instance::create(descriptor)->request_adapter({});
+  ASSERT_TRUE(capped) << capped.error().message;
+  EXPECT_EQ(capped->limits().max_uniform_buffer_binding_size, 4096u);
+  auto refused = capped->request_device({});
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("max_uniform_buffer_binding_size"), std::string::npos)
+      << refused.error().message;
+  // Asking for no more than the cap works.
+  gpu::DeviceDescriptor modest;
+  modest.required_limits.max_uniform_buffer_binding_size = 4096;
+  EXPECT_TRUE(capped->request_device(modest));
+  // An alignment finer than the adapter's is refused too.
+  gpu::DeviceDescriptor fine;
+  fine.required_limits.min_uniform_buffer_offset_alignment = 64;
+  EXPECT_FALSE(adapter.request_device(fine));
+}
+
+TEST_F(Gpu, AdapterNameMustMatch) {
+  gpu::InstanceDescriptor descriptor;
+  descriptor.backend = gpu::Backend::Headless;
+  descriptor.adapter_name = "no such adapter";
+  auto refused = gpu::Instance::create(descriptor)->request_adapter({});
+  ASSERT_FALSE(refused);
+  descriptor.adapter_name = adapter.get_info().name.substr(0, 4);
+  for (char& c : *descriptor.adapter_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(gpu::Instance::create(descriptor)->request_adapter({}));
+}
+
+// Two devices on one thread keep their GL objects apart.
+TEST_F(Gpu, TwoDevicesOnOneThread) {
+  auto second = adapter.request_device({});
+  ASSERT_TRUE(second);
+  gpu::InstanceDescriptor descriptor;
+  descriptor.backend = gpu::Backend::Headless;
+  auto other = gpu::Instance::create(descriptor)->request_adapter({});
+  ASSERT_TRUE(other);
+  auto other_device = other->request_device({});
+  ASSERT_TRUE(other_device);
+  auto mine = make_texture(size, size);
+  gpu::TextureDescriptor d;
+  d.size = {size, size, 1};
+  d.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
+  auto theirs = other_device->create_texture(d);
+  clear(mine, {1, 0, 0, 1});
+  auto encoder = other_device->create_command_encoder();
+  encoder.begin_render_pass(pass_on(theirs, gpu::LoadOp::Clear, {0, 0, 1, 1})).end();
+  other_device->queue().submit({encoder.finish()});
+  EXPECT_TRUE(near_pixel(pixel_at(queue.read_rgba(mine), size, 1, 1), {255, 0, 0, 255}, 0));
+  EXPECT_TRUE(near_pixel(pixel_at(other_device->queue().read_rgba(theirs), size, 1, 1), {0, 0, 255, 255}, 0));
+  EXPECT_EQ(other_device->error_count(), 0u);
+}
+
 }  // namespace
 }  // namespace gpu_test
