@@ -200,6 +200,7 @@ std::shared_ptr<detail::Context> window_context(SDL_Window* window, std::string&
   auto context = std::make_shared<detail::Context>();
   context->backend = Backend::Window;
   context->window = window;
+  context->window_id = SDL_GetWindowID(window);
   context->sdl_context = sdl_context;
   context->use();
   GLint major = 0, minor = 0;
@@ -220,26 +221,37 @@ thread_local detail::Context* current_context = nullptr;
 namespace detail {
 
 Context::~Context() {
-  use();
-  if (scratch_framebuffer != 0) glDeleteFramebuffers(1, &scratch_framebuffer);
-  if (vertex_array != 0) glDeleteVertexArrays(1, &vertex_array);
+  if (use()) {
+    if (scratch_framebuffer != 0) glDeleteFramebuffers(1, &scratch_framebuffer);
+    if (vertex_array != 0) glDeleteVertexArrays(1, &vertex_array);
+  }
   if (backend == Backend::Headless) {
     eglMakeCurrent(egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(egl_display, egl_context);
   } else {
-    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(sdl_context);
   }
   current_context = nullptr;
 }
 
-void Context::use() {
-  if (current_context == this) return;
+bool Context::use() {
+  // A destroyed window's pointer may be reused; its id is not.
+  const bool window_alive = backend == Backend::Headless || SDL_GetWindowFromID(window_id) == window;
+  if (current_context == this && window_alive) return true;
+  if (!window_alive) {
+    if (current_context == this) {
+      SDL_GL_MakeCurrent(nullptr, nullptr);
+      current_context = nullptr;
+    }
+    return false;
+  }
   if (backend == Backend::Headless)
     eglMakeCurrent(egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_context);
   else
     SDL_GL_MakeCurrent(window, sdl_context);
   current_context = this;
+  return true;
 }
 
 void Context::attach_scratch(const TextureState& texture) {

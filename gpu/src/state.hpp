@@ -25,6 +25,7 @@ struct Context {
   void* egl_display = nullptr;
   void* egl_context = nullptr;
   SDL_Window* window = nullptr;
+  std::uint32_t window_id = 0;
   void* sdl_context = nullptr;
   GLuint vertex_array = 0;  // core profile draws need one bound, even without attributes
   GLuint scratch_framebuffer = 0;
@@ -34,7 +35,9 @@ struct Context {
   Context& operator=(const Context&) = delete;
   ~Context();
 
-  void use();
+  // Makes the context current. False when its window is gone: GL calls then reach no context
+  // and do nothing, which lets objects outliving the window be dropped safely.
+  bool use();
   // Binds `texture` (colour or depth-stencil) as the only attachment of the scratch framebuffer.
   void attach_scratch(const TextureState& texture);
 };

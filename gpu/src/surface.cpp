@@ -95,7 +95,7 @@ void Surface::configure(const Device& device, const SurfaceConfiguration& config
 SurfaceTexture Surface::get_current_texture() {
   auto& s = *state_;
   SurfaceTexture result;
-  if (!s.device || !s.texture) {
+  if (!s.device || !s.texture || !s.device->context->use()) {
     result.status = SurfaceTextureStatus::Lost;
     return result;
   }
@@ -121,7 +121,7 @@ void Surface::present() {
   if (!s.acquired) return s.device->invalid("present without an acquired surface texture");
   s.acquired = false;
   auto& context = *s.device->context;
-  context.use();
+  if (!context.use()) return;
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(s.window, &width, &height);
   context.attach_scratch(*s.texture.state_);
@@ -141,8 +141,7 @@ void Surface::present() {
 
 std::vector<std::uint8_t> Surface::read_window_rgba() const {
   auto& s = *state_;
-  if (!s.device) return {};
-  s.device->context->use();
+  if (!s.device || !s.device->context->use()) return {};
   int width = 0, height = 0;
   SDL_GL_GetDrawableSize(s.window, &width, &height);
   const auto w = static_cast<std::size_t>(std::max(width, 0));

@@ -761,6 +761,26 @@ TEST_F(Gpu, AdapterNameMustMatch) {
   EXPECT_TRUE(gpu::Instance::create(descriptor)->request_adapter({}));
 }
 
+TEST(InstanceSettings, ReadFromTheEnvironment) {
+  const char* names[] = {"GPU_BACKEND", "GPU_POWER_PREFERENCE", "GPU_ADAPTER_NAME", "GPU_VALIDATION"};
+  for (const char* name : names) unsetenv(name);
+  auto plain = gpu::InstanceDescriptor::from_environment(gpu::Backend::Window);
+  EXPECT_EQ(plain.backend, gpu::Backend::Window);
+  EXPECT_EQ(plain.power_preference, gpu::PowerPreference::None);
+  EXPECT_FALSE(plain.adapter_name);
+  EXPECT_FALSE(plain.validation);
+  setenv("GPU_BACKEND", "Headless", 1);
+  setenv("GPU_POWER_PREFERENCE", "high", 1);
+  setenv("GPU_ADAPTER_NAME", "LLVMpipe", 1);
+  setenv("GPU_VALIDATION", "1", 1);
+  auto set = gpu::InstanceDescriptor::from_environment(gpu::Backend::Window);
+  for (const char* name : names) unsetenv(name);
+  EXPECT_EQ(set.backend, gpu::Backend::Headless);
+  EXPECT_EQ(set.power_preference, gpu::PowerPreference::HighPerformance);
+  EXPECT_EQ(set.adapter_name, "llvmpipe");
+  EXPECT_TRUE(set.validation);
+}
+
 // Two devices on one thread keep their GL objects apart.
 TEST_F(Gpu, TwoDevicesOnOneThread) {
   auto second = adapter.request_device({});

@@ -135,4 +135,22 @@ TEST_F(Window, ResizedWindowMakesTheSurfaceOutdated) {
   EXPECT_EQ(device.error_count(), 0u);
 }
 
+// Objects may outlive their window: dropping them is harmless and the surface reports it lost.
+TEST_F(Window, ObjectsOutliveTheirWindow) {
+  auto config = surface.get_default_config(adapter, width, height);
+  ASSERT_TRUE(config);
+  surface.configure(device, *config);
+  gpu::TextureDescriptor d;
+  d.size = {4, 4, 1};
+  d.usage = gpu::TextureUsage::TextureBinding;
+  auto texture = device.create_texture(d);
+  SDL_DestroyWindow(window);
+  window = nullptr;
+  EXPECT_EQ(surface.get_current_texture().status, gpu::SurfaceTextureStatus::Lost);
+  texture = {};
+  surface = {};
+  device = {};
+  adapter = {};
+}
+
 }  // namespace
