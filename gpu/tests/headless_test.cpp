@@ -703,6 +703,20 @@ TEST_F(Gpu, MisuseIsCountedAndSkipped) {
   }
   queue.submit({encoder.finish()});
   EXPECT_EQ(device.error_count(), before);
+
+  // GLSL that does not compile: the module is made, the pipeline is refused with the compiler's log.
+  gpu::ShaderModuleDescriptor broken;
+  broken.label = "broken";
+  broken.entry_points = {{"vs_broken", gpu::ShaderStage::Vertex, "void vs_broken() { gl_Position = nope; }"},
+                         {"fs_solid", gpu::ShaderStage::Fragment, fs_solid}};
+  gpu::RenderPipelineDescriptor d;
+  d.layout = device.create_pipeline_layout({"solid", {solid_layout}});
+  d.vertex.module = device.create_shader_module(broken);
+  d.vertex.entry_point = "vs_broken";
+  d.fragment = gpu::FragmentState{d.vertex.module, "fs_solid", {{TextureFormat::Rgba8Unorm, std::nullopt, gpu::color_write_all}}};
+  EXPECT_FALSE(device.create_render_pipeline(d));
+  expect_one_error("GLSL that does not compile");
+  EXPECT_NE(errors.back().find("nope"), std::string::npos) << errors.back();
 }
 
 TEST_F(Gpu, DefaultErrorHandlerPrintsOneLine) {
