@@ -108,11 +108,21 @@ TEST_P(ByteExact, WriteThenCopyBack) {
 INSTANTIATE_TEST_SUITE_P(Formats, ByteExact,
                          ::testing::Values(WriteCase{TextureFormat::Rgba8Unorm, 20}, WriteCase{TextureFormat::Rgba8Unorm, 23},
                                            WriteCase{TextureFormat::Bgra8Unorm, 24}, WriteCase{TextureFormat::Bgra8Unorm, 22},
-                                           WriteCase{TextureFormat::R8Unorm, 5}, WriteCase{TextureFormat::R8Unorm, 11}),
+                                           WriteCase{TextureFormat::R8Unorm, 5}, WriteCase{TextureFormat::R8Unorm, 11},
+                                           WriteCase{TextureFormat::Rgba8UnormSrgb, 20},
+                                           WriteCase{TextureFormat::Bgra8UnormSrgb, 20}),
                          [](const auto& info) {
                            std::string name = gpu::format_name(info.param.format);
+                           std::replace(name.begin(), name.end(), '-', '_');
                            return name + "_stride" + std::to_string(info.param.bytes_per_row);
                          });
+
+// Clear values are linear; sRGB targets store them encoded, and copies return the stored bytes.
+TEST_F(Gpu, SrgbTargetsEncodeWhatIsDrawn) {
+  auto srgb = make_texture(4, 4, TextureFormat::Rgba8UnormSrgb);
+  clear(srgb, {0.5, 0.0, 1.0, 0.5});
+  EXPECT_TRUE(near_pixel(pixel_at(queue.read_rgba(srgb), 4, 1, 1), {188, 0, 255, 128}));
+}
 
 // read_rgba gives red first whatever the storage order.
 TEST_F(Gpu, ReadRgbaSwizzlesBgraAndWidensR8) {

@@ -135,6 +135,26 @@ TEST_F(Window, ResizedWindowMakesTheSurfaceOutdated) {
   EXPECT_EQ(device.error_count(), 0u);
 }
 
+// An sRGB surface shows the encoded bytes: clearing to linear 0.5 shows 188.
+TEST_F(Window, SrgbSurfaceShowsEncodedValues) {
+  auto config = surface.get_default_config(adapter, width, height);
+  ASSERT_TRUE(config);
+  ASSERT_TRUE(gpu::is_srgb(config->format));
+  surface.configure(device, *config);
+  auto frame = surface.get_current_texture();
+  ASSERT_EQ(frame.status, gpu::SurfaceTextureStatus::Success);
+  auto encoder = device.create_command_encoder();
+  gpu::RenderPassDescriptor pass;
+  pass.color_attachments = {{frame.texture.create_view(), gpu::LoadOp::Clear, {0.5, 0.5, 0.5, 1}, gpu::StoreOp::Store}};
+  encoder.begin_render_pass(pass).end();
+  device.queue().submit({encoder.finish()});
+  surface.present();
+  auto shown = surface.read_window_rgba();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_NEAR(shown[0], 188, 1);
+  EXPECT_EQ(device.error_count(), 0u);
+}
+
 // Objects may outlive their window: dropping them is harmless and the surface reports it lost.
 TEST_F(Window, ObjectsOutliveTheirWindow) {
   auto config = surface.get_default_config(adapter, width, height);
