@@ -2,7 +2,10 @@
 
 #include "state.hpp"
 
+#include <basis/saturate.hpp>
+
 #include <algorithm>
+#include <cmath>
 
 namespace gpu {
 
@@ -470,8 +473,10 @@ public:
   }
 
   void operator()(const detail::SetViewport& c) {
-    glViewport(static_cast<GLint>(c.x), static_cast<GLint>(c.y), static_cast<GLsizei>(c.width),
-               static_cast<GLsizei>(c.height));
+    // GL 3.3 viewports are whole pixels.
+    glViewport(basis::saturating_cast<GLint>(std::round(c.x)), basis::saturating_cast<GLint>(std::round(c.y)),
+               basis::saturating_cast<GLsizei>(std::round(c.width)),
+               basis::saturating_cast<GLsizei>(std::round(c.height)));
     glDepthRange(c.min_depth, c.max_depth);
   }
 
