@@ -376,8 +376,9 @@ public:
   static std::expected<Instance, Error> create(const InstanceDescriptor& descriptor);
   // The window must have been created with SDL_WINDOW_OPENGL after `prepare_window_attributes`.
   std::expected<Surface, Error> create_surface(SDL_Window* window) const;
-  // GL offers one adapter per context: the window back end makes it for the compatible surface's
-  // window. Fails when the instance's adapter name does not match it.
+  // GL offers one adapter per context, so the power preference has nothing to choose between: the
+  // window back end makes the context for the compatible surface's window, the headless one a
+  // surfaceless one. Fails when the instance's adapter name does not match the renderer.
   std::expected<Adapter, Error> request_adapter(const RequestAdapterOptions& options) const;
 
   std::shared_ptr<detail::InstanceState> state_;
