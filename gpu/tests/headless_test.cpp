@@ -3,6 +3,7 @@
 #include "gpu_fixture.hpp"
 
 #include <numeric>
+#include <unordered_map>
 
 namespace gpu_test {
 namespace {
@@ -615,6 +616,16 @@ TEST_F(Gpu, TextureDroppedAfterEncodingStillRenders) {
   for (int i = 0; i < 4; ++i) clear(make_texture(1, 1), {1, 0, 0, 1});
   queue.submit({encoder.finish()});
   EXPECT_TRUE(near_pixel(pixel_at(queue.read_rgba(target), size, 32, 32), {0, 128, 255, 255}, 0));
+}
+
+TEST_F(Gpu, TexturesAreKeysByIdentity) {
+  auto a = make_texture(1, 1);
+  auto b = make_texture(1, 1);
+  std::unordered_map<gpu::Texture, int> stencils{{a, 1}, {b, 2}};
+  gpu::Texture copy = a;
+  EXPECT_EQ(stencils.at(copy), 1);
+  EXPECT_EQ(stencils.at(b), 2);
+  EXPECT_EQ(stencils.count(make_texture(1, 1)), 0u);
 }
 
 TEST_F(Gpu, SamplersAreCachedByDescriptor) {

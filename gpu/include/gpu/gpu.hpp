@@ -388,3 +388,11 @@ public:
 void prepare_window_attributes();
 
 }  // namespace gpu
+
+// Textures are keys by identity (for example, the stencil texture that belongs to an image).
+template<>
+struct std::hash<gpu::Texture> {
+  std::size_t operator()(const gpu::Texture& t) const noexcept {
+    return std::hash<const void*>{}(t.state_.get());
+  }
+};
