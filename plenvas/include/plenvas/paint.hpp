@@ -4,6 +4,7 @@
 
 #include <array>
 #include <compare>
+#include <initializer_list>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,6 +33,8 @@ class MultiStopGradient {
  public:
   explicit MultiStopGradient(std::vector<GradientStop> stops, float alpha = 1.0f)
       : stops_(std::make_shared<const std::vector<GradientStop>>(std::move(stops))), alpha_(alpha) {}
+  MultiStopGradient(std::initializer_list<GradientStop> stops, float alpha = 1.0f)
+      : MultiStopGradient(std::vector<GradientStop>(stops), alpha) {}
 
   std::span<const GradientStop> stops() const { return *stops_; }
   float alpha() const { return alpha_; }
