@@ -66,7 +66,9 @@ function(rallox_fuzzer name)
     list(APPEND dirs ${seeds})
   endif()
   add_test(NAME fuzz.${name}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+    # The fuzz build compiles UBSan in recovering mode, which only prints its findings;
+    # halt_on_error makes them fail the run like every other sanitizer report.
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
             ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${name}> -DCORPUS=${corpus}
             "-DDIRS=${dirs}" -DSECONDS=${ARG_SECONDS}
             -P ${PROJECT_SOURCE_DIR}/cmake/run_fuzzer.cmake)

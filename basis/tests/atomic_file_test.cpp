@@ -1,0 +1,92 @@
+#include "basis/atomic_file.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class AtomicFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("basis_atomic_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+};
+
+TEST_F(AtomicFileTest, CreatesAndReplacesTheWholeFile) {
+  const fs::path target = dir_ / "profile.cfg";
+  ASSERT_TRUE(basis::write_file_atomic(target, "first version, rather long\n").has_value());
+  EXPECT_EQ(read_all(target), "first version, rather long\n");
+
+  const std::string binary("a\0b\xFF", 4);
+  ASSERT_TRUE(basis::write_file_atomic(target, binary).has_value());
+  EXPECT_EQ(read_all(target), binary);
+  EXPECT_FALSE(fs::exists(dir_ / "profile.cfg.tmp"));
+
+  ASSERT_TRUE(basis::write_file_atomic(target, "").has_value());
+  EXPECT_EQ(fs::file_size(target), 0u);
+}
+
+// The temporary name is the whole file name plus ".tmp", never a replaced extension.
+TEST_F(AtomicFileTest, TemporaryNameAppendsToTheWholeName) {
+  const fs::path target = dir_ / "a.course";
+  fs::create_directory(dir_ / "a.tmp");  // would break a write that replaced the extension
+  ASSERT_TRUE(basis::write_file_atomic(target, "x").has_value());
+  EXPECT_EQ(read_all(target), "x");
+  EXPECT_TRUE(fs::is_directory(dir_ / "a.tmp"));
+}
+
+TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileByteIdentical) {
+  const fs::path target = dir_ / "profile.cfg";
+  const std::string old_bytes("old\0content\r\n", 13);
+  {
+    std::ofstream out(target, std::ios::binary);
+    out << old_bytes;
+  }
+  const fs::path tmp = dir_ / "profile.cfg.tmp";
+  fs::create_directory(tmp);
+  fs::create_directory(tmp / "inside");  // someone else's folder must survive as it is
+
+  const auto result = basis::write_file_atomic(target, "new content");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error());
+  EXPECT_EQ(read_all(target), old_bytes);
+  EXPECT_TRUE(fs::is_directory(tmp / "inside"));
+}
+
+TEST_F(AtomicFileTest, FailedRenameRemovesTheTemporaryFile) {
+  // The target is a non-empty folder, so the rename over it fails after the tmp was written.
+  const fs::path target = dir_ / "taken";
+  fs::create_directories(target / "child");
+  const auto result = basis::write_file_atomic(target, "bytes");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_FALSE(fs::exists(dir_ / "taken.tmp"));
+  EXPECT_TRUE(fs::is_directory(target / "child"));
+}
+
+TEST_F(AtomicFileTest, MissingDirectoryIsAnError) {
+  const auto result = basis::write_file_atomic(dir_ / "missing" / "file", "bytes");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), std::errc::no_such_file_or_directory);
+}
+
+}  // namespace
