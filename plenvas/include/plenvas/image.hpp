@@ -203,7 +203,12 @@ class ImageStore {
 
   static ImageId to_id(Key key) { return ImageId{key.index, key.version}; }
   static Key to_key(ImageId id) { return Key{id.index, id.version}; }
-  std::vector<Key> slot_keys() const { return slots_.keys(); }
+  std::vector<Key> slot_keys() const {
+    std::vector<Key> keys;
+    keys.reserve(slots_.size());
+    slots_.for_each([&](Key key, const Entry&) { keys.push_back(key); });
+    return keys;
+  }
 
   Slots slots_;
 };
