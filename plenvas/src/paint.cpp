@@ -75,13 +75,13 @@ std::optional<ImageId> PaintFlavor::image() const {
 Paint Paint::image_tint(ImageId id, Float2 position, Float2 size, float angle, Color tint) {
   const float s = std::sin(angle);
   const float c = std::cos(angle);
-  return with_flavor({PaintFlavor::Image{
+  return Paint{PaintFlavor{PaintFlavor::Image{
       id,
       position,
       {c * size[0], s * size[0]},
       {-s * size[1], c * size[1]},
       tint,
-  }});
+  }}, true};
 }
 
 std::optional<float> FontVariations::get(std::uint32_t tag) const {

@@ -90,7 +90,10 @@ TEST(Canvas, SetSizeAndRenderTargets) {
   canvas.set_size(1280, 720, 2.0f);
   canvas.set_size(1280, 720, 2.0f);
   ASSERT_EQ(canvas.commands().size(), 2u);
-  for (const Command& cmd : canvas.commands()) ASSERT_TRUE(target_of(cmd) && target_of(cmd)->is_screen());
+  for (const Command& cmd : canvas.commands()) {
+    ASSERT_TRUE(target_of(cmd) && target_of(cmd)->is_screen());
+    EXPECT_EQ(cmd.cmd_type.tag(), 0);
+  }
   EXPECT_EQ(canvas.fringe_width(), 0.5f);
   EXPECT_EQ(canvas.tess_tol(), 0.125f);
   EXPECT_EQ(canvas.dist_tol(), 0.005f);
@@ -145,6 +148,8 @@ TEST(Canvas, ClearRectIgnoresTransformAndScissor) {
   ASSERT_EQ(canvas.commands().size(), 2u);
   const Command& cmd = canvas.commands()[1];
   EXPECT_EQ(std::get<CommandType::ClearRect>(cmd.cmd_type.value).color, (Color{0.1f, 0.2f, 0.3f, 0.4f}));
+  EXPECT_EQ(cmd.cmd_type.tag(), 1);
+  EXPECT_EQ(canvas.commands()[0].cmd_type.tag(), 6);
   EXPECT_EQ(cmd.depth_mode, DepthMode::Overwrite);
   EXPECT_EQ(cmd.triangles_verts, (VertexRange{1, 6}));
   const std::vector<Float2> corners{{10, 20}, {40, 60}, {40, 20}, {10, 20}, {10, 60}, {40, 60}};

@@ -12,7 +12,7 @@ namespace {
 TEST(Paint, ConstructorsAndSetColor) {
   const Paint solid = Paint::color({1, 0, 0, 1});
   EXPECT_TRUE(solid.anti_alias);
-  EXPECT_EQ(solid.flavor, (PaintFlavor{PaintFlavor::Color{{1, 0, 0, 1}}}));
+  EXPECT_EQ(std::get<PaintFlavor::Color>(solid.flavor.value).color, (Color{1, 0, 0, 1}));
 
   const Paint image = Paint::image_tint(ImageId{3, 1}, {5, 6}, {40, 20}, 0.0f, {1, 1, 1, 0.5f});
   const auto& flavor = std::get<PaintFlavor::Image>(image.flavor.value);

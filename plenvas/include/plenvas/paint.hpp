@@ -126,19 +126,20 @@ struct Paint {
   PaintFlavor flavor;
   bool anti_alias = true;
 
-  static Paint color(Color color) { return with_flavor({PaintFlavor::Color{color}}); }
+  static Paint color(Color color) { return Paint{PaintFlavor{PaintFlavor::Color{color}}, true}; }
   static Paint with_flavor(PaintFlavor flavor) { return Paint{std::move(flavor), true}; }
   static Paint linear_gradient(Float2 start, Float2 end, Color start_color, Color end_color) {
-    return with_flavor({PaintFlavor::LinearGradient{start, end, TwoStop{start_color, end_color}}});
+    return Paint{PaintFlavor{PaintFlavor::LinearGradient{start, end, TwoStop{start_color, end_color}}}, true};
   }
   static Paint radial_gradient(Float2 center, float in_radius, float out_radius, Color in_color, Color out_color) {
-    return with_flavor({PaintFlavor::RadialGradient{center, in_radius, out_radius, TwoStop{in_color, out_color}}});
+    return Paint{PaintFlavor{PaintFlavor::RadialGradient{center, in_radius, out_radius, TwoStop{in_color, out_color}}},
+                 true};
   }
   // The image rectangle at `position` of `size`, rotated by `angle` radians about its corner.
   static Paint image_tint(ImageId id, Float2 position, Float2 size, float angle, Color tint);
 
   // Keeps anti_alias.
-  void set_color(Color color) { flavor = PaintFlavor{PaintFlavor::Color{color}}; }
+  void set_color(Color color) { flavor.value.emplace<PaintFlavor::Color>(PaintFlavor::Color{color}); }
 };
 
 enum class LineCap : std::uint8_t { Butt = 0, Round = 1, Square = 2 };
