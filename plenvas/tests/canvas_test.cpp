@@ -270,6 +270,15 @@ TEST(Canvas, DroppingDeletesEveryImage) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(canvas.images().alloc(canvas.renderer(), {1, 1, {}, PixelFormat::Gray8}));
   }
   EXPECT_EQ(deletes, 3);
+
+  deletes = 0;
+  {
+    Canvas<CountingBackend> first{CountingBackend{&deletes}};
+    ASSERT_TRUE(first.images().alloc(first.renderer(), {1, 1, {}, PixelFormat::Gray8}));
+    Canvas<CountingBackend> second = std::move(first);
+    EXPECT_EQ(second.images().size(), 1u);
+  }
+  EXPECT_EQ(deletes, 1);
 }
 
 }  // namespace

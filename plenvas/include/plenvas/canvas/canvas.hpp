@@ -39,6 +39,9 @@ class Canvas {
 
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
+  // The moved-from canvas keeps no images, so its destructor deletes nothing twice.
+  Canvas(Canvas&&) = default;
+  Canvas& operator=(Canvas&&) = delete;
 
   // Every texture of the store goes back to the back end.
   ~Canvas() { images_.clear(renderer_); }
