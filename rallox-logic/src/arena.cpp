@@ -27,7 +27,7 @@ struct Pillars {
   float radius = 0.0f;      // of each pillar
 };
 
-struct ArenaSpec {
+struct ArenaRecipe {
   Rgb color_a;
   Rgb color_b;
   GroundType floor = GroundType::Road;  // Road: no floor zone
@@ -40,7 +40,7 @@ struct ArenaSpec {
 using G = GroundType;
 
 // Indexed by TrackVariant.
-constexpr std::array<ArenaSpec, track_variant_count> arenas{{
+constexpr std::array<ArenaRecipe, track_variant_count> arenas{{
     {{30, 130, 30}, {38, 148, 38}, G::Road, G::Road, 0, {Layout::Ring, 5, 4.0f, 15.0f}, 0},
     {{20, 60, 120}, {25, 70, 140}, G::Road, G::Water, 6, {Layout::Spiral, 4, 0.0f, 13.0f}, 0},
     {{200, 210, 220}, {210, 220, 230}, G::Ice, G::Road, 0, {Layout::Ring, 8, 12.0f, 12.0f}, 0},
@@ -55,7 +55,7 @@ constexpr std::array<ArenaSpec, track_variant_count> arenas{{
     {{25, 15, 40}, {35, 20, 55}, G::Road, G::Lava, 4, {Layout::Ring, 8, 13.0f, 12.0f}, 2},
 }};
 
-const ArenaSpec& spec_of(TrackVariant variant) {
+const ArenaRecipe& recipe_of(TrackVariant variant) {
   const auto index = static_cast<std::size_t>(variant);
   return arenas[index < arenas.size() ? index : 0];
 }
@@ -76,7 +76,7 @@ Obstacle pillar(Vector at, float radius) { return {at, at, radius, ObstacleKind:
 }  // namespace
 
 std::vector<Obstacle> obstacles(TrackVariant variant) {
-  const Pillars& pillars = spec_of(variant).pillars;
+  const Pillars& pillars = recipe_of(variant).pillars;
   std::vector<Obstacle> result;
   switch (pillars.layout) {
     case Layout::Ring:
@@ -111,24 +111,24 @@ std::vector<Obstacle> obstacles(TrackVariant variant) {
 }
 
 Track generate(TrackVariant variant) {
-  const ArenaSpec& spec = spec_of(variant);
+  const ArenaRecipe& recipe = recipe_of(variant);
 
   TrackGeometry geometry;
   geometry.road_shapes.push_back(Disc{road_radius, centre});
   geometry.width_tiles = size_tiles;
   geometry.height_tiles = size_tiles;
-  if (spec.floor != GroundType::Road) {
-    geometry.zones.emplace_back(spec.floor, Disc{road_radius, centre});
+  if (recipe.floor != GroundType::Road) {
+    geometry.zones.emplace_back(recipe.floor, Disc{road_radius, centre});
   }
   // Each patch goes to the front, so the last patch is the first zone.
-  for (std::uint32_t j = 0; j < spec.hazard_count; ++j) {
-    geometry.zones.emplace(geometry.zones.begin(), spec.hazard,
-                           Disc{102.4f, spiral_point(j, spec.hazard_count, 17.0f)});
+  for (std::uint32_t j = 0; j < recipe.hazard_count; ++j) {
+    geometry.zones.emplace(geometry.zones.begin(), recipe.hazard,
+                           Disc{102.4f, spiral_point(j, recipe.hazard_count, 17.0f)});
   }
 
   std::vector<Boost> boosts;
-  for (std::uint32_t j = 0; j < spec.boost_count; ++j) {
-    boosts.push_back({spiral_point(j, spec.boost_count, 16.0f), 22.0f, 450.0f});
+  for (std::uint32_t j = 0; j < recipe.boost_count; ++j) {
+    boosts.push_back({spiral_point(j, recipe.boost_count, 16.0f), 22.0f, 450.0f});
   }
 
   std::vector<Vector> centerline;
@@ -140,7 +140,7 @@ Track generate(TrackVariant variant) {
   // The line lies off the map: a derby counts no laps.
   const FinishLine finish_line{{-1000.0f, -1000.0f}, {-1000.0f, -990.0f}, {0.0f, 1.0f}};
   return Track::build(geometry, obstacles(variant), std::move(boosts), finish_line, centre, 1,
-                      {spec.color_a, spec.color_b}, std::move(centerline));
+                      {recipe.color_a, recipe.color_b}, std::move(centerline));
 }
 
 }  // namespace rallox_logic::arena

@@ -273,7 +273,7 @@ TrackBuilder& TrackBuilder::shortcut(Vector from, Vector to) {
 }
 
 Track TrackBuilder::build() && {
-  // 1. Close the loop and find the start point.
+  // Close the loop and find the start point.
   Vector start = waypoints_.empty() ? position_ : waypoints_.front();
   if (laps_ >= 2) {
     bool pen_on_first_segment = false;
@@ -308,7 +308,7 @@ Track TrackBuilder::build() && {
     }
   }
 
-  // 2-5. Move the course into a playing area with a margin on every side.
+  // Move the course into a playing area with a margin on every side.
   float margin = 0.0f;
   for (const float w : widths_) {
     margin = larger(margin, w);
@@ -361,7 +361,7 @@ Track TrackBuilder::build() && {
   geometry.height_tiles =
       basis::saturating_cast<std::size_t>(std::ceil(2.0f * margin + (max.y - min.y)));
 
-  // 6. Road pieces between waypoints; a closed course also joins the last to the first.
+  // Road pieces between waypoints; a closed course also joins the last to the first.
   const std::size_t count = waypoints_.size();
   const auto width_at = [&](std::size_t i) { return i < widths_.size() ? widths_[i] : width_; };
   const std::size_t pieces = laps_ >= 2 ? count : (count == 0 ? 0 : count - 1);
@@ -375,7 +375,7 @@ Track TrackBuilder::build() && {
         TaperedCapsule{s.from * tile, s.to * tile, s.width * tile, s.width * tile});
   }
 
-  // 7. Shortcuts and zones in px.
+  // Shortcuts and zones in px.
   for (const Shortcut& s : shortcuts_) {
     geometry.shortcuts.push_back({s.from * tile, s.to * tile, s.width * tile});
   }
@@ -383,7 +383,7 @@ Track TrackBuilder::build() && {
     geometry.zones.emplace_back(zone.ground, zone.shape());
   }
 
-  // 8. The start line and the start point.
+  // The start line and the start point.
   Vector respawn;
   Vector dir;
   Vector line_centre;
@@ -406,7 +406,7 @@ Track TrackBuilder::build() && {
   const FinishLine finish_line{(line_centre + across * half_width) * tile,
                                (line_centre - across * half_width) * tile, dir};
 
-  // 9. Assemble.
+  // Assemble.
   std::vector<Vector> centerline;
   centerline.reserve(count);
   for (const Vector& p : waypoints_) {
