@@ -31,6 +31,19 @@ TEST(OutputStream, WithoutADeviceOpeningFailsWithAMessage) {
   EXPECT_FALSE(OutputStream::open_default().has_value());
 }
 
+// Whatever this machine has: a device that opens in the fixed format, or (without a sound card)
+// an error value; never a crash or a hang.
+TEST(OutputStream, DefaultDriverOpensOrReportsWhy) {
+  ASSERT_EQ(unsetenv("SDL_AUDIODRIVER"), 0);
+  const std::expected<OutputStream, DeviceError> stream = OutputStream::open_default();
+  if (stream.has_value()) {
+    EXPECT_EQ(stream->config().channels, 2u);
+    EXPECT_EQ(stream->config().sample_rate, 44'100u);
+  } else {
+    EXPECT_TRUE(stream.error().message.starts_with("no audio output")) << stream.error().message;
+  }
+}
+
 TEST(OutputStream, DummyDriverPlaysSourcesToTheEnd) {
   use_driver("dummy");
   std::expected<OutputStream, DeviceError> stream = OutputStream::open_default();
