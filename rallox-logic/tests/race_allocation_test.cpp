@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "race_fixture.hpp"
+#include "rallox_logic/arena.hpp"
 #include "rallox_logic/race_session.hpp"
 
 namespace {
@@ -78,7 +79,14 @@ TEST(RaceAllocation, AStepAllocatesOnlyItsEventList) {
   EXPECT_GT(counted.steps_with_events, 50u);  // shots, hits and knocks did happen
   EXPECT_EQ(counted.over_budget, 0u);
 
+  RaceSetup finale = race;
+  finale.track = Track::generate(TrackVariant::Finale);
+  const StepCount finale_count = run(finale, 120, 1200);
+  EXPECT_GT(finale_count.steps, 1000u);
+  EXPECT_EQ(finale_count.over_budget, 0u);
+
   RaceSetup derby = race;
+  derby.track = arena::generate(TrackVariant::Finale);
   derby.derby = true;
   derby.damage_mode = damage_permanent;
   const StepCount derby_count = run(derby, 120, 600);
