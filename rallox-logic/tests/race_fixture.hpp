@@ -42,6 +42,7 @@ inline Track fixture_track(std::uint32_t laps = 3) {
   track.finish_line = {{line_x, road_y + 64.0f}, {line_x, road_y - 64.0f}, {1.0f, 0.0f}};
   track.respawn = start_point;
   track.laps = laps;
+  track.closed = laps >= 2;
   return track;
 }
 
@@ -72,6 +73,7 @@ inline Track loop_track(std::uint32_t laps = 3) {
                        {1.0f, 0.0f}};
   track.respawn = {loop_line_x - 96.0f, loop_top};
   track.laps = laps;
+  track.closed = laps >= 2;
   return track;
 }
 

@@ -194,6 +194,7 @@ TEST(Progress, CountsFromTheFirstCenterlinePoint) {
   EXPECT_NEAR(progress(track, (track.centerline[39] + track.centerline[0]) * 0.5f, 1), 79.5f, 1e-4f);
   // ... but not on an open course.
   track.laps = 1;
+  track.closed = false;
   EXPECT_EQ(nearest_segment(track, (track.centerline[39] + track.centerline[0]) * 0.5f) < 39, true);
 
   Track tiny = loop_track();

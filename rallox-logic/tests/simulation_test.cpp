@@ -441,6 +441,24 @@ TEST(RaceStepLaps, FirstCrossingOfACircuitStartsLapOne) {
   EXPECT_TRUE(player.finished);
 }
 
+TEST(RaceStepLaps, CircuitRacedForOneLapStartsItsLapAtTheLine) {
+  // The laps option may set 1 on a circuit: the grid still stands behind the line, so the first
+  // crossing starts the lap and only the second one finishes the race.
+  RaceState state = fixture_race(3);
+  state.track.laps = 1;
+  state.add_player(start_point, 0.0f, CarVariant::Racer);
+  const RacePlayer& player = state.players[0];
+  EXPECT_TRUE(cross(state, true).empty());
+  EXPECT_FALSE(player.finished);
+  for (int i = 0; i < 60; ++i) {
+    state.tick(dt);
+  }
+  EXPECT_EQ(kinds(cross(state, true)), std::vector<RaceEventKind>{RaceEventKind::Finished});
+  EXPECT_TRUE(player.finished);
+  ASSERT_EQ(player.lap_times.size(), 1u);
+  EXPECT_NEAR(player.lap_times[0], 61 * dt, 1e-5f);
+}
+
 TEST(RaceStepLaps, OpenCourseFinishesAtTheFirstCrossing) {
   RaceState state = fixture_race(1);
   state.add_player(start_point, 0.0f, CarVariant::Racer);

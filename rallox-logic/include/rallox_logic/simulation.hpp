@@ -79,7 +79,7 @@ struct RacePlayer {
 
 // A course whose route closes on itself; laps start and end at its line. An open course is one
 // run from the start point to the line at its end.
-inline bool is_circuit(const Track& track) { return track.laps >= 2; }
+inline bool is_circuit(const Track& track) { return track.closed; }
 
 // Wrecks a car: it stops, its inputs are cleared and its respawn time starts.
 void wreck(RacePlayer& player);
