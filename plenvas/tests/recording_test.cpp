@@ -1,6 +1,8 @@
 #include <plenvas/canvas/canvas.hpp>
 #include <plenvas/renderer/void.hpp>
 
+#include "null_backend.hpp"
+
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -434,24 +436,7 @@ TEST_F(Recording, PaintAlphaAndGradientStrips) {
   EXPECT_EQ(pixels[3], 127);  // 0.5 · 255, truncated
 }
 
-// A back end that keeps nothing, so that many frames can run.
-struct NullBackend {
-  using Image = int;
-  struct Output {};
-  using CommandBuffer = std::size_t;
-  std::size_t last_commands = 0;
-
-  std::optional<std::size_t> render(Output&, ImageStore<int>&, std::span<const Vertex>, std::vector<Command> commands) {
-    last_commands = commands.size();
-    return commands.size();
-  }
-  std::expected<int, ErrorKind> alloc_image(const ImageInfo&) { return 1; }
-  std::expected<void, ErrorKind> update_image(int&, const ImageSource&, std::size_t, std::size_t) { return {}; }
-  void delete_image(int, ImageId) {}
-  std::size_t max_image_size() const { return 4096; }
-  void set_size(std::uint32_t, std::uint32_t, float) {}
-  std::expected<RgbaImage, ErrorKind> screenshot() { return RgbaImage{}; }
-};
+using test_support::NullBackend;
 
 TEST(RecordingFrames, VertexStorageAndImagesStayConstantOverFrames) {
   Canvas<NullBackend> canvas{NullBackend{}};
