@@ -2,8 +2,11 @@
 
 #include <compare>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,4 +52,42 @@ class Records {
   Map times_;
 };
 
+// One sample of a ghost: the car's position in race pixels and its heading in radians.
+struct GhostFrame {
+  float x = 0.0f;
+  float y = 0.0f;
+  float angle = 0.0f;
+};
+
+// The recorded drive of the best race on a course slot: samples in time order and the index of
+// the car that drove it.
+struct Ghost {
+  std::vector<GhostFrame> samples;
+  std::uint8_t car = 0;
+};
+
+namespace records {
+
+// Car indices run from 0 to 5; a ghost file naming another car is not a ghost.
+inline constexpr std::uint8_t ghost_car_count = 6;
+
+// "ghost_<slot>.bin" in the data directory; none without a data directory.
+std::optional<std::filesystem::path> ghost_path(std::uint64_t slot);
+
+// The slot's ghost; none without a data directory or when the file does not read as a ghost.
+std::optional<Ghost> load_ghost(std::uint64_t slot);
+
+// Replaces the slot's ghost file as a whole, so a failed save keeps the previous ghost. Does
+// nothing without a data directory; a failure is printed on standard error and otherwise
+// ignored, as a lost ghost must not affect the race result. `car` must be below 6.
+void save_ghost(std::uint64_t slot, std::span<const GhostFrame> samples, std::uint8_t car);
+
+// The file format: the car byte, then x, y and angle of every sample as little-endian IEEE-754
+// single-precision floats, without header or padding.
+std::string encode_ghost(std::span<const GhostFrame> samples, std::uint8_t car);
+// Bytes after the last whole sample are ignored; an empty file or a car byte of 6 or more is no
+// ghost.
+std::optional<Ghost> decode_ghost(std::string_view bytes);
+
+}  // namespace records
 }  // namespace rallox_profile
