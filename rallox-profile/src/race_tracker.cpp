@@ -47,8 +47,9 @@ std::optional<std::size_t> race_winner(const RaceState& race) {
 
 }  // namespace
 
-RaceOutcome RaceTracker::outcome(const RaceState& race, ModeKind mode, std::span<const Human> humans,
-                                 bool record_times, std::uint64_t slot) const {
+RaceOutcome RaceTracker::outcome(const RaceState& race, ModeKind mode,
+                                 std::span<const Human> humans, bool record_times,
+                                 std::uint64_t slot) const {
   RaceOutcome result;
   if (record_times) {
     for (const Human& human : humans) {

@@ -136,10 +136,10 @@ std::optional<std::filesystem::path> ghost_path(std::uint64_t slot) {
   return *directory / fmt::format("ghost_{}.bin", slot);
 }
 
-std::string encode_ghost(std::span<const GhostFrame> samples, std::uint8_t car) {
+std::string encode_ghost(std::span<const GhostFrame> samples, rallox_logic::CarVariant car) {
   std::string bytes;
   bytes.reserve(1 + samples.size() * ghost_frame_size);
-  bytes.push_back(static_cast<char>(car));
+  bytes.push_back(static_cast<char>(static_cast<std::uint8_t>(car)));
   for (const GhostFrame& frame : samples) {
     append_float(bytes, frame.x);
     append_float(bytes, frame.y);
@@ -150,9 +150,10 @@ std::string encode_ghost(std::span<const GhostFrame> samples, std::uint8_t car) 
 
 std::optional<Ghost> decode_ghost(std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
+  const auto car = static_cast<std::uint8_t>(bytes[0]);
+  if (car >= rallox_logic::car_variant_count) return std::nullopt;
   Ghost ghost;
-  ghost.car = static_cast<std::uint8_t>(bytes[0]);
-  if (ghost.car >= ghost_car_count) return std::nullopt;
+  ghost.car = static_cast<rallox_logic::CarVariant>(car);
   const std::size_t count = (bytes.size() - 1) / ghost_frame_size;
   ghost.samples.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -171,10 +172,12 @@ std::optional<Ghost> load_ghost(std::uint64_t slot) {
   return decode_ghost(*bytes);
 }
 
-void save_ghost(std::uint64_t slot, std::span<const GhostFrame> samples, std::uint8_t car) {
-  if (car >= ghost_car_count) {
+void save_ghost(std::uint64_t slot, std::span<const GhostFrame> samples,
+                rallox_logic::CarVariant car) {
+  if (static_cast<std::uint8_t>(car) >= rallox_logic::car_variant_count) {
     // A file with this car byte would read as no ghost and the slot's ghost would be lost.
-    fmt::print(stderr, "ghost car index {} is not below {}\n", car, ghost_car_count);
+    fmt::print(stderr, "ghost car index {} is not below {}\n", static_cast<unsigned>(car),
+               rallox_logic::car_variant_count);
     std::abort();
   }
   const auto path = ghost_path(slot);

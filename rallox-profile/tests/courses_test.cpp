@@ -22,13 +22,17 @@ TEST(CourseSlug, FromCourseNames) {
   };
   const Case cases[] = {
       {"My Course #2", "my-course-2"},
-      {"  \xc3\x9c" "ber--Rennen!!  ", "ber-rennen"},
+      {"  \xc3\x9c"
+       "ber--Rennen!!  ",
+       "ber-rennen"},
       {"---", "course"},
       {"", "course"},
       {"A_B", "a-b"},
       {"a.b", "a-b"},
       {"../x", "x"},
-      {"Stra\xc3\x9f" "e 66", "stra-e-66"},
+      {"Stra\xc3\x9f"
+       "e 66",
+       "stra-e-66"},
       {"\xe6\x97\xa5\xe6\x9c\xac", "course"},
       {"007", "007"},
       {"Zz9-", "zz9"},
@@ -41,9 +45,10 @@ TEST(CourseSlug, FromCourseNames) {
 }
 
 TEST(CoursePath, OnlyForValidSlugs) {
-  EXPECT_EQ(courses::path_in("/data/courses", "my-course-2"), fs::path("/data/courses/my-course-2.course"));
-  const std::string_view refused[] = {"../x", "a.b", "My-Course", "",         "a/b",
-                                     "/x",   "..",  "a b",       {"a\0b", 3}, "\xc3\xbc"};
+  EXPECT_EQ(courses::path_in("/data/courses", "my-course-2"),
+            fs::path("/data/courses/my-course-2.course"));
+  const std::string_view refused[] = {"../x", "a.b", "My-Course", "",          "a/b",
+                                      "/x",   "..",  "a b",       {"a\0b", 3}, "\xc3\xbc"};
   for (std::string_view bad : refused) {
     const auto path = courses::path_in("/data/courses", bad);
     ASSERT_FALSE(path.has_value()) << bad;
@@ -96,7 +101,9 @@ TEST_F(CourseStore, AFolderThatDoesNotReadListsNothing) {
 }
 
 TEST_F(CourseStore, SaveCreatesTheFolderAndReplacesAsAWhole) {
-  const std::string first = "course 1\nname = Erste \xc3\x9c" "bung\n";
+  const std::string first =
+      "course 1\nname = Erste \xc3\x9c"
+      "bung\n";
   ASSERT_TRUE(courses::save("erste", first).has_value());
   EXPECT_EQ(courses::load("erste"), first);
   ASSERT_TRUE(courses::save_in(folder(), "erste", "course 1\n").has_value());

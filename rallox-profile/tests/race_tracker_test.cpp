@@ -66,15 +66,30 @@ TEST(RaceTrackerOutcome, Winner) {
   const WinnerCase cases[] = {
       {"nobody finished", false, {{false, false, 30.0f}, {false, true, 20.0f}}, std::nullopt},
       {"only a bot finished", false, {{false, false, 70.0f}, {true, false, 61.0f}}, 1},
-      {"fastest finisher", false, {{true, false, 62.0f}, {true, false, 61.5f}, {false, false, 1.0f}}, 1},
-      {"equal times: earlier index", false, {{false, false, 1.0f}, {true, false, 60.0f}, {true, false, 60.0f}}, 1},
+      {"fastest finisher",
+       false,
+       {{true, false, 62.0f}, {true, false, 61.5f}, {false, false, 1.0f}},
+       1},
+      {"equal times: earlier index",
+       false,
+       {{false, false, 1.0f}, {true, false, 60.0f}, {true, false, 60.0f}},
+       1},
       {"human and bot on the same time", false, {{true, false, 60.0f}, {true, false, 60.0f}}, 0},
       {"a wrecked finisher still counts", false, {{true, false, 61.0f}, {true, true, 60.0f}}, 1},
       {"-0 is below +0", false, {{true, false, 0.0f}, {true, false, -0.0f}}, 1},
       {"NaN is above every time", false, {{true, false, nan}, {true, false, 99.0f}}, 1},
-      {"derby: every car wrecked", true, {{false, true, 30.0f}, {false, true, 40.0f}}, std::nullopt},
-      {"derby: longest survivor", true, {{false, false, 40.0f}, {false, false, 39.0f}, {false, true, 50.0f}}, 0},
-      {"derby: equal times, later index", true, {{false, false, 40.0f}, {false, false, 40.0f}, {false, true, 40.0f}}, 1},
+      {"derby: every car wrecked",
+       true,
+       {{false, true, 30.0f}, {false, true, 40.0f}},
+       std::nullopt},
+      {"derby: longest survivor",
+       true,
+       {{false, false, 40.0f}, {false, false, 39.0f}, {false, true, 50.0f}},
+       0},
+      {"derby: equal times, later index",
+       true,
+       {{false, false, 40.0f}, {false, false, 40.0f}, {false, true, 40.0f}},
+       1},
       {"derby: finishing is no matter", true, {{true, true, 50.0f}, {false, false, 10.0f}}, 1},
       {"no players", false, {}, std::nullopt},
   };
@@ -84,10 +99,12 @@ TEST(RaceTrackerOutcome, Winner) {
 }
 
 TEST(RaceTrackerOutcome, TimesOfFinishedHumansInSeatOrder) {
-  RaceState race = race_of({{true, false, 61.5f}, {true, false, 59.25f}, {false, false, 10.0f},
-                            {true, false, 50.0f}});
-  const std::vector<Human> humans{{1, CarVariant::Truck}, {0, CarVariant::Drifter},
-                                  {2, CarVariant::Glass}, {7, CarVariant::Tank}};
+  RaceState race = race_of(
+      {{true, false, 61.5f}, {true, false, 59.25f}, {false, false, 10.0f}, {true, false, 50.0f}});
+  const std::vector<Human> humans{{1, CarVariant::Truck},
+                                  {0, CarVariant::Drifter},
+                                  {2, CarVariant::Glass},
+                                  {7, CarVariant::Tank}};
   const RaceOutcome outcome = RaceTracker{}.outcome(race, ModeKind::Cup, humans, true, 15);
   const std::vector<std::pair<RecordKey, float>> expected{{{15, 5}, 59.25f}, {{15, 2}, 61.5f}};
   EXPECT_EQ(outcome.times, expected);
@@ -125,8 +142,10 @@ TEST(RaceTrackerObserve, CountsOnlyTheWrecksOfHumans) {
   RaceState race = race_of({{}, {}, {}});
   RaceTracker tracker;
   const std::vector<RaceEvent> events{
-      event(RaceEventKind::WreckExplosion, 0), event(RaceEventKind::WreckExplosion, 2),
-      event(RaceEventKind::HardImpact, 1),     event(RaceEventKind::WreckExplosion, 1),
+      event(RaceEventKind::WreckExplosion, 0),
+      event(RaceEventKind::WreckExplosion, 2),
+      event(RaceEventKind::HardImpact, 1),
+      event(RaceEventKind::WreckExplosion, 1),
       event(RaceEventKind::Hit, 0),
   };
   tracker.observe(race, events, 1.0f / 60.0f, 2);

@@ -33,7 +33,8 @@ class TempDataDirectory : public testing::Test {
   void SetUp() override {
     saved_xdg_ = variable("XDG_DATA_HOME");
     saved_home_ = variable("HOME");
-    std::string pattern = (std::filesystem::temp_directory_path() / "rallox_profile_XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "rallox_profile_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     setenv("XDG_DATA_HOME", root_.c_str(), 1);
@@ -71,8 +72,10 @@ class TempDataDirectory : public testing::Test {
     return value ? std::optional<std::string>(value) : std::nullopt;
   }
   static void assign(const char* name, const std::optional<std::string>& value) {
-    if (value) setenv(name, value->c_str(), 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
   }
 
   std::optional<std::string> saved_xdg_;

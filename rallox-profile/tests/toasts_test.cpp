@@ -71,7 +71,8 @@ TEST(Toasts, EachKeepsItsOwnClockAndTheirOrder) {
 
 TEST(Toasts, NoLimitOnHowManyLive) {
   Toasts toasts;
-  for (std::uint16_t place = 1; place <= 10; ++place) toasts.push_kind(ToastKind::RaceTimePlace{place});
+  for (std::uint16_t place = 1; place <= 10; ++place)
+    toasts.push_kind(ToastKind::RaceTimePlace{place});
   toasts.update(1.0f / 60.0f);
   EXPECT_EQ(toasts.size(), 10u);
   EXPECT_EQ(describe(toasts).back(), "race place 10");
@@ -98,9 +99,11 @@ TEST(ToastAlpha, FadesInAndOutOverHalfASecond) {
     float alpha;
   };
   const Case cases[] = {
-      {4.0f, 0.0f},  {3.75f, 0.5f}, {3.5f, 1.0f}, {2.0f, 1.0f}, {0.5f, 1.0f},
-      {0.25f, 0.5f}, {0.0f, 0.0f},  {-1.0f, 0.0f}, {5.0f, 0.0f},
-      {std::numeric_limits<float>::infinity(), 0.0f},
+      {4.0f, 0.0f}, {3.75f, 0.5f},
+      {3.5f, 1.0f}, {2.0f, 1.0f},
+      {0.5f, 1.0f}, {0.25f, 0.5f},
+      {0.0f, 0.0f}, {-1.0f, 0.0f},
+      {5.0f, 0.0f}, {std::numeric_limits<float>::infinity(), 0.0f},
   };
   for (const Case& c : cases) {
     const Toast toast{ToastKind::Track{0}, c.remaining};
@@ -145,8 +148,9 @@ TEST(RewardsPushToasts, AFirstWonRaceAnnouncesWhatItOpened) {
   outcome.won = true;
   Toasts toasts;
   profile.record_race(outcome).push_toasts(toasts);
-  EXPECT_EQ(describe(toasts), (std::vector<std::string>{"track 4", "car 2", "achievement first_race",
-                                                        "achievement first_win"}));
+  EXPECT_EQ(describe(toasts),
+            (std::vector<std::string>{"track 4", "car 2", "achievement first_race",
+                                      "achievement first_win"}));
 }
 
 TEST(Portal, StartsWithItsOwnControlsAtDefaults) {

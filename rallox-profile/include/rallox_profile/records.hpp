@@ -1,5 +1,7 @@
 #pragma once
 
+#include <rallox_logic/car.hpp>
+
 #include <compare>
 #include <cstdint>
 #include <filesystem>
@@ -59,17 +61,14 @@ struct GhostFrame {
   float angle = 0.0f;
 };
 
-// The recorded drive of the best race on a course slot: samples in time order and the index of
-// the car that drove it.
+// The recorded drive of the best race on a course slot: samples in time order and the car that
+// drove it.
 struct Ghost {
   std::vector<GhostFrame> samples;
-  std::uint8_t car = 0;
+  rallox_logic::CarVariant car = rallox_logic::CarVariant::Racer;
 };
 
 namespace records {
-
-// Car indices run from 0 to 5; a ghost file naming another car is not a ghost.
-inline constexpr std::uint8_t ghost_car_count = 6;
 
 // "ghost_<slot>.bin" in the data directory; none without a data directory.
 std::optional<std::filesystem::path> ghost_path(std::uint64_t slot);
@@ -79,14 +78,15 @@ std::optional<Ghost> load_ghost(std::uint64_t slot);
 
 // Replaces the slot's ghost file as a whole, so a failed save keeps the previous ghost. Does
 // nothing without a data directory; a failure is printed on standard error and otherwise
-// ignored, as a lost ghost must not affect the race result. `car` must be below 6.
-void save_ghost(std::uint64_t slot, std::span<const GhostFrame> samples, std::uint8_t car);
+// ignored, as a lost ghost must not affect the race result.
+void save_ghost(std::uint64_t slot, std::span<const GhostFrame> samples,
+                rallox_logic::CarVariant car);
 
-// The file format: the car byte, then x, y and angle of every sample as little-endian IEEE-754
-// single-precision floats, without header or padding.
-std::string encode_ghost(std::span<const GhostFrame> samples, std::uint8_t car);
-// Bytes after the last whole sample are ignored; an empty file or a car byte of 6 or more is no
-// ghost.
+// The file format: the car's index byte, then x, y and angle of every sample as little-endian
+// IEEE-754 single-precision floats, without header or padding.
+std::string encode_ghost(std::span<const GhostFrame> samples, rallox_logic::CarVariant car);
+// Bytes after the last whole sample are ignored; an empty file or a byte that is no car index
+// is no ghost.
 std::optional<Ghost> decode_ghost(std::string_view bytes);
 
 }  // namespace records
