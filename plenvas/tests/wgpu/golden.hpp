@@ -23,7 +23,7 @@ inline bool write_png(const std::filesystem::path& path, const Picture& picture)
 }
 
 inline ::testing::AssertionResult matches_golden(const Picture& actual, const std::string& name, int tolerance) {
-  const std::filesystem::path golden = std::filesystem::path("tests/golden") / (name + ".png");
+  const std::filesystem::path golden = std::filesystem::path(PLENVAS_GOLDEN_DIR) / (name + ".png");
   if (const char* update = std::getenv("PLENVAS_UPDATE_GOLDENS"); update && std::string(update) == "1") {
     if (!write_png(golden, actual)) return ::testing::AssertionFailure() << "cannot write " << golden;
     return ::testing::AssertionSuccess() << "rewrote " << golden;
