@@ -219,6 +219,31 @@ TEST_F(WgpuCanvas, ImagePaintAndStaleImage) {
   EXPECT_TRUE(near_pixel(q.at(50, 50), {255, 0, 0, 255}, 0));
 }
 
+// The unclipped image blit samples at its vertices' texture coordinates. Its record is made with
+// stroke width and fringe 0, so its stroke factor is NaN and its scissor scale infinite under a
+// scissor: neither may reach the colour.
+TEST_F(WgpuCanvas, UnclippedImageBlitIgnoresItsNaNStrokeFactor) {
+  auto target = make_target(size, size);
+  const ImageId id = alloc_image(2, 1, PixelFormat::Rgba8, ImageFlags::NEAREST);
+  const std::vector<std::uint8_t> texels = {0, 0, 255, 255, 255, 255, 0, 128};
+  ASSERT_TRUE(canvas->images().update(renderer(), id, ImageSource::rgba(texels, 2, 1, 2), 0, 0));
+  clear(0, 0, size, size, black);
+  const Scissor scissor{Transform2D::translation(4, 4), Float2{2, 2}};
+  Params params = Params::make(canvas->images(), Transform2D::identity(),
+                               Paint::image_tint(id, {0, 0}, {64, 64}, 0.0f, Color{1, 1, 1, 1}).flavor, 0, scissor,
+                               0.0f, 0.0f, no_threshold);
+  ASSERT_TRUE(std::isnan(params.stroke_mult));
+  params.shader_type = ShaderType::TextureCopyUnclipped;
+  Command& cmd = triangles({Vertex(0, 0, 0, 0), Vertex(0, 64, 0, 1), Vertex(64, 64, 1, 1), Vertex(0, 0, 0, 0),
+                            Vertex(64, 64, 1, 1), Vertex(64, 0, 1, 0)},
+                           params);
+  cmd.image = id;
+  const Picture p = flush(target);
+  EXPECT_TRUE(near_pixel(p.at(10, 40), {0, 0, 255, 255}, 0));
+  // Straight alpha 128 premultiplied, then blended over black.
+  EXPECT_TRUE(near_pixel(p.at(50, 40), {128, 128, 0, 255}, 1));
+}
+
 // Images are drawn into with y up from their bottom edge, and keep their contents across
 // target switches. A concave fill there (stencil and clockwise front faces) works as on screen.
 TEST_F(WgpuCanvas, RenderIntoImageThenSampleIt) {
