@@ -458,10 +458,12 @@ class WGPUFrame {
   }
 
   void draw(const Command& cmd, const CommandType::ConvexFill& fill) {
-    const DrawSetup fills{blend_state(cmd.composite_operation), gpu::PrimitiveTopology::TriangleList, std::nullopt,
-                          gpu::CullMode::Back, &fill.params, image_of(cmd), cmd.glyph_texture};
-    DrawSetup fringes = fills;
-    fringes.topology = gpu::PrimitiveTopology::TriangleStrip;
+    auto setup = [&](gpu::PrimitiveTopology topology) {
+      return DrawSetup{blend_state(cmd.composite_operation), topology, std::nullopt, gpu::CullMode::Back,
+                       &fill.params, image_of(cmd), cmd.glyph_texture};
+    };
+    const DrawSetup fills = setup(gpu::PrimitiveTopology::TriangleList);
+    const DrawSetup fringes = setup(gpu::PrimitiveTopology::TriangleStrip);
     for (const Drawable& d : cmd.drawables) {
       mapper_.depth_mode = cmd.depth_mode;
       draw_range(fills, d.fill_verts);

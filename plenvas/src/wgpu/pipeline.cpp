@@ -6,6 +6,8 @@
 
 #include <basis/hash.hpp>
 
+#include "shader.hpp"
+
 namespace plenvas {
 namespace {
 
@@ -138,7 +140,8 @@ gpu::RenderPipeline build_pipeline(const PipelineBase& base, const PipelineState
     }
     d.depth_stencil = ds;
   }
-  d.fragment = gpu::FragmentState{base.module, "fs_main", {{key.format, key.blend, key.write_mask}}};
+  d.fragment = gpu::FragmentState{base.module, wgpu_detail::fragment_entry_point(key.shader_type, key.glyph_texture),
+                                  {{key.format, key.blend, key.write_mask}}};
   gpu::Device device = base.device;
   return device.create_render_pipeline(d);
 }

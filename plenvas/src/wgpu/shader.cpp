@@ -1,5 +1,7 @@
 #include "shader.hpp"
 
+#include <fmt/format.h>
+
 namespace plenvas::wgpu_detail {
 namespace {
 
@@ -30,7 +32,10 @@ void vs_main_texture() {
 )";
 
 // The parameter record is read as 14 vec4 so that its byte layout does not depend on how the
-// compiler packs a struct.
+// compiler packs a struct. Each pipeline compiles this program for its one shader type and
+// glyph flag (both part of the pipeline's key), given as SHADER_TYPE and HAS_GLYPH: a software
+// rasteriser runs every branch of a shader under a mask, so the unused kinds (the blur loop
+// above all) would otherwise cost every fragment of every draw.
 constexpr const char* fs_main = R"(
 layout(std140) uniform Params { vec4 u[14]; };
 uniform sampler2D image_texture;
@@ -97,8 +102,8 @@ vec4 blur() {
   return sum / weight;
 }
 
-void fs_main() {
-  int t = int(shader_type);
+void FS_ENTRY() {
+  const int t = SHADER_TYPE;
   // The unclipped kinds come first: their records may hold a NaN stroke factor and an infinite
   // scissor scale, which must not reach the colour.
   if (t == 4) {
@@ -141,8 +146,8 @@ void fs_main() {
   vec2 k = vec2(0.5, 0.5) - (abs(s) - scissor_ext) * scissor_scale;
   float scissor = clamp(k.x, 0.0, 1.0) * clamp(k.y, 0.0, 1.0);
 
-  int glyph = int(glyph_texture_type);
-  if (glyph != 0) {
+  int glyph = HAS_GLYPH ? int(glyph_texture_type) : 0;
+  if (HAS_GLYPH && glyph != 0) {
     vec4 m = textureLod(glyph_texture, ftcoord, 0.0);
     if (glyph == 1) {
       m = vec4(m.r, m.r, m.r, m.r);
@@ -160,14 +165,26 @@ void fs_main() {
 
 }  // namespace
 
+std::string fragment_entry_point(ShaderType type, bool glyph_texture) {
+  return fmt::format("fs_main_{}{}", static_cast<int>(type), glyph_texture ? "_glyph" : "");
+}
+
 gpu::ShaderModuleDescriptor canvas_shader() {
   gpu::ShaderModuleDescriptor d;
   d.label = "plenvas canvas shader";
   d.entry_points = {
       {"vs_main", gpu::ShaderStage::Vertex, std::string(vertex_common) + vs_main},
       {"vs_main_texture", gpu::ShaderStage::Vertex, std::string(vertex_common) + vs_main_texture},
-      {"fs_main", gpu::ShaderStage::Fragment, fs_main},
   };
+  for (int type = 0; type <= max_shader_type; ++type) {
+    for (bool glyph : {false, true}) {
+      const std::string name = fragment_entry_point(static_cast<ShaderType>(type), glyph);
+      d.entry_points.push_back({name, gpu::ShaderStage::Fragment,
+                                fmt::format("#define FS_ENTRY {}\n#define SHADER_TYPE {}\n#define HAS_GLYPH {}\n",
+                                            name, type, glyph ? "true" : "false") +
+                                    fs_main});
+    }
+  }
   d.bindings = {
       {"Viewport", 0, 0, std::nullopt},
       {"Params", 1, 0, std::nullopt},
