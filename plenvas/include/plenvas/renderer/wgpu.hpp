@@ -66,6 +66,12 @@ class WGPURenderer {
   static constexpr std::uint32_t uniform_slots_per_buffer = 1024;
 
   WGPURenderer(gpu::Device device, gpu::Queue queue);
+  // One renderer per canvas: a copy would share the pipeline cache and split the stencil
+  // textures of the images between two owners.
+  WGPURenderer(const WGPURenderer&) = delete;
+  WGPURenderer& operator=(const WGPURenderer&) = delete;
+  WGPURenderer(WGPURenderer&&) = default;
+  WGPURenderer& operator=(WGPURenderer&&) = default;
 
   // Stencil attachments become depth24plus-stencil8 and draws honour their depth mode.
   WGPURenderer with_depth_buffer() &&;
