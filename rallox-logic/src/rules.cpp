@@ -69,6 +69,216 @@ float wrap(float d, float total) {
   return w;
 }
 
+// `Track::ground_at` for many points of one track. A bilinear sample is negative only when one of
+// the four grid points around it is, so for each cell of the road's grid it notes which surfaces
+// have a negative grid point at a corner and samples only those; the rest read as they would,
+// not below zero. Surfaces on another grid, or negative off their grid, are always sampled.
+class GroundLookup {
+ public:
+  explicit GroundLookup(const Track& track) : track_(track) {
+    const Field& road = track.road;
+    const bool usable_grid = road.width >= 2 && road.height >= 2 && road.cell > 0.0f;
+    if (usable_grid) {
+      cells_.assign((road.width - 1) * (road.height - 1), 0);
+    }
+    for (std::size_t i = 0; i < track.surfaces.size(); ++i) {
+      const Field& field = track.surfaces[i].second;
+      const bool same_grid = usable_grid && field.width == road.width &&
+                             field.height == road.height && field.cell == road.cell &&
+                             !(field.outside < 0.0f);
+      if (i >= 32 || !same_grid) {
+        if (i < 32) {
+          always_ |= 1u << i;
+        } else {
+          sample_the_rest_ = true;
+        }
+        continue;
+      }
+      const std::uint32_t bit = 1u << i;
+      const std::size_t columns = road.width - 1;
+      const std::size_t count = std::min(field.values.size(), field.width * field.height);
+      for (std::size_t index = 0; index < count; ++index) {
+        if (!(field.values[index] < 0.0f)) {
+          continue;
+        }
+        const std::size_t c = index % field.width;
+        const std::size_t r = index / field.width;
+        for (std::size_t cr = r == 0 ? 0 : r - 1; cr <= std::min(r, road.height - 2); ++cr) {
+          for (std::size_t cc = c == 0 ? 0 : c - 1; cc <= std::min(c, columns - 1); ++cc) {
+            cells_[cr * columns + cc] |= bit;
+          }
+        }
+      }
+    }
+  }
+
+  GroundType operator()(Vector point) const {
+    const Field& road = track_.road;
+    if (!(road.sample(point) < 0.0f)) {
+      return GroundType::OffRoad;
+    }
+    // The cell that `Field::sample` reads; off the grid every surface is asked.
+    std::uint32_t candidates = ~0u;
+    if (!cells_.empty()) {
+      const float u = point.x / road.cell;
+      const float v = point.y / road.cell;
+      if (u >= 0.0f && v >= 0.0f && u < static_cast<float>(road.width) - 1.0f &&
+          v < static_cast<float>(road.height) - 1.0f) {
+        const auto c = basis::saturating_cast<std::size_t>(std::floor(u));
+        const auto r = basis::saturating_cast<std::size_t>(std::floor(v));
+        const std::size_t index = r * (road.width - 1) + c;
+        candidates = (index < cells_.size() ? cells_[index] : ~0u) | always_;
+      }
+    }
+    const auto& surfaces = track_.surfaces;
+    const std::size_t masked = std::min<std::size_t>(surfaces.size(), 32);
+    for (std::size_t i = 0; i < masked; ++i) {
+      if ((candidates >> i & 1u) != 0 && surfaces[i].second.sample(point) < 0.0f) {
+        return surfaces[i].first;
+      }
+    }
+    if (sample_the_rest_) {
+      for (std::size_t i = masked; i < surfaces.size(); ++i) {
+        if (surfaces[i].second.sample(point) < 0.0f) {
+          return surfaces[i].first;
+        }
+      }
+    }
+    return GroundType::Road;
+  }
+
+ private:
+  const Track& track_;
+  std::vector<std::uint32_t> cells_;
+  std::uint32_t always_ = 0;
+  bool sample_the_rest_ = false;
+};
+
+// `widest_lane` with the ground lookup as a parameter, so that the rules can use a faster one.
+template<class GroundAt>
+float lane_width(const Track& track, GroundAt&& ground_at, Vector point, Vector across) {
+  struct Sample {
+    float offset;
+    GroundType ground;
+  };
+  std::vector<Sample> samples;
+  // Against `across` first, then turned round so that the offsets ascend.
+  for (int k = 1;; ++k) {
+    const float offset = -lane_step * static_cast<float>(k);
+    if (!(magnitude(offset) < lane_reach)) {
+      break;
+    }
+    const GroundType ground = ground_at(point + across * offset);
+    if (ground == GroundType::OffRoad) {
+      break;
+    }
+    samples.push_back({offset, ground});
+  }
+  std::reverse(samples.begin(), samples.end());
+  for (int k = 0;; ++k) {
+    const float offset = lane_step * static_cast<float>(k);
+    if (!(offset < lane_reach)) {
+      break;
+    }
+    const GroundType ground = ground_at(point + across * offset);
+    if (ground == GroundType::OffRoad) {
+      break;
+    }
+    samples.push_back({offset, ground});
+  }
+  if (samples.empty()) {
+    return 0.0f;
+  }
+  const float first = samples.front().offset;
+  const float last = samples.back().offset;
+
+  // Only obstacles that come near the sampled stretch can take a sample's clearance below 7; the
+  // extra pixel of margin covers rounding in the bound.
+  const Vector from = point + across * first;
+  const Vector to = point + across * last;
+  std::vector<const Obstacle*> near;
+  for (const Obstacle& o : track.obstacles) {
+    const Vector centre = (o.a + o.b) * 0.5f;
+    const float reach = planar2::length(o.b - o.a) * 0.5f + o.radius;
+    if (!(point_to_segment_distance(centre, from, to) - reach >= keep_off + 1.0f)) {
+      near.push_back(&o);
+    }
+  }
+
+  // The samples lie 2 px apart, so the hazards within 7 px of a sample are at most 3 places away.
+  const std::size_t count = samples.size();
+  const auto is_free = [&](std::size_t j) {
+    const float f = samples[j].offset;
+    if (!(f - first >= keep_off) || !(last - f >= keep_off)) {
+      return false;
+    }
+    const std::size_t lo = j >= 3 ? j - 3 : 0;
+    const std::size_t hi = std::min(j + 3, count - 1);
+    for (std::size_t h = lo; h <= hi; ++h) {
+      if (is_hazard(samples[h].ground) && magnitude(samples[h].offset - f) < keep_off) {
+        return false;
+      }
+    }
+    const Vector p = point + across * f;
+    for (const Obstacle* o : near) {
+      if (!(o->surface_distance(p) >= keep_off)) {
+        return false;
+      }
+    }
+    return true;
+  };
+
+  float widest = 0.0f;
+  bool in_run = false;
+  float run_start = 0.0f;
+  for (std::size_t j = 0; j < count; ++j) {
+    if (!is_free(j)) {
+      in_run = false;
+      continue;
+    }
+    if (!in_run) {
+      in_run = true;
+      run_start = samples[j].offset;
+    }
+    const float width = samples[j].offset - run_start;
+    if (width > widest) {
+      widest = width;
+    }
+  }
+  return widest;
+}
+
+// Whether the lane through `point` is at least 10 px wide, found from the road next to the point
+// alone: when the samples from -12 to +14 are all on the road, none from -10 to +12 is lava or mud
+// and the samples from -4 to +6 keep 7 px from every obstacle, those six samples are free and make
+// a run of 10. Rules that only ask whether a lane is narrower than 10 skip the full walk across
+// the road this way on every ordinary stretch. False means only that the full walk is needed.
+template<class GroundAt>
+bool clearly_passable(const Track& track, GroundAt&& ground_at, Vector point, Vector across) {
+  for (int k = -6; k <= 7; ++k) {
+    const float offset = lane_step * static_cast<float>(k);
+    const GroundType ground = ground_at(point + across * offset);
+    if (ground == GroundType::OffRoad || (is_hazard(ground) && k >= -5 && k <= 6)) {
+      return false;
+    }
+  }
+  const Vector from = point + across * (-2.0f * lane_step);
+  const Vector to = point + across * (3.0f * lane_step);
+  for (const Obstacle& o : track.obstacles) {
+    const Vector centre = (o.a + o.b) * 0.5f;
+    const float reach = planar2::length(o.b - o.a) * 0.5f + o.radius;
+    if (point_to_segment_distance(centre, from, to) - reach >= keep_off + 1.0f) {
+      continue;
+    }
+    for (int k = -2; k <= 3; ++k) {
+      if (!(o.surface_distance(point + across * (lane_step * static_cast<float>(k))) >= keep_off)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // The rules' cell grid: 8 px cells over the playing area, row by row.
 struct CellGrid {
   std::size_t columns = 0;
@@ -119,7 +329,8 @@ void mark_cells_near_negative_points(const Field& field, CellGrid& grid, std::ve
 
 // The grid with the ground of every cell whose centre lies on one of `wanted`. Only cells near the
 // wanted surfaces are sampled; the others cannot be on them.
-CellGrid classify_cells(const Track& track, std::initializer_list<GroundType> wanted) {
+CellGrid classify_cells(const Track& track, const GroundLookup& ground_at,
+                        std::initializer_list<GroundType> wanted) {
   CellGrid grid;
   grid.columns = 4 * track.width_tiles;
   grid.rows = 4 * track.height_tiles;
@@ -147,7 +358,7 @@ CellGrid classify_cells(const Track& track, std::initializer_list<GroundType> wa
       if (!marked[index]) {
         continue;
       }
-      const GroundType ground = track.ground_at(grid.centre(column, row));
+      const GroundType ground = ground_at(grid.centre(column, row));
       if (is_wanted(ground)) {
         grid.ground[index] = ground;
       }
@@ -300,7 +511,8 @@ void check_hazard_regions(const CellGrid& grid, std::vector<Violation>& out) {
   }
 }
 
-void check_shortcuts(const Track& track, const Centerline& line, std::vector<Violation>& out) {
+void check_shortcuts(const Track& track, const GroundLookup& ground_at, const Centerline& line,
+                     std::vector<Violation>& out) {
   const float total = line.total_length();
   for (std::size_t k = 0; k < track.shortcuts.size(); ++k) {
     const Shortcut& shortcut = track.shortcuts[k];
@@ -315,7 +527,11 @@ void check_shortcuts(const Track& track, const Centerline& line, std::vector<Vio
         if (!(t <= length)) {
           break;
         }
-        const float lane = widest_lane(track, shortcut.from + d * t, across);
+        const Vector p = shortcut.from + d * t;
+        if (clearly_passable(track, ground_at, p, across)) {
+          continue;  // at least 10: it cannot be the narrowest place that is reported
+        }
+        const float lane = lane_width(track, ground_at, p, across);
         if (lane < narrowest) {
           narrowest = lane;
         }
@@ -336,7 +552,8 @@ void check_shortcuts(const Track& track, const Centerline& line, std::vector<Vio
   }
 }
 
-void check_road_passable(const Track& track, const Centerline& line, std::vector<Violation>& out) {
+void check_road_passable(const Track& track, const GroundLookup& ground_at, const Centerline& line,
+                         std::vector<Violation>& out) {
   const float total = line.total_length();
   if (!(total > 0.0f) || !std::isfinite(total)) {
     return;
@@ -351,7 +568,11 @@ void check_road_passable(const Track& track, const Centerline& line, std::vector
     if (!frame) {
       break;
     }
-    const float lane = widest_lane(track, frame->point, right_of(frame->direction));
+    const Vector across = right_of(frame->direction);
+    if (clearly_passable(track, ground_at, frame->point, across)) {
+      continue;
+    }
+    const float lane = lane_width(track, ground_at, frame->point, across);
     if (lane < narrowest_passable && (!narrowest || lane < narrowest->second)) {
       narrowest = {frame->point, lane};
     }
@@ -453,95 +674,7 @@ float Centerline::route_position(Vector point) const {
 }
 
 float widest_lane(const Track& track, Vector point, Vector across) {
-  struct Sample {
-    float offset;
-    GroundType ground;
-  };
-  std::vector<Sample> samples;
-  // Against `across` first, then turned round so that the offsets ascend.
-  for (int k = 1;; ++k) {
-    const float offset = -lane_step * static_cast<float>(k);
-    if (!(magnitude(offset) < lane_reach)) {
-      break;
-    }
-    const GroundType ground = track.ground_at(point + across * offset);
-    if (ground == GroundType::OffRoad) {
-      break;
-    }
-    samples.push_back({offset, ground});
-  }
-  std::reverse(samples.begin(), samples.end());
-  for (int k = 0;; ++k) {
-    const float offset = lane_step * static_cast<float>(k);
-    if (!(offset < lane_reach)) {
-      break;
-    }
-    const GroundType ground = track.ground_at(point + across * offset);
-    if (ground == GroundType::OffRoad) {
-      break;
-    }
-    samples.push_back({offset, ground});
-  }
-  if (samples.empty()) {
-    return 0.0f;
-  }
-  const float first = samples.front().offset;
-  const float last = samples.back().offset;
-
-  // Only obstacles that come near the sampled stretch can take a sample's clearance below 7; the
-  // extra pixel of margin covers rounding in the bound.
-  const Vector from = point + across * first;
-  const Vector to = point + across * last;
-  std::vector<const Obstacle*> near;
-  for (const Obstacle& o : track.obstacles) {
-    const Vector centre = (o.a + o.b) * 0.5f;
-    const float reach = planar2::length(o.b - o.a) * 0.5f + o.radius;
-    if (!(point_to_segment_distance(centre, from, to) - reach >= keep_off + 1.0f)) {
-      near.push_back(&o);
-    }
-  }
-
-  // The samples lie 2 px apart, so the hazards within 7 px of a sample are at most 3 places away.
-  const std::size_t count = samples.size();
-  const auto is_free = [&](std::size_t j) {
-    const float f = samples[j].offset;
-    if (!(f - first >= keep_off) || !(last - f >= keep_off)) {
-      return false;
-    }
-    const std::size_t lo = j >= 3 ? j - 3 : 0;
-    const std::size_t hi = std::min(j + 3, count - 1);
-    for (std::size_t h = lo; h <= hi; ++h) {
-      if (is_hazard(samples[h].ground) && magnitude(samples[h].offset - f) < keep_off) {
-        return false;
-      }
-    }
-    const Vector p = point + across * f;
-    for (const Obstacle* o : near) {
-      if (!(o->surface_distance(p) >= keep_off)) {
-        return false;
-      }
-    }
-    return true;
-  };
-
-  float widest = 0.0f;
-  bool in_run = false;
-  float run_start = 0.0f;
-  for (std::size_t j = 0; j < count; ++j) {
-    if (!is_free(j)) {
-      in_run = false;
-      continue;
-    }
-    if (!in_run) {
-      in_run = true;
-      run_start = samples[j].offset;
-    }
-    const float width = samples[j].offset - run_start;
-    if (width > widest) {
-      widest = width;
-    }
-  }
-  return widest;
+  return lane_width(track, [&track](Vector p) { return track.ground_at(p); }, point, across);
 }
 
 void boosts_clear(const Track& track, std::vector<Violation>& out) {
@@ -575,7 +708,8 @@ void boosts_clear(const Track& track, std::vector<Violation>& out) {
 }
 
 void hazards_are_puddles(const Track& track, std::vector<Violation>& out) {
-  check_hazard_regions(classify_cells(track, {GroundType::Mud, GroundType::Lava}), out);
+  check_hazard_regions(classify_cells(track, GroundLookup(track), {GroundType::Mud, GroundType::Lava}),
+                       out);
 }
 
 void line_clear_of_round_obstacles(const Track& track, const Centerline& line,
@@ -630,12 +764,13 @@ std::vector<Violation> validate(const Track& track) {
   check_loop(line, out);
   check_line_on_road(track, line, out);
   boosts_clear(track, out);
+  const GroundLookup ground_at(track);
   const CellGrid grid =
-      classify_cells(track, {GroundType::SpeedFloor, GroundType::Mud, GroundType::Lava});
+      classify_cells(track, ground_at, {GroundType::SpeedFloor, GroundType::Mud, GroundType::Lava});
   check_speed_floors(line, grid, out);
   check_hazard_regions(grid, out);
-  check_shortcuts(track, line, out);
-  check_road_passable(track, line, out);
+  check_shortcuts(track, ground_at, line, out);
+  check_road_passable(track, ground_at, line, out);
   line_clear_of_round_obstacles(track, line, out);
   return out;
 }
