@@ -286,6 +286,11 @@ struct CellGrid {
   // The ground of each cell centre, kept only where it is one of the grounds asked for, else
   // `OffRoad`.
   std::vector<GroundType> ground;
+  // The box of the cells that hold a ground: rows and columns from `first` up to `end`.
+  std::size_t first_row = 0;
+  std::size_t end_row = 0;
+  std::size_t first_column = 0;
+  std::size_t end_column = 0;
 
   Vector centre(std::size_t column, std::size_t row) const {
     return {(static_cast<float>(column) + 0.5f) * grid_cell,
@@ -295,10 +300,11 @@ struct CellGrid {
 
 // Marks the cells whose centre can sample below zero in `field`: a bilinear sample is negative
 // only when one of its four grid points is, so only cells near a negative grid point qualify.
-void mark_cells_near_negative_points(const Field& field, CellGrid& grid, std::vector<bool>& marked) {
+void mark_cells_near_negative_points(const Field& field, const CellGrid& grid,
+                                     std::vector<std::uint8_t>& marked) {
   if (!(field.outside >= 0.0f) || !(field.cell > 0.0f) || !std::isfinite(field.cell)) {
     // A negative outside value reaches every cell (a NaN one none, but marking costs nothing).
-    std::fill(marked.begin(), marked.end(), true);
+    std::fill(marked.begin(), marked.end(), std::uint8_t{1});
     return;
   }
   const float scale = field.cell / grid_cell;
@@ -321,7 +327,7 @@ void mark_cells_near_negative_points(const Field& field, CellGrid& grid, std::ve
     const auto [r0, r1] = cell_range(index / field.width, last_row);
     for (std::ptrdiff_t r = r0; r <= r1; ++r) {
       for (std::ptrdiff_t c = c0; c <= c1; ++c) {
-        marked[static_cast<std::size_t>(r) * grid.columns + static_cast<std::size_t>(c)] = true;
+        marked[static_cast<std::size_t>(r) * grid.columns + static_cast<std::size_t>(c)] = 1;
       }
     }
   }
@@ -341,7 +347,7 @@ CellGrid classify_cells(const Track& track, const GroundLookup& ground_at,
   const auto is_wanted = [&wanted](GroundType g) {
     return std::find(wanted.begin(), wanted.end(), g) != wanted.end();
   };
-  std::vector<bool> marked(grid.ground.size(), false);
+  std::vector<std::uint8_t> marked(grid.ground.size(), 0);
   bool any = false;
   for (const auto& [ground, field] : track.surfaces) {
     if (is_wanted(ground)) {
@@ -353,19 +359,98 @@ CellGrid classify_cells(const Track& track, const GroundLookup& ground_at,
     return grid;
   }
   for (std::size_t row = 0; row < grid.rows; ++row) {
+    const std::uint8_t* marks = marked.data() + row * grid.columns;
+    if (std::find(marks, marks + grid.columns, std::uint8_t{1}) == marks + grid.columns) {
+      continue;
+    }
     for (std::size_t column = 0; column < grid.columns; ++column) {
       const std::size_t index = row * grid.columns + column;
-      if (!marked[index]) {
+      if (marked[index] == 0) {
         continue;
       }
       const GroundType ground = ground_at(grid.centre(column, row));
-      if (is_wanted(ground)) {
-        grid.ground[index] = ground;
+      if (!is_wanted(ground)) {
+        continue;
       }
+      grid.ground[index] = ground;
+      if (grid.first_row == grid.end_row) {
+        grid.first_row = row;
+        grid.first_column = column;
+      }
+      grid.end_row = row + 1;
+      grid.first_column = std::min(grid.first_column, column);
+      grid.end_column = std::max(grid.end_column, column + 1);
     }
   }
   return grid;
 }
+
+// The foot of `point` on segment i of a route: the parameter along the segment (clamped to
+// 0 ... 1) and the distance to it.
+struct Foot {
+  float t;
+  float distance;
+};
+
+Foot project(const Centerline& line, std::size_t i, Vector point) {
+  const Vector a = line.points[i];
+  const Vector d = line.points[(i + 1) % line.points.size()] - a;
+  float length_squared = planar2::dot(d, d);
+  if (length_squared < 0.0001f) {
+    length_squared = 0.0001f;
+  }
+  float t = planar2::dot(point - a, d) / length_squared;
+  t = t < 0.0f ? 0.0f : (1.0f < t ? 1.0f : t);
+  return {t, planar2::length(point - (a + d * t))};
+}
+
+// `Centerline::route_position` for many nearby points: the segment nearest to the previous point
+// gives a bound, and segments whose bounding box lies beyond it cannot be the nearest, so they are
+// not projected. The bound has half a pixel to spare against rounding; the answer is the same.
+class RouteIndex {
+ public:
+  explicit RouteIndex(const Centerline& line) : line_(line) {
+    const std::size_t segments = line.lengths.size() < 2 ? 0 : line.lengths.size() - 1;
+    boxes_.reserve(segments);
+    for (std::size_t i = 0; i < segments && !line.points.empty(); ++i) {
+      const Vector a = line.points[i];
+      const Vector b = line.points[(i + 1) % line.points.size()];
+      boxes_.push_back({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+    }
+  }
+
+  // `nearest` is the hint on entry and the nearest segment on return.
+  float position(Vector point, std::size_t& nearest) const {
+    if (boxes_.empty()) {
+      return 0.0f;
+    }
+    const float bound = project(line_, nearest < boxes_.size() ? nearest : 0, point).distance + 0.5f;
+    float best = std::numeric_limits<float>::infinity();
+    std::size_t best_segment = 0;
+    float best_t = 0.0f;
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+      const Bounds& box = boxes_[i];
+      const float dx = std::max({box.min_x - point.x, 0.0f, point.x - box.max_x});
+      const float dy = std::max({box.min_y - point.y, 0.0f, point.y - box.max_y});
+      if (dx * dx + dy * dy > bound * bound) {
+        continue;
+      }
+      const Foot foot = project(line_, i, point);
+      if (foot.distance < best) {
+        best = foot.distance;
+        best_segment = i;
+        best_t = foot.t;
+      }
+    }
+    nearest = best_segment;
+    const auto& lengths = line_.lengths;
+    return lengths[best_segment] + best_t * (lengths[best_segment + 1] - lengths[best_segment]);
+  }
+
+ private:
+  const Centerline& line_;
+  std::vector<Bounds> boxes_;
+};
 
 void check_loop(const Centerline& line, std::vector<Violation>& out) {
   if (!line.closed) {
@@ -422,13 +507,15 @@ void check_speed_floors(const Centerline& line, const CellGrid& grid, std::vecto
     return;
   }
   std::optional<std::pair<Vector, float>> worst;
-  for (std::size_t row = 0; row < grid.rows; ++row) {
-    for (std::size_t column = 0; column < grid.columns; ++column) {
+  const RouteIndex route(line);
+  std::size_t nearest = 0;
+  for (std::size_t row = grid.first_row; row < grid.end_row; ++row) {
+    for (std::size_t column = grid.first_column; column < grid.end_column; ++column) {
       if (grid.ground[row * grid.columns + column] != GroundType::SpeedFloor) {
         continue;
       }
       const Vector centre = grid.centre(column, row);
-      const float u = line.route_position(centre);
+      const float u = route.position(centre, nearest);
       float before = u - bend_reach;
       float after = u + bend_reach;
       if (line.closed) {
@@ -452,56 +539,61 @@ void check_speed_floors(const Centerline& line, const CellGrid& grid, std::vecto
 }
 
 void check_hazard_regions(const CellGrid& grid, std::vector<Violation>& out) {
-  std::vector<bool> visited(grid.ground.size(), false);
+  std::vector<std::uint8_t> visited(grid.ground.size(), 0);
   std::size_t specks = 0;
   Vector first_speck;
   std::deque<std::size_t> queue;
-  for (std::size_t start = 0; start < grid.ground.size(); ++start) {
-    const GroundType ground = grid.ground[start];
-    if (!is_hazard(ground) || visited[start]) {
-      continue;
-    }
-    std::size_t cells = 0;
-    visited[start] = true;
-    queue.push_back(start);
-    while (!queue.empty()) {
-      const std::size_t index = queue.front();
-      queue.pop_front();
-      ++cells;
-      const std::size_t column = index % grid.columns;
-      const std::size_t row = index / grid.columns;
-      const auto visit = [&](std::size_t next) {
-        if (!visited[next] && grid.ground[next] == ground) {
-          visited[next] = true;
-          queue.push_back(next);
+  // Row by row over the box that holds every hazard cell.
+  for (std::size_t start_row = grid.first_row; start_row < grid.end_row; ++start_row) {
+    for (std::size_t start_column = grid.first_column; start_column < grid.end_column;
+         ++start_column) {
+      const std::size_t start = start_row * grid.columns + start_column;
+      const GroundType ground = grid.ground[start];
+      if (!is_hazard(ground) || visited[start] != 0) {
+        continue;
+      }
+      std::size_t cells = 0;
+      visited[start] = 1;
+      queue.push_back(start);
+      while (!queue.empty()) {
+        const std::size_t index = queue.front();
+        queue.pop_front();
+        ++cells;
+        const std::size_t column = index % grid.columns;
+        const std::size_t row = index / grid.columns;
+        const auto visit = [&](std::size_t next) {
+          if (visited[next] == 0 && grid.ground[next] == ground) {
+            visited[next] = 1;
+            queue.push_back(next);
+          }
+        };
+        if (column > 0) {
+          visit(index - 1);
         }
-      };
-      if (column > 0) {
-        visit(index - 1);
+        if (column + 1 < grid.columns) {
+          visit(index + 1);
+        }
+        if (row > 0) {
+          visit(index - grid.columns);
+        }
+        if (row + 1 < grid.rows) {
+          visit(index + grid.columns);
+        }
       }
-      if (column + 1 < grid.columns) {
-        visit(index + 1);
+      const float area = static_cast<float>(cells) * cell_area;
+      const Vector corner{static_cast<float>(start_column) * grid_cell,
+                          static_cast<float>(start_row) * grid_cell};
+      if (area < speck_area) {
+        if (specks == 0) {
+          first_speck = corner;
+        }
+        ++specks;
+      } else if (area > section_area) {
+        out.push_back({fmt::format("hazard region at {} covers {} tiles², a road section rather "
+                                   "than a puddle",
+                                   point_text(corner), fixed(area, 1)),
+                       corner, Rule::HazardsArePuddles});
       }
-      if (row > 0) {
-        visit(index - grid.columns);
-      }
-      if (row + 1 < grid.rows) {
-        visit(index + grid.columns);
-      }
-    }
-    const float area = static_cast<float>(cells) * cell_area;
-    const Vector corner{static_cast<float>(start % grid.columns) * grid_cell,
-                        static_cast<float>(start / grid.columns) * grid_cell};
-    if (area < speck_area) {
-      if (specks == 0) {
-        first_speck = corner;
-      }
-      ++specks;
-    } else if (area > section_area) {
-      out.push_back({fmt::format("hazard region at {} covers {} tiles², a road section rather than "
-                                 "a puddle",
-                                 point_text(corner), fixed(area, 1)),
-                     corner, Rule::HazardsArePuddles});
     }
   }
   if (specks > 0) {
@@ -650,24 +742,15 @@ float Centerline::route_position(Vector point) const {
   if (lengths.size() < 2 || points.empty()) {
     return 0.0f;
   }
-  const std::size_t n = points.size();
   float best = std::numeric_limits<float>::infinity();
   std::size_t best_segment = 0;
   float best_t = 0.0f;
   for (std::size_t i = 0; i + 1 < lengths.size(); ++i) {
-    const Vector a = points[i];
-    const Vector d = points[(i + 1) % n] - a;
-    float length_squared = planar2::dot(d, d);
-    if (length_squared < 0.0001f) {
-      length_squared = 0.0001f;
-    }
-    float t = planar2::dot(point - a, d) / length_squared;
-    t = t < 0.0f ? 0.0f : (1.0f < t ? 1.0f : t);
-    const float distance = planar2::length(point - (a + d * t));
-    if (distance < best) {
-      best = distance;
+    const Foot foot = project(*this, i, point);
+    if (foot.distance < best) {
+      best = foot.distance;
       best_segment = i;
-      best_t = t;
+      best_t = foot.t;
     }
   }
   return lengths[best_segment] + best_t * (lengths[best_segment + 1] - lengths[best_segment]);
