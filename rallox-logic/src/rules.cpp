@@ -286,11 +286,8 @@ struct CellGrid {
   // The ground of each cell centre, kept only where it is one of the grounds asked for, else
   // `OffRoad`.
   std::vector<GroundType> ground;
-  // The box of the cells that hold a ground: rows and columns from `first` up to `end`.
-  std::size_t first_row = 0;
-  std::size_t end_row = 0;
-  std::size_t first_column = 0;
-  std::size_t end_column = 0;
+  // The indices of the cells that hold a ground, in scan order (row by row, left to right).
+  std::vector<std::size_t> held;
 
   Vector centre(std::size_t column, std::size_t row) const {
     return {(static_cast<float>(column) + 0.5f) * grid_cell,
@@ -373,13 +370,7 @@ CellGrid classify_cells(const Track& track, const GroundLookup& ground_at,
         continue;
       }
       grid.ground[index] = ground;
-      if (grid.first_row == grid.end_row) {
-        grid.first_row = row;
-        grid.first_column = column;
-      }
-      grid.end_row = row + 1;
-      grid.first_column = std::min(grid.first_column, column);
-      grid.end_column = std::max(grid.end_column, column + 1);
+      grid.held.push_back(index);
     }
   }
   return grid;
@@ -509,26 +500,24 @@ void check_speed_floors(const Centerline& line, const CellGrid& grid, std::vecto
   std::optional<std::pair<Vector, float>> worst;
   const RouteIndex route(line);
   std::size_t nearest = 0;
-  for (std::size_t row = grid.first_row; row < grid.end_row; ++row) {
-    for (std::size_t column = grid.first_column; column < grid.end_column; ++column) {
-      if (grid.ground[row * grid.columns + column] != GroundType::SpeedFloor) {
-        continue;
-      }
-      const Vector centre = grid.centre(column, row);
-      const float u = route.position(centre, nearest);
-      float before = u - bend_reach;
-      float after = u + bend_reach;
-      if (line.closed) {
-        before = wrap(before, total);
-        after = wrap(after, total);
-      } else if (!(before >= 0.0f && before <= total && after >= 0.0f && after <= total)) {
-        continue;
-      }
-      const float bend = magnitude(turn_degrees(line.direction(line.segment_at(before)),
-                                                line.direction(line.segment_at(after))));
-      if (bend > 1.0f && (!worst || bend > worst->second)) {
-        worst = {centre, bend};
-      }
+  for (const std::size_t index : grid.held) {
+    if (grid.ground[index] != GroundType::SpeedFloor) {
+      continue;
+    }
+    const Vector centre = grid.centre(index % grid.columns, index / grid.columns);
+    const float u = route.position(centre, nearest);
+    float before = u - bend_reach;
+    float after = u + bend_reach;
+    if (line.closed) {
+      before = wrap(before, total);
+      after = wrap(after, total);
+    } else if (!(before >= 0.0f && before <= total && after >= 0.0f && after <= total)) {
+      continue;
+    }
+    const float bend = magnitude(turn_degrees(line.direction(line.segment_at(before)),
+                                              line.direction(line.segment_at(after))));
+    if (bend > 1.0f && (!worst || bend > worst->second)) {
+      worst = {centre, bend};
     }
   }
   if (worst) {
@@ -543,57 +532,54 @@ void check_hazard_regions(const CellGrid& grid, std::vector<Violation>& out) {
   std::size_t specks = 0;
   Vector first_speck;
   std::deque<std::size_t> queue;
-  // Row by row over the box that holds every hazard cell.
-  for (std::size_t start_row = grid.first_row; start_row < grid.end_row; ++start_row) {
-    for (std::size_t start_column = grid.first_column; start_column < grid.end_column;
-         ++start_column) {
-      const std::size_t start = start_row * grid.columns + start_column;
-      const GroundType ground = grid.ground[start];
-      if (!is_hazard(ground) || visited[start] != 0) {
-        continue;
+  for (const std::size_t start : grid.held) {
+    const std::size_t start_column = start % grid.columns;
+    const std::size_t start_row = start / grid.columns;
+    const GroundType ground = grid.ground[start];
+    if (!is_hazard(ground) || visited[start] != 0) {
+      continue;
+    }
+    std::size_t cells = 0;
+    visited[start] = 1;
+    queue.push_back(start);
+    while (!queue.empty()) {
+      const std::size_t index = queue.front();
+      queue.pop_front();
+      ++cells;
+      const std::size_t column = index % grid.columns;
+      const std::size_t row = index / grid.columns;
+      const auto visit = [&](std::size_t next) {
+        if (visited[next] == 0 && grid.ground[next] == ground) {
+          visited[next] = 1;
+          queue.push_back(next);
+        }
+      };
+      if (column > 0) {
+        visit(index - 1);
       }
-      std::size_t cells = 0;
-      visited[start] = 1;
-      queue.push_back(start);
-      while (!queue.empty()) {
-        const std::size_t index = queue.front();
-        queue.pop_front();
-        ++cells;
-        const std::size_t column = index % grid.columns;
-        const std::size_t row = index / grid.columns;
-        const auto visit = [&](std::size_t next) {
-          if (visited[next] == 0 && grid.ground[next] == ground) {
-            visited[next] = 1;
-            queue.push_back(next);
-          }
-        };
-        if (column > 0) {
-          visit(index - 1);
-        }
-        if (column + 1 < grid.columns) {
-          visit(index + 1);
-        }
-        if (row > 0) {
-          visit(index - grid.columns);
-        }
-        if (row + 1 < grid.rows) {
-          visit(index + grid.columns);
-        }
+      if (column + 1 < grid.columns) {
+        visit(index + 1);
       }
-      const float area = static_cast<float>(cells) * cell_area;
-      const Vector corner{static_cast<float>(start_column) * grid_cell,
-                          static_cast<float>(start_row) * grid_cell};
-      if (area < speck_area) {
-        if (specks == 0) {
-          first_speck = corner;
-        }
-        ++specks;
-      } else if (area > section_area) {
-        out.push_back({fmt::format("hazard region at {} covers {} tiles², a road section rather "
-                                   "than a puddle",
-                                   point_text(corner), fixed(area, 1)),
-                       corner, Rule::HazardsArePuddles});
+      if (row > 0) {
+        visit(index - grid.columns);
       }
+      if (row + 1 < grid.rows) {
+        visit(index + grid.columns);
+      }
+    }
+    const float area = static_cast<float>(cells) * cell_area;
+    const Vector corner{static_cast<float>(start_column) * grid_cell,
+                        static_cast<float>(start_row) * grid_cell};
+    if (area < speck_area) {
+      if (specks == 0) {
+        first_speck = corner;
+      }
+      ++specks;
+    } else if (area > section_area) {
+      out.push_back({fmt::format("hazard region at {} covers {} tiles², a road section rather "
+                                 "than a puddle",
+                                 point_text(corner), fixed(area, 1)),
+                     corner, Rule::HazardsArePuddles});
     }
   }
   if (specks > 0) {
