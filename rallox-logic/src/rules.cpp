@@ -665,7 +665,7 @@ void check_road_passable(const Track& track, const GroundLookup& ground_at, cons
 }  // namespace
 
 Centerline::Centerline(const Track& track)
-    : points(track.centerline), lengths{0.0f}, closed(track.laps > 1) {
+    : points(track.centerline), lengths{0.0f}, closed(track.closed) {
   const std::size_t n = points.size();
   const std::size_t segments = closed ? n : (n == 0 ? 0 : n - 1);
   lengths.reserve(segments + 1);

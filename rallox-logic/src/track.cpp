@@ -112,6 +112,7 @@ Track Track::build(const TrackGeometry& geometry, std::vector<Obstacle> obstacle
   track.finish_line = finish_line;
   track.respawn = respawn;
   track.laps = laps;
+  track.closed = laps >= 2;
   track.ground_colors = ground_colors;
   return track;
 }
@@ -167,7 +168,7 @@ float Track::edge_distance(Vector point) const { return road.sample(point); }
 Vector Track::edge_normal(Vector point) const { return road.gradient(point); }
 
 float Track::start_angle() const {
-  if (laps > 1 || centerline.size() < 2) {
+  if (closed || centerline.size() < 2) {
     return std::atan2(finish_line.direction.y, finish_line.direction.x);
   }
   const Vector c0 = centerline[0];
@@ -181,7 +182,7 @@ void Track::reverse() {
   }
   const float half = planar2::length(finish_line.b - finish_line.a) / 2.0f;
 
-  if (laps <= 1) {
+  if (!closed) {
     std::reverse(centerline.begin(), centerline.end());
     const Vector start = centerline.front();
     const Vector end = centerline.back();

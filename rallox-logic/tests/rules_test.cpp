@@ -58,6 +58,7 @@ Track all_road(std::size_t tiles, std::vector<Vector> centerline = {}, std::uint
   track.road = Field(2, 2, 16.0f, -1.0f);
   track.centerline = std::move(centerline);
   track.laps = laps;
+  track.closed = laps > 1;
   return track;
 }
 
@@ -91,6 +92,10 @@ TEST(Centerline, LengthsAndSegments) {
   EXPECT_EQ(closed.lengths, (std::vector<float>{0, 100, 150, 250, 300}));
   const Centerline open(all_road(8, square, 1));
   EXPECT_EQ(open.lengths, (std::vector<float>{0, 100, 150, 250}));
+  // A circuit raced for one lap is still a circuit.
+  Track one_lap = all_road(8, square, 3);
+  one_lap.laps = 1;
+  EXPECT_TRUE(Centerline(one_lap).closed);
   const Centerline none(all_road(8, {}, 3));
   EXPECT_EQ(none.lengths, (std::vector<float>{0}));
   EXPECT_EQ(none.segment_at(10.0f), 0u);

@@ -54,7 +54,7 @@ struct Ready {
 using CourseStatus = std::variant<BuildFailed, Invalid, Ready>;
 
 // The route of a track: its centerline with the distance driven to each segment start. A closed
-// route (more than one lap) has as many segments as points, the last joining the last point to
+// route (a circuit, built for more than one lap) has as many segments as points, the last joining the last point to
 // the first; an open one has one fewer.
 struct Centerline {
   std::vector<planar2::Vector> points;

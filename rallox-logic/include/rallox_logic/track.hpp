@@ -122,8 +122,13 @@ struct Track {
   FinishLine finish_line;
   // Start point on the road; the grid is placed from it and cars are put back there.
   planar2::Vector respawn;
-  // 1 for an open course (one run from start to finish), 2 or more for a closed circuit.
+  // Laps to race: 1 for an open course (one run from start to finish), 2 or more for a closed
+  // circuit as built; a race's laps option may set any count from 1 on either kind.
   std::uint32_t laps = 1;
+  // Whether the route closes on itself (the course was built with 2 or more laps). Fixed at build
+  // time, so a circuit raced for a single lap still starts its lap at the line instead of ending
+  // the race there.
+  bool closed = false;
   // The off-road chequer: colour A, then colour B.
   std::array<Rgb, 2> ground_colors{};
 
