@@ -240,11 +240,14 @@ TEST(Font, GlyphCachePerCoordinates) {
   EXPECT_NE(coords_hash(NormalizedCoords{}), coords_hash(NormalizedCoords{0}));
 }
 
-TEST(Font, SbixStrikes) {
-  const auto font = load(fixture("sbix.ttf"));
+// The two fixtures hold the same pictures of "A": 4×4 red at 20 ppem and 8×8 blue at 100 ppem,
+// both with their bottom-left corner at (2, -1) pixels of the large strike.
+class PngStrikes : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PngStrikes, LargestStrikeSetsTheBoxAndEachSizeItsPicture) {
+  const auto font = load(fixture(GetParam()));
   const FaceRef face = font->face_ref_with_normalized_coords({});
 
-  // The largest strike (100 ppem, 8×8 at origin (2, -1)) sets the glyph's box, in font units.
   const auto largest = font->raster_image(fixture_a, 0xFFFF);
   ASSERT_TRUE(largest.has_value());
   EXPECT_TRUE(largest->is_png);
@@ -281,15 +284,22 @@ TEST(Font, SbixStrikes) {
     EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.begin() + 4, c.colour.begin()));
   }
 
-  // "B" carries a picture that is no PNG: its outline is used instead.
+  EXPECT_EQ(font->units_per_em(), 1000);
+  EXPECT_EQ(font->metrics(), (FontMetrics{800, -200, 1000, 400, 5, FontFlags::REGULAR}));
+  // "B" has no usable picture (none, or bytes that are no PNG): its outline is used instead,
+  // where the font reader offers outlines beside colour strikes at all.
   EXPECT_FALSE(font->raster_image(fixture_b, 0xFFFF).has_value());
   const auto b = font->glyph_rendering_representation(face, fixture_b, 100, {});
-  ASSERT_TRUE(b.has_value());
-  ASSERT_TRUE(std::holds_alternative<GlyphOutline>(*b));
-  EXPECT_EQ(std::get<GlyphOutline>(*b).glyph->metrics, (GlyphMetrics{300, 700, 100, 700}));
+  if (std::string_view(GetParam()) == "sbix.ttf") {
+    ASSERT_TRUE(b.has_value());
+    ASSERT_TRUE(std::holds_alternative<GlyphOutline>(*b));
+    EXPECT_EQ(std::get<GlyphOutline>(*b).glyph->metrics, (GlyphMetrics{300, 700, 100, 700}));
+  }
   // The space has neither picture nor outline.
   EXPECT_FALSE(font->glyph_rendering_representation(face, fixture_space, 100, {}).has_value());
 }
+
+INSTANTIATE_TEST_SUITE_P(Font, PngStrikes, ::testing::Values("sbix.ttf", "cbdt.ttf"));
 
 TEST(Font, FaceWithoutOutlines) {
   const auto font = load(fixture("empty_cff.otf"));

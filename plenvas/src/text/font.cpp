@@ -107,6 +107,24 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(std::span<const 
   return std::pair{*r.u32(16), *r.u32(20)};
 }
 
+// stb copies from a null buffer when the first image data chunk is empty; such a file is turned
+// away before it reaches the decoder (it falls back to the outline like any undecodable one).
+bool png_safe_for_decoder(std::span<const std::uint8_t> png) {
+  const Reader r{png};
+  bool seen_data = false;
+  for (std::size_t at = 8; r.has(at, 8);) {
+    const std::uint32_t length = *r.u32(at);
+    const std::uint32_t type = *r.u32(at + 4);
+    if (type == make_tag('I', 'D', 'A', 'T')) {
+      if (length == 0 && !seen_data) return false;
+      seen_data = true;
+    }
+    if (type == make_tag('I', 'E', 'N', 'D')) break;
+    at += 12 + std::size_t(length);
+  }
+  return true;
+}
+
 struct OutlineSink {
   Path<2>* path;
   bool open = false;
@@ -204,21 +222,33 @@ std::expected<std::unique_ptr<Font>, ErrorKind> Font::new_with_data(std::vector<
     return std::unexpected(ErrorKind::FontUnreadable);
   }
   // Only TrueType and OpenType: the shaper and the table readers below know nothing else.
-  if (!FT_IS_SFNT(h.face) || h.face->units_per_EM == 0) return std::unexpected(ErrorKind::FontUnreadable);
+  if (!FT_IS_SFNT(h.face)) return std::unexpected(ErrorKind::FontUnreadable);
 
   h.blob = hb_blob_create(reinterpret_cast<const char*>(font->data_.data()),
                           static_cast<unsigned>(font->data_.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   h.hb_face = hb_face_create(h.blob, face_index);
   h.hb_font = hb_font_create(h.hb_face);
   h.scratch = hb_font_create(h.hb_face);
-  const int upem = static_cast<int>(h.face->units_per_EM);
-  hb_font_set_scale(h.hb_font, upem, upem);
+  // FreeType treats a face with colour bitmap strikes as a bitmap font and then reports neither
+  // units per em nor ascender and descender; those come from the tables themselves.
+  long ascender = h.face->ascender;
+  long descender = h.face->descender;
+  unsigned upem = h.face->units_per_EM;
+  if (!FT_IS_SCALABLE(h.face)) {
+    const Reader head{font->table(make_tag('h', 'e', 'a', 'd'))};
+    const Reader hhea{font->table(make_tag('h', 'h', 'e', 'a'))};
+    upem = head.u16(18).value_or(0);
+    ascender = hhea.i16(4).value_or(0);
+    descender = hhea.i16(6).value_or(0);
+  }
+  if (upem == 0) return std::unexpected(ErrorKind::FontUnreadable);
+  hb_font_set_scale(h.hb_font, int(upem), int(upem));
 
-  font->units_per_em_ = h.face->units_per_EM;
+  font->units_per_em_ = static_cast<std::uint16_t>(upem);
   FontMetrics& m = font->metrics_;
-  m.ascender = float(h.face->ascender);
-  m.descender = float(h.face->descender);
-  m.height = float(wrap16(long(h.face->ascender) - long(h.face->descender)));
+  m.ascender = float(ascender);
+  m.descender = float(descender);
+  m.height = float(wrap16(ascender - descender));
 
   const Reader os2{font->table(make_tag('O', 'S', '/', '2'))};
   const Reader post{font->table(make_tag('p', 'o', 's', 't'))};
@@ -329,7 +359,7 @@ void* Font::hb_font_for(const FaceRef& face) const {
 FontMetrics Font::metrics_with_variations(float size, const FontVariations& variations) const {
   const float scale = size / float(units_per_em_);
   FontMetrics out = metrics_;
-  if (variations.empty()) {
+  if (variations.empty() || !FT_IS_SCALABLE(handles_->face)) {
     out.ascender = metrics_.ascender * scale;
     out.descender = metrics_.descender * scale;
     out.height = metrics_.height * scale;
@@ -537,8 +567,9 @@ const Glyph* Font::glyph(const FaceRef& face, std::uint16_t glyph_id, std::span<
 std::optional<GlyphRepresentation> Font::glyph_rendering_representation(const FaceRef& face, std::uint16_t glyph_id,
                                                                         std::uint16_t pixels_per_em,
                                                                         std::span<const std::int16_t> coords) const {
-  if (const auto raster = raster_image(glyph_id, pixels_per_em); raster && !raster->data.empty() &&
-                                                                  raster->data.size() <= std::size_t(INT32_MAX)) {
+  if (const auto raster = raster_image(glyph_id, pixels_per_em);
+      raster && !raster->data.empty() && raster->data.size() <= std::size_t(INT32_MAX) &&
+      png_safe_for_decoder(raster->data)) {
     int w = 0, h = 0, channels = 0;
     // Whatever the font declares, the bytes are tried as PNG; failures fall back to the outline.
     stbi_uc* pixels = stbi_load_from_memory(raster->data.data(), static_cast<int>(raster->data.size()), &w, &h,

@@ -63,6 +63,9 @@ BASIC_CMAP = {0x20: "space", 0x41: "A", 0x42: "B"}
 
 def save(fb_or_font, file_name):
     font = fb_or_font.font if isinstance(fb_or_font, FontBuilder) else fb_or_font
+    # Fixed time stamps, so that running the script again changes no committed byte.
+    font["head"].created = font["head"].modified = 0
+    font.recalcTimestamp = False
     font.save(os.path.join(HERE, file_name))
 
 
@@ -133,6 +136,47 @@ def sbix():
     save(fb, "sbix.ttf")
 
 
+def cbdt():
+    """Two colour strikes written byte by byte: 20 ppem through index format 1 and image format 17,
+    100 ppem through index format 2 and image format 19."""
+    glyphs = basic_glyphs()
+    glyphs[2] = ("A", empty_glyph(), 600)
+    fb = truetype("Fixture Cbdt", glyphs, BASIC_CMAP)
+    glyph_a = 2
+    small = png(4, 4, (255, 0, 0, 255))
+    big = png(8, 8, (0, 0, 255, 255))
+
+    cbdt = struct.pack(">HH", 3, 0)
+    small_at = len(cbdt)
+    cbdt += struct.pack(">BBbbB", 4, 4, 1, 3, 5) + struct.pack(">I", len(small)) + small
+    big_at = len(cbdt)
+    cbdt += struct.pack(">I", len(big)) + big
+
+    def size_record(array_offset, tables_size, ppem):
+        line = bytes(12)
+        return (struct.pack(">IIII", array_offset, tables_size, 1, 0) + line + line
+                + struct.pack(">HHBBBb", glyph_a, glyph_a, ppem, ppem, 32, 1))
+
+    header_size = 8 + 2 * 48
+    # Strike 1: array record (8) + index subtable format 1 (8 + 2 offsets).
+    array1 = header_size
+    sub1 = struct.pack(">HHI", 1, 17, small_at) + struct.pack(">II", 0, big_at - small_at)
+    table1 = struct.pack(">HHI", glyph_a, glyph_a, 8) + sub1
+    # Strike 2: array record + index subtable format 2 (imageSize, big metrics).
+    array2 = array1 + len(table1)
+    big_metrics = struct.pack(">BBbbBbbB", 8, 8, 2, 7, 10, 0, 0, 0)
+    sub2 = struct.pack(">HHI", 2, 19, big_at) + struct.pack(">I", 4 + len(big)) + big_metrics
+    table2 = struct.pack(">HHI", glyph_a, glyph_a, 8) + sub2
+    cblc = (struct.pack(">HHI", 3, 0, 2) + size_record(array1, len(table1), 20)
+            + size_record(array2, len(table2), 100) + table1 + table2)
+
+    for tag, data in (("CBDT", cbdt), ("CBLC", cblc)):
+        table = DefaultTable(tag)
+        table.data = data
+        fb.font[tag] = table
+    save(fb, "cbdt.ttf")
+
+
 def empty_cff():
     """Advances and layout tables without outlines, like the CJK fallback subset."""
     fb = FontBuilder(1000, isTTF=False)
@@ -160,4 +204,5 @@ if __name__ == "__main__":
     selection("bold_italic.ttf", 4, 0x21, 3)
     short_os2()
     sbix()
+    cbdt()
     empty_cff()
