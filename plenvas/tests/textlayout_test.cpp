@@ -88,6 +88,11 @@ TEST(TextContextImpl, StoreIdsAndErrors) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().kind(), ErrorKind::IoError);
   EXPECT_EQ(missing.error().io_code(), std::errc::no_such_file_or_directory);
+  const auto directory = context.add_font_file("tests/fonts");
+  ASSERT_FALSE(directory.has_value());
+  EXPECT_EQ(directory.error().kind(), ErrorKind::IoError);
+  EXPECT_EQ(directory.error().io_code(), std::errc::is_a_directory);
+  EXPECT_EQ(context.font_count(), 0u);
 
   const auto first = context.add_font_file("tests/fonts/variable.ttf");
   const auto second = context.add_font_file(dejavu_path);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <system_error>
@@ -214,10 +214,14 @@ std::expected<FontId, ErrorKind> TextContextImpl::add_font_mem_with_index(std::s
 }
 
 std::expected<FontId, ErrorKind> TextContextImpl::add_font_file(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::unexpected(ErrorKind::io_error(std::error_code(errno ? errno : ENOENT, std::generic_category())));
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::unexpected(ErrorKind::io_error(std::make_error_code(std::errc::io_error)));
+  const auto io_error = [] { return std::unexpected(ErrorKind::io_error(std::error_code(errno, std::generic_category()))); };
+  errno = 0;
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return io_error();
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[65536];
+  while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get())) bytes.insert(bytes.end(), chunk, chunk + n);
+  if (std::ferror(file.get())) return io_error();
   return add_font_mem(bytes);
 }
 
