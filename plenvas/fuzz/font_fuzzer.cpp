@@ -1,11 +1,15 @@
 // Arbitrary bytes as a font, and a few bytes before it as text: loading, shaping with and
 // without a width limit, variations, outlines and raster strikes must neither crash nor hang.
-// Input: one byte n, then n % 64 bytes of text, then the font.
+// Input: one byte n, then n % 64 bytes of text, then the font. The text is also shaped with a
+// real font of wide coverage, so that the bidi and break analysis sees scripts it knows.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include <plenvas/text/textlayout.hpp>
 
@@ -14,6 +18,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t text_length = std::min<std::size_t>(data[0] % 64, size - 1);
   const std::string_view text(reinterpret_cast<const char*>(data + 1), text_length);
   const std::span<const std::uint8_t> font_bytes(data + 1 + text_length, size - 1 - text_length);
+
+  static const std::unique_ptr<plenvas::TextContextImpl> known = [] {
+    auto context = std::make_unique<plenvas::TextContextImpl>();
+    if (std::FILE* file = std::fopen("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb")) {
+      std::vector<std::uint8_t> bytes;
+      std::uint8_t chunk[65536];
+      while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, file)) bytes.insert(bytes.end(), chunk, chunk + n);
+      std::fclose(file);
+      (void)context->add_font_mem(bytes);
+    }
+    return context;
+  }();
+  plenvas::TextSettings known_settings;
+  known_settings.font_size = 13.0f;
+  for (const float width : {0.0f, 1.0f, 30.0f, 1e9f}) {
+    (void)plenvas::shape(0, 0, *known, known_settings, text, width > 0.0f ? std::optional(width) : std::nullopt);
+  }
 
   plenvas::TextContextImpl context;
   const auto id = context.add_font_mem(font_bytes);

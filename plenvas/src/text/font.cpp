@@ -351,7 +351,7 @@ void Font::apply_coords(const NormalizedCoords& coords) const {
   h.applied = coords;
 }
 
-void* Font::hb_font_for(const FaceRef& face) const {
+hb_font_t* Font::hb_font_for(const FaceRef& face) const {
   apply_coords(face.coords());
   return handles_->hb_font;
 }

@@ -271,7 +271,7 @@ std::pair<bool, ShapedWord> shape_word(FontId id, const Font& font, std::string_
                                        float size, float letter_spacing, const FontVariations& variations) {
   const FaceRef face = font.face_ref_with_variations(variations);
   const NormalizedCoords& coords = face.coords();
-  auto* hb_font = static_cast<hb_font_t*>(font.hb_font_for(face));
+  hb_font_t* hb_font = font.hb_font_for(face);
 
   static thread_local std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> buffer(hb_buffer_create(),
                                                                                          &hb_buffer_destroy);

@@ -25,6 +25,8 @@
 #include <plenvas/paint.hpp>
 #include <plenvas/path/path.hpp>
 
+struct hb_font_t;  // the shaper's font object
+
 namespace plenvas {
 
 class FontFlags {
@@ -177,8 +179,8 @@ class Font {
   // else the largest.
   std::optional<RasterGlyphImage> raster_image(std::uint16_t glyph_id, std::uint16_t pixels_per_em) const;
 
-  // For the shaper: the HarfBuzz font with the face's coordinates applied (an hb_font_t*).
-  void* hb_font_for(const FaceRef& face) const;
+  // For the shaper: the shaping font with the face's coordinates applied.
+  hb_font_t* hb_font_for(const FaceRef& face) const;
 
   std::string debug_string() const;
 
