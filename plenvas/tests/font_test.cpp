@@ -174,6 +174,7 @@ TEST(Font, VariationAxesAndCoordinates) {
   EXPECT_EQ(axes[1].tag, (std::array<char, 4>{'w', 'd', 't', 'h'}));
   EXPECT_EQ(axes[1].min_value, 50.0f);
   EXPECT_EQ(axes[1].max_value, 200.0f);
+  EXPECT_TRUE(axes[1].hidden);
 
   const std::uint32_t wght = FontVariations::tag_value({'w', 'g', 'h', 't'});
   const std::uint32_t wdth = FontVariations::tag_value({'w', 'd', 't', 'h'});

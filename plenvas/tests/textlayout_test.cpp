@@ -65,6 +65,8 @@ TEST(TextContextImpl, EmptyStoreAndEmptyText) {
   }
   EXPECT_EQ(context.find_font(settings, [](FontId, const Font&) { return std::pair{false, 1}; }).error().kind(),
             ErrorKind::FontNotFound);
+  // The failed word is remembered as a failure until a font arrives.
+  EXPECT_EQ(context.shaped_words_cache_size(), 1u);
 
   add(context, dejavu_path);
   const auto m = shape(10, 20, context, settings, "", std::nullopt);
@@ -438,6 +440,15 @@ TEST(TextContextImpl, FontWithoutOutlinesStillShapes) {
   EXPECT_EQ(m->glyphs[0].width, 0.0f);
   EXPECT_EQ(m->glyphs[0].height, 0.0f);
   EXPECT_FLOAT_EQ(m->width, 11.0f);
+}
+
+TEST_F(DejaVu, RunCacheThatHoldsNothing) {
+  context.resize_shaping_run_cache(0);
+  const auto m = shape(0, 0, context, settings_for({font}, 12.0f), "Go", std::nullopt);
+  ASSERT_FALSE(m.has_value());
+  EXPECT_EQ(m.error().kind(), ErrorKind::Unspecified);
+  context.resize_shaping_run_cache(1);
+  EXPECT_TRUE(shape(0, 0, context, settings_for({font}, 12.0f), "Go", std::nullopt).has_value());
 }
 
 TEST(TextContext, SharedHandle) {

@@ -72,6 +72,7 @@ def save(fb_or_font, file_name):
 def variable():
     fb = truetype("Fixture Variable", basic_glyphs(), BASIC_CMAP)
     fb.setupFvar(axes=[("wght", 100, 400, 900, "Weight"), ("wdth", 50, 100, 200, "Width")], instances=[])
+    fb.font["fvar"].axes[1].flags = 0x0001  # hidden from pickers
     # Heavier makes "A" wider to the right: at wght 900 its right edge moves from 500 to 700.
     fb.setupGvar({
         "A": [TupleVariation({"wght": (0.0, 1.0, 1.0)}, [(0, 0), (0, 0), (200, 0), (200, 0), (0, 0), (0, 0), (0, 0), (0, 0)])],
