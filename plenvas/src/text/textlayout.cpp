@@ -346,7 +346,7 @@ struct ShapeRun {
     return result;
   }
 
-  // Returns the bytes the word moved the offset by.
+  // Places the word at the offset and moves the offset past its bytes.
   void accept(std::vector<ShapedWord>& words, ShapedWord shaped, std::size_t& offset, std::size_t length) {
     for (ShapedGlyph& g : shaped.glyphs) g.byte_index += offset;
     words.push_back(std::move(shaped));
