@@ -68,4 +68,16 @@ void BM_ShapeCached(benchmark::State& state) {
 }
 BENCHMARK(BM_ShapeCached);
 
+// Adding the interface font: what a canvas pays once at start.
+void BM_AddFont(benchmark::State& state) {
+  std::ifstream file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  for (auto _ : state) {
+    plenvas::TextContextImpl context;
+    auto id = context.add_font_mem(bytes);
+    benchmark::DoNotOptimize(id);
+  }
+}
+BENCHMARK(BM_AddFont);
+
 }  // namespace
