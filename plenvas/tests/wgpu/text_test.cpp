@@ -139,5 +139,27 @@ TEST_F(WgpuText, ColourGlyphOfLargeTextIsCopiedFromTheEphemeralAtlasFreedAtTheFl
   EXPECT_TRUE(near_pixel(screen.at(x0 + cell.width + 1, y0 + cell.height / 2), {0, 0, 0, 255}));
 }
 
+// A greyscale PNG decodes to one byte a pixel; written as such into the RGBA atlas it would be a
+// GPU validation error (counted by the fixture) and a wrong picture.
+TEST_F(WgpuText, GreyPictureGlyphIsWidenedToRgbaBeforeUpload) {
+  gpu::Texture target = make_target(100, 100);
+  canvas->set_size(100, 100, 1.0f);
+  canvas->clear_rect({0, 0}, {100, 100}, Color::black());
+  ASSERT_TRUE(canvas->fill_text(10, 60, "A", settings(add_font("tests/fonts/grey_sbix.ttf"), 50.0f),
+                                Paint::color(Color::rgbaf(1, 0, 0, 1))));
+  const RenderedGlyph cell = only_cell(*canvas->glyph_atlas());
+  ASSERT_TRUE(cell.color_glyph);
+  const Picture screen = flush(target);
+  const Picture atlas = read_image(canvas->glyph_atlas()->glyph_textures()[0].image_id);
+  for (std::uint32_t y = 0; y < cell.height; ++y) {
+    for (std::uint32_t x = 0; x < cell.width; ++x) {
+      ASSERT_TRUE(near_pixel(atlas.at(cell.atlas_x + x, cell.atlas_y + y), {160, 160, 160, 255})) << x << "," << y;
+    }
+  }
+  const int x0 = 10 + cell.bearing_x - 1;
+  const int y0 = 60 - cell.bearing_y - 1;
+  EXPECT_TRUE(near_pixel(screen.at(x0 + cell.width / 2, y0 + cell.height / 2), {160, 160, 160, 255}));
+}
+
 }  // namespace
 }  // namespace plenvas_test
