@@ -91,6 +91,13 @@ TEST_F(WgpuText, AtlasCellsHoldCoverageInEighths) {
   EXPECT_TRUE(near_pixel(screen.at(7, 15), {0, 0, 0, 255}));
 }
 
+TEST(EmbeddedFont, HoldsTheFileByteForByte) {
+  const std::vector<std::uint8_t> file = read_bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const std::span<const std::uint8_t> embedded = rallox_embedded::dejavu_sans();
+  ASSERT_FALSE(file.empty());
+  EXPECT_TRUE(std::equal(embedded.begin(), embedded.end(), file.begin(), file.end()));
+}
+
 TEST_F(WgpuText, GoldenLineAtScalesOneAndOneAndAHalf) {
   const FontId font = add_font(rallox_embedded::dejavu_sans());
   for (const float scale : {1.0f, 1.5f}) {
