@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -163,16 +164,22 @@ constexpr std::uint8_t set_target_tag = 0, clear_tag = 1, convex_tag = 2, concav
 
 TEST_F(TextCanvas, ControlCharactersDrawNoQuadsAndASecondDrawRasterisesNothing) {
   const TextSettings s = settings(add_font("tests/fonts/variable.ttf"), 20.0f);
-  auto first = canvas.fill_text(10, 40, "A\tB\x7f" "A", s, Paint::color(Color::black()));
+  auto first = canvas.fill_text(10, 40, "A\tB\x7f" "A\n", s, Paint::color(Color::black()));
   ASSERT_TRUE(first);
-  EXPECT_EQ(quad_verts(), 3u * 6u);  // A, B, A: the tab and DEL draw nothing
+  // The shaper hands the control characters over; the drawing leaves them out.
+  for (char32_t control : {U'\t', U'\x7f', U'\n'}) {
+    EXPECT_TRUE(std::any_of(first->glyphs.begin(), first->glyphs.end(),
+                            [&](const ShapedGlyph& g) { return g.codepoint == control; }))
+        << std::uint32_t(control);
+  }
+  EXPECT_EQ(quad_verts(), 3u * 6u);  // A, B, A: the tab, DEL and newline draw nothing
   EXPECT_EQ(canvas.glyph_atlas()->glyph_textures().size(), 1u);
   EXPECT_EQ(count(clear_tag), 2u);  // one cell per distinct glyph and sub-pixel place
   EXPECT_EQ(canvas.current_render_target(), RenderTarget::screen());
   EXPECT_EQ(canvas.state_count(), 1u);
   canvas.flush_to_output(output);
 
-  ASSERT_TRUE(canvas.fill_text(10, 40, "A\tB\x7f" "A", s, Paint::color(Color::black())));
+  ASSERT_TRUE(canvas.fill_text(10, 40, "A\tB\x7f" "A\n", s, Paint::color(Color::black())));
   EXPECT_EQ(count(set_target_tag) + count(clear_tag) + count(convex_tag) + count(concave_tag), 0u);
   EXPECT_EQ(count(triangles_tag), 1u);  // every quad of the one texture in one command
   EXPECT_EQ(quad_verts(), 3u * 6u);
