@@ -41,10 +41,11 @@ struct Connection::Socket {
   asio::steady_timer tick{io};
   std::deque<std::vector<std::uint8_t>> outgoing;
   bool writing = false;
-  bool close_wanted = false;
+  // Set by the owner before it clears `running`, so the reader never mistakes a close for a stop.
+  std::atomic<bool> close_wanted{false};
   bool close_started = false;
   bool finished = false;
-  Clock::time_point close_deadline{};
+  std::optional<Clock::time_point> close_deadline;
   std::shared_ptr<std::atomic<bool>> running;
   SharedInbox inbox;
 
@@ -92,10 +93,21 @@ struct Connection::Socket {
         return;
       }
       if (!running->load(std::memory_order_acquire)) {
-        if (!close_wanted || Clock::now() >= close_deadline) {
+        if (!close_wanted.load(std::memory_order_acquire)) {
           finish();
           return;
         }
+        // The close frame goes out after what is queued; a server that does not answer it is
+        // not waited for long.
+        const Clock::time_point now = Clock::now();
+        if (!close_deadline) {
+          close_deadline = now + close_grace;
+        }
+        if (now >= *close_deadline) {
+          finish();
+          return;
+        }
+        pump();
       }
       check_running();
     });
@@ -120,7 +132,7 @@ struct Connection::Socket {
       });
       return;
     }
-    if (close_wanted && !close_started) {
+    if (close_wanted.load(std::memory_order_acquire) && !close_started) {
       close_started = true;
       writing = true;
       ws->async_close(websocket::close_reason{}, [this](beast::error_code) {
@@ -351,12 +363,8 @@ void Connection::send(std::vector<std::uint8_t> bytes) {
 void Connection::close() {
   if (socket_ && running()) {
     Socket* socket = socket_.get();
-    const Clock::time_point deadline = Clock::now() + close_grace;
-    asio::post(socket->io, [socket, deadline] {
-      socket->close_wanted = true;
-      socket->close_deadline = deadline;
-      socket->pump();
-    });
+    socket->close_wanted.store(true, std::memory_order_release);
+    asio::post(socket->io, [socket] { socket->pump(); });
   }
   stop();
 }

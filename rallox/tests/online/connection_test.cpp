@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -255,6 +259,35 @@ TEST(Connection, GivesUpOnAServerThatNeverAnswersTheUpgrade) {
       Connection::open(server.url(), std::make_shared<Inbox>(), join("x"), std::chrono::milliseconds(200));
   ASSERT_FALSE(connection);
   EXPECT_NE(connection.error().find("Timed out"), std::string::npos) << connection.error();
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+// Opens a connection in a process whose address space has no room left for a thread stack.
+[[noreturn]] void open_without_room_for_a_thread() {
+  TestServer server;
+  auto inbox = std::make_shared<Inbox>();
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (4u << 20);
+  const rlimit address_space{limit, limit};
+  setrlimit(RLIMIT_AS, &address_space);
+  auto connection = Connection::open(server.url(), inbox, std::nullopt);
+  const bool refused = !connection && connection.error().find("failed to spawn thread") != std::string::npos;
+  _exit(refused ? 0 : 1);
+}
+
+TEST(ConnectionDeathTest, AThreadThatCannotStartIsAnError) {
+  if (sanitized) {
+    GTEST_SKIP() << "the sanitizers reserve the address space themselves";
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(open_without_room_for_a_thread(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WsUrl, Parts) {
