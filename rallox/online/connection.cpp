@@ -17,6 +17,7 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include <cctype>
+#include <condition_variable>
 #include <deque>
 #include <system_error>
 
@@ -173,6 +174,96 @@ struct Redirect {
   std::string location;
 };
 
+// A name look-up cannot be cancelled once the system has it, so it runs on a thread of its own
+// and the connect stops waiting for it at the deadline. Such threads belong to this registry,
+// which joins finished ones on the next look-up and the rest when the program ends.
+class Lookup {
+ public:
+  struct Result {
+    std::mutex mutex;
+    std::condition_variable done_changed;
+    bool done = false;
+    beast::error_code error;
+    std::vector<tcp::endpoint> endpoints;
+  };
+
+  static Lookup& threads() {
+    static Lookup registry;
+    return registry;
+  }
+
+  Lookup() = default;
+  Lookup(const Lookup&) = delete;
+  Lookup& operator=(const Lookup&) = delete;
+  ~Lookup() {
+    for (Entry& entry : entries_) {
+      entry.thread.join();
+    }
+  }
+
+  std::expected<std::shared_ptr<Result>, std::string> start(std::string host, std::uint16_t port) {
+    auto result = std::make_shared<Result>();
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [](Entry& entry) {
+      if (!entry.finished->load(std::memory_order_acquire)) {
+        return false;
+      }
+      entry.thread.join();
+      return true;
+    });
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    try {
+      entries_.push_back(Entry{std::thread([result, finished, host = std::move(host), port] {
+                                 asio::io_context io;
+                                 tcp::resolver resolver(io);
+                                 beast::error_code error;
+                                 const auto found = resolver.resolve(host, std::to_string(port), error);
+                                 {
+                                   std::lock_guard result_lock(result->mutex);
+                                   result->error = error;
+                                   for (const auto& entry : found) {
+                                     result->endpoints.push_back(entry.endpoint());
+                                   }
+                                   result->done = true;
+                                 }
+                                 result->done_changed.notify_all();
+                                 finished->store(true, std::memory_order_release);
+                               }),
+                               finished});
+    } catch (const std::system_error& failure) {
+      return std::unexpected(fmt::format("failed to spawn thread: {}", failure.what()));
+    }
+    return result;
+  }
+
+ private:
+  struct Entry {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  std::mutex mutex_;
+  std::vector<Entry> entries_;
+};
+
+std::expected<std::vector<tcp::endpoint>, std::string> look_up(const std::string& host, std::uint16_t port,
+                                                               Clock::time_point deadline,
+                                                               const std::string& timed_out) {
+  auto started = Lookup::threads().start(host, port);
+  if (!started) {
+    return std::unexpected(std::move(started.error()));
+  }
+  Lookup::Result& result = **started;
+  std::unique_lock lock(result.mutex);
+  if (!result.done_changed.wait_until(lock, deadline, [&] { return result.done; })) {
+    return std::unexpected(timed_out);
+  }
+  if (result.error) {
+    return std::unexpected(result.error.message());
+  }
+  return std::move(result.endpoints);
+}
+
+
 // One connection attempt: look-up, TCP connect, WebSocket upgrade. A redirect answer comes
 // back as its location.
 std::expected<std::optional<Redirect>, std::string> attempt(Connection::Socket& socket, const WsUrl& url,
@@ -189,32 +280,11 @@ std::expected<std::optional<Redirect>, std::string> attempt(Connection::Socket& 
   if (!ec) {
     endpoints.emplace_back(literal, url.port);
   } else {
-    tcp::resolver resolver(io);
-    asio::steady_timer limit(io);
-    bool expired = false;
-    beast::error_code resolve_error;
-    limit.expires_at(deadline);
-    limit.async_wait([&](beast::error_code wait_error) {
-      if (!wait_error) {
-        expired = true;
-        resolver.cancel();
-      }
-    });
-    resolver.async_resolve(url.host, std::to_string(url.port),
-                           [&](beast::error_code e, tcp::resolver::results_type results) {
-                             resolve_error = e;
-                             for (const auto& entry : results) {
-                               endpoints.push_back(entry.endpoint());
-                             }
-                             limit.cancel();
-                           });
-    run_here(io);
-    if (expired) {
-      return std::unexpected(timed_out);
+    auto found = look_up(url.host, url.port, deadline, timed_out);
+    if (!found) {
+      return std::unexpected(std::move(found.error()));
     }
-    if (resolve_error) {
-      return std::unexpected(resolve_error.message());
-    }
+    endpoints = std::move(*found);
   }
 
   stream.expires_at(deadline);

@@ -202,6 +202,20 @@ std::string redirect_to(const std::string& location) {
   return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
 }
 
+TEST(Connection, LooksUpHostNames) {
+  if (!testing::localhost_is_only_127_0_0_1()) {
+    GTEST_SKIP() << "localhost names more than 127.0.0.1 here";
+  }
+  TestServer server;
+  auto inbox = std::make_shared<Inbox>();
+  auto connection =
+      Connection::open("ws://localhost:" + std::to_string(server.port()) + "/ws", inbox, join("by name"));
+  ASSERT_TRUE(connection) << connection.error();
+  auto session = server.next_session();
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->receive(), join("by name"));
+}
+
 TEST(Connection, FollowsUpToThreeRedirects) {
   TestServer server;
   server.answer_with_http(redirect_to(server.url("/one")));

@@ -312,6 +312,22 @@ std::size_t TestServer::accepted() {
   return impl_->accepted;
 }
 
+bool localhost_is_only_127_0_0_1() {
+  asio::io_context io;
+  tcp::resolver resolver(io);
+  beast::error_code error;
+  const auto found = resolver.resolve("localhost", "80", error);
+  if (error || found.empty()) {
+    return false;
+  }
+  for (const auto& entry : found) {
+    if (entry.endpoint().address() != asio::ip::make_address("127.0.0.1")) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::uint16_t closed_port() {
   asio::io_context io;
   tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));

@@ -78,6 +78,9 @@ class TestServer {
   std::thread thread_;
 };
 
+// Whether the name "localhost" resolves to 127.0.0.1 and nothing else.
+bool localhost_is_only_127_0_0_1();
+
 // A port on 127.0.0.1 that nothing listens on (bound once, then released).
 std::uint16_t closed_port();
 
