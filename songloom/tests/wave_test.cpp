@@ -18,6 +18,8 @@ using songloom::track::multisong::Wave;
 constexpr Curve linear = Curve::linear();
 constexpr Curve ease = Curve::ease();
 
+auto read(std::vector<std::string> lines) { return parse_wave(lines); }
+
 std::string written(const Wave& wave) {
   std::string out;
   serialize_wave(wave, out);
@@ -25,12 +27,12 @@ std::string written(const Wave& wave) {
 }
 
 TEST(WaveBody, Reading) {
-  const auto wave = parse_wave({"0 -1", "", "  0.5 1 linear ", "1 -1"});
+  const auto wave = read({"0 -1", "", "  0.5 1 linear ", "1 -1"});
   ASSERT_TRUE(wave) << wave.error().message();
   EXPECT_EQ(wave->points, (std::vector<WavePoint>{{0, -1, ease}, {0.5f, 1, linear}, {1, -1, ease}}));
-  EXPECT_EQ(parse_wave({"0.4 0", "0.4 1"})->points.size(), 2u);
+  EXPECT_EQ(read({"0.4 0", "0.4 1"})->points.size(), 2u);
   EXPECT_TRUE(parse_wave({})->points.empty());
-  EXPECT_EQ(parse_wave({"0 0 ease-in", "1 0 ease-out"})->points,
+  EXPECT_EQ(read({"0 0 ease-in", "1 0 ease-out"})->points,
             (std::vector<WavePoint>{{0, 0, Curve::ease_in_only()}, {1, 0, Curve::ease_out_only()}}));
 }
 

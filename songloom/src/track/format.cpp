@@ -121,10 +121,6 @@ ParseError err(std::size_t line, std::string message) {
 
 ParseError document_err(std::string message) { return ParseError{ParseError::Document{std::move(message)}}; }
 
-}  // namespace songloom::track::format
-
-namespace songloom::track::format {
-
 namespace {
 
 std::optional<float> read_float(std::string_view token) {
@@ -142,7 +138,6 @@ std::optional<float> read_float(std::string_view token) {
   // The grammar is checked above; the conversion rounds once to nearest, ties to even.
   return basis::parse_float(token, basis::Overflow::Infinite);
 }
-
 
 }  // namespace
 

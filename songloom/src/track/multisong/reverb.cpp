@@ -19,7 +19,7 @@ float clamp_unit(float value) { return std::fmin(std::fmax(value, 0.0f), 1.0f); 
 
 }  // namespace
 
-std::expected<ReverbPreset, ParseError> parse_reverb_preset(const std::vector<std::string>& lines) {
+std::expected<ReverbPreset, ParseError> parse_reverb_preset(std::span<const std::string> lines) {
   ReverbPreset preset;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t line_number = i + 1;

@@ -34,7 +34,7 @@ std::optional<std::size_t> equal_steps(const song::Tuning& tuning) {
   return n;
 }
 
-std::expected<song::Tuning, ParseError> parse_tuning(const std::vector<std::string>& lines) {
+std::expected<song::Tuning, ParseError> parse_tuning(std::span<const std::string> lines) {
   song::Tuning tuning({}, 2.0f);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view line = basis::trim_white_space(lines[i]);

@@ -7,7 +7,7 @@
 
 namespace songloom::track::multisong {
 
-std::expected<Wave, ParseError> parse_wave(const std::vector<std::string>& lines) {
+std::expected<Wave, ParseError> parse_wave(std::span<const std::string> lines) {
   Wave wave;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::size_t line_number = i + 1;

@@ -5,6 +5,7 @@
 #include <songloom/parse_error.hpp>
 
 #include <expected>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ struct ReverbPreset {
 
 // Reads "key value" lines; values out of range are clamped and a value that is not a number
 // stores 0. A `Line` error names the body line, counted from 1.
-std::expected<ReverbPreset, ParseError> parse_reverb_preset(const std::vector<std::string>& lines);
+std::expected<ReverbPreset, ParseError> parse_reverb_preset(std::span<const std::string> lines);
 
 // Appends all four settings, one line each.
 void serialize_reverb_preset(const ReverbPreset& preset, std::string& out);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <span>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ namespace songloom::track::multisong {
 std::optional<std::size_t> equal_steps(const song::Tuning& tuning);
 
 // Reads a tuning body. A `Line` error names the body line, counted from 1.
-std::expected<song::Tuning, ParseError> parse_tuning(const std::vector<std::string>& lines);
+std::expected<song::Tuning, ParseError> parse_tuning(std::span<const std::string> lines);
 
 // Appends the body: "equal N" for an equal temperament of the octave, else an optional
 // "period R" line and the line of ratios.

@@ -6,6 +6,7 @@
 #include <songloom/song.hpp>
 
 #include <expected>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ struct Wave {
 };
 
 // Reads one vertex "<x> <y> [curve]" per line. A `Line` error names the body line, counted from 1.
-std::expected<Wave, ParseError> parse_wave(const std::vector<std::string>& lines);
+std::expected<Wave, ParseError> parse_wave(std::span<const std::string> lines);
 
 void serialize_wave(const Wave& wave, std::string& out);
 
