@@ -53,6 +53,16 @@ TEST(Tokens, SplitOnUnicodeWhiteSpace) {
   EXPECT_EQ(tokens.next(), std::nullopt);
 }
 
+TEST(Directive, NameAndTrimmedValue) {
+  EXPECT_EQ(directive("@tempo 120"), (Directive{"tempo", "120"}));
+  EXPECT_EQ(directive("  @layers  a b \t"), (Directive{"layers", "a b"}));
+  EXPECT_EQ(directive("@loop"), (Directive{"loop", ""}));
+  EXPECT_EQ(directive("@\u00A0x"), (Directive{"", "x"}));
+  EXPECT_EQ(directive("@"), (Directive{"", ""}));
+  EXPECT_EQ(directive("tempo 120"), std::nullopt);
+  EXPECT_EQ(directive(""), std::nullopt);
+}
+
 TEST(ParseNextFloat, NeedsAValue) {
   Tokens tokens("2.5");
   EXPECT_EQ(parse_next_float(tokens, 4, "gain"), 2.5f);

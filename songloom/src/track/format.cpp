@@ -115,6 +115,23 @@ std::optional<std::string_view> Tokens::peek() const {
   return copy.next();
 }
 
+std::optional<Directive> directive(std::string_view line) {
+  const std::string_view trimmed = basis::trim_white_space(line);
+  if (!trimmed.starts_with('@')) {
+    return std::nullopt;
+  }
+  const std::string_view after_at = trimmed.substr(1);
+  std::size_t name_end = 0;
+  while (name_end < after_at.size()) {
+    const auto [length, white] = character_at(after_at, name_end);
+    if (white) {
+      break;
+    }
+    name_end += length;
+  }
+  return Directive{after_at.substr(0, name_end), basis::trim_white_space(after_at.substr(name_end))};
+}
+
 ParseError err(std::size_t line, std::string message) {
   return ParseError{ParseError::Line{line, std::move(message)}};
 }

@@ -35,6 +35,15 @@ class Tokens {
   std::size_t position_ = 0;
 };
 
+// A directive line "@name value": the name runs from after the "@" to the first white space and
+// the value is the rest, trimmed. Nothing when the trimmed line does not begin with "@".
+struct Directive {
+  std::string_view name;
+  std::string_view value;
+  bool operator==(const Directive&) const = default;
+};
+std::optional<Directive> directive(std::string_view line);
+
 ParseError err(std::size_t line, std::string message);
 ParseError document_err(std::string message);
 
