@@ -30,7 +30,16 @@ function(rallox_tests target)
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${target};${ARG_LABELS}")
+    TEST_LIST ${exe}_TESTS)
+  # gtest_discover_tests splits a list-valued property into separate arguments, so a second
+  # label would be read as a property name. The labels are set instead by a script that CTest
+  # runs after the discovered tests are defined.
+  set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+  file(WRITE ${labels_script}
+    "if(${exe}_TESTS)\n"
+    "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${target};${ARG_LABELS}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
 endfunction()
 
 # rallox_benchmark(<name> SOURCES ... LIBS ...)

@@ -1,0 +1,230 @@
+#pragma once
+// The retained-mode drawing surface. Drawing calls only record commands over one shared vertex
+// array; nothing reaches the back end before flush_to_output.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include <plenvas/canvas/command.hpp>
+#include <plenvas/canvas/state.hpp>
+#include <plenvas/color.hpp>
+#include <plenvas/geometry.hpp>
+#include <plenvas/gradient_store.hpp>
+#include <plenvas/image.hpp>
+#include <plenvas/paint.hpp>
+#include <plenvas/renderer/params.hpp>
+#include <plenvas/renderer/renderer.hpp>
+
+namespace plenvas {
+
+template <Renderer R>
+class Canvas {
+ public:
+  using Images = ImageStore<typename R::Image>;
+
+  explicit Canvas(R renderer) : renderer_(std::move(renderer)) {
+    states_.reserve(8);
+    states_.emplace_back();
+    commands_.reserve(64);
+    verts_.reserve(256);
+  }
+
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  // The moved-from canvas keeps no images, so its destructor deletes nothing twice.
+  Canvas(Canvas&&) = default;
+  Canvas& operator=(Canvas&&) = delete;
+
+  // Every texture of the store goes back to the back end.
+  ~Canvas() { images_.clear(renderer_); }
+
+  // Size of the screen target in pixels and the device pixel ratio, which scales the
+  // anti-aliasing fringe and the flattening tolerances. A ratio that is not a positive finite
+  // number would make those tolerances infinite or zero and is ignored. Always records a switch
+  // to the screen.
+  void set_size(std::uint32_t width, std::uint32_t height, float dpr) {
+    width_ = width;
+    height_ = height;
+    if (dpr > 0.0f && std::isfinite(dpr)) {
+      fringe_width_ = 1.0f / dpr;
+      device_px_ratio_ = dpr;
+      tess_tol_ = 0.25f / dpr;
+      dist_tol_ = 0.01f / dpr;
+    }
+    renderer_.set_size(width, height, device_px_ratio_);
+    commands_.emplace_back(CommandType{CommandType::SetRenderTarget{RenderTarget::screen()}});
+    current_render_target_ = RenderTarget::screen();
+  }
+
+  void set_render_target(RenderTarget target) {
+    if (target == current_render_target_) return;
+    commands_.emplace_back(CommandType{CommandType::SetRenderTarget{target}});
+    current_render_target_ = target;
+  }
+
+  // Size of the current render target; 0 for an image that is no longer in the store.
+  std::uint32_t width() const { return target_size().first; }
+  std::uint32_t height() const { return target_size().second; }
+
+  // The top of the state stack; drawing code may change its transform and alpha directly.
+  State& state() { return top(); }
+  const State& state() const { return top(); }
+  std::size_t state_count() const { return states_.size(); }
+
+  void save() { states_.push_back(states_.empty() ? State{} : top()); }
+  // The last state is reset instead of popped: the stack is never empty.
+  void restore() {
+    if (states_.size() > 1) {
+      states_.pop_back();
+    } else {
+      top() = State{};
+    }
+  }
+  void reset() { top() = State{}; }
+
+  // Translation by t followed by the current transform.
+  void translate(Float2 t) {
+    Transform2D& m = top().transform;
+    m.e = t[0] * m.a + t[1] * m.c + m.e;
+    m.f = t[0] * m.b + t[1] * m.d + m.f;
+  }
+  // Scaling by s followed by the current transform.
+  void scale(Float2 s) {
+    Transform2D& m = top().transform;
+    m.a *= s[0];
+    m.b *= s[0];
+    m.c *= s[1];
+    m.d *= s[1];
+  }
+  // Replaces any earlier scissor (no intersection with it); negative sizes count as 0.
+  void scissor(Float2 pos, Float2 size) {
+    const float w = std::fmax(size[0], 0.0f);
+    const float h = std::fmax(size[1], 0.0f);
+    State& s = top();
+    s.scissor.transform = Transform2D::translation(pos[0] + w * 0.5f, pos[1] + h * 0.5f).then(s.transform);
+    s.scissor.extent = Float2{w * 0.5f, h * 0.5f};
+  }
+
+  // Clears a rectangle in target pixels; neither the transform nor the scissor applies.
+  void clear_rect(Float2 pos, Float2 size, Color color) {
+    Command cmd(CommandType{CommandType::ClearRect{color}});
+    cmd.depth_mode = DepthMode::Overwrite;
+    cmd.composite_operation = top().composite_operation;
+    cmd.triangles_verts = VertexRange{verts_.size(), 6};
+    commands_.push_back(std::move(cmd));
+
+    const float x = pos[0], y = pos[1];
+    const float x1 = x + size[0], y1 = y + size[1];
+    for (const auto& [vx, vy] : {Float2{x, y}, Float2{x1, y1}, Float2{x1, y}, Float2{x, y}, Float2{x, y1}, Float2{x1, y1}}) {
+      Vertex v(vx, vy, 0.0f, 0.0f);
+      v.z = 1.0f;
+      verts_.push_back(v);
+    }
+  }
+
+  // Records vertices already in canvas space, drawn with the paint as given (its alpha is not
+  // multiplied by the state's): used for glyph quads.
+  void render_triangles(std::span<const Vertex> verts, const Transform2D& transform, const PaintFlavor& paint,
+                        GlyphTexture glyph_texture) {
+    const State& s = top();
+    const Params params = Params::make(images_, transform, paint, glyph_texture.number(), s.scissor, 1.0f, 1.0f, -1.0f);
+    Command cmd(CommandType{CommandType::Triangles{params}});
+    cmd.depth_mode = s.depth_mode;
+    cmd.composite_operation = s.composite_operation;
+    cmd.image = paint_image(paint);
+    cmd.glyph_texture = glyph_texture;
+    cmd.triangles_verts = VertexRange{verts_.size(), verts.size()};
+    commands_.push_back(std::move(cmd));
+
+    const std::size_t first = verts_.size();
+    verts_.insert(verts_.end(), verts.begin(), verts.end());
+    if (s.depth != 0.0f) {
+      for (std::size_t i = first; i < verts_.size(); ++i) verts_[i].z = s.depth;
+    }
+  }
+
+  // Hands the frame to the back end and starts the next one: the vertex array keeps its
+  // capacity, and gradient strips unused this frame are deleted.
+  std::optional<typename R::CommandBuffer> flush_to_output(typename R::Output& output) {
+    std::vector<Command> commands = std::exchange(commands_, {});
+    auto result = renderer_.render(output, images_, verts_, std::move(commands));
+    verts_.clear();
+    gradients_.release_old_gradients(images_, renderer_);
+    return result;
+  }
+
+  // The image of an image paint, the strip of a multi-stop gradient (none when it cannot be
+  // made), else none.
+  std::optional<ImageId> paint_image(const PaintFlavor& paint) {
+    if (auto id = paint.image()) return id;
+    if (const MultiStopGradient* gradient = paint.multi_stop()) {
+      auto strip = gradients_.lookup_or_add(*gradient, images_, renderer_);
+      if (strip) return *strip;
+    }
+    return std::nullopt;
+  }
+
+  Images& images() { return images_; }
+  const Images& images() const { return images_; }
+  R& renderer() { return renderer_; }
+  const R& renderer() const { return renderer_; }
+  GradientStore& gradients() { return gradients_; }
+  const GradientStore& gradients() const { return gradients_; }
+  std::vector<Command>& commands() { return commands_; }
+  const std::vector<Command>& commands() const { return commands_; }
+  std::vector<Vertex>& verts() { return verts_; }
+  const std::vector<Vertex>& verts() const { return verts_; }
+
+  RenderTarget current_render_target() const { return current_render_target_; }
+  float fringe_width() const { return fringe_width_; }
+  float device_px_ratio() const { return device_px_ratio_; }
+  float tess_tol() const { return tess_tol_; }
+  float dist_tol() const { return dist_tol_; }
+
+ private:
+  State& top() {
+    if (states_.empty()) empty_stack();
+    return states_.back();
+  }
+  const State& top() const {
+    if (states_.empty()) empty_stack();
+    return states_.back();
+  }
+  [[noreturn]] static void empty_stack() {
+    std::fprintf(stderr, "Canvas: the state stack is empty\n");
+    std::abort();
+  }
+
+  std::pair<std::uint32_t, std::uint32_t> target_size() const {
+    if (current_render_target_.is_screen()) return {width_, height_};
+    const ImageInfo* info = images_.info(*current_render_target_.image);
+    if (info == nullptr) return {0, 0};
+    constexpr std::size_t max = std::numeric_limits<std::uint32_t>::max();
+    return {static_cast<std::uint32_t>(std::min(info->width, max)),
+            static_cast<std::uint32_t>(std::min(info->height, max))};
+  }
+
+  std::vector<State> states_;
+  std::vector<Command> commands_;
+  std::vector<Vertex> verts_;
+  Images images_;
+  R renderer_;
+  RenderTarget current_render_target_ = RenderTarget::screen();
+  GradientStore gradients_;
+  std::uint32_t width_ = 0;
+  std::uint32_t height_ = 0;
+  float fringe_width_ = 1.0f;
+  float device_px_ratio_ = 1.0f;
+  float tess_tol_ = 0.25f;
+  float dist_tol_ = 0.01f;
+};
+
+}  // namespace plenvas

@@ -1,0 +1,152 @@
+#pragma once
+// What the canvas records for the back end: vertices shared by a frame and one command per request.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <plenvas/canvas/state.hpp>
+#include <plenvas/color.hpp>
+#include <plenvas/geometry.hpp>
+#include <plenvas/image.hpp>
+#include <plenvas/renderer/params.hpp>
+
+namespace plenvas {
+
+// x, y in canvas units after the transform; z is depth; u, v are texture coordinates, or the
+// coverage coordinates of anti-aliased geometry.
+struct Vertex {
+  float x = 0.0f;
+  float y = 0.0f;
+  float z = 0.0f;
+  float u = 0.0f;
+  float v = 0.0f;
+
+  constexpr Vertex() = default;
+  constexpr Vertex(float x_, float y_, float u_, float v_) : x(x_), y(y_), u(u_), v(v_) {}
+  constexpr Vertex(Position p, Float2 uv) : x(p.x), y(p.y), u(uv[0]), v(uv[1]) {}
+
+  friend bool operator==(const Vertex&, const Vertex&) = default;
+};
+static_assert(sizeof(Vertex) == 20, "back ends upload the vertex array as 20-byte records");
+
+// An (offset, count) range into the frame's vertex array.
+struct VertexRange {
+  std::size_t offset = 0;
+  std::size_t count = 0;
+
+  friend bool operator==(const VertexRange&, const VertexRange&) = default;
+};
+
+// A range is present only when it holds vertices.
+struct Drawable {
+  std::optional<VertexRange> fill_verts;
+  std::optional<VertexRange> stroke_verts;
+
+  friend bool operator==(const Drawable&, const Drawable&) = default;
+};
+
+struct GlyphTexture {
+  enum class Kind : std::uint8_t { None = 0, AlphaMask = 1, ColorTexture = 2 };
+
+  Kind kind = Kind::None;
+  ImageId image;  // meaningful unless kind is None
+
+  static constexpr GlyphTexture none() { return {}; }
+  static constexpr GlyphTexture alpha_mask(ImageId id) { return {Kind::AlphaMask, id}; }
+  static constexpr GlyphTexture color_texture(ImageId id) { return {Kind::ColorTexture, id}; }
+
+  std::uint8_t number() const { return static_cast<std::uint8_t>(kind); }
+  std::optional<ImageId> image_id() const {
+    return kind == Kind::None ? std::nullopt : std::optional<ImageId>(image);
+  }
+
+  friend bool operator==(const GlyphTexture& lhs, const GlyphTexture& rhs) {
+    return lhs.kind == rhs.kind && (lhs.kind == Kind::None || lhs.image == rhs.image);
+  }
+};
+
+enum class FillRule : std::uint8_t { EvenOdd = 0, NonZero = 1 };
+
+struct RenderTarget {
+  std::optional<ImageId> image;  // none = the screen (the output of the flush)
+
+  static constexpr RenderTarget screen() { return {}; }
+  static constexpr RenderTarget of_image(ImageId id) { return {id}; }
+  bool is_screen() const { return !image.has_value(); }
+
+  friend bool operator==(const RenderTarget&, const RenderTarget&) = default;
+};
+
+struct ImageFilter {
+  float gaussian_blur_sigma = 0.0f;
+
+  friend bool operator==(const ImageFilter&, const ImageFilter&) = default;
+};
+
+struct CommandType {
+  struct SetRenderTarget {
+    RenderTarget target;
+    friend bool operator==(const SetRenderTarget&, const SetRenderTarget&) = default;
+  };
+  struct ClearRect {
+    Color color;
+    friend bool operator==(const ClearRect&, const ClearRect&) = default;
+  };
+  struct ConvexFill {
+    Params params;
+    friend bool operator==(const ConvexFill&, const ConvexFill&) = default;
+  };
+  struct ConcaveFill {
+    Params stencil_params;
+    Params fill_params;
+    friend bool operator==(const ConcaveFill&, const ConcaveFill&) = default;
+  };
+  struct Stroke {
+    Params params;
+    friend bool operator==(const Stroke&, const Stroke&) = default;
+  };
+  struct StencilStroke {
+    Params params1;  // threshold −1
+    Params params2;  // threshold 1 − 0.5/255
+    friend bool operator==(const StencilStroke&, const StencilStroke&) = default;
+  };
+  struct Triangles {
+    Params params;
+    friend bool operator==(const Triangles&, const Triangles&) = default;
+  };
+  struct RenderFilteredImage {
+    ImageId target_image;
+    ImageFilter filter;
+    friend bool operator==(const RenderFilteredImage&, const RenderFilteredImage&) = default;
+  };
+
+  // Alternatives in tag order 0..7.
+  using Variant = std::variant<SetRenderTarget, ClearRect, ConvexFill, ConcaveFill, Stroke, StencilStroke,
+                               Triangles, RenderFilteredImage>;
+  Variant value;
+
+  std::uint8_t tag() const { return static_cast<std::uint8_t>(value.index()); }
+
+  friend bool operator==(const CommandType&, const CommandType&) = default;
+};
+
+struct Command {
+  CommandType cmd_type;
+  std::vector<Drawable> drawables;
+  std::optional<VertexRange> triangles_verts;  // cover quad, clear rectangle or triangle list
+  std::optional<ImageId> image;                // sampled by image paints, gradient strips and blits
+  GlyphTexture glyph_texture;
+  FillRule fill_rule = FillRule::NonZero;
+  CompositeOperationState composite_operation;
+  DepthMode depth_mode = DepthMode::Off;
+
+  explicit Command(CommandType type) : cmd_type(std::move(type)) {}
+
+  friend bool operator==(const Command&, const Command&) = default;
+};
+
+}  // namespace plenvas

@@ -1,0 +1,177 @@
+#pragma once
+// A path flattened into device-pixel polylines: contours of points with direction data, the join
+// analysis (turns, miter directions, bevels, convexity) that fills and strokes build on, and the
+// hit test.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include <plenvas/canvas/command.hpp>
+#include <plenvas/flags.hpp>
+#include <plenvas/geometry.hpp>
+#include <plenvas/paint.hpp>
+#include <plenvas/path/verb.hpp>
+
+namespace plenvas {
+
+class PointFlags {
+ public:
+  static const PointFlags CORNER;      // a vertex of the path as built, not inside a flattened curve
+  static const PointFlags LEFT;        // the path turns left here
+  static const PointFlags BEVEL;       // the join here is bevelled (or round)
+  static const PointFlags INNERBEVEL;  // the segments here are too short for the inner miter
+
+  constexpr PointFlags() = default;
+  static constexpr PointFlags from_bits(std::uint8_t bits) { return PointFlags(bits); }
+
+  constexpr std::uint8_t bits() const { return bits_; }
+  constexpr bool empty() const { return bits_ == 0; }
+  constexpr bool contains(PointFlags other) const { return (bits_ & other.bits_) == other.bits_; }
+
+  constexpr PointFlags operator|(PointFlags o) const { return PointFlags(bits_ | o.bits_); }
+  constexpr PointFlags operator&(PointFlags o) const { return PointFlags(bits_ & o.bits_); }
+  constexpr PointFlags& operator|=(PointFlags o) { bits_ |= o.bits_; return *this; }
+  friend constexpr bool operator==(PointFlags, PointFlags) = default;
+
+  // "CORNER | LEFT | …", unnamed bits as "0x…"; empty for no flags.
+  std::string to_string() const;
+  // "PointFlags(…)", with "0x0" inside for no flags.
+  std::string debug_string() const;
+  static std::expected<PointFlags, FlagsParseError> parse(std::string_view text);
+
+ private:
+  constexpr explicit PointFlags(unsigned bits) : bits_(static_cast<std::uint8_t>(bits)) {}
+  std::uint8_t bits_ = 0;
+};
+
+inline constexpr PointFlags PointFlags::CORNER{0x1};
+inline constexpr PointFlags PointFlags::LEFT{0x2};
+inline constexpr PointFlags PointFlags::BEVEL{0x4};
+inline constexpr PointFlags PointFlags::INNERBEVEL{0x8};
+
+enum class Convexity : std::uint8_t { Concave = 0, Convex = 1, Unknown = 2 };
+
+struct Point {
+  Float2 pos{};  // device position
+  float z = 0.0f;
+  Float2 dpos{};  // unit direction to the next point (the last point's goes to the first)
+  float len = 0.0f;
+  Float2 dmpos{};  // miter direction, set by calculate_joins
+  PointFlags flags;
+
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Contour {
+  std::pair<std::size_t, std::size_t> point_range{};  // [start, end) into PathCache::points
+  bool closed = false;
+  std::size_t bevel = 0;  // points carrying both BEVEL and INNERBEVEL
+  std::optional<Solidity> solidity;
+  std::vector<Vertex> fill;    // triangle list
+  std::vector<Vertex> stroke;  // triangle strip: the fill's fringe, or the stroke
+  Convexity convexity = Convexity::Unknown;
+
+  std::size_t point_count() const {
+    return point_range.second > point_range.first ? point_range.second - point_range.first : 0;
+  }
+};
+
+// Walks the points of one contour as (previous, current) pairs, starting with (last, first).
+template <class P>
+class PointPairsIter {
+ public:
+  explicit PointPairsIter(std::span<P> points) : points_(points) {}
+
+  bool next(P*& previous, P*& current) {
+    if (index_ >= points_.size()) return false;
+    previous = &points_[index_ == 0 ? points_.size() - 1 : index_ - 1];
+    current = &points_[index_];
+    ++index_;
+    return true;
+  }
+
+ private:
+  std::span<P> points_;
+  std::size_t index_ = 0;
+};
+
+class PathCache {
+ public:
+  static constexpr Bounds empty_bounds() { return {1e6f, 1e6f, -1e6f, -1e6f}; }
+
+  std::vector<Contour> contours;
+  Bounds bounds = empty_bounds();
+  std::vector<Point> points;
+  std::vector<Vertex> fan;  // scratch for building fill fans; kept for its storage
+
+  // Flattens and finalizes a sequence of 3D verbs (a 2D path passes its verbs embedded, with z_scale 0).
+  template <class VerbRange>
+  static PathCache new_3d(VerbRange&& verbs, const Transform2D& transform, float tess_tol, float dist_tol,
+                          float z_scale) {
+    PathCache cache;
+    for (const Verb<3>& verb : verbs) cache.add_verb(verb, transform, tess_tol, dist_tol, z_scale);
+    cache.finalize(dist_tol);
+    return cache;
+  }
+
+  // Flattens 2D verbs without finalizing.
+  template <class VerbRange>
+  static PathCache flattened(VerbRange&& verbs, const Transform2D& transform, float tess_tol, float dist_tol,
+                             float z_scale) {
+    PathCache cache;
+    for (const Verb<2>& verb : verbs) cache.add_verb(verb.embed(), transform, tess_tol, dist_tol, z_scale);
+    return cache;
+  }
+
+  // One flattening step; new_3d and flattened are this over every verb.
+  void add_verb(const Verb<3>& verb, const Transform2D& transform, float tess_tol, float dist_tol, float z_scale);
+
+  void add_contour();
+  // Merges into the last point (OR-ing its flags) when within dist_tol of it.
+  void add_point(float x, float y, float z, PointFlags flags, float dist_tol);
+  // Flattens one cubic from p1 through p2, p3 to p4; level counts the subdivisions so far.
+  void tesselate_bezier(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int level, PointFlags flags, float tess_tol,
+                        float dist_tol, float z_scale);
+  // Drops degenerate contours, enforces the winding asked for, computes directions and bounds.
+  void finalize(float dist_tol);
+
+  // Signed area; positive for a contour running counter-clockwise on screen (y down).
+  static float polygon_area(std::span<const Point> points);
+  void reverse_unoriented_contours();
+  // Turn directions, miter directions, bevel flags and counts, and convexity of every contour.
+  void calculate_joins(float w, LineJoin join, float miter_limit);
+  bool contains_point(float x, float y, FillRule rule) const;
+  // Makes dest a copy of this cache under the transform, finalized with dist_tol.
+  void transform_into(PathCache& dest, const Transform2D& transform, float dist_tol) const;
+  void translate(float dx, float dy);
+
+  // The points of a contour; empty for a range that does not fit `points`.
+  std::span<Point> contour_points(const Contour& contour);
+  std::span<const Point> contour_points(const Contour& contour) const;
+};
+
+}  // namespace plenvas
+
+template <>
+struct fmt::formatter<plenvas::PointFlags> : fmt::formatter<unsigned> {
+  bool as_text = false;
+  constexpr auto parse(fmt::format_parse_context& ctx) {
+    if (ctx.begin() == ctx.end() || *ctx.begin() == '}') {
+      as_text = true;
+      return ctx.begin();
+    }
+    return fmt::formatter<unsigned>::parse(ctx);
+  }
+  auto format(plenvas::PointFlags flags, fmt::format_context& ctx) const {
+    if (as_text) return fmt::format_to(ctx.out(), "{}", flags.to_string());
+    return fmt::formatter<unsigned>::format(flags.bits(), ctx);
+  }
+};

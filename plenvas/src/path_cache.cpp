@@ -1,0 +1,373 @@
+#include <plenvas/path/cache.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace plenvas {
+namespace {
+
+constexpr std::array<FlagName, 4> kPointFlagNames{{
+    {"CORNER", 0x1},
+    {"LEFT", 0x2},
+    {"BEVEL", 0x4},
+    {"INNERBEVEL", 0x8},
+}};
+
+// Deepest subdivision level of a cubic: at most 2^10 segments per curve.
+constexpr int kMaxBezierLevel = 10;
+
+// The exact average of two floats, rounded once.
+float mid(float a, float b) { return static_cast<float>((static_cast<double>(a) + static_cast<double>(b)) / 2.0); }
+
+Float3 mid3(const Float3& a, const Float3& b) { return {mid(a[0], b[0]), mid(a[1], b[1]), mid(a[2], b[2])}; }
+
+bool is_finite3(const Float3& p) { return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]); }
+
+Float3 transform3(const Transform2D& t, const PathPoint<3>& p) {
+  const Float2 xy = t.transform_point({p[0], p[1]});
+  return {xy[0], xy[1], p[2]};
+}
+
+bool valid_range(const Contour& c, std::size_t point_count) {
+  return c.point_range.first <= c.point_range.second && c.point_range.second <= point_count;
+}
+
+void compute_directions(std::span<Point> pts) {
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    Point& p0 = pts[i];
+    const Point& p1 = pts[(i + 1) % pts.size()];
+    p0.dpos = {p1.pos[0] - p0.pos[0], p1.pos[1] - p0.pos[1]};
+    p0.len = std::hypot(p0.dpos[0], p0.dpos[1]);
+    if (p0.len > 1e-6f) {
+      p0.dpos[0] /= p0.len;
+      p0.dpos[1] /= p0.len;
+    }
+  }
+}
+
+// Counts direction reversals of one component along a contour, the wrap-around included.
+struct SignFlips {
+  int first = 0;
+  int current = 0;
+  int flips = 0;
+
+  void track(float component) {
+    const int sign = component > 0.0f ? 1 : (component < 0.0f ? -1 : 0);
+    if (sign == 0) return;
+    if (current == 0) {
+      first = current = sign;
+    } else if (sign != current) {
+      ++flips;
+      current = sign;
+    }
+  }
+
+  int total() const { return flips + ((current != 0 && first != 0 && current != first) ? 1 : 0); }
+};
+
+}  // namespace
+
+std::string PointFlags::to_string() const { return detail::format_flags(bits_, kPointFlagNames); }
+
+std::string PointFlags::debug_string() const {
+  return "PointFlags(" + (bits_ == 0 ? std::string("0x0") : to_string()) + ")";
+}
+
+std::expected<PointFlags, FlagsParseError> PointFlags::parse(std::string_view text) {
+  auto bits = detail::parse_flags(text, kPointFlagNames, 0xffu);
+  if (!bits) return std::unexpected(bits.error());
+  return PointFlags(*bits);
+}
+
+std::span<Point> PathCache::contour_points(const Contour& contour) {
+  if (!valid_range(contour, points.size())) return {};
+  return std::span<Point>(points).subspan(contour.point_range.first, contour.point_count());
+}
+
+std::span<const Point> PathCache::contour_points(const Contour& contour) const {
+  if (!valid_range(contour, points.size())) return {};
+  return std::span<const Point>(points).subspan(contour.point_range.first, contour.point_count());
+}
+
+void PathCache::add_verb(const Verb<3>& verb, const Transform2D& transform, float tess_tol, float dist_tol,
+                         float z_scale) {
+  switch (verb.kind) {
+    case PackedVerb::MoveTo: {
+      add_contour();
+      const Float3 p = transform3(transform, verb.points[0]);
+      add_point(p[0], p[1], p[2], PointFlags::CORNER, dist_tol);
+      break;
+    }
+    case PackedVerb::LineTo: {
+      const Float3 p = transform3(transform, verb.points[0]);
+      add_point(p[0], p[1], p[2], PointFlags::CORNER, dist_tol);
+      break;
+    }
+    case PackedVerb::BezierTo: {
+      if (points.empty()) break;
+      const Point& last = points.back();
+      tesselate_bezier({last.pos[0], last.pos[1], last.z}, transform3(transform, verb.points[0]),
+                       transform3(transform, verb.points[1]), transform3(transform, verb.points[2]), 0,
+                       PointFlags::CORNER, tess_tol, dist_tol, z_scale);
+      break;
+    }
+    case PackedVerb::Solid:
+      if (!contours.empty()) contours.back().solidity = Solidity::Solid;
+      break;
+    case PackedVerb::Hole:
+      if (!contours.empty()) contours.back().solidity = Solidity::Hole;
+      break;
+    case PackedVerb::Close:
+      if (!contours.empty()) contours.back().closed = true;
+      break;
+  }
+}
+
+void PathCache::add_contour() {
+  Contour contour;
+  contour.point_range = {points.size(), points.size()};
+  contours.push_back(std::move(contour));
+}
+
+void PathCache::add_point(float x, float y, float z, PointFlags flags, float dist_tol) {
+  if (contours.empty()) return;
+  Contour& contour = contours.back();
+  if (contour.point_count() > 0 && contour.point_range.second <= points.size()) {
+    Point& last = points[contour.point_range.second - 1];
+    const float dx = x - last.pos[0];
+    const float dy = y - last.pos[1];
+    if (dist_tol * dist_tol > dx * dx + dy * dy) {
+      last.flags |= flags;
+      return;
+    }
+  }
+  Point point;
+  point.pos = {x, y};
+  point.z = z;
+  point.flags = flags;
+  points.push_back(point);
+  contour.point_range.second = points.size();
+}
+
+void PathCache::tesselate_bezier(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int level, PointFlags flags,
+                                 float tess_tol, float dist_tol, float z_scale) {
+  if (level > kMaxBezierLevel) return;
+
+  const Float3 d{p4[0] - p1[0], p4[1] - p1[1], (p4[2] - p1[2]) * z_scale};
+  const auto cross_len = [&](const Float3& p) {
+    const Float3 q{p[0] - p4[0], p[1] - p4[1], (p[2] - p4[2]) * z_scale};
+    const float cx = d[1] * q[2] - d[2] * q[1];
+    const float cy = d[2] * q[0] - d[0] * q[2];
+    const float cz = d[0] * q[1] - d[1] * q[0];
+    return std::sqrt(cx * cx + cy * cy + cz * cz);
+  };
+  const float d2 = cross_len(p2);
+  const float d3 = cross_len(p3);
+  const float dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+
+  if (tess_tol * dd > (d2 + d3) * (d2 + d3)) {
+    add_point(p4[0], p4[1], p4[2], flags, dist_tol);
+    return;
+  }
+  if (level == kMaxBezierLevel) {
+    // Still too curved at the deepest level: the segment to the end point is the best there is,
+    // and dropping it would start the next segment in the wrong place.
+    if (is_finite3(p4)) add_point(p4[0], p4[1], p4[2], flags, dist_tol);
+    return;
+  }
+
+  const Float3 p12 = mid3(p1, p2);
+  const Float3 p23 = mid3(p2, p3);
+  const Float3 p34 = mid3(p3, p4);
+  const Float3 p123 = mid3(p12, p23);
+  const Float3 p234 = mid3(p23, p34);
+  const Float3 p1234 = mid3(p123, p234);
+  tesselate_bezier(p1, p12, p123, p1234, level + 1, PointFlags(), tess_tol, dist_tol, z_scale);
+  tesselate_bezier(p1234, p234, p34, p4, level + 1, flags, tess_tol, dist_tol, z_scale);
+}
+
+void PathCache::finalize(float dist_tol) {
+  std::vector<Contour> kept;
+  kept.reserve(contours.size());
+  for (Contour& contour : contours) {
+    if (!valid_range(contour, points.size()) || contour.point_count() == 0) continue;
+
+    const Point& first = points[contour.point_range.first];
+    const Point& last = points[contour.point_range.second - 1];
+    const float dx = last.pos[0] - first.pos[0];
+    const float dy = last.pos[1] - first.pos[1];
+    if (dist_tol * dist_tol > dx * dx + dy * dy) {
+      --contour.point_range.second;
+      contour.closed = true;
+    }
+    if (contour.point_count() < 2) continue;
+
+    std::span<Point> pts = contour_points(contour);
+    if (contour.solidity) {
+      const float area = polygon_area(pts);
+      if ((*contour.solidity == Solidity::Solid && area < 0.0f) ||
+          (*contour.solidity == Solidity::Hole && area > 0.0f)) {
+        std::reverse(pts.begin(), pts.end());
+      }
+    }
+    compute_directions(pts);
+    for (const Point& p : pts) {
+      bounds.minx = std::fmin(bounds.minx, p.pos[0]);
+      bounds.miny = std::fmin(bounds.miny, p.pos[1]);
+      bounds.maxx = std::fmax(bounds.maxx, p.pos[0]);
+      bounds.maxy = std::fmax(bounds.maxy, p.pos[1]);
+    }
+    kept.push_back(std::move(contour));
+  }
+  contours = std::move(kept);
+}
+
+float PathCache::polygon_area(std::span<const Point> pts) {
+  float area = 0.0f;
+  PointPairsIter<const Point> pairs(pts);
+  const Point* a = nullptr;
+  const Point* b = nullptr;
+  while (pairs.next(a, b)) area += (a->pos[1] + b->pos[1]) * (b->pos[0] - a->pos[0]);
+  return area * 0.5f;
+}
+
+void PathCache::reverse_unoriented_contours() {
+  for (const Contour& contour : contours) {
+    if (contour.solidity || !valid_range(contour, points.size())) continue;
+    std::span<Point> pts = contour_points(contour);
+    std::reverse(pts.begin(), pts.end());
+    compute_directions(pts);
+  }
+}
+
+void PathCache::calculate_joins(float w, LineJoin join, float miter_limit) {
+  const float iw = w > 0.0f ? 1.0f / w : 0.0f;
+  for (Contour& contour : contours) {
+    contour.bevel = 0;
+    std::span<Point> pts = contour_points(contour);
+    if (pts.empty()) {
+      contour.convexity = Convexity::Concave;
+      continue;
+    }
+    std::size_t nleft = 0;
+    SignFlips x_flips;
+    SignFlips y_flips;
+
+    PointPairsIter<Point> pairs(pts);
+    Point* p0 = nullptr;
+    Point* p1 = nullptr;
+    while (pairs.next(p0, p1)) {
+      const float dlx0 = p0->dpos[1];
+      const float dly0 = -p0->dpos[0];
+      const float dlx1 = p1->dpos[1];
+      const float dly1 = -p1->dpos[0];
+      p1->dmpos = {(dlx0 + dlx1) * 0.5f, (dly0 + dly1) * 0.5f};
+      const float dmr2 = p1->dmpos[0] * p1->dmpos[0] + p1->dmpos[1] * p1->dmpos[1];
+      if (dmr2 > 1e-6f) {
+        const float scale = std::fmin(1.0f / dmr2, 600.0f);
+        p1->dmpos[0] *= scale;
+        p1->dmpos[1] *= scale;
+      }
+
+      p1->flags = p1->flags & PointFlags::CORNER;
+      const float cross = p1->dpos[0] * p0->dpos[1] - p0->dpos[0] * p1->dpos[1];
+      if (cross > 0.0f) {
+        ++nleft;
+        p1->flags |= PointFlags::LEFT;
+      }
+
+      const float limit = std::fmax(1.01f, std::fmin(p0->len, p1->len) * iw);
+      if (dmr2 * limit * limit < 1.0f) p1->flags |= PointFlags::INNERBEVEL;
+
+      if (p1->flags.contains(PointFlags::CORNER) &&
+          (join != LineJoin::Miter || dmr2 * miter_limit * miter_limit < 1.0f)) {
+        p1->flags |= PointFlags::BEVEL;
+      }
+      if (p1->flags.contains(PointFlags::BEVEL | PointFlags::INNERBEVEL)) ++contour.bevel;
+
+      x_flips.track(p1->dpos[0]);
+      y_flips.track(p1->dpos[1]);
+    }
+
+    const bool convex = nleft == pts.size() && x_flips.total() == 2 && y_flips.total() == 2;
+    contour.convexity = convex ? Convexity::Convex : Convexity::Concave;
+  }
+}
+
+bool PathCache::contains_point(float x, float y, FillRule rule) const {
+  if (std::isnan(x) || std::isnan(y)) return false;
+  if (x < bounds.minx || x > bounds.maxx || y < bounds.miny || y > bounds.maxy) return false;
+
+  for (const Contour& contour : contours) {
+    PointPairsIter<const Point> pairs(contour_points(contour));
+    const Point* pa = nullptr;
+    const Point* pb = nullptr;
+    if (rule == FillRule::NonZero) {
+      int winding = 0;
+      while (pairs.next(pa, pb)) {
+        const float ax = pa->pos[0], ay = pa->pos[1], bx = pb->pos[0], by = pb->pos[1];
+        if (ay <= y) {
+          if (by > y && (y - ay) * (bx - ax) > (x - ax) * (by - ay)) ++winding;
+        } else if (by <= y && (x - ax) * (by - ay) > (y - ay) * (bx - ax)) {
+          --winding;
+        }
+      }
+      if (winding != 0) return true;
+    } else {
+      bool inside = false;
+      while (pairs.next(pa, pb)) {
+        const float ax = pa->pos[0], ay = pa->pos[1], bx = pb->pos[0], by = pb->pos[1];
+        if ((y < ay) != (y < by) && x < (y - by) * (ax - bx) / (ay - by) + bx) inside = !inside;
+      }
+      if (inside) return true;
+    }
+  }
+  return false;
+}
+
+void PathCache::transform_into(PathCache& dest, const Transform2D& transform, float dist_tol) const {
+  dest.contours.resize(contours.size());
+  for (std::size_t i = 0; i < contours.size(); ++i) {
+    Contour& out = dest.contours[i];
+    out.point_range = contours[i].point_range;
+    out.closed = contours[i].closed;
+    out.solidity = contours[i].solidity;
+    out.bevel = 0;
+    out.convexity = Convexity::Unknown;
+  }
+  dest.points.clear();
+  dest.points.reserve(points.size());
+  for (const Point& p : points) {
+    Point out;
+    out.pos = transform.transform_point(p.pos);
+    out.z = p.z;
+    out.flags = p.flags;
+    dest.points.push_back(out);
+  }
+  dest.bounds = empty_bounds();
+  dest.finalize(dist_tol);
+}
+
+void PathCache::translate(float dx, float dy) {
+  for (Contour& contour : contours) {
+    for (Vertex& v : contour.fill) {
+      v.x += dx;
+      v.y += dy;
+    }
+    for (Vertex& v : contour.stroke) {
+      v.x += dx;
+      v.y += dy;
+    }
+  }
+  for (Point& p : points) {
+    p.pos[0] += dx;
+    p.pos[1] += dy;
+  }
+  bounds.minx += dx;
+  bounds.maxx += dx;
+  bounds.miny += dy;
+  bounds.maxy += dy;
+}
+
+}  // namespace plenvas

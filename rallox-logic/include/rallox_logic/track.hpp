@@ -1,0 +1,137 @@
+#pragma once
+
+// A finished course: the ground, the walls and the route in pixel coordinates. A track is built
+// once and then only read, apart from `reverse`, which turns it about for races run the other
+// way. The playing area is the rectangle from (0, 0) to (32 * width_tiles, 32 * height_tiles).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <planar2/vector.hpp>
+
+#include "rallox_logic/field.hpp"
+#include "rallox_logic/ground_type.hpp"
+#include "rallox_logic/lang.hpp"
+#include "rallox_logic/track_shape.hpp"
+
+namespace rallox_logic {
+
+// The twelve built-in courses, each also naming a derby arena.
+enum class TrackVariant : std::uint8_t {
+  Normal = 0,
+  Water = 1,
+  Ice = 2,
+  Mud = 3,
+  Turbo = 4,
+  Speed = 5,
+  Lava = 6,
+  Split = 7,
+  Zigzag = 8,
+  Dragstrip = 9,
+  Marathon = 10,
+  Finale = 11,
+};
+
+inline constexpr std::size_t track_variant_count = 12;
+
+// The display name of a built-in course in one of the interface languages.
+std::string_view name(TrackVariant variant, Language language);
+
+// The start and finish line. It runs across the road at right angles to `direction`, from
+// a = centre + right * w to b = centre - right * w, with right = (-direction.y, direction.x).
+struct FinishLine {
+  planar2::Vector a;
+  planar2::Vector b;
+  // Unit vector of the driving direction across the line.
+  planar2::Vector direction;
+};
+
+enum class ObstacleKind : std::uint8_t {
+  Pillar = 0,
+  Cone = 1,
+  Tires = 2,
+  Barrier = 3,
+};
+
+// A solid capsule: every point within `radius` of the segment a-b (a == b for a round one).
+struct Obstacle {
+  planar2::Vector a;
+  planar2::Vector b;
+  float radius = 0.0f;
+  ObstacleKind kind = ObstacleKind::Pillar;
+
+  // The point of the segment a-b nearest to the point.
+  planar2::Vector closest_point(planar2::Vector point) const;
+  // Distance to the body's surface: negative inside the obstacle.
+  float surface_distance(planar2::Vector point) const;
+};
+
+struct Boost {
+  planar2::Vector position;
+  float radius = 0.0f;
+  // Push along the car's heading while the car is on the pad.
+  float strength = 0.0f;
+};
+
+// An extra road piece that leaves and rejoins the route; it is part of the road field.
+struct Shortcut {
+  planar2::Vector from;
+  planar2::Vector to;
+  // Half-width of the shortcut road in px.
+  float width = 0.0f;
+};
+
+// Scenery beside the road; no effect on the race.
+struct Decoration {
+  planar2::Vector position;
+  float size = 0.0f;  // 9 to 15
+  std::uint8_t kind = 0;  // 0, 1 or 2
+};
+
+using Rgb = std::array<std::uint8_t, 3>;
+
+struct Track {
+  // Signed distance to the road's edge: negative on the road, 256 at most and off the grid.
+  Field road;
+  // One field per ground type of the course's zones, in the order of each type's first zone;
+  // each shares the grid of `road` and is clipped to it.
+  std::vector<std::pair<GroundType, Field>> surfaces;
+  std::vector<MeshChunk> meshes;
+  std::vector<Obstacle> obstacles;
+  std::vector<Boost> boosts;
+  // Waypoints in driving order; a closed course connects the last point back to the first.
+  std::vector<planar2::Vector> centerline;
+  std::vector<Shortcut> shortcuts;
+  std::vector<Decoration> decorations;
+  std::size_t width_tiles = 0;
+  std::size_t height_tiles = 0;
+  FinishLine finish_line;
+  // Start point on the road; the grid is placed from it and cars are put back there.
+  planar2::Vector respawn;
+  // 1 for an open course (one run from start to finish), 2 or more for a closed circuit.
+  std::uint32_t laps = 1;
+  // The off-road chequer: colour A, then colour B.
+  std::array<Rgb, 2> ground_colors{};
+
+  // The ground under a point. Where zones of different types overlap, the type whose zone came
+  // first in the course wins.
+  GroundType ground_at(planar2::Vector point) const;
+  // Negative on the road, positive off it, about the distance to the nearest edge; 256 off the grid.
+  float edge_distance(planar2::Vector point) const;
+  // Unit direction in which the edge distance grows (outwards across the nearer edge), or (0, 0).
+  planar2::Vector edge_normal(planar2::Vector point) const;
+  // The start heading in radians.
+  float start_angle() const;
+  // Turns the course about in place: the same road driven the other way. The finish line and the
+  // start point are recomputed from the current ones, so reversing twice does not restore them.
+  void reverse();
+};
+
+// Distance from the point to the segment a-b.
+float point_to_segment_distance(planar2::Vector point, planar2::Vector a, planar2::Vector b);
+
+}  // namespace rallox_logic
