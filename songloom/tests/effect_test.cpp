@@ -19,7 +19,7 @@ using songloom::track::serialize::format_effect;
 Effect read(std::string_view text) {
   const auto effect = parse_effect(text, 7);
   EXPECT_TRUE(effect) << text << " -> " << effect.error().message();
-  return effect ? *effect : Effect{Effect::Lowpass{}};
+  return effect ? *effect : Effect{};
 }
 
 TEST(EffectReader, EveryKindAndItsDefaultsAndLimits) {

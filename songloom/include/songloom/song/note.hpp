@@ -99,76 +99,95 @@ enum class EffectTag : std::uint8_t {
   ReverbNamed = 11,
 };
 
+// The variants of Effect. They live outside it so that an Effect can be default constructed
+// (as a lowpass at 0 Hz).
+namespace effects {
+
+struct Lowpass {
+  float cutoff = 0.0f;
+  bool operator==(const Lowpass&) const = default;
+};
+struct Highpass {
+  float cutoff = 0.0f;
+  bool operator==(const Highpass&) const = default;
+};
+// Cutoffs at the parameter's values 0 and 1.
+struct LowpassParam {
+  float max_cutoff = 0.0f;
+  float min_cutoff = 0.0f;
+  std::string param;
+  bool operator==(const LowpassParam&) const = default;
+};
+struct HighpassParam {
+  float max_cutoff = 0.0f;
+  float min_cutoff = 0.0f;
+  std::string param;
+  bool operator==(const HighpassParam&) const = default;
+};
+struct Echo {
+  float delay = 0.0f;  // seconds
+  float feedback = 0.0f;
+  float mix = 0.0f;
+  bool operator==(const Echo&) const = default;
+};
+struct Tremolo {
+  float rate = 0.0f;  // cycles per second
+  float depth = 0.0f;
+  bool operator==(const Tremolo&) const = default;
+};
+struct Bitcrusher {
+  std::uint8_t bits = 16;  // 1..16
+  bool operator==(const Bitcrusher&) const = default;
+};
+struct Compressor {
+  float threshold = 0.0f;  // 0..1
+  float ratio = 1.0f;      // at least 1
+  float attack = 0.005f;   // seconds
+  float release = 0.1f;    // seconds
+  bool operator==(const Compressor&) const = default;
+};
+struct Eq {
+  float low_db = 0.0f;
+  float high_db = 0.0f;
+  float low_freq = 300.0f;
+  float high_freq = 3000.0f;
+  bool operator==(const Eq&) const = default;
+};
+// An echo whose delay is given in beats of the song.
+struct DelaySync {
+  float beats = 0.0f;
+  float feedback = 0.0f;
+  float mix = 0.0f;
+  bool operator==(const DelaySync&) const = default;
+};
+struct Reverb {
+  float room_size = 0.0f;
+  float decay = 0.0f;
+  float mix = 0.0f;
+  float predelay = 0.01f;  // seconds
+  bool operator==(const Reverb&) const = default;
+};
+// The settings of a "Reverb" item of the document.
+struct ReverbNamed {
+  std::string name;
+  bool operator==(const ReverbNamed&) const = default;
+};
+
+}  // namespace effects
+
 struct Effect {
-  struct Lowpass {
-    float cutoff = 0.0f;
-    bool operator==(const Lowpass&) const = default;
-  };
-  struct Highpass {
-    float cutoff = 0.0f;
-    bool operator==(const Highpass&) const = default;
-  };
-  // Cutoffs at the parameter's values 0 and 1.
-  struct LowpassParam {
-    float max_cutoff = 0.0f;
-    float min_cutoff = 0.0f;
-    std::string param;
-    bool operator==(const LowpassParam&) const = default;
-  };
-  struct HighpassParam {
-    float max_cutoff = 0.0f;
-    float min_cutoff = 0.0f;
-    std::string param;
-    bool operator==(const HighpassParam&) const = default;
-  };
-  struct Echo {
-    float delay = 0.0f;  // seconds
-    float feedback = 0.0f;
-    float mix = 0.0f;
-    bool operator==(const Echo&) const = default;
-  };
-  struct Tremolo {
-    float rate = 0.0f;  // cycles per second
-    float depth = 0.0f;
-    bool operator==(const Tremolo&) const = default;
-  };
-  struct Bitcrusher {
-    std::uint8_t bits = 16;  // 1..16
-    bool operator==(const Bitcrusher&) const = default;
-  };
-  struct Compressor {
-    float threshold = 0.0f;  // 0..1
-    float ratio = 1.0f;      // at least 1
-    float attack = 0.005f;   // seconds
-    float release = 0.1f;    // seconds
-    bool operator==(const Compressor&) const = default;
-  };
-  struct Eq {
-    float low_db = 0.0f;
-    float high_db = 0.0f;
-    float low_freq = 300.0f;
-    float high_freq = 3000.0f;
-    bool operator==(const Eq&) const = default;
-  };
-  // An echo whose delay is given in beats of the song.
-  struct DelaySync {
-    float beats = 0.0f;
-    float feedback = 0.0f;
-    float mix = 0.0f;
-    bool operator==(const DelaySync&) const = default;
-  };
-  struct Reverb {
-    float room_size = 0.0f;
-    float decay = 0.0f;
-    float mix = 0.0f;
-    float predelay = 0.01f;  // seconds
-    bool operator==(const Reverb&) const = default;
-  };
-  // The settings of a "Reverb" item of the document.
-  struct ReverbNamed {
-    std::string name;
-    bool operator==(const ReverbNamed&) const = default;
-  };
+  using Lowpass = effects::Lowpass;
+  using Highpass = effects::Highpass;
+  using LowpassParam = effects::LowpassParam;
+  using HighpassParam = effects::HighpassParam;
+  using Echo = effects::Echo;
+  using Tremolo = effects::Tremolo;
+  using Bitcrusher = effects::Bitcrusher;
+  using Compressor = effects::Compressor;
+  using Eq = effects::Eq;
+  using DelaySync = effects::DelaySync;
+  using Reverb = effects::Reverb;
+  using ReverbNamed = effects::ReverbNamed;
 
   // Alternatives in tag order.
   std::variant<Lowpass, Highpass, LowpassParam, HighpassParam, Echo, Tremolo, Bitcrusher, Compressor, Eq,
