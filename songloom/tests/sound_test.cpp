@@ -343,6 +343,12 @@ TEST(SoundWriter, DocumentedLossyCases) {
   voice_back.ensemble = 0;
   expect_round_trip(voice, voice_back);
 
+  Sound misread;
+  misread.harmonics = {{"tri", 2, 1, 0.5f}, {"sub", 1, 1, 0.5f}};
+  Sound misread_back = misread;
+  misread_back.harmonics[0].duty = 0;
+  expect_round_trip(misread, misread_back);
+
   Sound filter;
   filter.filter_cutoff = 500;
   filter.filter_envelope = {0.5f, Curve::linear()};

@@ -60,7 +60,9 @@ struct Note {
 
   // The sum of the segment durations, in the order the trajectory runs.
   float duration() const;
-  // The pitch movement as points over the duration; empty without movement.
+  // The pitch movement as points over the duration; empty without movement. The points read back
+  // to the same segments with trajectory_from_curve as long as the segments run forward by finite
+  // times; segments that run backwards or a duration that is not finite may lose their shape.
   std::vector<WavePoint> pitch_curve() const;
   // Replaces the pitch movement, keeping the duration.
   void set_pitch_curve(const std::vector<WavePoint>& points);

@@ -14,7 +14,9 @@ namespace songloom::track::serialize {
 // " linear", " ease-in", " ease-out", or nothing for "ease".
 std::string_view curve_suffix(song::Curve curve);
 
-// The canonical body text: values at their defaults are left out.
+// The canonical body text: values at their defaults are left out. A harmonic whose wave name the
+// plain form would rewrite or split ("tri", "square", "wave", names with "@") is written in the
+// custom wave form, which has no duty; shorthand names keep an explicit "@1".
 std::string format_sound(const song::Sound& sound);
 void serialize_sound(const song::Sound& sound, std::string& out);
 
