@@ -248,6 +248,12 @@ TEST(NoteTrajectory, ZeroDurationPutsEveryPointAtTheStart) {
     EXPECT_EQ(p.x, 0.0f);
   }
   expect_round_trip(note);
+
+  // Points that all fall on the start fold into the final offset when written.
+  for (const char* text : {"lead 0 0 0\n  pitch 5 0, 0.2 0, 0.2 5 ease-in", "lead 0 0 0\n  pitch 0 0, 1 3, 1 -2"}) {
+    const std::string written = format_note(read(text));
+    EXPECT_EQ(format_note(read(written)), written) << text;
+  }
 }
 
 // The duration used to be summed in another order than the walk over the segments, so the final

@@ -128,11 +128,9 @@ std::vector<WavePoint> Note::pitch_curve() const {
   }
   const float length = duration();
   std::vector<WavePoint> points = walk_points(segments, last_segment, length);
-  if (!(length > 0.0f)) {
-    return points;
-  }
   // A segment read from arbitrary points may end at a time that no point of this length gives
-  // back exactly. Settle on points that read back to themselves, so that a written note reads
+  // back exactly, and in a note without length every point sits at 0, where leading points can
+  // fold into one. Settle on points that read back to themselves, so that a written note reads
   // back and writes the same text again.
   for (int round = 0; round < 4; ++round) {
     const Trajectory again = trajectory_from_curve(points, length);
