@@ -91,7 +91,8 @@ TEST(NumberForm, ReadsBackForASampleOfBitPatterns) {
   }
 }
 
-// Every float; takes minutes, so it runs only when asked for with --gtest_also_run_disabled_tests.
+// Every float; takes about forty minutes in a debug build, so it runs only when asked for with
+// --gtest_also_run_disabled_tests.
 TEST(NumberForm, DISABLED_ReadsBackForEveryBitPattern) {
   std::uint64_t failures = 0;
   for (std::uint64_t pattern = 0; pattern < (std::uint64_t{1} << 32); ++pattern) {
