@@ -124,8 +124,8 @@ class GroundLookup {
       const float v = point.y / road.cell;
       if (u >= 0.0f && v >= 0.0f && u < static_cast<float>(road.width) - 1.0f &&
           v < static_cast<float>(road.height) - 1.0f) {
-        const auto c = basis::saturating_cast<std::size_t>(std::floor(u));
-        const auto r = basis::saturating_cast<std::size_t>(std::floor(v));
+        const auto c = basis::saturating_cast<std::size_t>(u);
+        const auto r = basis::saturating_cast<std::size_t>(v);
         const std::size_t index = r * (road.width - 1) + c;
         candidates = (index < cells_.size() ? cells_[index] : ~0u) | always_;
       }

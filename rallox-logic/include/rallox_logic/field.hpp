@@ -79,6 +79,32 @@ struct Field {
   }
 };
 
+// Inline: the course rules and the car physics sample fields many thousand times per call.
+inline float Field::sample(planar2::Vector point) const {
+  const float u = point.x / cell;
+  const float v = point.y / cell;
+  const float last_column = static_cast<float>(width) - 1.0f;
+  const float last_row = static_cast<float>(height) - 1.0f;
+  // Negated comparisons so that a NaN coordinate also reads as off the grid.
+  if (!(u >= 0.0f) || !(v >= 0.0f) || !(u < last_column) || !(v < last_row)) {
+    return outside;
+  }
+  // Both are finite and not negative here, so truncating gives the floor, and the floor converts
+  // back to float exactly.
+  const std::size_t c = basis::saturating_cast<std::size_t>(u);
+  const std::size_t r = basis::saturating_cast<std::size_t>(v);
+  const float fu = u - static_cast<float>(c);
+  const float fv = v - static_cast<float>(r);
+  const std::size_t top_left = r * width + c;
+  const float v00 = value_at(top_left);
+  const float v10 = value_at(top_left + 1);
+  const float v01 = value_at(top_left + width);
+  const float v11 = value_at(top_left + width + 1);
+  const float top = v00 + (v10 - v00) * fu;
+  const float bottom = v01 + (v11 - v01) * fu;
+  return top + (bottom - top) * fv;
+}
+
 template<class Distance>
 void Field::stamp(const Bounds& bounds, Distance&& distance) {
   if (width == 0 || height == 0) {
