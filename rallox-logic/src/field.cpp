@@ -32,6 +32,19 @@ void Field::intersect(const Field& other) {
   }
 }
 
+void Field::intersect(const Field& other, const std::array<std::size_t, 4>& range) {
+  const std::size_t count = values.size() < other.values.size() ? values.size() : other.values.size();
+  const auto [c0, r0, c1, r1] = range;
+  for (std::size_t r = r0; r <= r1; ++r) {
+    for (std::size_t c = c0; c <= c1; ++c) {
+      const std::size_t i = r * width + c;
+      if (i < count && values[i] < other.values[i]) {
+        values[i] = other.values[i];
+      }
+    }
+  }
+}
+
 CellShape Field::cell_shape(std::size_t column, std::size_t row) const {
   CellShape shape;
   trace_cell(

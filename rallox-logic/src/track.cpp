@@ -88,18 +88,32 @@ Track Track::build(const TrackGeometry& geometry, std::vector<Obstacle> obstacle
     stamp(track.road, shape);
   }
 
-  // One field per ground type, in the order of each type's first zone.
+  // One field per ground type, in the order of each type's first zone. Each notes the grid points
+  // its zones reached: everywhere else it still holds `far`, which no road value exceeds, so
+  // clipping it to the road changes nothing there.
+  std::vector<std::optional<std::array<std::size_t, 4>>> stamped;
   for (const auto& [ground, shape] : geometry.zones) {
     auto entry = std::find_if(track.surfaces.begin(), track.surfaces.end(),
                               [ground](const auto& surface) { return surface.first == ground; });
     if (entry == track.surfaces.end()) {
       track.surfaces.emplace_back(ground, Field(columns + 1, rows + 1, cell, far));
+      stamped.emplace_back();
       entry = std::prev(track.surfaces.end());
     }
     stamp(entry->second, shape);
+    const auto range = entry->second.stamp_range(shape.stamp_bounds());
+    auto& reached = stamped[static_cast<std::size_t>(entry - track.surfaces.begin())];
+    if (range && reached) {
+      *reached = {std::min((*reached)[0], (*range)[0]), std::min((*reached)[1], (*range)[1]),
+                  std::max((*reached)[2], (*range)[2]), std::max((*reached)[3], (*range)[3])};
+    } else if (range) {
+      reached = range;
+    }
   }
-  for (auto& surface : track.surfaces) {
-    surface.second.intersect(track.road);
+  for (std::size_t i = 0; i < track.surfaces.size(); ++i) {
+    if (stamped[i]) {
+      track.surfaces[i].second.intersect(track.road, *stamped[i]);
+    }
   }
 
   track.meshes = build_mesh(track.road, track.surfaces, columns, rows);

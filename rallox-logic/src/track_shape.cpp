@@ -41,7 +41,18 @@ float rectangle_distance(const OrientedRectangle& rectangle, Vector q) {
   }
   const float ex = std::abs(along - half) - half;
   const float ey = std::abs(across) - rectangle.half_width;
-  return smaller(larger(ex, ey), 0.0f) + std::hypot(larger(ex, 0.0f), larger(ey, 0.0f));
+  const float outside_x = larger(ex, 0.0f);
+  const float outside_y = larger(ey, 0.0f);
+  // hypot(±0, y) is |y| exactly, so the library call is needed only beyond a corner.
+  float beyond = 0.0f;
+  if (ex <= 0.0f) {
+    beyond = std::abs(outside_y);
+  } else if (ey <= 0.0f) {
+    beyond = std::abs(outside_x);
+  } else {
+    beyond = std::hypot(outside_x, outside_y);
+  }
+  return smaller(larger(ex, ey), 0.0f) + beyond;
 }
 
 float disc_distance(const Disc& disc, Vector q) {

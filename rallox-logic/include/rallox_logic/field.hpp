@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -53,6 +54,13 @@ struct Field {
   // the bounds must hold every point where the region's distance is below `outside`.
   template<class Distance>
   void stamp(const Bounds& bounds, Distance&& distance);
+
+  // The grid points that `stamp` visits for a box, as {first column, first row, last column,
+  // last row}; nothing when it visits none.
+  std::optional<std::array<std::size_t, 4>> stamp_range(const Bounds& bounds) const;
+
+  // `intersect` over the points of a `stamp_range` only.
+  void intersect(const Field& other, const std::array<std::size_t, 4>& range);
 
   // Bilinear value at a point in px. Points on or beyond the last column or row read `outside`.
   float sample(planar2::Vector point) const;
@@ -105,10 +113,9 @@ inline float Field::sample(planar2::Vector point) const {
   return top + (bottom - top) * fv;
 }
 
-template<class Distance>
-void Field::stamp(const Bounds& bounds, Distance&& distance) {
+inline std::optional<std::array<std::size_t, 4>> Field::stamp_range(const Bounds& bounds) const {
   if (width == 0 || height == 0) {
-    return;
+    return std::nullopt;
   }
   // Saturating conversion: a negative (or NaN) start becomes 0, a huge end is cut to the grid.
   const std::size_t c0 = basis::saturating_cast<std::size_t>(std::floor(bounds.min_x / cell));
@@ -122,8 +129,18 @@ void Field::stamp(const Bounds& bounds, Distance&& distance) {
     r1 = height - 1;
   }
   if (r1 < r0 || c1 < c0) {
+    return std::nullopt;
+  }
+  return std::array<std::size_t, 4>{c0, r0, c1, r1};
+}
+
+template<class Distance>
+void Field::stamp(const Bounds& bounds, Distance&& distance) {
+  const auto range = stamp_range(bounds);
+  if (!range) {
     return;
   }
+  const auto [c0, r0, c1, r1] = *range;
   for (std::size_t r = r0; r <= r1; ++r) {
     for (std::size_t c = c0; c <= c1; ++c) {
       const planar2::Vector point{static_cast<float>(c) * cell, static_cast<float>(r) * cell};
