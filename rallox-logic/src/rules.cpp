@@ -97,10 +97,8 @@ class GroundLookup {
       const std::uint32_t bit = 1u << i;
       const std::size_t columns = road.width - 1;
       const std::size_t count = std::min(field.values.size(), field.width * field.height);
-      for (std::size_t index = 0; index < count; ++index) {
-        if (!(field.values[index] < 0.0f)) {
-          continue;
-        }
+      for (std::size_t index = first_below_zero(field.values.data(), 0, count); index < count;
+           index = first_below_zero(field.values.data(), index + 1, count)) {
         const std::size_t c = index % field.width;
         const std::size_t r = index / field.width;
         for (std::size_t cr = r == 0 ? 0 : r - 1; cr <= std::min(r, road.height - 2); ++cr) {
@@ -316,10 +314,8 @@ void mark_cells_near_negative_points(const Field& field, const CellGrid& grid,
     return std::pair{std::max<std::ptrdiff_t>(lo, 0), std::min(hi, last)};
   };
   const std::size_t count = std::min(field.values.size(), field.width * field.height);
-  for (std::size_t index = 0; index < count; ++index) {
-    if (!(field.values[index] < 0.0f)) {
-      continue;
-    }
+  for (std::size_t index = first_below_zero(field.values.data(), 0, count); index < count;
+       index = first_below_zero(field.values.data(), index + 1, count)) {
     const auto [c0, c1] = cell_range(index % field.width, last_column);
     const auto [r0, r1] = cell_range(index / field.width, last_row);
     for (std::ptrdiff_t r = r0; r <= r1; ++r) {

@@ -88,10 +88,10 @@ Track Track::build(const TrackGeometry& geometry, std::vector<Obstacle> obstacle
     stamp(track.road, shape);
   }
 
-  // One field per ground type, in the order of each type's first zone. Each notes the grid points
-  // its zones reached: everywhere else it still holds `far`, which no road value exceeds, so
-  // clipping it to the road changes nothing there.
-  std::vector<std::optional<std::array<std::size_t, 4>>> stamped;
+  // One field per ground type, in the order of each type's first zone. Each field holds `far`
+  // outside the grid points its zones reached, and no road value exceeds `far`, so clipping it to
+  // the road changes nothing there; it is clipped zone by zone (clipping twice changes nothing).
+  std::vector<std::vector<std::array<std::size_t, 4>>> stamped;
   for (const auto& [ground, shape] : geometry.zones) {
     auto entry = std::find_if(track.surfaces.begin(), track.surfaces.end(),
                               [ground](const auto& surface) { return surface.first == ground; });
@@ -101,18 +101,13 @@ Track Track::build(const TrackGeometry& geometry, std::vector<Obstacle> obstacle
       entry = std::prev(track.surfaces.end());
     }
     stamp(entry->second, shape);
-    const auto range = entry->second.stamp_range(shape.stamp_bounds());
-    auto& reached = stamped[static_cast<std::size_t>(entry - track.surfaces.begin())];
-    if (range && reached) {
-      *reached = {std::min((*reached)[0], (*range)[0]), std::min((*reached)[1], (*range)[1]),
-                  std::max((*reached)[2], (*range)[2]), std::max((*reached)[3], (*range)[3])};
-    } else if (range) {
-      reached = range;
+    if (const auto range = entry->second.stamp_range(shape.stamp_bounds())) {
+      stamped[static_cast<std::size_t>(entry - track.surfaces.begin())].push_back(*range);
     }
   }
   for (std::size_t i = 0; i < track.surfaces.size(); ++i) {
-    if (stamped[i]) {
-      track.surfaces[i].second.intersect(track.road, *stamped[i]);
+    for (const auto& range : stamped[i]) {
+      track.surfaces[i].second.intersect(track.road, range);
     }
   }
 

@@ -158,17 +158,11 @@ std::vector<CellSpan> cell_spans(const Field& field, std::size_t columns, std::s
     }
     const std::size_t end = begin + width <= stored ? begin + width : stored;
     const float* values = field.values.data();
-    std::size_t i = begin;
-    while (i < end && !(values[i] < 0.0f)) {
-      ++i;
-    }
+    const std::size_t i = first_below_zero(values, begin, end);
     if (i == end) {
       return span;
     }
-    std::size_t j = end - 1;
-    while (!(values[j] < 0.0f)) {
-      --j;
-    }
+    const std::size_t j = last_below_zero(values, i, end);
     return CellSpan{i - begin, j - begin};
   };
   CellSpan below = point_span(0);

@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -86,6 +88,59 @@ struct Field {
     return index < values.size() ? values[index] : outside;
   }
 };
+
+// The index of the first value below zero in values[from, to), or `to` when there is none.
+// Fields are mostly positive, so blocks of eight without a sign bit are passed over at once.
+inline std::size_t first_below_zero(const float* values, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+  while (i < to) {
+    if (to - i >= 8) {
+      std::uint32_t signs = 0;
+      for (std::size_t k = 0; k < 8; ++k) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, values + i + k, sizeof bits);
+        signs |= bits;
+      }
+      if ((signs & 0x80000000u) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const std::size_t block_end = to - i >= 8 ? i + 8 : to;
+    for (; i < block_end; ++i) {
+      if (values[i] < 0.0f) {
+        return i;
+      }
+    }
+  }
+  return to;
+}
+
+// The index of the last value below zero in values[from, to), or `to` when there is none.
+inline std::size_t last_below_zero(const float* values, std::size_t from, std::size_t to) {
+  std::size_t i = to;
+  while (i > from) {
+    if (i - from >= 8) {
+      std::uint32_t signs = 0;
+      for (std::size_t k = 1; k <= 8; ++k) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, values + i - k, sizeof bits);
+        signs |= bits;
+      }
+      if ((signs & 0x80000000u) == 0) {
+        i -= 8;
+        continue;
+      }
+    }
+    const std::size_t block_start = i - from >= 8 ? i - 8 : from;
+    for (; i > block_start; --i) {
+      if (values[i - 1] < 0.0f) {
+        return i - 1;
+      }
+    }
+  }
+  return to;
+}
 
 // Inline: the course rules and the car physics sample fields many thousand times per call.
 inline float Field::sample(planar2::Vector point) const {
