@@ -1,6 +1,7 @@
 #include "rallox_logic/field.hpp"
 
 #include <cmath>
+#include <utility>
 
 namespace rallox_logic {
 
@@ -58,90 +59,10 @@ void Field::intersect(const Field& other) {
 
 CellShape Field::cell_shape(std::size_t column, std::size_t row) const {
   CellShape shape;
-  if (column + 1 >= width || row + 1 >= height) {
-    return shape;
-  }
-  const std::size_t top_left = row * width + column;
-  const std::array<float, 4> value{value_at(top_left), value_at(top_left + 1),
-                                   value_at(top_left + width + 1), value_at(top_left + width)};
-  const float x0 = static_cast<float>(column) * cell;
-  const float y0 = static_cast<float>(row) * cell;
-  const float x1 = static_cast<float>(column + 1) * cell;
-  const float y1 = static_cast<float>(row + 1) * cell;
-  const std::array<Vector, 4> corner{Vector{x0, y0}, Vector{x1, y0}, Vector{x1, y1}, Vector{x0, y1}};
-
-  std::array<bool, 4> inside{};
-  int inside_count = 0;
-  for (int k = 0; k < 4; ++k) {
-    inside[k] = value[k] < 0.0f;
-    inside_count += inside[k] ? 1 : 0;
-  }
-  if (inside_count == 0) {
-    return shape;
-  }
-  if (inside_count == 4) {
-    shape.polygons.push_back({corner[0], corner[1], corner[2], corner[3]});
-    return shape;
-  }
-
-  // Edge k runs from corner k to corner k + 1 and is crossed where the two differ.
-  std::array<bool, 4> crossed{};
-  std::array<Vector, 4> crossing{};
-  for (int k = 0; k < 4; ++k) {
-    const int next = (k + 1) % 4;
-    crossed[k] = inside[k] != inside[next];
-    if (crossed[k]) {
-      const float t = value[k] / (value[k] - value[next]);
-      crossing[k] = corner[k] + (corner[next] - corner[k]) * t;
-    }
-  }
-  const auto previous = [](int k) { return (k + 3) % 4; };
-
-  const bool saddle = inside_count == 2 && inside[0] == inside[2];
-  const bool centre_inside = value[0] + value[1] + value[2] + value[3] < 0.0f;
-
-  if (saddle && !centre_inside) {
-    for (int k = 0; k < 4; ++k) {
-      if (inside[k]) {
-        shape.polygons.push_back({crossing[previous(k)], corner[k], crossing[k]});
-      }
-    }
-  } else {
-    std::vector<Vector> polygon;
-    polygon.reserve(6);
-    for (int k = 0; k < 4; ++k) {
-      if (inside[k]) {
-        polygon.push_back(corner[k]);
-      }
-      if (crossed[k]) {
-        polygon.push_back(crossing[k]);
-      }
-    }
-    shape.polygons.push_back(std::move(polygon));
-  }
-
-  if (saddle) {
-    // Two pieces of outline, each cutting off one corner from the centre.
-    const bool cut_off_inside = !centre_inside;
-    for (int k = 0; k < 4; ++k) {
-      if (inside[k] == cut_off_inside) {
-        shape.edges.push_back({crossing[previous(k)], crossing[k]});
-      }
-    }
-  } else {
-    int first = -1;
-    for (int k = 0; k < 4; ++k) {
-      if (!crossed[k]) {
-        continue;
-      }
-      if (first < 0) {
-        first = k;
-      } else {
-        shape.edges.push_back({crossing[first], crossing[k]});
-        break;
-      }
-    }
-  }
+  trace_cell(
+      column, row,
+      [&shape](std::vector<Vector>&& polygon) { shape.polygons.push_back(std::move(polygon)); },
+      [&shape](const Segment& edge) { shape.edges.push_back(edge); });
   return shape;
 }
 

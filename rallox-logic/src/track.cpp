@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 namespace rallox_logic {
 
@@ -37,7 +39,83 @@ float clamped_unit(float t) {
 // The unit vector to the right of a driving direction (y points down the screen).
 Vector right_of(Vector direction) { return {-direction.y, direction.x}; }
 
+// Scenery is scattered by an integer hash of the tile, so the same course always gets the same
+// decorations. All arithmetic wraps around in 32 bits.
+void scatter_decorations(Track& track) {
+  for (std::size_t row = 0; row < track.height_tiles; ++row) {
+    for (std::size_t column = 0; column < track.width_tiles; ++column) {
+      const auto x = static_cast<std::uint32_t>(column);
+      const auto y = static_cast<std::uint32_t>(row);
+      std::uint32_t k = (x * 0x9E3779B9u) ^ (y * 0x85EBCA6Bu);
+      k ^= k >> 16;
+      k *= 0x045D9F3Bu;
+      k ^= k >> 13;
+      if (k % 4 != 0) {
+        continue;
+      }
+      const Vector position{
+          (static_cast<float>(x) + 0.5f) * 32.0f - 10.0f + static_cast<float>((k >> 8) % 21),
+          (static_cast<float>(y) + 0.5f) * 32.0f - 10.0f + static_cast<float>((k >> 13) % 21)};
+      // Between 1.5 and 5.5 tiles beside the road: never on it, never off the grid.
+      const float d = track.road.sample(position);
+      if (!(d >= 48.0f && d <= 176.0f)) {
+        continue;
+      }
+      const std::uint32_t kind_roll = k % 10;
+      const std::uint8_t kind = kind_roll < 5 ? 0 : (kind_roll < 7 ? 1 : 2);
+      track.decorations.push_back(
+          {position, static_cast<float>((k >> 8) % 7 + 9), kind});
+    }
+  }
+}
+
 }  // namespace
+
+Track Track::build(const TrackGeometry& geometry, std::vector<Obstacle> obstacles,
+                   std::vector<Boost> boosts, FinishLine finish_line, Vector respawn,
+                   std::uint32_t laps, std::array<Rgb, 2> ground_colors,
+                   std::vector<Vector> centerline) {
+  constexpr float cell = 16.0f;
+  constexpr float far = 256.0f;
+  const std::size_t columns = 2 * geometry.width_tiles;
+  const std::size_t rows = 2 * geometry.height_tiles;
+
+  Track track;
+  track.width_tiles = geometry.width_tiles;
+  track.height_tiles = geometry.height_tiles;
+  track.road = Field(columns + 1, rows + 1, cell, far);
+  for (const Shape& shape : geometry.road_shapes) {
+    stamp(track.road, shape);
+  }
+
+  // One field per ground type, in the order of each type's first zone.
+  for (const auto& [ground, shape] : geometry.zones) {
+    auto entry = std::find_if(track.surfaces.begin(), track.surfaces.end(),
+                              [ground](const auto& surface) { return surface.first == ground; });
+    if (entry == track.surfaces.end()) {
+      track.surfaces.emplace_back(ground, Field(columns + 1, rows + 1, cell, far));
+      entry = std::prev(track.surfaces.end());
+    }
+    stamp(entry->second, shape);
+  }
+  for (auto& surface : track.surfaces) {
+    surface.second.intersect(track.road);
+  }
+
+  track.meshes = build_mesh(track.road, track.surfaces, columns, rows);
+  scatter_decorations(track);
+
+  track.obstacles = std::move(obstacles);
+  track.boosts = std::move(boosts);
+  track.centerline = std::move(centerline);
+  track.shortcuts = geometry.shortcuts;
+  track.finish_line = finish_line;
+  track.respawn = respawn;
+  track.laps = laps;
+  track.closed = laps >= 2;
+  track.ground_colors = ground_colors;
+  return track;
+}
 
 std::string_view name(TrackVariant variant, Language language) {
   const auto row = static_cast<std::size_t>(variant);
@@ -90,7 +168,7 @@ float Track::edge_distance(Vector point) const { return road.sample(point); }
 Vector Track::edge_normal(Vector point) const { return road.gradient(point); }
 
 float Track::start_angle() const {
-  if (laps > 1 || centerline.size() < 2) {
+  if (closed || centerline.size() < 2) {
     return std::atan2(finish_line.direction.y, finish_line.direction.x);
   }
   const Vector c0 = centerline[0];
@@ -104,7 +182,7 @@ void Track::reverse() {
   }
   const float half = planar2::length(finish_line.b - finish_line.a) / 2.0f;
 
-  if (laps <= 1) {
+  if (!closed) {
     std::reverse(centerline.begin(), centerline.end());
     const Vector start = centerline.front();
     const Vector end = centerline.back();

@@ -81,7 +81,33 @@ Bounds Shape::stamp_bounds() const {
 }
 
 void stamp(Field& field, const Shape& shape) {
-  field.stamp(shape.stamp_bounds(), [&shape](Vector point) { return shape.distance(point); });
+  // The per-shape parts of the distance (axis and its length) are worked out once instead of at
+  // every grid point; each point still runs the same operations in the same order.
+  struct Visitor {
+    Field& field;
+    Bounds bounds;
+    void operator()(const TaperedCapsule& s) const {
+      const Vector d = s.b - s.a;
+      const float length = planar2::length(d);
+      const bool degenerate = length < 0.0001f;
+      const float taper = s.radius_b - s.radius_a;
+      field.stamp(bounds, [&](Vector q) {
+        float t = 0.0f;
+        if (!degenerate) {
+          t = clamped(planar2::dot(q - s.a, d) / length / length, 0.0f, 1.0f);
+        }
+        const float radius = s.radius_a + taper * t;
+        return planar2::length(q - (s.a + d * t)) - radius;
+      });
+    }
+    void operator()(const OrientedRectangle& s) const {
+      field.stamp(bounds, [&](Vector q) { return rectangle_distance(s, q); });
+    }
+    void operator()(const Disc& s) const {
+      field.stamp(bounds, [&](Vector q) { return disc_distance(s, q); });
+    }
+  };
+  std::visit(Visitor{field, shape.stamp_bounds()}, shape.geometry);
 }
 
 std::vector<MeshChunk> build_mesh(const Field& road,
@@ -97,18 +123,19 @@ std::vector<MeshChunk> build_mesh(const Field& road,
       for (std::size_t r = r0; r < r_end; ++r) {
         for (std::size_t c = c0; c < c_end; ++c) {
           const std::uint8_t shade = shade_of(c, r);
-          CellShape road_shape = road.cell_shape(c, r);
-          for (Segment& edge : road_shape.edges) {
-            chunk.edges.push_back(edge);
-          }
-          for (std::vector<Vector>& polygon : road_shape.polygons) {
-            chunk.polygons.push_back({std::move(polygon), shade, GroundType::Road});
-          }
+          road.trace_cell(
+              c, r,
+              [&](std::vector<Vector>&& polygon) {
+                chunk.polygons.push_back({std::move(polygon), shade, GroundType::Road});
+              },
+              [&](const Segment& edge) { chunk.edges.push_back(edge); });
           for (const auto& [ground, field] : surfaces) {
-            CellShape surface_shape = field.cell_shape(c, r);
-            for (std::vector<Vector>& polygon : surface_shape.polygons) {
-              chunk.polygons.push_back({std::move(polygon), shade, ground});
-            }
+            field.trace_cell(
+                c, r,
+                [&](std::vector<Vector>&& polygon) {
+                  chunk.polygons.push_back({std::move(polygon), shade, ground});
+                },
+                [](const Segment&) {});
           }
         }
       }

@@ -140,11 +140,11 @@ TEST(TrackStartAngle, OpenClosedAndShortCenterline) {
   Track track = small_track();
   track.centerline = {{10.0f, 10.0f}, {10.0f, 50.0f}};
   track.finish_line.direction = {-1.0f, 0.0f};
-  track.laps = 1;
+  track.closed = false;
   EXPECT_EQ(track.start_angle(), std::atan2(40.0f, 0.0f));  // first segment of an open course
-  track.laps = 3;
+  track.closed = true;
   EXPECT_EQ(track.start_angle(), std::atan2(0.0f, -1.0f));  // finish line of a closed one
-  track.laps = 1;
+  track.closed = false;
   track.centerline = {{10.0f, 10.0f}};
   EXPECT_EQ(track.start_angle(), std::atan2(0.0f, -1.0f));
 }
@@ -217,6 +217,7 @@ TEST(TrackReverse, OpenCourseWithRepeatedEndPoint) {
 Track closed_track(std::vector<Vector> centerline) {
   Track track;
   track.laps = 3;
+  track.closed = true;
   track.centerline = std::move(centerline);
   track.finish_line = {{296.0f, 70.0f}, {296.0f, 130.0f}, {1.0f, 0.0f}};
   track.respawn = {200.0f, 100.0f};
@@ -259,6 +260,7 @@ TEST(TrackReverse, OnePointCenterlineChangesNothing) {
   for (std::uint32_t laps : {1u, 3u}) {
     Track track = closed_track({{40.0f, 100.0f}});
     track.laps = laps;
+    track.closed = laps >= 2;
     track.reverse();
     EXPECT_EQ(track.centerline, (std::vector<Vector>{{40.0f, 100.0f}}));
     EXPECT_EQ(track.finish_line.a, (Vector{296.0f, 70.0f}));

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include <basis/saturate.hpp>
@@ -65,6 +66,13 @@ struct Field {
   // Marching squares on the cell whose top-left grid point is (column, row).
   CellShape cell_shape(std::size_t column, std::size_t row) const;
 
+  // The pieces of `cell_shape`, handed over one at a time: each polygon (as an rvalue list of
+  // points) to `on_polygon`, then each outline segment to `on_edge`. Saves the mesh builder the
+  // per-cell lists.
+  template<class OnPolygon, class OnEdge>
+  void trace_cell(std::size_t column, std::size_t row, OnPolygon&& on_polygon,
+                  OnEdge&& on_edge) const;
+
   // The stored value at an index, or `outside` beyond the stored values.
   float value_at(std::size_t index) const {
     return index < values.size() ? values[index] : outside;
@@ -101,6 +109,96 @@ void Field::stamp(const Bounds& bounds, Distance&& distance) {
       const std::size_t index = r * width + c;
       if (index < values.size() && d < values[index]) {
         values[index] = d;
+      }
+    }
+  }
+}
+
+template<class OnPolygon, class OnEdge>
+void Field::trace_cell(std::size_t column, std::size_t row, OnPolygon&& on_polygon,
+                       OnEdge&& on_edge) const {
+  using planar2::Vector;
+  if (column + 1 >= width || row + 1 >= height) {
+    return;
+  }
+  const std::size_t top_left = row * width + column;
+  const std::array<float, 4> value{value_at(top_left), value_at(top_left + 1),
+                                   value_at(top_left + width + 1), value_at(top_left + width)};
+  std::array<bool, 4> inside{};
+  int inside_count = 0;
+  for (int k = 0; k < 4; ++k) {
+    inside[k] = value[k] < 0.0f;
+    inside_count += inside[k] ? 1 : 0;
+  }
+  if (inside_count == 0) {
+    return;
+  }
+
+  const float x0 = static_cast<float>(column) * cell;
+  const float y0 = static_cast<float>(row) * cell;
+  const float x1 = static_cast<float>(column + 1) * cell;
+  const float y1 = static_cast<float>(row + 1) * cell;
+  const std::array<Vector, 4> corner{Vector{x0, y0}, Vector{x1, y0}, Vector{x1, y1}, Vector{x0, y1}};
+  if (inside_count == 4) {
+    on_polygon(std::vector<Vector>{corner[0], corner[1], corner[2], corner[3]});
+    return;
+  }
+
+  // Edge k runs from corner k to corner k + 1 and is crossed where the two differ.
+  std::array<bool, 4> crossed{};
+  std::array<Vector, 4> crossing{};
+  for (int k = 0; k < 4; ++k) {
+    const int next = (k + 1) % 4;
+    crossed[k] = inside[k] != inside[next];
+    if (crossed[k]) {
+      const float t = value[k] / (value[k] - value[next]);
+      crossing[k] = corner[k] + (corner[next] - corner[k]) * t;
+    }
+  }
+  const auto previous = [](int k) { return (k + 3) % 4; };
+
+  const bool saddle = inside_count == 2 && inside[0] == inside[2];
+  const bool centre_inside = value[0] + value[1] + value[2] + value[3] < 0.0f;
+
+  if (saddle && !centre_inside) {
+    for (int k = 0; k < 4; ++k) {
+      if (inside[k]) {
+        on_polygon(std::vector<Vector>{crossing[previous(k)], corner[k], crossing[k]});
+      }
+    }
+  } else {
+    std::vector<Vector> polygon;
+    polygon.reserve(6);
+    for (int k = 0; k < 4; ++k) {
+      if (inside[k]) {
+        polygon.push_back(corner[k]);
+      }
+      if (crossed[k]) {
+        polygon.push_back(crossing[k]);
+      }
+    }
+    on_polygon(std::move(polygon));
+  }
+
+  if (saddle) {
+    // Two pieces of outline, each cutting off one corner from the centre.
+    const bool cut_off_inside = !centre_inside;
+    for (int k = 0; k < 4; ++k) {
+      if (inside[k] == cut_off_inside) {
+        on_edge(Segment{crossing[previous(k)], crossing[k]});
+      }
+    }
+  } else {
+    int first = -1;
+    for (int k = 0; k < 4; ++k) {
+      if (!crossed[k]) {
+        continue;
+      }
+      if (first < 0) {
+        first = k;
+      } else {
+        on_edge(Segment{crossing[first], crossing[k]});
+        break;
       }
     }
   }

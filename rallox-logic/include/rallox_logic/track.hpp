@@ -94,6 +94,16 @@ struct Decoration {
 
 using Rgb = std::array<std::uint8_t, 3>;
 
+// What the assembly of a track stamps into its fields, in px.
+struct TrackGeometry {
+  std::vector<Shape> road_shapes;
+  // In the course's zone order, which decides the order of the surface fields.
+  std::vector<std::pair<GroundType, Shape>> zones;
+  std::vector<Shortcut> shortcuts;
+  std::size_t width_tiles = 0;
+  std::size_t height_tiles = 0;
+};
+
 struct Track {
   // Signed distance to the road's edge: negative on the road, 256 at most and off the grid.
   Field road;
@@ -112,10 +122,25 @@ struct Track {
   FinishLine finish_line;
   // Start point on the road; the grid is placed from it and cars are put back there.
   planar2::Vector respawn;
-  // 1 for an open course (one run from start to finish), 2 or more for a closed circuit.
+  // Laps to race: 1 for an open course (one run from start to finish), 2 or more for a closed
+  // circuit as built; a race's laps option may set any count from 1 on either kind.
   std::uint32_t laps = 1;
+  // Whether the route closes on itself (the course was built with 2 or more laps). Fixed at build
+  // time, so a circuit raced for a single lap still starts its lap at the line instead of ending
+  // the race there.
+  bool closed = false;
   // The off-road chequer: colour A, then colour B.
   std::array<Rgb, 2> ground_colors{};
+
+  // Stamps the road and the zones into fields, clips the surfaces to the road, cuts the meshes
+  // and scatters the scenery. The same input always gives the same track.
+  static Track build(const TrackGeometry& geometry, std::vector<Obstacle> obstacles,
+                     std::vector<Boost> boosts, FinishLine finish_line, planar2::Vector respawn,
+                     std::uint32_t laps, std::array<Rgb, 2> ground_colors,
+                     std::vector<planar2::Vector> centerline);
+
+  // The built-in course of a variant; a value outside the known variants builds Normal.
+  static Track generate(TrackVariant variant);
 
   // The ground under a point. Where zones of different types overlap, the type whose zone came
   // first in the course wins.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -20,6 +21,7 @@
 #include <plenvas/gradient_store.hpp>
 #include <plenvas/image.hpp>
 #include <plenvas/paint.hpp>
+#include <plenvas/path/path.hpp>
 #include <plenvas/renderer/params.hpp>
 #include <plenvas/renderer/renderer.hpp>
 
@@ -130,6 +132,17 @@ class Canvas {
     }
   }
 
+  // Depth of a vertex from its position, for fills that follow a surface.
+  using DepthFn = std::function<float(float, float)>;
+
+  // Records a fill of the path under the current state: a direct fill for one convex contour,
+  // a stencil-and-cover fill otherwise, or one unclipped textured quad for an unrotated image
+  // filling an axis-aligned rectangle without anti-aliasing.
+  void fill_path_internal(Path2& path, const PaintFlavor& paint, bool anti_alias, FillRule fill_rule,
+                          const DepthFn& depth_fn = {});
+  // Records a stroke of the path under the current state, dashed when the settings have dashes.
+  void stroke_path_internal(Path2& path, const PaintFlavor& paint, bool anti_alias, const StrokeSettings& settings);
+
   // Records vertices already in canvas space, drawn with the paint as given (its alpha is not
   // multiplied by the state's): used for glyph quads.
   void render_triangles(std::span<const Vertex> verts, const Transform2D& transform, const PaintFlavor& paint,
@@ -198,6 +211,10 @@ class Canvas {
     if (states_.empty()) empty_stack();
     return states_.back();
   }
+  // True when the bounds lie wholly beyond one edge of the current render target.
+  bool outside_canvas(const Bounds& bounds) const;
+  void render_unclipped_image_blit(const Rect& rect, const Transform2D& transform, const PaintFlavor& paint);
+
   [[noreturn]] static void empty_stack() {
     std::fprintf(stderr, "Canvas: the state stack is empty\n");
     std::abort();
@@ -228,3 +245,5 @@ class Canvas {
 };
 
 }  // namespace plenvas
+
+#include <plenvas/canvas/recording.hpp>

@@ -153,10 +153,48 @@ class PathCache {
   void transform_into(PathCache& dest, const Transform2D& transform, float dist_tol) const;
   void translate(float dx, float dy);
 
+  // Fill geometry: triangles in each contour's `fill` and, with a fringe width w > 0, an
+  // anti-aliasing fringe strip in its `stroke`. With a fringe the unmarked contours are expanded
+  // as a counter-clockwise group (their point order is restored afterwards).
+  void expand_fill(float w, LineJoin join, float miter_limit);
+  // The expansion proper, in the contours' current orientation.
+  void expand_oriented_fill(float w, LineJoin join, float miter_limit);
+  // The rectangle of a fill that is one axis-aligned rectangle (its inset fill triangles, not
+  // the fringe); none otherwise.
+  std::optional<Rect> path_fill_is_rect() const;
+
+  // One triangle strip per contour in its `stroke`: the band of half width w around the
+  // polyline, widened by half the fringe width aa on each side, with caps and joins.
+  void expand_stroke(float w, float aa, LineCap start_cap, LineCap end_cap, LineJoin join, float miter_limit,
+                     float tess_tol);
+
+  // The on-pieces of a dash pattern as open contours (points and directions only), or none when
+  // the pattern is invalid or the path cannot be dashed with it within the piece limit; the
+  // caller then strokes the path undashed.
+  std::optional<PathCache> dashed(std::span<const float> dashes, float offset, float scale) const;
+
   // The points of a contour; empty for a range that does not fit `points`.
   std::span<Point> contour_points(const Contour& contour);
   std::span<const Point> contour_points(const Contour& contour) const;
 };
+
+// Vertices of a bevelled join at p1 (after a point whose direction is p0_dpos): lw, lu on the
+// left side, rw, ru on the right. Shared by the fill fringe and the stroke.
+void bevel_join(std::vector<Vertex>& dst, Float2 p0_dpos, const Point& p1, float lw, float rw, float lu, float ru);
+
+// Appends the triangle strip src to the strip batch that began at dst[start], joining them with
+// degenerate triangles so that src starts at an even offset and keeps its orientation.
+void extend_strip(std::vector<Vertex>& dst, std::size_t start, std::span<const Vertex> src);
+
+// The four vertices of a butt or square end cap at pt, for the cap direction (dx, dy) and the
+// cap offset d along it.
+void butt_cap_end(std::vector<Vertex>& dst, const Point& pt, float dx, float dy, float w, float d, float aa, float u0,
+                  float u1);
+
+// A dashed stroke is drawn undashed rather than cut into more pieces than this.
+inline constexpr std::size_t max_dash_pieces = 10000;
+// Ring steps of a round cap or join; a huge stroke width would otherwise ask for billions.
+inline constexpr std::uint32_t max_cap_steps = 256;
 
 }  // namespace plenvas
 

@@ -1,0 +1,209 @@
+// Fill geometry: a triangle fan per contour, turned into a triangle list, and an anti-aliasing
+// fringe strip along its edges.
+
+#include <plenvas/path/cache.hpp>
+
+namespace plenvas {
+namespace {
+
+Float2 left_normal(Float2 d) { return {d[1], -d[0]}; }
+
+Vertex vertex_at(float x, float y, float z, float u, float v) {
+  Vertex out(x, y, u, v);
+  out.z = z;
+  return out;
+}
+
+// pos + dir · k
+Vertex offset_vertex(const Point& p, Float2 dir, float k, float u) {
+  return vertex_at(p.pos[0] + dir[0] * k, p.pos[1] + dir[1] * k, p.z, u, 1.0f);
+}
+
+}  // namespace
+
+void PathCache::expand_fill(float w, LineJoin join, float miter_limit) {
+  if (w > 0.0f && !contours.empty()) {
+    float total = 0.0f;
+    for (const Contour& contour : contours) {
+      if (!contour.solidity) total += polygon_area(contour_points(contour));
+    }
+    // The fringe assumes miter directions that point into the shape, which holds for
+    // counter-clockwise contours; a clockwise group is expanded reversed and put back.
+    if (total < 0.0f) {
+      reverse_unoriented_contours();
+      expand_oriented_fill(w, join, miter_limit);
+      reverse_unoriented_contours();
+      return;
+    }
+  }
+  expand_oriented_fill(w, join, miter_limit);
+}
+
+void PathCache::expand_oriented_fill(float w, LineJoin join, float miter_limit) {
+  calculate_joins(w, join, miter_limit);
+
+  const bool convex = contours.size() == 1 && contours[0].convexity == Convexity::Convex;
+  const float woff = w * 0.5f;
+  // A convex fill is drawn directly: its fringe starts at the inset edge with full coverage. A
+  // concave one goes through the stencil and its fringe starts further in, without coverage.
+  const float lw = convex ? woff : w + woff;
+  const float rw = w - woff;
+  const float lu = convex ? 0.5f : 0.0f;
+  const float ru = 1.0f;
+
+  for (Contour& contour : contours) {
+    contour.fill.clear();
+    contour.stroke.clear();
+    std::span<Point> pts = contour_points(contour);
+    const std::size_t count = pts.size();
+    if (w > 0.0f) {
+      contour.fill.reserve(3 * count + 11 * contour.bevel + 3);
+      contour.stroke.reserve(3 * count + 11 * contour.bevel + 3);
+    } else {
+      contour.fill.reserve(count + contour.bevel + 1);
+    }
+
+    fan.clear();
+    PointPairsIter<Point> pairs(pts);
+    Point* p0 = nullptr;
+    Point* p1 = nullptr;
+    if (w > 0.0f) {
+      while (pairs.next(p0, p1)) {
+        if (p1->flags.contains(PointFlags::BEVEL) && !p1->flags.contains(PointFlags::LEFT)) {
+          fan.push_back(offset_vertex(*p1, left_normal(p0->dpos), woff, 0.5f));
+          fan.push_back(offset_vertex(*p1, left_normal(p1->dpos), woff, 0.5f));
+        } else {
+          fan.push_back(offset_vertex(*p1, p1->dmpos, woff, 0.5f));
+        }
+      }
+    } else {
+      for (const Point& p : pts) fan.push_back(vertex_at(p.pos[0], p.pos[1], p.z, 0.5f, 1.0f));
+    }
+
+    // The back end draws triangle lists and strips only, so the fan becomes a list.
+    if (fan.size() > 2) {
+      for (std::size_t i = 1; i + 1 < fan.size(); ++i) {
+        contour.fill.push_back(fan[0]);
+        contour.fill.push_back(fan[i]);
+        contour.fill.push_back(fan[i + 1]);
+      }
+    }
+
+    if (w > 0.0f) {
+      std::vector<Vertex>& strip = contour.stroke;
+      PointPairsIter<Point> fringe_pairs(pts);
+      while (fringe_pairs.next(p0, p1)) {
+        if (p1->flags.contains(PointFlags::BEVEL | PointFlags::INNERBEVEL)) {
+          bevel_join(strip, p0->dpos, *p1, lw, rw, lu, ru);
+        } else {
+          strip.push_back(offset_vertex(*p1, p1->dmpos, lw, lu));
+          strip.push_back(offset_vertex(*p1, p1->dmpos, -rw, 1.0f));
+        }
+      }
+      if (strip.size() >= 2) {
+        const Vertex first = strip[0];
+        const Vertex second = strip[1];
+        strip.push_back(vertex_at(first.x, first.y, first.z, lu, 1.0f));
+        strip.push_back(vertex_at(second.x, second.y, second.z, 1.0f, 1.0f));
+      }
+    }
+  }
+}
+
+void bevel_join(std::vector<Vertex>& dst, Float2 p0_dpos, const Point& p1, float lw, float rw, float lu, float ru) {
+  const Float2 dl0 = left_normal(p0_dpos);
+  const Float2 dl1 = left_normal(p1.dpos);
+  const float px = p1.pos[0];
+  const float py = p1.pos[1];
+  const float z = p1.z;
+  const auto put = [&](float x, float y, float u) { dst.push_back(vertex_at(x, y, z, u, 1.0f)); };
+  const bool bevel = p1.flags.contains(PointFlags::BEVEL);
+  const bool inner_bevel = p1.flags.contains(PointFlags::INNERBEVEL);
+
+  if (p1.flags.contains(PointFlags::LEFT)) {
+    // Turning left: the outer side is the right one.
+    float lx0, ly0, lx1, ly1;
+    if (inner_bevel) {
+      lx0 = px + dl0[0] * lw;
+      ly0 = py + dl0[1] * lw;
+      lx1 = px + dl1[0] * lw;
+      ly1 = py + dl1[1] * lw;
+    } else {
+      lx0 = lx1 = px + p1.dmpos[0] * lw;
+      ly0 = ly1 = py + p1.dmpos[1] * lw;
+    }
+    put(lx0, ly0, lu);
+    put(px - dl0[0] * rw, py - dl0[1] * rw, ru);
+    if (bevel) {
+      put(lx0, ly0, lu);
+      put(px - dl0[0] * rw, py - dl0[1] * rw, ru);
+      put(lx1, ly1, lu);
+      put(px - dl1[0] * rw, py - dl1[1] * rw, ru);
+    } else {
+      const float rx = px - p1.dmpos[0] * rw;
+      const float ry = py - p1.dmpos[1] * rw;
+      put(px, py, 0.5f);
+      put(px - dl0[0] * rw, py - dl0[1] * rw, ru);
+      put(rx, ry, ru);
+      put(rx, ry, ru);
+      put(px, py, 0.5f);
+      put(px - dl1[0] * rw, py - dl1[1] * rw, ru);
+    }
+    put(lx1, ly1, lu);
+    put(px - dl1[0] * rw, py - dl1[1] * rw, ru);
+  } else {
+    // Turning right: the outer side is the left one.
+    float rx0, ry0, rx1, ry1;
+    if (inner_bevel) {
+      rx0 = px - dl0[0] * rw;
+      ry0 = py - dl0[1] * rw;
+      rx1 = px - dl1[0] * rw;
+      ry1 = py - dl1[1] * rw;
+    } else {
+      rx0 = rx1 = px - p1.dmpos[0] * rw;
+      ry0 = ry1 = py - p1.dmpos[1] * rw;
+    }
+    put(px + dl0[0] * lw, py + dl0[1] * lw, lu);
+    put(rx0, ry0, ru);
+    if (bevel) {
+      put(px + dl0[0] * lw, py + dl0[1] * lw, lu);
+      put(rx0, ry0, ru);
+      put(px + dl1[0] * lw, py + dl1[1] * lw, lu);
+      put(rx1, ry1, ru);
+    } else {
+      const float lx = px + p1.dmpos[0] * lw;
+      const float ly = py + p1.dmpos[1] * lw;
+      put(px + dl0[0] * lw, py + dl0[1] * lw, lu);
+      put(px, py, 0.5f);
+      put(lx, ly, lu);
+      put(lx, ly, lu);
+      put(px + dl1[0] * lw, py + dl1[1] * lw, lu);
+      put(px, py, 0.5f);
+    }
+    put(px + dl1[0] * lw, py + dl1[1] * lw, lu);
+    put(rx1, ry1, ru);
+  }
+}
+
+std::optional<Rect> PathCache::path_fill_is_rect() const {
+  if (contours.size() != 1) return std::nullopt;
+  const std::vector<Vertex>& v = contours[0].fill;
+  if (v.size() != 6) return std::nullopt;
+  // Two triangles (A, B, C), (A, C, D) of a contour traced like `rect`, without rotation.
+  if (!(v[3] == v[0]) || !(v[4] == v[2])) return std::nullopt;
+  if (v[1].x != v[0].x || v[5].y != v[0].y || v[5].x != v[2].x || v[2].y != v[1].y) return std::nullopt;
+  return Rect{v[0].x, v[0].y, v[5].x - v[0].x, v[1].y - v[0].y};
+}
+
+void extend_strip(std::vector<Vertex>& dst, std::size_t start, std::span<const Vertex> src) {
+  if (dst.size() > start && !src.empty()) {
+    const std::size_t before = dst.size() - start;
+    const Vertex last = dst.back();
+    dst.push_back(last);
+    dst.push_back(src[0]);
+    if (before % 2 == 1) dst.push_back(src[0]);
+  }
+  dst.insert(dst.end(), src.begin(), src.end());
+}
+
+}  // namespace plenvas

@@ -1,0 +1,242 @@
+// Stroke geometry: one triangle strip per contour, the band around its polyline with caps and
+// joins. u runs across the band (0 left edge, 1 right edge) so the shader fades the outermost
+// fringe; v is 0 only on the outer edge of butt and square caps.
+
+#include <plenvas/path/cache.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <basis/saturate.hpp>
+
+namespace plenvas {
+namespace {
+
+constexpr float pi = std::numbers::pi_v<float>;
+
+Float2 left_normal(Float2 d) { return {d[1], -d[0]}; }
+
+Vertex vertex_at(float x, float y, float z, float u, float v) {
+  Vertex out(x, y, u, v);
+  out.z = z;
+  return out;
+}
+
+// Ring steps of a round cap for half width w: enough that no step strays more than tess_tol
+// from the arc. A width so large that w / (w + tess_tol) rounds to 1 asks for infinitely many.
+std::uint32_t cap_steps(float w, float tess_tol) {
+  const float steps = std::ceil(pi / (2.0f * std::acos(w / (w + tess_tol))));
+  return std::clamp(basis::saturating_cast<std::uint32_t>(steps), std::uint32_t{2}, max_cap_steps);
+}
+
+struct StrokeStyle {
+  float w = 0.0f;  // half width with half the fringe added
+  float aa = 0.0f;
+  float u0 = 0.0f;
+  float u1 = 0.0f;
+  std::uint32_t ncap = 2;
+};
+
+// Butt caps fade out centred on the end point, square caps half a stroke width beyond it.
+float cap_offset(LineCap cap, const StrokeStyle& s) {
+  return cap == LineCap::Square ? s.w - s.aa : -s.aa * 0.5f;
+}
+
+void butt_cap_start(std::vector<Vertex>& dst, const Point& pt, float dx, float dy, float d, const StrokeStyle& s) {
+  const float qx = pt.pos[0] - dx * d;
+  const float qy = pt.pos[1] - dy * d;
+  const Float2 dl{dy, -dx};
+  dst.push_back(vertex_at(qx + dl[0] * s.w - dx * s.aa, qy + dl[1] * s.w - dy * s.aa, pt.z, s.u0, 0.0f));
+  dst.push_back(vertex_at(qx - dl[0] * s.w - dx * s.aa, qy - dl[1] * s.w - dy * s.aa, pt.z, s.u1, 0.0f));
+  dst.push_back(vertex_at(qx + dl[0] * s.w, qy + dl[1] * s.w, pt.z, s.u0, 1.0f));
+  dst.push_back(vertex_at(qx - dl[0] * s.w, qy - dl[1] * s.w, pt.z, s.u1, 1.0f));
+}
+
+float ring_angle(std::uint32_t k, std::uint32_t ncap) {
+  return static_cast<float>(k) / static_cast<float>(ncap - 1) * pi;
+}
+
+void round_cap_start(std::vector<Vertex>& dst, const Point& pt, float dx, float dy, const StrokeStyle& s) {
+  const Float2 dl{dy, -dx};
+  const float px = pt.pos[0];
+  const float py = pt.pos[1];
+  for (std::uint32_t k = 0; k < s.ncap; ++k) {
+    const float a = ring_angle(k, s.ncap);
+    const float ax = std::cos(a) * s.w;
+    const float ay = std::sin(a) * s.w;
+    dst.push_back(vertex_at(px - dl[0] * ax - dx * ay, py - dl[1] * ax - dy * ay, pt.z, s.u0, 1.0f));
+    dst.push_back(vertex_at(px, py, pt.z, 0.5f, 1.0f));
+  }
+  dst.push_back(vertex_at(px + dl[0] * s.w, py + dl[1] * s.w, pt.z, s.u0, 1.0f));
+  dst.push_back(vertex_at(px - dl[0] * s.w, py - dl[1] * s.w, pt.z, s.u1, 1.0f));
+}
+
+void round_cap_end(std::vector<Vertex>& dst, const Point& pt, float dx, float dy, const StrokeStyle& s) {
+  const Float2 dl{dy, -dx};
+  const float px = pt.pos[0];
+  const float py = pt.pos[1];
+  dst.push_back(vertex_at(px + dl[0] * s.w, py + dl[1] * s.w, pt.z, s.u0, 1.0f));
+  dst.push_back(vertex_at(px - dl[0] * s.w, py - dl[1] * s.w, pt.z, s.u1, 1.0f));
+  for (std::uint32_t k = 0; k < s.ncap; ++k) {
+    const float a = ring_angle(k, s.ncap);
+    const float ax = std::cos(a) * s.w;
+    const float ay = std::sin(a) * s.w;
+    dst.push_back(vertex_at(px, py, pt.z, 0.5f, 1.0f));
+    dst.push_back(vertex_at(px - dl[0] * ax + dx * ay, py - dl[1] * ax + dy * ay, pt.z, s.u0, 1.0f));
+  }
+}
+
+void cap_start(std::vector<Vertex>& dst, LineCap cap, const Point& pt, const StrokeStyle& s) {
+  const float dx = pt.dpos[0];
+  const float dy = pt.dpos[1];
+  if (cap == LineCap::Round) {
+    round_cap_start(dst, pt, dx, dy, s);
+  } else {
+    butt_cap_start(dst, pt, dx, dy, cap_offset(cap, s), s);
+  }
+}
+
+void cap_end(std::vector<Vertex>& dst, LineCap cap, const Point& pt, Float2 dir, const StrokeStyle& s) {
+  if (cap == LineCap::Round) {
+    round_cap_end(dst, pt, dir[0], dir[1], s);
+  } else {
+    butt_cap_end(dst, pt, dir[0], dir[1], s.w, cap_offset(cap, s), s.aa, s.u0, s.u1);
+  }
+}
+
+// Ring steps of a round join turning through `angle` radians, at most those of a half circle cap.
+std::uint32_t join_steps(float angle, std::uint32_t ncap) {
+  const float steps = std::ceil(angle / pi * static_cast<float>(ncap));
+  return std::clamp(basis::saturating_cast<std::uint32_t>(steps), std::uint32_t{2}, ncap);
+}
+
+void round_join(std::vector<Vertex>& dst, const Point& p0, const Point& p1, const StrokeStyle& s) {
+  const Float2 dl0 = left_normal(p0.dpos);
+  const Float2 dl1 = left_normal(p1.dpos);
+  const float px = p1.pos[0];
+  const float py = p1.pos[1];
+  const float z = p1.z;
+  const float w = s.w;
+  const auto put = [&](float x, float y, float u) { dst.push_back(vertex_at(x, y, z, u, 1.0f)); };
+  const bool inner_bevel = p1.flags.contains(PointFlags::INNERBEVEL);
+
+  if (p1.flags.contains(PointFlags::LEFT)) {
+    float lx0, ly0, lx1, ly1;
+    if (inner_bevel) {
+      lx0 = px + dl0[0] * w;
+      ly0 = py + dl0[1] * w;
+      lx1 = px + dl1[0] * w;
+      ly1 = py + dl1[1] * w;
+    } else {
+      lx0 = lx1 = px + p1.dmpos[0] * w;
+      ly0 = ly1 = py + p1.dmpos[1] * w;
+    }
+    const float a0 = std::atan2(p0.dpos[0], -p0.dpos[1]);
+    float a1 = std::atan2(p1.dpos[0], -p1.dpos[1]);
+    if (a1 > a0) a1 -= pi * 2.0f;
+
+    put(lx0, ly0, s.u0);
+    put(px - dl0[0] * w, py - dl0[1] * w, s.u1);
+    const std::uint32_t m = join_steps(a0 - a1, s.ncap);
+    for (std::uint32_t k = 0; k < m; ++k) {
+      const float u = static_cast<float>(k) / static_cast<float>(m - 1);
+      const float a = a0 + u * (a1 - a0);
+      put(px, py, 0.5f);
+      put(px + std::cos(a) * w, py + std::sin(a) * w, s.u1);
+    }
+    put(lx1, ly1, s.u0);
+    put(px - dl1[0] * w, py - dl1[1] * w, s.u1);
+  } else {
+    float rx0, ry0, rx1, ry1;
+    if (inner_bevel) {
+      rx0 = px - dl0[0] * w;
+      ry0 = py - dl0[1] * w;
+      rx1 = px - dl1[0] * w;
+      ry1 = py - dl1[1] * w;
+    } else {
+      rx0 = rx1 = px - p1.dmpos[0] * w;
+      ry0 = ry1 = py - p1.dmpos[1] * w;
+    }
+    const float a0 = std::atan2(-p0.dpos[0], p0.dpos[1]);
+    float a1 = std::atan2(-p1.dpos[0], p1.dpos[1]);
+    if (a1 < a0) a1 += pi * 2.0f;
+
+    put(px + dl0[0] * w, py + dl0[1] * w, s.u0);
+    put(rx0, ry0, s.u1);
+    const std::uint32_t m = join_steps(a1 - a0, s.ncap);
+    for (std::uint32_t k = 0; k < m; ++k) {
+      const float u = static_cast<float>(k) / static_cast<float>(m - 1);
+      const float a = a0 + u * (a1 - a0);
+      put(px + std::cos(a) * w, py + std::sin(a) * w, s.u0);
+      put(px, py, 0.5f);
+    }
+    put(px + dl1[0] * w, py + dl1[1] * w, s.u0);
+    put(rx1, ry1, s.u1);
+  }
+}
+
+}  // namespace
+
+void butt_cap_end(std::vector<Vertex>& dst, const Point& pt, float dx, float dy, float w, float d, float aa, float u0,
+                  float u1) {
+  const float qx = pt.pos[0] + dx * d;
+  const float qy = pt.pos[1] + dy * d;
+  const Float2 dl{dy, -dx};
+  dst.push_back(vertex_at(qx + dl[0] * w, qy + dl[1] * w, pt.z, u0, 1.0f));
+  dst.push_back(vertex_at(qx - dl[0] * w, qy - dl[1] * w, pt.z, u1, 1.0f));
+  dst.push_back(vertex_at(qx + dl[0] * w + dx * aa, qy + dl[1] * w + dy * aa, pt.z, u0, 0.0f));
+  dst.push_back(vertex_at(qx - dl[0] * w + dx * aa, qy - dl[1] * w + dy * aa, pt.z, u1, 0.0f));
+}
+
+void PathCache::expand_stroke(float w, float aa, LineCap start_cap, LineCap end_cap, LineJoin join,
+                              float miter_limit, float tess_tol) {
+  StrokeStyle style;
+  // The cap's ring steps follow the visible width, before the fringe is added.
+  style.ncap = cap_steps(w, tess_tol);
+  style.w = w + aa * 0.5f;
+  style.aa = aa;
+  if (aa == 0.0f) {
+    style.u0 = style.u1 = 0.5f;
+  } else {
+    style.u0 = 0.0f;
+    style.u1 = 1.0f;
+  }
+  calculate_joins(style.w, join, miter_limit);
+
+  for (Contour& contour : contours) {
+    std::vector<Vertex>& strip = contour.stroke;
+    strip.clear();
+    std::span<const Point> pts = contour_points(contour);
+    const std::size_t n = pts.size();
+    const bool closed = contour.closed;
+    for (std::size_t i = 0; i < n; ++i) {
+      const Point& p0 = pts[i == 0 ? n - 1 : i - 1];
+      const Point& p1 = pts[i];
+      if (i == 1 && !closed) cap_start(strip, start_cap, p0, style);
+      if (closed || (i >= 1 && i + 2 <= n)) {
+        if (p1.flags.contains(PointFlags::BEVEL) || p1.flags.contains(PointFlags::INNERBEVEL)) {
+          if (join == LineJoin::Round) {
+            round_join(strip, p0, p1, style);
+          } else {
+            bevel_join(strip, p0.dpos, p1, style.w, style.w, style.u0, style.u1);
+          }
+        } else {
+          strip.push_back(vertex_at(p1.pos[0] + p1.dmpos[0] * style.w, p1.pos[1] + p1.dmpos[1] * style.w, p1.z,
+                                    style.u0, 1.0f));
+          strip.push_back(vertex_at(p1.pos[0] - p1.dmpos[0] * style.w, p1.pos[1] - p1.dmpos[1] * style.w, p1.z,
+                                    style.u1, 1.0f));
+        }
+      }
+      if (!closed && i + 1 == n) cap_end(strip, end_cap, p1, p0.dpos, style);
+    }
+    if (closed && strip.size() >= 2) {
+      const Vertex first = strip[0];
+      const Vertex second = strip[1];
+      strip.push_back(vertex_at(first.x, first.y, first.z, style.u0, 1.0f));
+      strip.push_back(vertex_at(second.x, second.y, second.z, style.u1, 1.0f));
+    }
+  }
+}
+
+}  // namespace plenvas

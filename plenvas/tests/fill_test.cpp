@@ -1,0 +1,218 @@
+#include <plenvas/path/cache.hpp>
+#include <plenvas/path/path.hpp>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace plenvas {
+namespace {
+
+PathCache flatten(const Path2& path) {
+  Path2 copy = path;
+  return *copy.cache(Transform2D::identity(), 0.25f, 0.01f, 0.0f);
+}
+
+Path2 polygon(std::initializer_list<Float2> points) {
+  Path2 path;
+  bool first = true;
+  for (const Float2& p : points) {
+    if (first) {
+      path.move_to(p);
+      first = false;
+    } else {
+      path.line_to(p);
+    }
+  }
+  path.close();
+  return path;
+}
+
+Vertex vtx(float x, float y, float u, float v = 1.0f) { return Vertex(x, y, u, v); }
+
+TEST(FillGeometry, RectangleIsInsetByHalfAFringeWithAConvexFringe) {
+  Path2 path;
+  path.rect({10, 20}, {30, 40});
+  PathCache cache = flatten(path);
+  cache.expand_fill(1.0f, LineJoin::Miter, 2.4f);
+
+  ASSERT_EQ(cache.contours.size(), 1u);
+  const Contour& c = cache.contours[0];
+  EXPECT_EQ(c.convexity, Convexity::Convex);
+  const Vertex a = vtx(10.5f, 20.5f, 0.5f), b = vtx(10.5f, 59.5f, 0.5f), cc = vtx(39.5f, 59.5f, 0.5f),
+               d = vtx(39.5f, 20.5f, 0.5f);
+  EXPECT_EQ(c.fill, (std::vector<Vertex>{a, b, cc, a, cc, d}));
+  // Convex: the strip runs from the inset edge at full coverage to half a fringe outside.
+  EXPECT_EQ(c.stroke, (std::vector<Vertex>{
+                          vtx(10.5f, 20.5f, 0.5f), vtx(9.5f, 19.5f, 1.0f),
+                          vtx(10.5f, 59.5f, 0.5f), vtx(9.5f, 60.5f, 1.0f),
+                          vtx(39.5f, 59.5f, 0.5f), vtx(40.5f, 60.5f, 1.0f),
+                          vtx(39.5f, 20.5f, 0.5f), vtx(40.5f, 19.5f, 1.0f),
+                          vtx(10.5f, 20.5f, 0.5f), vtx(9.5f, 19.5f, 1.0f),
+                      }));
+  EXPECT_EQ(cache.path_fill_is_rect(), (Rect{10.5f, 20.5f, 29.0f, 39.0f}));
+
+  // Without a fringe the fill is the rectangle itself and there is no strip.
+  cache.expand_fill(0.0f, LineJoin::Miter, 2.4f);
+  EXPECT_TRUE(c.stroke.empty());
+  EXPECT_EQ(cache.path_fill_is_rect(), (Rect{10, 20, 30, 40}));
+}
+
+TEST(FillGeometry, ConcaveShapesStartTheirFringeFurtherInWithoutCoverage) {
+  // An L shape: six points, one right turn.
+  PathCache cache = flatten(polygon({{0, 0}, {0, 20}, {20, 20}, {20, 10}, {10, 10}, {10, 0}}));
+  cache.expand_fill(1.0f, LineJoin::Miter, 2.4f);
+  const Contour& c = cache.contours[0];
+  EXPECT_EQ(c.convexity, Convexity::Concave);
+  EXPECT_EQ(c.fill.size(), 3u * 4u);
+  ASSERT_EQ(c.stroke.size(), 6u * 2u + 2u);
+  // lw = 1.5 fringes inside with u = 0, rw = half a fringe outside with u = 1.
+  EXPECT_EQ(c.stroke[0], vtx(1.5f, 1.5f, 0.0f));
+  EXPECT_EQ(c.stroke[1], vtx(-0.5f, -0.5f, 1.0f));
+  EXPECT_FALSE(cache.path_fill_is_rect().has_value());
+}
+
+TEST(FillGeometry, ClockwiseContoursAreExpandedReversedAndRestored) {
+  // Right side first: clockwise on screen, no solidity.
+  Path2 path = polygon({{10, 20}, {40, 20}, {40, 60}, {10, 60}});
+  PathCache cache = flatten(path);
+  const std::vector<Point> before = cache.points;
+  ASSERT_LT(PathCache::polygon_area(cache.points), 0.0f);
+
+  cache.expand_fill(1.0f, LineJoin::Miter, 2.4f);
+  EXPECT_EQ(cache.contours[0].convexity, Convexity::Convex);
+  EXPECT_EQ(cache.contours[0].fill.size(), 6u);
+  // The fill still lies inside the shape.
+  for (const Vertex& v : cache.contours[0].fill) {
+    EXPECT_TRUE(v.x == 10.5f || v.x == 39.5f) << v.x;
+    EXPECT_TRUE(v.y == 20.5f || v.y == 59.5f) << v.y;
+  }
+  ASSERT_EQ(cache.points.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(cache.points[i].pos, before[i].pos);
+
+  // Without a fringe it is expanded as traced: every turn is to the right.
+  cache.expand_fill(0.0f, LineJoin::Miter, 2.4f);
+  EXPECT_EQ(cache.contours[0].convexity, Convexity::Concave);
+  const Vertex a = vtx(10, 20, 0.5f), b = vtx(40, 20, 0.5f), c = vtx(40, 60, 0.5f), d = vtx(10, 60, 0.5f);
+  EXPECT_EQ(cache.contours[0].fill, (std::vector<Vertex>{a, b, c, a, c, d}));
+}
+
+TEST(FillGeometry, OnlyPointsWithBothBevelFlagsGetABevelJoinInTheFringe) {
+  // A thin spike: the two short-sided corners at the base are too short for the inner miter
+  // (INNERBEVEL only); the tip is sharp (BEVEL) and its sides are short against the fringe too.
+  PathCache cache = flatten(polygon({{0, 0}, {0, 1}, {10, 0.5f}}));
+  cache.expand_fill(1.0f, LineJoin::Miter, 2.4f);
+  const std::vector<Point>& pts = cache.points;
+  ASSERT_EQ(pts.size(), 3u);
+  const PointFlags bevel = PointFlags::BEVEL;
+  const PointFlags inner = PointFlags::INNERBEVEL;
+  EXPECT_TRUE(pts[0].flags.contains(inner) && !pts[0].flags.contains(bevel));
+  EXPECT_TRUE(pts[1].flags.contains(inner) && !pts[1].flags.contains(bevel));
+  EXPECT_TRUE(pts[2].flags.contains(inner | bevel));
+  EXPECT_EQ(cache.contours[0].bevel, 1u);
+  // Two miter vertices at each base corner, the eight-vertex bevel form at the tip, two closing.
+  EXPECT_EQ(cache.contours[0].stroke.size(), 2u + 2u + 8u + 2u);
+
+  // A long sharp spike is bevelled but not inner-bevelled: plain miter vertices everywhere.
+  PathCache wide = flatten(polygon({{0, 0}, {0, 10}, {100, 5}}));
+  wide.expand_fill(1.0f, LineJoin::Miter, 2.4f);
+  EXPECT_TRUE(wide.points[2].flags.contains(bevel));
+  EXPECT_FALSE(wide.points[2].flags.contains(inner));
+  EXPECT_EQ(wide.contours[0].stroke.size(), 3u * 2u + 2u);
+  // The fan gets one vertex per left-turning point, so the fill is a single triangle.
+  EXPECT_EQ(wide.contours[0].fill.size(), 3u);
+}
+
+TEST(FillGeometry, BevelJoinVertexOrder) {
+  // A corner at (10, 0) coming from the +x direction.
+  Point p;
+  p.pos = {10, 0};
+  p.z = 3.0f;
+  p.dmpos = {0.5f, 0.5f};
+  const Float2 p0_dpos{1, 0};
+
+  struct Case {
+    PointFlags flags;
+    Float2 dpos;
+    std::size_t count;
+  };
+  const Case cases[] = {
+      {PointFlags::LEFT | PointFlags::BEVEL, {0, -1}, 8},
+      {PointFlags::LEFT, {0, -1}, 10},
+      {PointFlags::BEVEL, {0, 1}, 8},
+      {PointFlags(), {0, 1}, 10},
+      {PointFlags::LEFT | PointFlags::BEVEL | PointFlags::INNERBEVEL, {0, -1}, 8},
+  };
+  for (const Case& c : cases) {
+    p.flags = c.flags;
+    p.dpos = c.dpos;
+    std::vector<Vertex> out;
+    bevel_join(out, p0_dpos, p, 2.0f, 1.0f, 0.25f, 0.75f);
+    EXPECT_EQ(out.size(), c.count) << c.flags.to_string();
+    for (const Vertex& v : out) {
+      EXPECT_EQ(v.z, 3.0f);
+      EXPECT_EQ(v.v, 1.0f);
+    }
+  }
+
+  // Turning right without any bevel flag, every vertex in order: dl0 = (0, −1), dl1 = (1, 0).
+  p.flags = PointFlags();
+  p.dpos = {0, 1};
+  std::vector<Vertex> out;
+  bevel_join(out, p0_dpos, p, 2.0f, 1.0f, 0.25f, 0.75f);
+  const auto at = [](float x, float y, float u) {
+    Vertex v(x, y, u, 1.0f);
+    v.z = 3.0f;
+    return v;
+  };
+  EXPECT_EQ(out, (std::vector<Vertex>{
+                     at(10, -2, 0.25f), at(9.5f, -0.5f, 0.75f),  // (pos + dl0·lw, lu), r0
+                     at(10, -2, 0.25f), at(10, 0, 0.5f),        // pos + dl0·lw, the corner
+                     at(11, 1, 0.25f), at(11, 1, 0.25f),        // the miter point twice
+                     at(12, 0, 0.25f), at(10, 0, 0.5f),         // pos + dl1·lw, the corner
+                     at(12, 0, 0.25f), at(9.5f, -0.5f, 0.75f),  // (pos + dl1·lw, lu), r1
+                 }));
+}
+
+TEST(FillGeometry, ExtendStripKeepsEveryStripAtAnEvenOffset) {
+  const auto strip = [](std::size_t n, float base) {
+    std::vector<Vertex> out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back(Vertex(base + static_cast<float>(i), 0, 0, 0));
+    return out;
+  };
+  struct Case {
+    std::size_t before;  // vertices already in the batch
+    std::size_t added;
+    std::vector<float> expected_x;
+  };
+  const Case cases[] = {
+      {0, 3, {100, 101, 102}},
+      {3, 4, {0, 1, 2, 2, 100, 100, 100, 101, 102, 103}},
+      {4, 2, {0, 1, 2, 3, 3, 100, 100, 101}},
+      {2, 0, {0, 1}},
+  };
+  for (const Case& c : cases) {
+    // A vertex before the batch start does not count towards the batch.
+    std::vector<Vertex> dst{Vertex(-1, 0, 0, 0)};
+    const std::vector<Vertex> first = strip(c.before, 0);
+    dst.insert(dst.end(), first.begin(), first.end());
+    extend_strip(dst, 1, strip(c.added, 100));
+    std::vector<float> xs;
+    for (std::size_t i = 1; i < dst.size(); ++i) xs.push_back(dst[i].x);
+    EXPECT_EQ(xs, c.expected_x) << c.before << " + " << c.added;
+  }
+}
+
+TEST(FillGeometry, DegenerateAndInvalidContoursGiveNoGeometry) {
+  PathCache cache = flatten(polygon({{0, 0}, {10, 0}, {10, 10}}));
+  // A range past the points counts as an empty contour.
+  cache.contours[0].point_range = {1, 99};
+  cache.contours[0].fill.push_back(Vertex());
+  cache.expand_fill(1.0f, LineJoin::Miter, 2.4f);
+  EXPECT_TRUE(cache.contours[0].fill.empty());
+  EXPECT_TRUE(cache.contours[0].stroke.empty());
+  EXPECT_EQ(cache.contours[0].convexity, Convexity::Concave);
+}
+
+}  // namespace
+}  // namespace plenvas

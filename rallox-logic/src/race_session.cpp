@@ -1,0 +1,254 @@
+#include "rallox_logic/race_session.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include <numbrik/float_functions.hpp>
+
+namespace rallox_logic {
+
+using planar2::Vector;
+
+namespace {
+
+// Room for every shot the field can have in flight, so that firing does not allocate mid-race.
+constexpr std::size_t bullets_per_player = 16;
+
+}  // namespace
+
+std::vector<SpawnPoint> spawn_points(const Track& track, bool derby, std::size_t count) {
+  std::vector<SpawnPoint> spawns;
+  spawns.reserve(count);
+  if (derby) {
+    const float steps = static_cast<float>(count > 1 ? count : 1);
+    for (std::size_t i = 0; i < count; ++i) {
+      const float phi = static_cast<float>(i) * 2.0f * std::numbers::pi_v<float> / steps;
+      const auto [sine, cosine] = numbrik::sin_cos(phi);
+      const Vector position = derby_centre + Vector{cosine, sine} * derby_ring;
+      const Vector to_centre = derby_centre - position;
+      spawns.push_back({position, numbrik::atan2(to_centre.y, to_centre.x)});
+    }
+    return spawns;
+  }
+  const Vector d = track.finish_line.direction;
+  const Vector r{-d.y, d.x};
+  const float angle = track.start_angle();
+  const std::size_t rows = (count + 3) / 4;
+  const Vector base =
+      track.respawn + d * (static_cast<float>(rows > 0 ? rows - 1 : 0) * 15.0f);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t row = i / 4;
+    const std::size_t column = i % 4;
+    const std::size_t left = count - 4 * row;
+    const std::size_t in_row = left < 4 ? left : 4;
+    const float sideways =
+        ((static_cast<float>(in_row) - 1.0f) * -0.5f + static_cast<float>(column)) * 25.0f;
+    spawns.push_back({base - d * (static_cast<float>(row) * 30.0f) + r * sideways, angle});
+  }
+  return spawns;
+}
+
+std::vector<CarVariant> bot_variants(const std::vector<CarVariant>& humans, std::size_t bots) {
+  std::vector<CarVariant> variants;
+  variants.reserve(bots);
+  const auto taken = [&](std::size_t v) {
+    return std::find(humans.begin(), humans.end(), static_cast<CarVariant>(v)) != humans.end();
+  };
+  bool any_free = false;
+  for (std::size_t v = 0; v < car_variant_count; ++v) {
+    any_free = any_free || !taken(v);
+  }
+  std::size_t next = 0;
+  for (std::size_t j = 0; j < bots; ++j) {
+    if (!any_free) {
+      variants.push_back(CarVariant::Racer);
+      continue;
+    }
+    while (taken(next % car_variant_count)) {
+      ++next;
+    }
+    variants.push_back(static_cast<CarVariant>(next % car_variant_count));
+    ++next;
+  }
+  return variants;
+}
+
+std::vector<std::size_t> standings(const RaceState& state) {
+  const auto& players = state.players;
+  std::vector<std::size_t> order(players.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+  }
+  if (state.derby) {
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      const RacePlayer& pa = players[a];
+      const RacePlayer& pb = players[b];
+      if (pa.car.wrecked != pb.car.wrecked) {
+        return !pa.car.wrecked;
+      }
+      return pa.race_time > pb.race_time;
+    });
+    return order;
+  }
+  std::vector<float> distance(players.size());
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    distance[i] = race_distance(state.track, players[i]);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const RacePlayer& pa = players[a];
+    const RacePlayer& pb = players[b];
+    if (pa.finished != pb.finished) {
+      return pa.finished;
+    }
+    if (pa.finished) {
+      return pa.race_time < pb.race_time;
+    }
+    return distance[a] > distance[b];
+  });
+  return order;
+}
+
+std::pair<RaceSession, RaceState> RaceSession::create(const RaceSetup& setup) {
+  const std::size_t human_count = setup.cars.size();
+  const auto spawns = spawn_points(setup.track, setup.derby, human_count + setup.bot_count);
+
+  RaceState state;
+  state.track = setup.track;
+  state.players.reserve(spawns.size());
+  for (std::size_t i = 0; i < human_count && i < spawns.size(); ++i) {
+    state.players.emplace_back(spawns[i].position, spawns[i].angle, setup.cars[i]);
+  }
+
+  RaceSession session;
+  const auto variants = bot_variants(setup.cars, setup.bot_count);
+  session.bots.reserve(setup.bot_count);
+  for (std::size_t j = 0; j < setup.bot_count && human_count + j < spawns.size(); ++j) {
+    const std::size_t index = human_count + j;
+    state.players.emplace_back(spawns[index].position, spawns[index].angle, variants[j]);
+    const float lane =
+        (static_cast<float>(j) - (static_cast<float>(setup.bot_count) - 1.0f) / 2.0f) * 18.0f;
+    session.bots.emplace_back(index, setup.difficulty, lane, setup.track, spawns[index].position);
+  }
+
+  // A step then never grows a list: lap times stay within the lap count.
+  for (RacePlayer& player : state.players) {
+    player.lap_times.reserve(setup.track.laps);
+  }
+  if (setup.weapons) {
+    state.weapons.emplace();
+    state.weapons->bullets.reserve(bullets_per_player * state.players.size());
+    state.weapons->cooldowns.reserve(state.players.size());
+  }
+  state.grip_mult = setup.grip_mult;
+  state.accel_mult = setup.accel_mult;
+  state.no_collision = setup.no_collision;
+  state.derby = setup.derby;
+  state.damage_mode = setup.damage_mode;
+
+  session.tick_limit = setup.tick_limit;
+  session.humans = human_count;
+  session.countdown = setup.countdown;
+  session.positions_.reserve(state.players.size());
+  session.wrecked_.reserve(state.players.size());
+  session.targets_.reserve(state.players.size());
+  return {std::move(session), std::move(state)};
+}
+
+std::vector<RaceEvent> RaceSession::tick(RaceState& state, float dt) {
+  switch (phase) {
+    case RacePhase::Countdown:
+      countdown -= dt;
+      if (countdown <= 0.0f) {
+        countdown = 0.0f;
+        for (RacePlayer& player : state.players) {
+          player.car.boost_timer = 1.5f;
+          player.car.velocity = player.car.forward() * 250.0f;
+        }
+        phase = RacePhase::Racing;
+      }
+      return {};
+    case RacePhase::Racing:
+      return tick_race(state, dt);
+    case RacePhase::Over:
+      break;
+  }
+  return {};
+}
+
+std::vector<RaceEvent> RaceSession::tick_race(RaceState& state, float dt) {
+  auto& players = state.players;
+  if (state.derby) {
+    positions_.clear();
+    wrecked_.clear();
+    for (const RacePlayer& player : players) {
+      positions_.push_back(player.car.position);
+      wrecked_.push_back(player.car.wrecked);
+    }
+    for (AiDriver& driver : bots) {
+      if (driver.player >= players.size()) {
+        continue;
+      }
+      targets_.clear();
+      for (std::size_t i = 0; i < positions_.size(); ++i) {
+        if (i != driver.player && !wrecked_[i]) {
+          targets_.push_back(positions_[i]);
+        }
+      }
+      driver.drive_derby(players[driver.player], targets_, derby_centre, derby_radius, dt);
+    }
+  } else {
+    // The leading human, measured from the finish line so that nobody gains or loses a lap where
+    // the centerline happens to begin.
+    float best = std::numeric_limits<float>::lowest();
+    const std::size_t human_end = humans < players.size() ? humans : players.size();
+    for (std::size_t i = 0; i < human_end; ++i) {
+      const float d = race_distance(state.track, players[i]);
+      if (d > best) {
+        best = d;
+      }
+    }
+    for (AiDriver& driver : bots) {
+      if (driver.player >= players.size()) {
+        continue;
+      }
+      RacePlayer& driven = players[driver.player];
+      const float band = rubber_band_factor(race_distance(state.track, driven), best);
+      driver.drive(driven, state.track, band, dt);
+    }
+  }
+
+  state.aim_bots(bots);
+
+  auto events = RaceState::tick_inner(state.track, players, state.finish_timer, state.race_over,
+                                      state.weapons, state.damage_mode, state.no_collision,
+                                      state.derby, state.grip_mult, state.accel_mult, dt);
+  ticks += 1;
+  if (state.race_over || (tick_limit && ticks >= *tick_limit)) {
+    phase = RacePhase::Over;
+  }
+  return events;
+}
+
+void RaceSession::remove_car(RaceState& state, std::size_t index) {
+  if (index >= state.players.size()) {
+    return;
+  }
+  state.players.erase(state.players.begin() + static_cast<std::ptrdiff_t>(index));
+  if (state.weapons) {
+    state.weapons->bullets.clear();
+    state.weapons->cooldowns.clear();
+  }
+  if (index < humans) {
+    humans -= 1;
+  }
+  std::erase_if(bots, [index](const AiDriver& driver) { return driver.player == index; });
+  for (AiDriver& driver : bots) {
+    if (driver.player > index) {
+      driver.player -= 1;
+    }
+  }
+}
+
+}  // namespace rallox_logic

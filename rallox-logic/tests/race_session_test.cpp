@@ -1,0 +1,415 @@
+#include "rallox_logic/race_session.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "race_fixture.hpp"
+
+namespace rallox_logic {
+namespace {
+
+using planar2::Vector;
+using namespace rallox_logic::testing;
+
+constexpr float dt = game_step;
+
+TEST(GameStep, IsOneUlpBelowASixtieth) {
+  EXPECT_EQ(game_step, static_cast<float>(16666666.0 / 1e9));
+  EXPECT_EQ(std::nextafter(game_step, 1.0f), 1.0f / 60.0f);
+}
+
+TEST(SpawnPoints, RaceGridOfSix) {
+  const Track track = fixture_track();
+  const auto spawns = spawn_points(track, false, 6);
+  ASSERT_EQ(spawns.size(), 6u);
+  // Direction +x, right-hand side +y; two rows, centred on the start point (224, 160).
+  const float sideways[] = {-37.5f, -12.5f, 12.5f, 37.5f, -12.5f, 12.5f};
+  for (std::size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(spawns[i].position.x, i < 4 ? 239.0f : 209.0f);
+    EXPECT_FLOAT_EQ(spawns[i].position.y, road_y + sideways[i]);
+    EXPECT_EQ(spawns[i].angle, 0.0f);
+  }
+  // One car stands on the start point itself.
+  const auto single = spawn_points(track, false, 1);
+  EXPECT_EQ(single[0].position, start_point);
+  EXPECT_TRUE(spawn_points(track, false, 0).empty());
+}
+
+TEST(SpawnPoints, DerbyRingOfEight) {
+  const auto spawns = spawn_points(fixture_track(), true, 8);
+  ASSERT_EQ(spawns.size(), 8u);
+  for (std::size_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    const Vector offset = spawns[i].position - derby_centre;
+    EXPECT_NEAR(planar2::length(offset), 422.4f, 1e-3f);
+    const float phi = std::atan2(offset.y, offset.x);
+    const float expected = static_cast<float>(i) * std::numbers::pi_v<float> / 4.0f;
+    EXPECT_NEAR(std::remainder(phi - expected, 2.0f * std::numbers::pi_v<float>), 0.0f, 1e-5f);
+    // Facing the centre.
+    const Car car(spawns[i].position, spawns[i].angle, CarVariant::Racer);
+    EXPECT_NEAR(planar2::dot(car.forward(), offset / planar2::length(offset)), -1.0f, 1e-5f);
+  }
+}
+
+TEST(BotVariants, WalkSkipsTheHumansCars) {
+  using V = CarVariant;
+  EXPECT_EQ(bot_variants({V::Racer, V::Buggy, V::Drifter}, 5),
+            (std::vector<V>{V::Tank, V::Glass, V::Truck, V::Tank, V::Glass}));
+  EXPECT_EQ(bot_variants({}, 7), (std::vector<V>{V::Racer, V::Buggy, V::Drifter, V::Tank, V::Glass,
+                                                 V::Truck, V::Racer}));
+  EXPECT_EQ(bot_variants({V::Glass, V::Glass}, 2), (std::vector<V>{V::Racer, V::Buggy}));
+  EXPECT_EQ(bot_variants({V::Racer, V::Buggy, V::Drifter, V::Tank, V::Glass, V::Truck}, 3),
+            (std::vector<V>{V::Racer, V::Racer, V::Racer}));
+}
+
+RaceSetup setup_on(Track track, std::vector<CarVariant> cars, std::size_t bots) {
+  RaceSetup setup;
+  setup.track = std::move(track);
+  setup.cars = std::move(cars);
+  setup.bot_count = bots;
+  setup.difficulty = 1;
+  return setup;
+}
+
+TEST(RaceSession, NewPlacesHumansThenBotsWithLanes) {
+  RaceSetup setup = setup_on(fixture_track(), {CarVariant::Racer, CarVariant::Buggy, CarVariant::Drifter}, 4);
+  setup.weapons = true;
+  setup.grip_mult = 0.55f;
+  setup.accel_mult = 0.8f;
+  setup.damage_mode = damage_respawn;
+  const auto [session, state] = RaceSession::create(setup);
+  ASSERT_EQ(state.players.size(), 7u);
+  const auto spawns = spawn_points(setup.track, false, 7);
+  for (std::size_t i = 0; i < 7; ++i) {
+    EXPECT_EQ(state.players[i].car.position, spawns[i].position);
+  }
+  EXPECT_EQ(state.players[3].car.variant, CarVariant::Tank);
+  EXPECT_EQ(state.players[6].car.variant, CarVariant::Tank);
+  ASSERT_EQ(session.bots.size(), 4u);
+  const float lanes[] = {-27.0f, -9.0f, 9.0f, 27.0f};
+  for (std::size_t j = 0; j < 4; ++j) {
+    EXPECT_EQ(session.bots[j].player, 3 + j);
+    EXPECT_EQ(session.bots[j].lane, lanes[j]);
+    EXPECT_EQ(session.bots[j].difficulty, 1);
+  }
+  EXPECT_EQ(session.humans, 3u);
+  EXPECT_EQ(session.phase, RacePhase::Countdown);
+  EXPECT_EQ(session.countdown, 1.0f);
+  ASSERT_TRUE(state.weapons);
+  EXPECT_TRUE(state.weapons->bullets.empty());
+  EXPECT_EQ(state.grip_mult, 0.55f);
+  EXPECT_EQ(state.accel_mult, 0.8f);
+  EXPECT_EQ(state.damage_mode, damage_respawn);
+  EXPECT_FALSE(state.finish_timer);
+
+  const auto [one, one_state] = RaceSession::create(setup_on(fixture_track(), {}, 1));
+  EXPECT_EQ(one.bots[0].lane, 0.0f);
+}
+
+TEST(RaceSession, CountdownOfOneSecondEndsOnThe61stStep) {
+  auto [session, state] = RaceSession::create(setup_on(fixture_track(), {CarVariant::Racer}, 3));
+  const auto before = state.players;
+  for (int i = 0; i < 60; ++i) {
+    EXPECT_TRUE(session.tick(state, dt).empty());
+    EXPECT_EQ(session.phase, RacePhase::Countdown);
+  }
+  EXPECT_GT(session.countdown, 0.0f);
+  EXPECT_TRUE(session.tick(state, dt).empty());
+  EXPECT_EQ(session.phase, RacePhase::Racing);
+  EXPECT_EQ(session.countdown, 0.0f);
+  EXPECT_EQ(session.ticks, 0u);
+  for (std::size_t i = 0; i < state.players.size(); ++i) {
+    const Car& car = state.players[i].car;
+    // Launched along its heading, but not moved yet.
+    EXPECT_EQ(car.position, before[i].car.position);
+    EXPECT_FLOAT_EQ(car.velocity.x, 250.0f);
+    EXPECT_NEAR(car.velocity.y, 0.0f, 1e-4f);
+    EXPECT_EQ(car.boost_timer, 1.5f);
+  }
+  session.tick(state, dt);
+  EXPECT_EQ(session.ticks, 1u);
+  EXPECT_GT(state.players[0].car.position.x, before[0].car.position.x);
+}
+
+TEST(RaceSession, TickLimitEndsTheRace) {
+  RaceSetup setup = setup_on(fixture_track(), {}, 2);
+  setup.tick_limit = 10;
+  setup.countdown = 0.0f;
+  auto [session, state] = RaceSession::create(setup);
+  session.tick(state, dt);  // the start
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(session.phase, RacePhase::Racing);
+    session.tick(state, dt);
+  }
+  EXPECT_EQ(session.phase, RacePhase::Over);
+  EXPECT_EQ(session.ticks, 10u);
+  const auto frozen = state.players[0].car.position;
+  EXPECT_TRUE(session.tick(state, dt).empty());
+  EXPECT_EQ(state.players[0].car.position, frozen);
+  EXPECT_EQ(session.ticks, 10u);
+}
+
+TEST(RaceSession, RemoveCarShiftsPlayersAndDrivers) {
+  RaceSetup setup = setup_on(fixture_track(), {CarVariant::Racer, CarVariant::Buggy}, 3);
+  setup.weapons = true;
+  auto [session, state] = RaceSession::create(setup);
+  state.weapons->fire(2, state.players[2].car);
+  const Vector third = state.players[2].car.position;
+  session.remove_car(state, 0);
+  EXPECT_EQ(state.players.size(), 4u);
+  EXPECT_EQ(state.players[1].car.position, third);
+  EXPECT_EQ(session.humans, 1u);
+  ASSERT_EQ(session.bots.size(), 3u);
+  EXPECT_EQ(session.bots[0].player, 1u);
+  EXPECT_EQ(session.bots[2].player, 3u);
+  EXPECT_TRUE(state.weapons->bullets.empty());
+  EXPECT_TRUE(state.weapons->cooldowns.empty());
+
+  // Removing a bot drops its driver.
+  session.remove_car(state, 2);
+  ASSERT_EQ(session.bots.size(), 2u);
+  EXPECT_EQ(session.bots[0].player, 1u);
+  EXPECT_EQ(session.bots[1].player, 2u);
+  EXPECT_EQ(session.humans, 1u);
+
+  session.remove_car(state, 7);  // not a player
+  EXPECT_EQ(state.players.size(), 3u);
+}
+
+TEST(Progress, CountsFromTheFirstCenterlinePoint) {
+  Track track = loop_track();
+  // 40 points on a circle.
+  track.centerline.clear();
+  for (int i = 0; i < 40; ++i) {
+    const float a = static_cast<float>(i) * 2.0f * std::numbers::pi_v<float> / 40.0f;
+    track.centerline.push_back({640.0f + 300.0f * std::cos(a), 416.0f + 300.0f * std::sin(a)});
+  }
+  EXPECT_EQ(progress(track, track.centerline[0], 2), 80.0f);
+  EXPECT_NEAR(progress(track, (track.centerline[5] + track.centerline[6]) * 0.5f, 0), 5.5f, 1e-4f);
+  // The closing segment counts on a circuit ...
+  EXPECT_NEAR(progress(track, (track.centerline[39] + track.centerline[0]) * 0.5f, 1), 79.5f, 1e-4f);
+  // ... but not on an open course.
+  track.laps = 1;
+  track.closed = false;
+  EXPECT_EQ(nearest_segment(track, (track.centerline[39] + track.centerline[0]) * 0.5f) < 39, true);
+
+  Track tiny = loop_track();
+  tiny.centerline = {{10.0f, 10.0f}};
+  EXPECT_EQ(progress(tiny, {50.0f, 50.0f}, 3), 3.0f);
+  tiny.centerline.clear();
+  EXPECT_EQ(nearest_segment(tiny, {50.0f, 50.0f}), 0u);
+}
+
+TEST(RubberBand, Clamp) {
+  EXPECT_EQ(rubber_band_factor(10.0f, 10.0f), 1.0f);
+  EXPECT_FLOAT_EQ(rubber_band_factor(9.0f, 10.0f), 1.012f);
+  EXPECT_EQ(rubber_band_factor(0.0f, 100.0f), 1.15f);
+  EXPECT_EQ(rubber_band_factor(100.0f, 0.0f), 0.85f);
+  // No human in the race: every bot at the lower bound.
+  EXPECT_EQ(rubber_band_factor(5.0f, std::numeric_limits<float>::lowest()), 0.85f);
+}
+
+RacePlayer player_at(Vector position, std::uint32_t laps, bool started) {
+  RacePlayer player(position, 0.0f, CarVariant::Racer);
+  player.laps = laps;
+  player.started = started;
+  return player;
+}
+
+TEST(RaceDistance, MeasuredFromTheLineAcrossTheFirstCenterlinePoint) {
+  const Track track = loop_track();
+  // On the grid, behind the line: not started, negative.
+  const float grid = race_distance(track, player_at(track.respawn, 0, false));
+  EXPECT_LT(grid, 0.0f);
+  EXPECT_GT(grid, -1.0f);
+  // Just past the line in lap 1.
+  const float lap_one = race_distance(track, player_at({loop_line_x + 10.0f, loop_top}, 0, true));
+  EXPECT_GE(lap_one, 0.0f);
+  EXPECT_LT(lap_one, 0.1f);
+
+  // End of lap 2, between centerline[0] (the corner) and the line; and a car still coming up the
+  // left side. The plain progress puts the second car ahead by almost a lap.
+  const RacePlayer ahead = player_at({260.0f, loop_top}, 1, true);
+  const RacePlayer behind = player_at({192.0f, 500.0f}, 1, true);
+  EXPECT_LT(progress(track, ahead.car.position, ahead.laps),
+            progress(track, behind.car.position, behind.laps));
+  EXPECT_GT(race_distance(track, ahead), race_distance(track, behind));
+  EXPECT_NEAR(race_distance(track, ahead), 16.0f - (loop_line_x - 260.0f) / 448.0f, 1e-3f);
+}
+
+TEST(RaceDistance, ContinuousOverWholeLaps) {
+  // One computer driver around the loop: its distance never jumps.
+  RaceSetup setup = setup_on(loop_track(2), {}, 1);
+  setup.countdown = 0.0f;
+  auto [session, state] = RaceSession::create(setup);
+  float last = race_distance(state.track, state.players[0]);
+  int steps = 0;
+  float largest_jump = 0.0f;
+  while (session.phase != RacePhase::Over && steps < 20000) {
+    session.tick(state, dt);
+    if (state.players[0].finished) {
+      break;
+    }
+    const float now = race_distance(state.track, state.players[0]);
+    largest_jump = std::max(largest_jump, std::abs(now - last));
+    last = now;
+    ++steps;
+  }
+  EXPECT_TRUE(state.players[0].finished);
+  EXPECT_LT(largest_jump, 0.1f);
+  EXPECT_GT(last, 15.5f);  // two laps of 8 points
+}
+
+TEST(RaceSession, RubberBandMeasuresFromTheLine) {
+  // The human is about to complete lap 2, between centerline[0] and the line; the bot is still
+  // coming up the left side in the same lap. By plain progress the bot would lead and slow down.
+  RaceSetup setup = setup_on(loop_track(), {CarVariant::Racer}, 1);
+  setup.countdown = 0.0f;
+  auto [session, state] = RaceSession::create(setup);
+  session.tick(state, dt);  // the start
+  RacePlayer& human = state.players[0];
+  RacePlayer& bot = state.players[1];
+  human = player_at({260.0f, loop_top}, 1, true);
+  bot = player_at({192.0f, 500.0f}, 1, true);
+  bot.car.orientation = planar2::Rotor::from_angle(-std::numbers::pi_v<float> / 2.0f);
+  bot.car.velocity = {0.0f, -200.0f};
+
+  // What the bot would do at an even band.
+  RacePlayer even = bot;
+  AiDriver even_driver = session.bots[0];
+  even_driver.drive(even, state.track, 1.0f, dt);
+
+  session.tick(state, dt);
+  EXPECT_GT(bot.car.throttle, even.car.throttle);
+}
+
+TEST(Standings, FinishedByTimeThenByDistanceFromTheLine) {
+  RaceState state;
+  state.track = loop_track();
+  state.players = {player_at({192.0f, 500.0f}, 1, true), player_at(state.track.respawn, 0, false),
+                   player_at({260.0f, loop_top}, 1, true), player_at({600.0f, 640.0f}, 2, true),
+                   player_at({700.0f, loop_top}, 0, true), player_at({700.0f, loop_top}, 0, true)};
+  state.players[3].finished = true;
+  state.players[3].race_time = 80.0f;
+  state.players[4].finished = true;
+  state.players[4].race_time = 75.0f;
+  EXPECT_EQ(standings(state), (std::vector<std::size_t>{4, 3, 2, 0, 5, 1}));
+
+  state.derby = true;
+  state.players[0].car.wrecked = true;
+  state.players[0].race_time = 50.0f;
+  state.players[1].car.wrecked = true;
+  state.players[1].race_time = 60.0f;
+  for (std::size_t i = 2; i < 6; ++i) {
+    state.players[i].race_time = 70.0f;
+  }
+  state.players[5].race_time = 71.0f;
+  EXPECT_EQ(standings(state), (std::vector<std::size_t>{5, 2, 3, 4, 1, 0}));
+}
+
+TEST(AiDriver, WaypointStopsAtTheEndOfAnOpenCourse) {
+  const Track track = fixture_track(1);
+  AiDriver driver(0, 1, 0.0f, track, {1200.0f, road_y});
+  RacePlayer player({1200.0f, road_y}, 0.0f, CarVariant::Racer);
+  for (int i = 0; i < 10; ++i) {
+    driver.drive(player, track, 1.0f, dt);
+    EXPECT_EQ(driver.waypoint, track.centerline.size() - 1);
+  }
+  // On a circuit it wraps to the first point: coming up the left side of the loop.
+  const Track circuit = loop_track();
+  AiDriver wrapping(0, 1, 0.0f, circuit, {192.0f, 300.0f});
+  EXPECT_EQ(wrapping.waypoint, 0u);
+  RacePlayer climbing({192.0f, 200.0f}, -std::numbers::pi_v<float> / 2.0f, CarVariant::Racer);
+  wrapping.drive(climbing, circuit, 1.0f, dt);
+  EXPECT_EQ(wrapping.waypoint, 1u);
+}
+
+TEST(AiDriver, LostDriverPicksThePointAfterTheNearestSegment) {
+  const Track track = loop_track();
+  AiDriver driver(0, 1, 0.0f, track, {loop_line_x, loop_top});
+  driver.waypoint = 6;  // the bottom-left corner, more than 600 px away
+  RacePlayer player({900.0f, loop_top}, 0.0f, CarVariant::Racer);
+  driver.drive(player, track, 1.0f, dt);
+  EXPECT_EQ(driver.waypoint, 2u);  // nearest segment 1 (640 -> 1088 along the top)
+  EXPECT_GT(player.car.throttle, 0.3f);
+}
+
+TEST(AiDriver, StuckDriverBacksOut) {
+  const Track track = loop_track();
+  AiDriver driver(0, 2, 0.0f, track, {loop_line_x, loop_top});
+  RacePlayer player({loop_line_x, loop_top}, 0.0f, CarVariant::Racer);
+  int stuck_steps = 0;
+  while (driver.reverse_timer == 0.0f && stuck_steps < 200) {
+    driver.drive(player, track, 1.0f, dt);  // the car never moves: held against a wall
+    ++stuck_steps;
+  }
+  EXPECT_EQ(stuck_steps, 73);  // more than 1.2 s
+  EXPECT_EQ(driver.reverse_timer, 0.9f);
+  int reversing = 0;
+  while (driver.reverse_timer > 0.0f) {
+    driver.drive(player, track, 1.0f, dt);
+    EXPECT_EQ(player.car.throttle, -0.6f);
+    EXPECT_EQ(player.car.steer, 0.0f);
+    ++reversing;
+  }
+  EXPECT_EQ(reversing, 55);  // 0.9 s counted down by the game step
+}
+
+TEST(AiDriver, FullThrottleOnLavaWhateverTheDifficulty) {
+  const Track track = fixture_track();
+  for (std::uint8_t difficulty = 0; difficulty < 3; ++difficulty) {
+    AiDriver driver(0, difficulty, 0.0f, track, lava_centre);
+    RacePlayer player(lava_centre, 1.0f, CarVariant::Racer);
+    player.ground = GroundType::Lava;
+    driver.drive(player, track, 0.85f, dt);
+    EXPECT_EQ(player.car.throttle, 1.0f);
+    // Off the lava the pace and the band cap it.
+    player.ground = GroundType::Road;
+    player.car.velocity = {100.0f, 0.0f};
+    driver.drive(player, track, 0.85f, dt);
+    EXPECT_LE(player.car.throttle, 0.85f * driver_stats(difficulty).pace);
+  }
+}
+
+TEST(AiDriver, SteersAroundAPillarAhead) {
+  const Track track = fixture_track();
+  // Heading straight for the pillar (y 130), slightly to its left: swerve further left.
+  AiDriver driver(0, 2, 0.0f, track, {600.0f, 128.0f});
+  RacePlayer player({600.0f, 128.0f}, 0.0f, CarVariant::Racer);
+  player.car.velocity = {200.0f, 0.0f};
+  driver.drive(player, track, 1.0f, dt);
+  EXPECT_LT(player.car.steer, 0.0f);
+  // Slightly to its right: swerve right.
+  RacePlayer right({600.0f, 134.0f}, 0.0f, CarVariant::Racer);
+  right.car.velocity = {200.0f, 0.0f};
+  driver.drive(right, track, 1.0f, dt);
+  EXPECT_GT(right.car.steer, 0.0f);
+}
+
+TEST(AiDriver, DerbyChasesTheNearestTargetAndAvoidsTheRim) {
+  AiDriver driver;
+  driver.difficulty = 0;
+  RacePlayer player({832.0f, 832.0f}, 0.0f, CarVariant::Racer);
+  const Vector targets[] = {{832.0f, 1032.0f}, {832.0f, 882.0f}};  // the second is nearer, below
+  driver.drive_derby(player, targets, derby_centre, derby_radius, dt);
+  EXPECT_EQ(player.car.steer, 1.0f);  // turn right (clockwise) towards +y
+  EXPECT_EQ(player.car.throttle, 0.7f);
+
+  // Near the rim the centre wins over a target further out.
+  RacePlayer rim({832.0f + 600.0f, 832.0f}, 0.0f, CarVariant::Racer);
+  const Vector outside[] = {{832.0f + 650.0f, 832.0f}};
+  driver.drive_derby(rim, outside, derby_centre, derby_radius, dt);
+  EXPECT_EQ(std::abs(rim.car.steer), 1.0f);  // turning about
+
+  // No targets: head for the centre.
+  RacePlayer alone({832.0f + 100.0f, 832.0f}, std::numbers::pi_v<float>, CarVariant::Racer);
+  driver.drive_derby(alone, {}, derby_centre, derby_radius, dt);
+  EXPECT_NEAR(alone.car.steer, 0.0f, 1e-5f);
+}
+
+}  // namespace
+}  // namespace rallox_logic
