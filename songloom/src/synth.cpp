@@ -55,9 +55,13 @@ float table_sample(const std::vector<float>& values, float x) {
   if (n == 0) {
     return 0.0f;
   }
-  float r = std::fmod(x, waveform::two_pi);
-  if (r < 0.0f) {
-    r += waveform::two_pi;
+  // The voice's phases already lie within one period; fmod would return them unchanged.
+  float r = x;
+  if (!(r >= 0.0f && r < waveform::two_pi)) {
+    r = std::fmod(x, waveform::two_pi);
+    if (r < 0.0f) {
+      r += waveform::two_pi;
+    }
   }
   const float pos = static_cast<float>(n) * r / waveform::two_pi;
   const std::size_t i = std::min(basis::saturating_cast<std::size_t>(pos), n - 1);
@@ -268,7 +272,12 @@ std::optional<float> Voice::next() {
     }
     opening = song::shape_curve(filter_curve_, opening);
     const float cutoff = std::max(filter_cutoff_ + filter_env_amount_ * opening, 0.0f);
-    const float k = numbrik::exp(-waveform::two_pi * cutoff / rate_f);
+    // The cutoff stays put outside the filter envelope; the exponential is taken only when it moves.
+    if (!(cutoff == filter_k_cutoff_)) {
+      filter_k_cutoff_ = cutoff;
+      filter_k_ = numbrik::exp(-waveform::two_pi * cutoff / rate_f);
+    }
+    const float k = filter_k_;
     filter_state_ += (out - filter_state_) * (1.0f - k);
     out = filter_state_;
   }

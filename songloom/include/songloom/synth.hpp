@@ -105,6 +105,8 @@ private:
   float filter_cutoff_ = 0.0f;
   float filter_env_amount_ = 0.0f;
   song::Curve filter_curve_;
+  float filter_k_cutoff_ = -1.0f;
+  float filter_k_ = 0.0f;
   bool sustained_ = false;
 };
 
