@@ -250,7 +250,8 @@ TEST(NoteTrajectory, ZeroDurationPutsEveryPointAtTheStart) {
   expect_round_trip(note);
 
   // Points that all fall on the start fold into the final offset when written.
-  for (const char* text : {"lead 0 0 0\n  pitch 5 0, 0.2 0, 0.2 5 ease-in", "lead 0 0 0\n  pitch 0 0, 1 3, 1 -2"}) {
+  for (const char* text : {"lead 0 0 0\n  pitch 5 0, 0.2 0, 0.2 5 ease-in", "lead 0 0 0\n  pitch 0 0, 1 3, 1 -2",
+                           "lead 0 0 0\n  pitch 5 0, 0.2 0, 0.2 0"}) {
     const std::string written = format_note(read(text));
     EXPECT_EQ(format_note(read(written)), written) << text;
   }

@@ -150,6 +150,16 @@ TEST(SoundBody, Errors) {
   }
 }
 
+TEST(SoundBody, LineReadersOnTheirOwn) {
+  Sound sound;
+  EXPECT_EQ(songloom::track::format::apply_harmonic_line(sound, "  ", 3).error().message(),
+            "line 3: empty harmonic line");
+  ASSERT_TRUE(songloom::track::format::apply_sound_directive(sound, "volume", "0.25", 4));
+  EXPECT_EQ(sound.volume, 0.25f);
+  EXPECT_EQ(songloom::track::format::apply_sound_directive(sound, "volume", "", 5).error().message(),
+            "line 5: volume needs a value");
+}
+
 TEST(SoundBody, StopsAtTheFirstError) {
   EXPECT_EQ(read_error("@volume 0.5\nsine\n@bogus"), "line 2: missing weight for 'sine'");
 }

@@ -137,6 +137,10 @@ std::vector<WavePoint> Note::pitch_curve() const {
     if (total_duration(again.segments, again.last_segment) != length) {
       break;
     }
+    if (again.segments.empty() && again.last_segment.x == 0.0f) {
+      // The points hold the pitch throughout and read back as a note without movement.
+      return {};
+    }
     std::vector<WavePoint> settled = walk_points(again.segments, again.last_segment, length);
     if (settled == points) {
       break;
