@@ -95,6 +95,51 @@ TEST_F(PulledMixer, AmbienceIsReplacedNeverDoubled) {
   EXPECT_GT(testing::goertzel(left_channel(mixer, 44'100), 200.0), 1e-3) << "plays again after a stop";
 }
 
+TEST_F(PulledMixer, TwoBedsInARowLeaveTheSecond) {
+  backend.play_ambient(hum(100.0f));
+  backend.play_ambient(hum(300.0f));
+  const std::vector<float> out = left_channel(mixer, 44'100);
+  EXPECT_LT(testing::goertzel(out, 100.0), 1e-6);
+  EXPECT_NEAR(testing::goertzel(out, 300.0), 0.0625 * 0.7 * 0.7, 0.01);
+}
+
+// The output never leaves [-1, 1] and carries no NaN, however the voices add up.
+TEST_F(PulledMixer, OutputIsClampedAndClean) {
+  for (int i = 0; i < 4; ++i) {
+    backend.play(sfx::Tone::make(100ms, 441.0f, 0.0f, 0.9f, 1.0f));
+  }
+  const std::vector<float> loud = left_channel(mixer, 4'410);
+  EXPECT_EQ(testing::peak(loud), 1.0f);
+  backend.play(sfx::Tone::make(100ms, 441.0f, 0.0f, NAN, 1.0f));
+  const std::vector<float> broken = left_channel(mixer, 4'410);
+  for (float sample : broken) {
+    ASSERT_EQ(sample, 0.0f);
+  }
+}
+
+// A device that stops pulling must not hold up the game: nothing here waits for the audio
+// thread (a wait without limit would hang this test).
+TEST(Backend, NeverWaitsForAStalledOutput) {
+  audioout::Mixer stalled(2, 44'100);
+  Backend backend = Backend::on_mixer(stalled.input(), audioout::StreamConfig{});
+  for (int i = 0; i < 100; ++i) {
+    backend.play_ambient(hum(100.0f + static_cast<float>(i)));
+    backend.set_ambient_volume(0.5f);
+    backend.stop_ambient();
+    backend.play(sfx::Tone::make(10ms, 440.0f, 0.0f, 0.5f, 1.0f));
+  }
+  backend.play_ambient(hum(250.0f));
+  // When the output resumes, only the last bed plays.
+  std::vector<float> stereo(2 * 44'100);
+  stalled.render(stereo);
+  std::vector<float> left;
+  for (std::size_t i = 2 * 4'410; i < stereo.size(); i += 2) {
+    left.push_back(stereo[i]);
+  }
+  EXPECT_GT(testing::goertzel(left, 250.0), 1e-3);
+  EXPECT_LT(testing::goertzel(left, 199.0), 1e-6);
+}
+
 TEST_F(PulledMixer, SinksAndLatency) {
   audioout::Player sink = backend.create_sink();
   sink.append(sfx::Tone::make(10ms, 441.0f, 0.0f, 0.5f, 1.0f));
