@@ -21,6 +21,14 @@ constexpr std::uint64_t endless = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t frames_of(float seconds) { return basis::saturating_cast<std::uint64_t>(seconds * rate_f); }
 
+// Whole seconds and nanoseconds, joined in double precision; a negative duration gives 0.
+std::uint64_t note_frames_of(Duration duration) {
+  const std::int64_t whole = duration.count() / 1'000'000'000;
+  const std::int64_t nanos = duration.count() % 1'000'000'000;
+  const double seconds = static_cast<double>(whole) + static_cast<double>(nanos) / 1e9;
+  return basis::saturating_cast<std::uint64_t>(seconds * rate_d);
+}
+
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > endless - a ? endless : a + b; }
 
 // The position in radians of an oscillator of `rate` cycles per second at frame n. Reduced to
@@ -84,12 +92,7 @@ Voice::Voice(song::Sound sound, float frequency, std::uint64_t note_frames)
       filter_curve_(sound_.filter_envelope.curve) {}
 
 Voice::Voice(song::Sound sound, float frequency, Duration duration)
-    : Voice(std::move(sound), frequency, [duration] {
-        const std::int64_t whole = duration.count() / 1'000'000'000;
-        const std::int64_t nanos = duration.count() % 1'000'000'000;
-        const double seconds = static_cast<double>(whole) + static_cast<double>(nanos) / 1e9;
-        return basis::saturating_cast<std::uint64_t>(seconds * rate_d);
-      }()) {}
+    : Voice(std::move(sound), frequency, note_frames_of(duration)) {}
 
 std::pair<Voice, VoiceHandle> Voice::sustained(song::Sound sound, float frequency) {
   Voice voice(std::move(sound), frequency, endless);

@@ -208,8 +208,9 @@ TEST(Voice, PitchAndGainCells) {
 // A float phase that only grows stops resolving the step after a few minutes; the voice must
 // hold its pitch however long an engine runs.
 TEST(Voice, TwentyMinutesHoldTheirPitch) {
-  Sound sound = single_harmonic(1.5f);  // a non-integer multiplier: 336 Hz heard
-  sound.harmonics.push_back(song::Harmonic{"sine", 1.0f, 0.0f, 0.0f});
+  Sound sound = single_harmonic();
+  // A non-integer multiplier as well: 336 Hz above the 224 Hz fundamental.
+  sound.harmonics.push_back(song::Harmonic{"sine", 1.5f, 0.5f, 0.0f});
   auto [voice, handle] = Voice::sustained(sound, 224.0f);
   voice = std::move(voice).with_tables({sine_table(), sine_table()});
   constexpr std::uint64_t twenty_minutes = 20ull * 60 * 44'100;
@@ -217,9 +218,9 @@ TEST(Voice, TwentyMinutesHoldTheirPitch) {
     ASSERT_TRUE(voice.next().has_value());
   }
   const std::vector<float> last = drain(voice, 10 * 44'100);
-  const double frequency = testing::crossing_frequency(last);
-  EXPECT_NEAR(frequency / 336.0, 1.0, 0.001) << frequency;
-  EXPECT_NEAR(testing::peak(last), 0.5f, 1e-3f);
+  EXPECT_NEAR(testing::peak_frequency(last, 220.0, 228.0, 0.02), 224.0, 0.224);
+  EXPECT_NEAR(testing::peak_frequency(last, 330.0, 342.0, 0.02), 336.0, 0.336);
+  EXPECT_NEAR(testing::goertzel(last, 224.0), 0.0625, 0.005) << "the fundamental still sounds at full level";
 }
 
 TEST(Voice, StepsMakeAStaircase) {
