@@ -16,15 +16,20 @@ function(rallox_package target)
   endif()
 endfunction()
 
-# rallox_tests(<package-target> SOURCES ... [LIBS ...] [LABELS ...])
-# One GoogleTest program per package; every test carries the package label plus LABELS
-# ("gl" for tests that need an OpenGL context, "window" for tests that need a window).
+# rallox_tests(<package-target> SOURCES ... [NAME program] [LIBS ...] [LABELS ...] [ENVIRONMENT ...])
+# A GoogleTest program of a package (by default <package-target>_tests; a package may add a
+# second one under another NAME, e.g. for the tests that need a GL context). Every test carries
+# the package label plus LABELS ("gl" for tests that need an OpenGL context, "window" for tests
+# that need a window) and runs with ENVIRONMENT (VAR=value entries).
 function(rallox_tests target)
   if(NOT RALLOX_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   set(exe ${target}_tests)
+  if(ARG_NAME)
+    set(exe ${ARG_NAME})
+  endif()
   add_executable(${exe} ${ARG_SOURCES})
   target_link_libraries(${exe} PRIVATE ${target} ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${exe}
@@ -32,14 +37,18 @@ function(rallox_tests target)
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     TEST_LIST ${exe}_TESTS)
   # gtest_discover_tests splits a list-valued property into separate arguments, so a second
-  # label would be read as a property name. The labels are set instead by a script that CTest
-  # runs after the discovered tests are defined.
-  set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
-  file(WRITE ${labels_script}
+  # label would be read as a property name. The properties are set instead by a script that
+  # CTest runs after the discovered tests are defined.
+  set(properties "LABELS \"${target};${ARG_LABELS}\"")
+  if(ARG_ENVIRONMENT)
+    string(APPEND properties " ENVIRONMENT \"${ARG_ENVIRONMENT}\"")
+  endif()
+  set(properties_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_properties.cmake)
+  file(WRITE ${properties_script}
     "if(${exe}_TESTS)\n"
-    "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${target};${ARG_LABELS}\")\n"
+    "  set_tests_properties(\${${exe}_TESTS} PROPERTIES ${properties})\n"
     "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_script})
 endfunction()
 
 # rallox_benchmark(<name> SOURCES ... LIBS ...)

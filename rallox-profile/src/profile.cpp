@@ -1,16 +1,15 @@
 #include "rallox_profile/profile.hpp"
 
+#include "whole_file.hpp"
+
 #include <basis/atomic_file.hpp>
 #include <basis/float_text.hpp>
 #include <basis/utf8.hpp>
 
 #include <fmt/format.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace rallox_profile {
 
@@ -43,26 +42,6 @@ std::optional<fs::path> absolute_variable(const char* name) {
   // A relative (or empty) value would put the data under whatever the working directory is.
   if (!path.is_absolute()) return std::nullopt;
   return path;
-}
-
-std::expected<std::string, std::error_code> read_whole_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(std::error_code{errno, std::system_category()});
-  std::string bytes;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const std::error_code error{errno, std::system_category()};
-      ::close(fd);
-      return std::unexpected(error);
-    }
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
 }
 
 void report_unreadable(const fs::path& path, const std::error_code& error) {

@@ -1,10 +1,19 @@
 #include "rallox_profile/records.hpp"
 
+#include "rallox_profile/profile.hpp"
+#include "whole_file.hpp"
+
+#include <basis/atomic_file.hpp>
 #include <basis/parse.hpp>
 #include <basis/utf8.hpp>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace rallox_profile {
@@ -95,4 +104,96 @@ void Records::merge_legacy(std::string_view text) {
   }
 }
 
+namespace records {
+namespace {
+
+constexpr std::size_t ghost_frame_size = 12;
+
+void append_float(std::string& out, float value) {
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  for (int shift = 0; shift < 32; shift += 8) {
+    out.push_back(static_cast<char>(static_cast<std::uint8_t>(bits >> shift)));
+  }
+}
+
+float float_at(std::string_view bytes, std::size_t offset) {
+  std::uint32_t bits = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    bits |= std::uint32_t{static_cast<std::uint8_t>(bytes[offset + i])} << (8 * i);
+  }
+  return std::bit_cast<float>(bits);
+}
+
+void report_failed_save(const std::error_code& error) {
+  fmt::print(stderr, "Failed to save ghost: {}\n", error.message());
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> ghost_path(std::uint64_t slot) {
+  auto directory = data_directory();
+  if (!directory) return std::nullopt;
+  return *directory / fmt::format("ghost_{}.bin", slot);
+}
+
+std::string encode_ghost(std::span<const GhostFrame> samples, rallox_logic::CarVariant car) {
+  std::string bytes;
+  bytes.reserve(1 + samples.size() * ghost_frame_size);
+  bytes.push_back(static_cast<char>(static_cast<std::uint8_t>(car)));
+  for (const GhostFrame& frame : samples) {
+    append_float(bytes, frame.x);
+    append_float(bytes, frame.y);
+    append_float(bytes, frame.angle);
+  }
+  return bytes;
+}
+
+std::optional<Ghost> decode_ghost(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  const auto car = static_cast<std::uint8_t>(bytes[0]);
+  if (car >= rallox_logic::car_variant_count) return std::nullopt;
+  Ghost ghost;
+  ghost.car = static_cast<rallox_logic::CarVariant>(car);
+  const std::size_t count = (bytes.size() - 1) / ghost_frame_size;
+  ghost.samples.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t offset = 1 + i * ghost_frame_size;
+    ghost.samples.push_back(
+        {float_at(bytes, offset), float_at(bytes, offset + 4), float_at(bytes, offset + 8)});
+  }
+  return ghost;
+}
+
+std::optional<Ghost> load_ghost(std::uint64_t slot) {
+  const auto path = ghost_path(slot);
+  if (!path) return std::nullopt;
+  const auto bytes = read_whole_file(*path);
+  if (!bytes) return std::nullopt;
+  return decode_ghost(*bytes);
+}
+
+void save_ghost(std::uint64_t slot, std::span<const GhostFrame> samples,
+                rallox_logic::CarVariant car) {
+  if (static_cast<std::uint8_t>(car) >= rallox_logic::car_variant_count) {
+    // A file with this car byte would read as no ghost and the slot's ghost would be lost.
+    fmt::print(stderr, "ghost car index {} is not below {}\n", static_cast<unsigned>(car),
+               rallox_logic::car_variant_count);
+    std::abort();
+  }
+  const auto path = ghost_path(slot);
+  if (!path) return;
+  std::error_code error;
+  std::filesystem::create_directories(path->parent_path(), error);
+  if (error) {
+    report_failed_save(error);
+    return;
+  }
+  // Written through a temporary file and a rename: writing in place would leave a truncated
+  // file that still reads as a (shorter) ghost, in place of the best one.
+  if (auto written = basis::write_file_atomic(*path, encode_ghost(samples, car)); !written) {
+    report_failed_save(written.error());
+  }
+}
+
+}  // namespace records
 }  // namespace rallox_profile

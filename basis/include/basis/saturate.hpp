@@ -8,6 +8,21 @@
 
 namespace basis {
 
+namespace detail {
+
+// 2^digits of I: the first value above I's range; a power of two is exact in every float type.
+// A variable template, so that it is worked out once by the compiler and not on every call.
+template<std::integral I, std::floating_point F>
+inline constexpr F above_integer_range = [] {
+  F value{1};
+  for (int i = 0; i < std::numeric_limits<I>::digits; ++i) {
+    value *= F{2};
+  }
+  return value;
+}();
+
+}  // namespace detail
+
 // Float to integer conversion that is defined for every input: the value is truncated toward
 // zero, NaN gives 0 and anything beyond the integer type's range (infinities included) gives
 // the nearest bound. A plain static_cast of an out-of-range float is undefined behaviour.
@@ -18,11 +33,7 @@ constexpr I saturating_cast(F v) {
   if (v != v) {
     return I{0};
   }
-  // 2^digits is the first value above the range; a power of two is exact in every float type.
-  F above_max = F{1};
-  for (int i = 0; i < limits::digits; ++i) {
-    above_max *= F{2};
-  }
+  constexpr F above_max = detail::above_integer_range<I, F>;
   if (v >= above_max) {
     return limits::max();
   }

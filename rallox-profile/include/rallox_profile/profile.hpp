@@ -20,6 +20,8 @@
 
 namespace rallox_profile {
 
+class Toasts;
+
 // Failures of saving that are not errors of the file system itself.
 enum class ProfileError {
   NoDataDirectory = 1,
@@ -50,6 +52,9 @@ struct Rewards {
   NewUnlocks unlocks;
   std::vector<Achievement> achievements;  // newly unlocked, in table order
   bool new_record = false;
+
+  // Announces the new courses, then the new cars, then the new achievements.
+  void push_toasts(Toasts& toasts) const;
 
   bool operator==(const Rewards&) const = default;
 };

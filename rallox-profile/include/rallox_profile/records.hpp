@@ -1,9 +1,14 @@
 #pragma once
 
+#include <rallox_logic/car.hpp>
+
 #include <compare>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,4 +54,40 @@ class Records {
   Map times_;
 };
 
+// One sample of a ghost: the car's position in race pixels and its heading in radians.
+struct GhostFrame {
+  float x = 0.0f;
+  float y = 0.0f;
+  float angle = 0.0f;
+};
+
+// The recorded drive of the best race on a course slot: samples in time order and the car that
+// drove it.
+struct Ghost {
+  std::vector<GhostFrame> samples;
+  rallox_logic::CarVariant car = rallox_logic::CarVariant::Racer;
+};
+
+namespace records {
+
+// "ghost_<slot>.bin" in the data directory; none without a data directory.
+std::optional<std::filesystem::path> ghost_path(std::uint64_t slot);
+
+// The slot's ghost; none without a data directory or when the file does not read as a ghost.
+std::optional<Ghost> load_ghost(std::uint64_t slot);
+
+// Replaces the slot's ghost file as a whole, so a failed save keeps the previous ghost. Does
+// nothing without a data directory; a failure is printed on standard error and otherwise
+// ignored, as a lost ghost must not affect the race result.
+void save_ghost(std::uint64_t slot, std::span<const GhostFrame> samples,
+                rallox_logic::CarVariant car);
+
+// The file format: the car's index byte, then x, y and angle of every sample as little-endian
+// IEEE-754 single-precision floats, without header or padding.
+std::string encode_ghost(std::span<const GhostFrame> samples, rallox_logic::CarVariant car);
+// Bytes after the last whole sample are ignored; an empty file or a byte that is no car index
+// is no ghost.
+std::optional<Ghost> decode_ghost(std::string_view bytes);
+
+}  // namespace records
 }  // namespace rallox_profile

@@ -1,0 +1,129 @@
+#pragma once
+// The canvas's GPU back end on the project's WebGPU-model layer. It owns everything that lives
+// longer than a frame (shader program, layouts, the placeholder texture, the vertex buffer,
+// stencil attachments, the pipeline cache) and turns a frame's commands into one command buffer.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <gpu/gpu.hpp>
+
+#include <plenvas/canvas/command.hpp>
+#include <plenvas/error.hpp>
+#include <plenvas/image.hpp>
+#include <plenvas/renderer/pipeline.hpp>
+
+namespace plenvas {
+
+// The back end's half of a canvas image.
+struct WGPUImage {
+  ImageInfo info;
+  gpu::Texture texture;
+};
+
+// The texture a frame is drawn into.
+struct WGPURenderOutput {
+  gpu::TextureView view;
+  gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  static WGPURenderOutput from(const gpu::Texture& texture);
+  // "WGPURenderOutput { width: 4, height: 2, format: rgba8unorm, view: .. }"
+  std::string debug_string() const;
+};
+
+// What the last `render` did, for tests and benchmarks.
+struct WGPUFrameStats {
+  std::size_t passes = 0;
+  std::size_t draw_calls = 0;
+  std::size_t pipeline_sets = 0;
+  std::size_t bind_group_sets = 0;
+  std::size_t stencil_reference_sets = 0;
+  std::size_t bind_groups_created = 0;
+  std::size_t uniform_records = 0;  // distinct records, one slot each
+  std::size_t uniform_buffers = 0;
+  std::size_t vertex_bytes = 0;
+  std::size_t uniform_bytes = 0;
+  std::size_t bytes_uploaded() const { return vertex_bytes + uniform_bytes; }
+};
+
+class WGPURenderer {
+ public:
+  using Image = WGPUImage;
+  using Output = gpu::Texture;
+  using CommandBuffer = gpu::CommandBuffer;
+
+  static constexpr std::uint64_t initial_vertex_buffer_size = 1024;
+  // Uniform records per "Fragment Uniform Buffer".
+  static constexpr std::uint32_t uniform_slots_per_buffer = 1024;
+
+  WGPURenderer(gpu::Device device, gpu::Queue queue);
+  // One renderer per canvas: a copy would share the pipeline cache and split the stencil
+  // textures of the images between two owners.
+  WGPURenderer(const WGPURenderer&) = delete;
+  WGPURenderer& operator=(const WGPURenderer&) = delete;
+  WGPURenderer(WGPURenderer&&) = default;
+  WGPURenderer& operator=(WGPURenderer&&) = default;
+
+  // Stencil attachments become depth24plus-stencil8 and draws honour their depth mode.
+  WGPURenderer with_depth_buffer() &&;
+
+  // Returns the frame's command buffer, unsubmitted; none for an empty command list.
+  std::optional<CommandBuffer> render(Output& output, ImageStore<Image>& images, std::span<const Vertex> verts,
+                                      std::vector<Command> commands);
+  std::expected<Image, ErrorKind> alloc_image(const ImageInfo& info);
+  // Rgb sources are widened to RGBA with alpha 255. A grey source for a colour image (or the
+  // other way round) and a source reaching past the image are refused before any GPU work.
+  std::expected<void, ErrorKind> update_image(Image& image, const ImageSource& source, std::size_t x, std::size_t y);
+  void delete_image(Image image, ImageId id);
+  std::size_t max_image_size() const;
+  // Each frame takes its size from its output texture.
+  void set_size(std::uint32_t width, std::uint32_t height, float dpr);
+  // The last output as it stands after the work submitted so far.
+  std::expected<RgbaImage, ErrorKind> screenshot() const;
+
+  // Introspection.
+  const gpu::Device& device() const { return device_; }
+  const gpu::Queue& queue() const { return queue_; }
+  std::uint64_t vertex_buffer_capacity() const { return vertex_capacity_; }
+  const gpu::Buffer& vertex_buffer() const { return vertex_buffer_; }
+  const PipelineCache& pipeline_cache() const { return *pipeline_cache_; }
+  const std::optional<gpu::Texture>& screen_stencil_texture() const { return screen_stencil_; }
+  std::size_t image_stencil_texture_count() const { return image_stencils_.size(); }
+  const gpu::Texture* image_stencil_texture(const gpu::Texture& image_texture) const;
+  bool depth_buffer() const { return depth_buffer_; }
+  std::array<float, 2> view_size() const { return view_size_; }
+  std::uint32_t uniform_stride() const { return uniform_stride_; }
+  const WGPUFrameStats& last_frame_stats() const { return stats_; }
+
+ private:
+  friend class WGPUFrame;
+
+  gpu::Device device_;
+  gpu::Queue queue_;
+  gpu::ShaderModule module_;
+  gpu::BindGroupLayout viewport_layout_;
+  gpu::BindGroupLayout params_layout_;
+  gpu::PipelineLayout pipeline_layout_;
+  std::shared_ptr<PipelineCache> pipeline_cache_;
+  gpu::Texture empty_texture_;
+  gpu::Buffer vertex_buffer_;
+  std::uint64_t vertex_capacity_ = initial_vertex_buffer_size;
+  std::array<float, 2> view_size_{0.0f, 0.0f};
+  std::optional<gpu::Texture> screen_stencil_;
+  std::unordered_map<gpu::Texture, gpu::Texture> image_stencils_;
+  bool depth_buffer_ = false;
+  std::uint32_t uniform_stride_ = 256;
+  gpu::Texture last_output_;
+  WGPUFrameStats stats_;
+};
+
+}  // namespace plenvas

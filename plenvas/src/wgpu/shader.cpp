@@ -1,0 +1,197 @@
+#include "shader.hpp"
+
+#include <fmt/format.h>
+
+namespace plenvas::wgpu_detail {
+namespace {
+
+// Canvas position → clip space. The output keeps the canvas's y-down picture; texture targets
+// are drawn with y up from their bottom edge, the way the text atlas formulas expect them.
+constexpr const char* vertex_common = R"(
+layout(std140) uniform Viewport { vec4 viewSize; };
+layout(location = 0) in vec3 vertex;
+layout(location = 1) in vec2 tcoord;
+out vec2 ftcoord;
+out vec2 fpos;
+)";
+
+constexpr const char* vs_main = R"(
+void vs_main() {
+  ftcoord = tcoord;
+  fpos = vertex.xy;
+  gl_Position = vec4(2.0 * vertex.x / viewSize.x - 1.0, 1.0 - 2.0 * vertex.y / viewSize.y, vertex.z, 1.0);
+}
+)";
+
+constexpr const char* vs_main_texture = R"(
+void vs_main_texture() {
+  ftcoord = tcoord;
+  fpos = vertex.xy;
+  gl_Position = vec4(2.0 * vertex.x / viewSize.x - 1.0, 2.0 * vertex.y / viewSize.y - 1.0, vertex.z, 1.0);
+}
+)";
+
+// The parameter record is read as 14 vec4 so that its byte layout does not depend on how the
+// compiler packs a struct. Each pipeline compiles this program for its one shader type and
+// glyph flag (both part of the pipeline's key), given as SHADER_TYPE and HAS_GLYPH: a software
+// rasteriser runs every branch of a shader under a mask, so the unused kinds (the blur loop
+// above all) would otherwise cost every fragment of every draw.
+constexpr const char* fs_main = R"(
+layout(std140) uniform Params { vec4 u[14]; };
+uniform sampler2D image_texture;
+uniform sampler2D glyph_texture;
+in vec2 ftcoord;
+in vec2 fpos;
+layout(location = 0) out vec4 out_color;
+
+#define scissor_mat mat3(u[0].xyz, u[1].xyz, u[2].xyz)
+#define paint_mat mat3(u[3].xyz, u[4].xyz, u[5].xyz)
+#define inner_col u[6]
+#define outer_col u[7]
+#define scissor_ext u[8].xy
+#define scissor_scale u[8].zw
+#define extent u[9].xy
+#define radius u[9].z
+#define feather u[9].w
+#define stroke_mult u[10].x
+#define stroke_thr u[10].y
+#define tex_type u[10].z
+#define shader_type u[10].w
+#define glyph_texture_type u[11].x
+#define blur_sigma u[11].y
+#define blur_direction u[11].zw
+#define blur_coeff u[12].xyz
+
+float sdroundrect(vec2 pt, vec2 ext, float rad) {
+  vec2 q = abs(pt) - (ext - vec2(rad, rad));
+  return min(max(q.x, q.y), 0.0) + length(max(q, vec2(0.0, 0.0))) - rad;
+}
+
+vec4 conv(vec4 c) {
+  int k = int(tex_type);
+  if (k == 1) return vec4(c.rgb * c.a, c.a);
+  if (k == 2) return vec4(c.r, c.r, c.r, c.r);
+  return c;
+}
+
+vec4 image_at(vec2 q) { return textureLod(image_texture, q, 0.0); }
+
+float gradient_position(vec2 pt) {
+  return clamp((sdroundrect(pt, extent, radius) + feather * 0.5) / feather, 0.0, 1.0);
+}
+
+float conic_position(vec2 pt) {
+  return 0.5 - atan(pt.x, pt.y) / 6.28318530717958647692;
+}
+
+vec4 blur() {
+  vec3 g = blur_coeff;
+  int n = int(ceil(1.5 * blur_sigma));
+  vec4 sum = conv(image_at(fpos / extent)) * g.x;
+  float weight = g.x;
+  g.x = g.x * g.y;
+  g.y = g.y * g.z;
+  for (int i = 1; i <= 12; ++i) {
+    if (i >= n) break;
+    vec2 offs = float(i) * blur_direction;
+    sum += (conv(image_at((fpos - offs) / extent)) + conv(image_at((fpos + offs) / extent))) * g.x;
+    weight += 2.0 * g.x;
+    g.x = g.x * g.y;
+    g.y = g.y * g.z;
+  }
+  return sum / weight;
+}
+
+void FS_ENTRY() {
+  const int t = SHADER_TYPE;
+  // The unclipped kinds come first: their records may hold a NaN stroke factor and an infinite
+  // scissor scale, which must not reach the colour.
+  if (t == 4) {
+    out_color = blur();
+    return;
+  }
+  if (t == 6) {
+    out_color = conv(image_at(ftcoord)) * inner_col;
+    return;
+  }
+  if (t == 7) {
+    out_color = inner_col;
+    return;
+  }
+
+  float a = min(1.0, (1.0 - abs(2.0 * ftcoord.x - 1.0)) * stroke_mult) * min(1.0, ftcoord.y);
+  if (a < stroke_thr) discard;
+
+  vec2 pt = (paint_mat * vec3(fpos, 1.0)).xy;
+  vec4 color;
+  if (t == 0) {
+    color = mix(inner_col, outer_col, gradient_position(pt));
+  } else if (t == 1) {
+    color = conv(image_at(pt / extent)) * inner_col;
+  } else if (t == 2) {
+    color = vec4(1.0, 1.0, 1.0, 1.0);
+  } else if (t == 3) {
+    color = image_at(vec2(gradient_position(pt), 0.0));
+  } else if (t == 5) {
+    color = inner_col;
+  } else if (t == 8) {
+    color = mix(inner_col, outer_col, conic_position(pt));
+  } else if (t == 9) {
+    color = image_at(vec2(conic_position(pt), 0.0));
+  } else {
+    color = vec4(0.0, 0.0, 1.0, 1.0);
+  }
+
+  vec2 s = (scissor_mat * vec3(fpos, 1.0)).xy;
+  vec2 k = vec2(0.5, 0.5) - (abs(s) - scissor_ext) * scissor_scale;
+  float scissor = clamp(k.x, 0.0, 1.0) * clamp(k.y, 0.0, 1.0);
+
+  int glyph = HAS_GLYPH ? int(glyph_texture_type) : 0;
+  if (HAS_GLYPH && glyph != 0) {
+    vec4 m = textureLod(glyph_texture, ftcoord, 0.0);
+    if (glyph == 1) {
+      m = vec4(m.r, m.r, m.r, m.r);
+    } else if (glyph == 2) {
+      color = vec4(1.0, 1.0, 1.0, 1.0);
+      m = vec4(m.rgb * m.a, m.a);
+    }
+    color = color * m * scissor;
+  } else if (t != 2) {
+    color = color * a * scissor;
+  }
+  out_color = color;
+}
+)";
+
+}  // namespace
+
+std::string fragment_entry_point(ShaderType type, bool glyph_texture) {
+  return fmt::format("fs_main_{}{}", static_cast<int>(type), glyph_texture ? "_glyph" : "");
+}
+
+gpu::ShaderModuleDescriptor canvas_shader() {
+  gpu::ShaderModuleDescriptor d;
+  d.label = "plenvas canvas shader";
+  d.entry_points = {
+      {"vs_main", gpu::ShaderStage::Vertex, std::string(vertex_common) + vs_main},
+      {"vs_main_texture", gpu::ShaderStage::Vertex, std::string(vertex_common) + vs_main_texture},
+  };
+  for (int type = 0; type <= max_shader_type; ++type) {
+    for (bool glyph : {false, true}) {
+      const std::string name = fragment_entry_point(static_cast<ShaderType>(type), glyph);
+      d.entry_points.push_back({name, gpu::ShaderStage::Fragment,
+                                fmt::format("#define FS_ENTRY {}\n#define SHADER_TYPE {}\n#define HAS_GLYPH {}\n",
+                                            name, type, glyph ? "true" : "false") +
+                                    fs_main});
+    }
+  }
+  d.bindings = {
+      {"Viewport", 0, 0, std::nullopt},
+      {"Params", 1, 0, std::nullopt},
+      {"image_texture", 1, 1, 2u},
+      {"glyph_texture", 1, 3, 4u},
+  };
+  return d;
+}
+
+}  // namespace plenvas::wgpu_detail

@@ -1,0 +1,153 @@
+// The canvas's own fills and strokes rendered by the GPU back end.
+
+#include "golden.hpp"
+
+namespace plenvas_test {
+namespace {
+
+constexpr std::uint32_t size = 64;
+const Color black{0, 0, 0, 1};
+const Color red{1, 0, 0, 1};
+const Color green{0, 1, 0, 1};
+
+class CanvasDraw : public WgpuCanvas {
+ protected:
+  void SetUp() override {
+    WgpuCanvas::SetUp();
+    if (canvas) canvas->set_size(size, size, 1.0f);
+  }
+
+  void fill(Path2& path, Color color, FillRule rule = FillRule::NonZero) {
+    canvas->fill_path_internal(path, PaintFlavor{PaintFlavor::Color{color}}, true, rule);
+  }
+
+  static Path2 polygon(const std::vector<std::array<float, 2>>& points) {
+    Path2 path;
+    path.move_to(points[0][0], points[0][1]);
+    for (std::size_t i = 1; i < points.size(); ++i) path.line_to(points[i][0], points[i][1]);
+    path.close();
+    return path;
+  }
+
+  const Command& last_command() const { return canvas->commands().back(); }
+};
+
+TEST_F(CanvasDraw, AntiAliasedRect) {
+  auto target = make_target(size, size);
+  canvas->clear_rect({0, 0}, {64, 64}, black);
+  Path2 rect;
+  rect.rect({16.5f, 16.5f}, {31, 31});
+  fill(rect, Color{1, 1, 1, 1});
+  ASSERT_TRUE(std::holds_alternative<CommandType::ConvexFill>(last_command().cmd_type.value));
+  const Picture p = flush(target);
+  EXPECT_TRUE(near_pixel(p.at(32, 32), {255, 255, 255, 255}, 0));
+  EXPECT_TRUE(near_pixel(p.at(17, 40), {255, 255, 255, 255}, 0));
+  EXPECT_TRUE(near_pixel(p.at(15, 40), {0, 0, 0, 255}, 0));
+  for (auto [x, y] : {std::pair{16, 30}, {47, 30}, {30, 16}, {30, 47}}) {
+    EXPECT_TRUE(near_pixel(p.at(x, y), {128, 128, 128, 255}, 3)) << x << ", " << y;
+  }
+}
+
+// A star filled by each rule, then a U shape whose bounds take in the star's centre but whose
+// area does not: a stencil left non-zero by the star would let the U's cover paint the centre.
+TEST_F(CanvasDraw, StarByRuleLeavesNoStencilBehind) {
+  for (FillRule rule : {FillRule::NonZero, FillRule::EvenOdd}) {
+    SCOPED_TRACE(rule == FillRule::NonZero ? "NonZero" : "EvenOdd");
+    auto target = make_target(size, size);
+    canvas->clear_rect({0, 0}, {64, 64}, black);
+    Path2 star = polygon(star_points(32, 32, 30));
+    fill(star, red, rule);
+    ASSERT_TRUE(std::holds_alternative<CommandType::ConcaveFill>(last_command().cmd_type.value));
+    const Picture p = flush(target);
+    EXPECT_TRUE(near_pixel(p.at(32, 32), rule == FillRule::NonZero ? Pixel{255, 0, 0, 255} : Pixel{0, 0, 0, 255}, 0));
+    EXPECT_TRUE(near_pixel(p.at(32, 8), {255, 0, 0, 255}, 0));
+
+    canvas->clear_rect({0, 0}, {64, 64}, black);
+    fill(star, red, rule);
+    Path2 u = polygon({{20, 20}, {20, 44}, {44, 44}, {44, 20}, {40, 20}, {40, 40}, {24, 40}, {24, 20}});
+    fill(u, green);
+    const Picture q = flush(target);
+    EXPECT_TRUE(near_pixel(q.at(32, 32), rule == FillRule::NonZero ? Pixel{255, 0, 0, 255} : Pixel{0, 0, 0, 255}, 0));
+    EXPECT_TRUE(near_pixel(q.at(22, 30), {0, 255, 0, 255}, 0));
+    EXPECT_TRUE(near_pixel(q.at(32, 42), {0, 255, 0, 255}, 0));
+  }
+}
+
+// A translucent polyline that crosses itself is blended once where it overlaps.
+TEST_F(CanvasDraw, SelfOverlappingStencilStrokeBlendsOnce) {
+  auto target = make_target(size, size);
+  canvas->clear_rect({0, 0}, {64, 64}, black);
+  Path2 zigzag;
+  zigzag.move_to(8, 32);
+  zigzag.line_to(56, 32);
+  zigzag.line_to(32, 8);
+  zigzag.line_to(32, 56);
+  StrokeSettings settings;
+  settings.line_width = 6.0f;
+  settings.stencil_strokes = true;
+  canvas->stroke_path_internal(zigzag, PaintFlavor{PaintFlavor::Color{Color{1, 1, 1, 0.5f}}}, true, settings);
+  ASSERT_TRUE(std::holds_alternative<CommandType::StencilStroke>(last_command().cmd_type.value));
+  const Picture p = flush(target);
+  EXPECT_TRUE(near_pixel(p.at(16, 32), {128, 128, 128, 255}, 1));
+  EXPECT_TRUE(near_pixel(p.at(32, 32), {128, 128, 128, 255}, 1));  // crossed twice, blended once
+  EXPECT_TRUE(near_pixel(p.at(32, 48), {128, 128, 128, 255}, 1));
+  EXPECT_TRUE(near_pixel(p.at(8, 8), {0, 0, 0, 255}, 0));
+}
+
+// Fills, strokes (joins, caps, dashes), gradients, an image and a scissor through the canvas.
+TEST_F(CanvasDraw, GoldenCanvasScene) {
+  auto target = make_target(128, 96);
+  canvas->set_size(128, 96, 1.0f);
+  canvas->clear_rect({0, 0}, {128, 96}, Color{0.1f, 0.1f, 0.14f, 1});
+
+  Path2 panel;
+  panel.rounded_rect({6, 6}, {72, 40}, 8);
+  canvas->fill_path_internal(
+      panel,
+      PaintFlavor{PaintFlavor::LinearGradient{
+          {6, 6}, {6, 46}, MultiStopGradient{{0.0f, Color{0.3f, 0.5f, 0.9f, 1}}, {0.6f, Color{0.1f, 0.2f, 0.5f, 1}},
+                                             {1.0f, Color{0.05f, 0.05f, 0.2f, 1}}}}},
+      true, FillRule::NonZero);
+  StrokeSettings outline;
+  outline.line_width = 2.0f;
+  canvas->stroke_path_internal(panel, PaintFlavor{PaintFlavor::Color{Color{1, 1, 1, 0.8f}}}, true, outline);
+
+  Path2 disc;
+  disc.ellipse({100, 26}, {20, 16});
+  canvas->fill_path_internal(
+      disc, PaintFlavor{PaintFlavor::RadialGradient{{96, 22}, 2, 20, TwoStop{Color{1, 0.9f, 0.5f, 1}, Color{0.9f, 0.2f, 0.1f, 1}}}},
+      true, FillRule::NonZero);
+
+  Path2 graph;
+  graph.move_to(8, 80);
+  for (int k = 1; k <= 11; ++k) {
+    graph.line_to(8.0f + 10.0f * static_cast<float>(k), 70.0f + 12.0f * std::sin(static_cast<float>(k) * 0.9f));
+  }
+  StrokeSettings line;
+  line.line_width = 3.0f;
+  line.line_join = LineJoin::Round;
+  line.line_cap_start = line.line_cap_end = LineCap::Round;
+  canvas->stroke_path_internal(graph, PaintFlavor{PaintFlavor::Color{Color{0.3f, 1, 0.5f, 0.7f}}}, true, line);
+
+  StrokeSettings dashed;
+  dashed.line_width = 1.5f;
+  dashed.dashes = {6, 3};
+  Path2 frame;
+  frame.rect({4, 52}, {120, 40});
+  canvas->stroke_path_internal(frame, PaintFlavor{PaintFlavor::Color{Color{1, 1, 1, 1}}}, true, dashed);
+
+  canvas->save();
+  canvas->scissor({20, 50}, {40, 30});
+  canvas->state().alpha = 0.6f;
+  Path2 clipped;
+  clipped.ellipse({40, 62}, {30, 14});
+  canvas->fill_path_internal(
+      clipped, PaintFlavor{PaintFlavor::ConicGradient{{40, 62}, TwoStop{Color{1, 0, 1, 1}, Color{0, 1, 1, 1}}}}, true,
+      FillRule::NonZero);
+  canvas->restore();
+
+  EXPECT_TRUE(matches_golden(flush(target), "canvas_scene", 3));
+}
+
+}  // namespace
+}  // namespace plenvas_test

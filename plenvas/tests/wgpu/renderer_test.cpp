@@ -1,0 +1,224 @@
+// The GPU back end's resources and frame bookkeeping, seen through its counters.
+
+#include "wgpu_fixture.hpp"
+
+namespace plenvas_test {
+namespace {
+
+static_assert(Renderer<WGPURenderer>);
+
+const Color red{1, 0, 0, 1};
+
+TEST_F(WgpuCanvas, FreshRenderer) {
+  EXPECT_EQ(renderer().vertex_buffer_capacity(), 1024u);
+  EXPECT_EQ(renderer().vertex_buffer().size(), 1024u);
+  EXPECT_EQ(renderer().pipeline_cache().size(), 0u);
+  EXPECT_FALSE(renderer().screen_stencil_texture());
+  EXPECT_EQ(renderer().image_stencil_texture_count(), 0u);
+  EXPECT_EQ(renderer().max_image_size(), device.limits().max_texture_dimension_2d);
+  EXPECT_FALSE(renderer().screenshot());
+}
+
+TEST_F(WgpuCanvas, EmptyFrameDoesNothing) {
+  auto target = make_target(8, 8);
+  EXPECT_FALSE(canvas->flush_to_output(target));
+  EXPECT_EQ(renderer().last_frame_stats().passes, 0u);
+  EXPECT_EQ(renderer().last_frame_stats().bytes_uploaded(), 0u);
+  EXPECT_FALSE(renderer().screen_stencil_texture());
+}
+
+// 51 vertices fit 1,024 bytes; 52 need the next power of two.
+TEST_F(WgpuCanvas, VertexBufferGrowsToPowersOfTwo) {
+  auto target = make_target(8, 8);
+  for (const auto& [count, capacity] : {std::pair{51u, 1024u}, {52u, 2048u}, {51u, 2048u}, {103u, 4096u}}) {
+    std::vector<Vertex> verts(count, fill_vertex(0, 0));
+    triangles(verts, color_params(red));
+    flush(target);
+    EXPECT_EQ(renderer().vertex_buffer_capacity(), capacity) << count;
+    EXPECT_EQ(renderer().vertex_buffer().size(), capacity) << count;
+    EXPECT_EQ(renderer().last_frame_stats().vertex_bytes, count * 20u);
+  }
+}
+
+// Identical records share one slot and one bind group, and nothing is set twice in a pass.
+TEST_F(WgpuCanvas, IdenticalDrawsShareSlotBindGroupAndPipeline) {
+  auto target = make_target(16, 16);
+  const Params params = color_params(red);
+  triangles(rect_triangles(0, 0, 8, 8), params);
+  triangles(rect_triangles(8, 8, 16, 16), params);
+  const Picture p = flush(target);
+  const WGPUFrameStats& s = renderer().last_frame_stats();
+  EXPECT_EQ(s.draw_calls, 2u);
+  EXPECT_EQ(s.uniform_records, 1u);
+  EXPECT_EQ(s.bind_groups_created, 1u);
+  EXPECT_EQ(s.bind_group_sets, 1u);
+  EXPECT_EQ(s.pipeline_sets, 1u);
+  EXPECT_EQ(s.stencil_reference_sets, 1u);
+  EXPECT_EQ(s.passes, 1u);
+  EXPECT_TRUE(near_pixel(p.at(12, 12), {255, 0, 0, 255}, 0));
+
+  // A different colour: a new slot in the same buffer, the same bind group at another offset.
+  triangles(rect_triangles(0, 0, 8, 8), params);
+  triangles(rect_triangles(8, 8, 16, 16), color_params(Color{0, 1, 0, 1}));
+  triangles(rect_triangles(0, 8, 8, 16), params);
+  flush(target);
+  EXPECT_EQ(renderer().last_frame_stats().uniform_records, 2u);
+  EXPECT_EQ(renderer().last_frame_stats().bind_groups_created, 1u);
+  EXPECT_EQ(renderer().last_frame_stats().bind_group_sets, 3u);
+  EXPECT_EQ(renderer().last_frame_stats().uniform_bytes, 2u * renderer().uniform_stride() + 16u);
+}
+
+// The 1,025th distinct record of a frame lands in a second uniform buffer at offset 0.
+TEST_F(WgpuCanvas, UniformRecordsSpillIntoASecondBuffer) {
+  auto target = make_target(4, 4);
+  for (int i = 0; i < 1025; ++i) {
+    const float g = static_cast<float>(i) / 1024.0f;
+    triangles(rect_triangles(0, 0, 4, 4), color_params(Color{0, g, 1.0f - g, 1}));
+  }
+  const Picture p = flush(target);
+  EXPECT_EQ(renderer().last_frame_stats().uniform_records, 1025u);
+  EXPECT_EQ(renderer().last_frame_stats().uniform_buffers, 2u);
+  EXPECT_EQ(renderer().last_frame_stats().bind_groups_created, 2u);
+  EXPECT_TRUE(near_pixel(p.at(2, 2), {0, 255, 0, 255}, 0));
+}
+
+// A pipeline used in frame F and never again is still cached after frame F + 255 and gone after
+// frame F + 256.
+TEST_F(WgpuCanvas, PipelinesAgeOutAfter256UnusedFrames) {
+  auto target = make_target(4, 4);
+  triangles(rect_triangles(0, 0, 4, 4), color_params(red));
+  flush(target);
+  ASSERT_EQ(renderer().pipeline_cache().size(), 1u);
+  PipelineState key;
+  key.cull_mode = gpu::CullMode::Back;
+  key.blend = blend_state({});
+  key.stencil = no_stencil_test;
+  key.shader_type = ShaderType::FillColor;
+  ASSERT_TRUE(renderer().pipeline_cache().contains(key));
+
+  for (int frame = 1; frame <= 255; ++frame) {
+    set_target(RenderTarget::screen());  // a frame without draws
+    ASSERT_TRUE(canvas->flush_to_output(target));
+  }
+  // The count includes the end of frame F itself.
+  EXPECT_EQ(renderer().pipeline_cache().frames_unused(key), 256u);
+  set_target(RenderTarget::screen());
+  canvas->flush_to_output(target);
+  EXPECT_FALSE(renderer().pipeline_cache().contains(key));
+
+  // Built again on demand.
+  triangles(rect_triangles(0, 0, 4, 4), color_params(red));
+  const Picture p = flush(target);
+  EXPECT_TRUE(renderer().pipeline_cache().contains(key));
+  EXPECT_EQ(renderer().pipeline_cache().builds(), 2u);
+  EXPECT_TRUE(near_pixel(p.at(1, 1), {255, 0, 0, 255}, 0));
+}
+
+TEST_F(WgpuCanvas, ScreenStencilFollowsTheOutputSize) {
+  auto small = make_target(8, 8);
+  auto other_small = make_target(8, 8);
+  auto large = make_target(16, 8);
+  auto frame = [&](gpu::Texture& target) {
+    clear(0, 0, 4, 4, red);
+    flush(target);
+    return *renderer().screen_stencil_texture();
+  };
+  const gpu::Texture first = frame(small);
+  EXPECT_EQ(first.width(), 8u);
+  EXPECT_EQ(first.format(), gpu::TextureFormat::Stencil8);
+  EXPECT_EQ(frame(other_small), first);
+  const gpu::Texture resized = frame(large);
+  EXPECT_NE(resized, first);
+  EXPECT_EQ(resized.width(), 16u);
+  EXPECT_EQ(renderer().view_size(), (std::array<float, 2>{16, 8}));
+}
+
+// Images get a stencil attachment the first time they are a target; deleting the image drops
+// it, and deleting an image that never was a target changes nothing.
+TEST_F(WgpuCanvas, ImageStencilTexturesLiveWithTheirImages) {
+  auto target = make_target(8, 8);
+  const ImageId drawn = alloc_image(8, 4);
+  const ImageId plain = alloc_image(8, 4);
+  set_target(RenderTarget::of_image(drawn));
+  clear(0, 0, 8, 4, red);
+  set_target(RenderTarget::screen());
+  flush(target);
+  ASSERT_EQ(renderer().image_stencil_texture_count(), 1u);
+  const gpu::Texture* stencil = renderer().image_stencil_texture(canvas->images().get(drawn)->texture.texture);
+  ASSERT_NE(stencil, nullptr);
+  EXPECT_EQ(stencil->width(), 8u);
+  EXPECT_EQ(stencil->height(), 4u);
+  canvas->images().remove(renderer(), plain);
+  EXPECT_EQ(renderer().image_stencil_texture_count(), 1u);
+  canvas->images().remove(renderer(), drawn);
+  EXPECT_EQ(renderer().image_stencil_texture_count(), 0u);
+}
+
+// Draws after a switch to an image that is gone land nowhere, not on the previous target.
+TEST_F(WgpuCanvas, DrawsForADeletedTargetImageAreDropped) {
+  auto target = make_target(8, 8);
+  const ImageId gone = alloc_image(8, 8);
+  canvas->images().remove(renderer(), gone);
+  clear(0, 0, 8, 8, red);
+  set_target(RenderTarget::of_image(gone));
+  clear(0, 0, 8, 8, Color{0, 0, 1, 1});
+  Command& blur = push(CommandType{CommandType::RenderFilteredImage{gone, ImageFilter{1.0f}}});
+  blur.image = gone;
+  blur.triangles_verts = add(rect_triangles(0, 0, 8, 8));
+  set_target(RenderTarget::screen());
+  triangles(rect_triangles(0, 0, 4, 4), color_params(Color{0, 1, 0, 1}));
+  const Picture p = flush(target);
+  EXPECT_TRUE(near_pixel(p.at(6, 6), {255, 0, 0, 255}, 0));
+  EXPECT_TRUE(near_pixel(p.at(1, 1), {0, 255, 0, 255}, 0));
+  EXPECT_EQ(renderer().last_frame_stats().draw_calls, 2u);
+}
+
+// With the depth buffer, stencil attachments carry depth; mode 2 writes, mode 1 only tests.
+TEST_F(WgpuCanvas, DepthBufferModes) {
+  canvas.emplace(WGPURenderer(device, queue).with_depth_buffer());
+  auto target = make_target(8, 8);
+  auto at_depth = [](float z) {
+    auto verts = rect_triangles(0, 0, 8, 8);
+    for (auto& v : verts) v.z = z;
+    return verts;
+  };
+  clear(0, 0, 8, 8, Color{0, 0, 0, 1});  // depth 1.0 everywhere
+  triangles(at_depth(0.5f), color_params(red)).depth_mode = DepthMode::TestAndWrite;
+  triangles(at_depth(0.7f), color_params(Color{0, 0, 1, 1})).depth_mode = DepthMode::Test;  // behind: hidden
+  triangles(at_depth(0.3f), color_params(Color{0, 1, 0, 1})).depth_mode = DepthMode::Test;  // in front, not written
+  const Picture first = flush(target);
+  EXPECT_TRUE(near_pixel(first.at(4, 4), {0, 255, 0, 255}, 0));
+  EXPECT_EQ(renderer().screen_stencil_texture()->format(), gpu::TextureFormat::Depth24PlusStencil8);
+
+  // The depth is still 0.5: a draw at 0.4 passes the test, so 0.3 was not written.
+  triangles(at_depth(0.4f), color_params(Color{1, 1, 1, 1})).depth_mode = DepthMode::Test;
+  triangles(at_depth(0.6f), color_params(red)).depth_mode = DepthMode::Test;
+  const Picture second = flush(target);
+  EXPECT_TRUE(near_pixel(second.at(4, 4), {255, 255, 255, 255}, 0));
+}
+
+TEST_F(WgpuCanvas, ScreenshotReadsTheLastOutput) {
+  auto target = make_target(6, 3);
+  clear(0, 0, 6, 3, Color{0, 0, 1, 1});
+  clear(0, 0, 2, 1, red);
+  flush(target);
+  auto shot = renderer().screenshot();
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->width, 6u);
+  EXPECT_EQ(shot->height, 3u);
+  ASSERT_EQ(shot->pixels.size(), 6u * 3u * 4u);
+  EXPECT_EQ(shot->pixels[0], 255);
+  EXPECT_EQ(shot->pixels[(2 * 6 + 5) * 4 + 2], 255);
+}
+
+TEST_F(WgpuCanvas, OutputDescription) {
+  auto target = make_target(4, 2, gpu::TextureFormat::Bgra8Unorm);
+  const WGPURenderOutput out = WGPURenderOutput::from(target);
+  EXPECT_EQ(out.width, 4u);
+  EXPECT_EQ(out.height, 2u);
+  EXPECT_EQ(out.format, gpu::TextureFormat::Bgra8Unorm);
+  EXPECT_EQ(out.debug_string(), "WGPURenderOutput { width: 4, height: 2, format: bgra8unorm, view: .. }");
+}
+
+}  // namespace
+}  // namespace plenvas_test
