@@ -357,7 +357,10 @@ void OpenGl::clear_rect_command(std::span<const Vertex> verts, const Command& cm
   const GlContext& g = *gl_;
   g.Enable(GL_SCISSOR_TEST);
   g.Scissor(to_gl_int(a.x), to_gl_int(view_[1] - b.y), to_gl_int(b.x - a.x), to_gl_int(b.y - a.y));
-  g.ClearColor(color.r, color.g, color.b, color.a);
+  // Targets hold premultiplied colour, as every draw and blend leaves it; a straight clear colour
+  // would come out too bright wherever it is not opaque.
+  const Color premultiplied = color.premultiplied();
+  g.ClearColor(premultiplied.r, premultiplied.g, premultiplied.b, premultiplied.a);
   g.DepthMask(GL_TRUE);
   g.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   g.Disable(GL_SCISSOR_TEST);

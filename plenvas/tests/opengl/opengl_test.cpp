@@ -214,11 +214,15 @@ TEST_F(GlBackend, ClearRectClearsOnlyItsRectangleWithYPointingDown) {
   GlCanvas& canvas = make_canvas();
   canvas.clear_rect({0, 0}, {width, height}, Color{1, 0, 0, 1});
   canvas.clear_rect({10, 4}, {6, 3}, Color{0, 0, 1, 1});
+  // A translucent clear leaves premultiplied colour, like every draw.
+  canvas.clear_rect({40, 30}, {2, 2}, Color{0.2f, 0.4f, 1.0f, 0.5f});
   const RgbaImage shot = flush();
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const bool inside = x >= 10 && x < 16 && y >= 4 && y < 7;
-      ASSERT_TRUE(near(pixel(shot, x, y), inside ? Rgba{0, 0, 255, 255} : Rgba{255, 0, 0, 255}, 0)) << x << "," << y;
+      const bool translucent = x >= 40 && x < 42 && y >= 30 && y < 32;
+      const Rgba expected = inside ? Rgba{0, 0, 255, 255} : translucent ? Rgba{26, 51, 128, 128} : Rgba{255, 0, 0, 255};
+      ASSERT_TRUE(near(pixel(shot, x, y), expected, translucent ? 1 : 0)) << x << "," << y;
     }
   }
 }
