@@ -58,13 +58,13 @@ class GlBackend : public ::testing::Test {
   const GlContext& gl() const { return egl_->gl(); }
 
   // A canvas drawing into an offscreen screen of width × height pixels.
-  GlCanvas& make_canvas(GlContext context) {
+  GlCanvas& make_canvas(GlContext context, bool depth_buffer = false) {
     auto backend = OpenGl::new_from_context(context, true);
     EXPECT_TRUE(backend.has_value());
     screen_ = std::make_unique<testing::OffscreenScreen>(gl(), width, height);
     EXPECT_TRUE(screen_->complete());
     backend->set_screen_target(screen_->framebuffer());
-    canvas_ = std::make_unique<GlCanvas>(std::move(*backend));
+    canvas_ = std::make_unique<GlCanvas>(depth_buffer ? std::move(*backend).with_depth_buffer() : std::move(*backend));
     canvas_->set_size(width, height, 1.0f);
     return *canvas_;
   }
@@ -310,16 +310,30 @@ TEST(FramebufferStatus, MessagesNameTheStatus) {
   }
 }
 
-TEST_F(GlBackend, DepthStencilImageTargetsAreComplete) {
-  auto backend = OpenGl::new_from_context(gl(), true);
-  ASSERT_TRUE(backend.has_value());
-  OpenGl depth = std::move(*backend).with_depth_buffer();
-  EXPECT_TRUE(depth.depth_buffer());
-  GlTexture texture(std::make_shared<const GlContext>(gl()), ImageInfo{8, 8, ImageFlags{}, PixelFormat::Rgba8}, true);
-  auto framebuffer = Framebuffer::make(std::make_shared<const GlContext>(gl()), texture, true);
-  ASSERT_TRUE(framebuffer.has_value()) << framebuffer.error().detail();
-  EXPECT_NE(framebuffer->renderbuffer(), 0u);
-  EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
+TEST_F(GlBackend, DepthModesHideWhatLiesBehindOnImageTargets) {
+  for (const bool depth_buffer : {false, true}) {
+    SCOPED_TRACE(depth_buffer ? "depth buffer" : "no depth buffer");
+    GlCanvas& canvas = make_canvas(gl(), depth_buffer);
+    auto id = canvas.images().alloc(canvas.renderer(), ImageInfo{32, 8, ImageFlags{}, PixelFormat::Rgba8});
+    ASSERT_TRUE(id.has_value());
+    canvas.set_render_target(RenderTarget::of_image(*id));
+    canvas.clear_rect({0, 0}, {32, 8}, Color{0, 0, 0, 0});
+    canvas.state().depth = 0.25f;
+    canvas.state().depth_mode = DepthMode::TestAndWrite;
+    Path2 near_rect = rect_path(0, 0, 20, 8);
+    canvas.fill_path_internal(near_rect, solid(Color{1, 0, 0, 1}), false, FillRule::NonZero);
+    canvas.state().depth = 0.5f;
+    canvas.state().depth_mode = DepthMode::Test;
+    Path2 far_rect = rect_path(10, 0, 22, 8);
+    canvas.fill_path_internal(far_rect, solid(Color{0, 1, 0, 1}), false, FillRule::NonZero);
+    const RgbaImage shot = flush();
+    ASSERT_EQ(shot.width, 32u);
+    EXPECT_TRUE(near(pixel(shot, 5, 4), {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(near(pixel(shot, 15, 4), depth_buffer ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}, 0));
+    EXPECT_TRUE(near(pixel(shot, 25, 4), {0, 255, 0, 255}, 0));
+    canvas_.reset();
+    screen_.reset();
+  }
 }
 
 TEST_F(GlBackend, ImageUpdatesCheckFormatAndBounds) {
