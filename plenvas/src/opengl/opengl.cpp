@@ -337,12 +337,19 @@ void OpenGl::draw_strokes(const Command& cmd) const {
 }
 
 void OpenGl::clear_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, Color color) {
-  const GlContext& g = *gl_;
   const GLint view_height = to_gl_int(view_[1]);
+  clear_scissored(static_cast<GLint>(x), view_height - static_cast<GLint>(y) - static_cast<GLint>(height),
+                  static_cast<GLsizei>(width), static_cast<GLsizei>(height), color);
+}
+
+// Targets hold premultiplied colour, as every draw and blend leaves it; a straight clear colour
+// would come out too bright wherever it is not opaque.
+void OpenGl::clear_scissored(GLint x, GLint y_from_bottom, GLsizei width, GLsizei height, Color color) const {
+  const GlContext& g = *gl_;
+  const Color premultiplied = color.premultiplied();
   g.Enable(GL_SCISSOR_TEST);
-  g.Scissor(static_cast<GLint>(x), view_height - static_cast<GLint>(y) - static_cast<GLint>(height),
-            static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-  g.ClearColor(color.r, color.g, color.b, color.a);
+  g.Scissor(x, y_from_bottom, width, height);
+  g.ClearColor(premultiplied.r, premultiplied.g, premultiplied.b, premultiplied.a);
   g.DepthMask(GL_TRUE);
   g.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
   g.Disable(GL_SCISSOR_TEST);
@@ -354,16 +361,7 @@ void OpenGl::clear_rect_command(std::span<const Vertex> verts, const Command& cm
   if (s >= verts.size() || verts.size() - s < 2) return;
   const Vertex& a = verts[s];
   const Vertex& b = verts[s + 1];
-  const GlContext& g = *gl_;
-  g.Enable(GL_SCISSOR_TEST);
-  g.Scissor(to_gl_int(a.x), to_gl_int(view_[1] - b.y), to_gl_int(b.x - a.x), to_gl_int(b.y - a.y));
-  // Targets hold premultiplied colour, as every draw and blend leaves it; a straight clear colour
-  // would come out too bright wherever it is not opaque.
-  const Color premultiplied = color.premultiplied();
-  g.ClearColor(premultiplied.r, premultiplied.g, premultiplied.b, premultiplied.a);
-  g.DepthMask(GL_TRUE);
-  g.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  g.Disable(GL_SCISSOR_TEST);
+  clear_scissored(to_gl_int(a.x), to_gl_int(view_[1] - b.y), to_gl_int(b.x - a.x), to_gl_int(b.y - a.y), color);
 }
 
 void OpenGl::convex_fill(const ImageStore<Image>& images, const Command& cmd, const Params& params) {

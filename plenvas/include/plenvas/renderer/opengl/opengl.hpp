@@ -66,7 +66,8 @@ class OpenGl {
   // The current view, rows top to bottom. A view without pixels gives GeneralError.
   std::expected<RgbaImage, ErrorKind> screenshot() const;
 
-  // Clears colour, depth and stencil in a rectangle of the current target (y pointing down).
+  // Clears colour, depth and stencil in a rectangle of the current target (y pointing down); the
+  // colour is straight and stored premultiplied.
   void clear_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height, Color color);
 
   const GlContext& context() const { return *gl_; }
@@ -98,6 +99,7 @@ class OpenGl {
   void draw_fills(const Command& cmd) const;
   void draw_strokes(const Command& cmd) const;
 
+  void clear_scissored(GLint x, GLint y_from_bottom, GLsizei width, GLsizei height, Color color) const;
   void clear_rect_command(std::span<const Vertex> verts, const Command& cmd, const Color& color);
   void convex_fill(const ImageStore<Image>& images, const Command& cmd, const Params& params);
   void concave_fill(const ImageStore<Image>& images, const Command& cmd, const Params& stencil, const Params& fill);
