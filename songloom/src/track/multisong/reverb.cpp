@@ -1,0 +1,59 @@
+#include <songloom/track/multisong/reverb.hpp>
+
+#include <songloom/track/format.hpp>
+#include <songloom/track/serialize.hpp>
+
+#include <basis/utf8.hpp>
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <string_view>
+
+namespace songloom::track::multisong {
+
+namespace {
+
+// fmax and fmin drop a NaN operand, so a value that is not a number ends at the lower bound.
+float clamp_unit(float value) { return std::fmin(std::fmax(value, 0.0f), 1.0f); }
+
+}  // namespace
+
+std::expected<ReverbPreset, ParseError> parse_reverb_preset(std::span<const std::string> lines) {
+  ReverbPreset preset;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::size_t line_number = i + 1;
+    const std::string_view line = basis::trim_white_space(lines[i]);
+    if (line.empty()) {
+      continue;
+    }
+    format::Tokens tokens(line);
+    const std::string_view key = *tokens.next();
+    const std::string_view value = basis::trim_white_space(line.substr(key.size()));
+    const auto number = format::parse_float(value, line_number, "reverb value");
+    if (!number) {
+      return std::unexpected(format::err(line_number, fmt::format("invalid reverb value '{}'", value)));
+    }
+    if (key == "room_size") {
+      preset.room_size = clamp_unit(*number);
+    } else if (key == "decay") {
+      preset.decay = clamp_unit(*number);
+    } else if (key == "mix") {
+      preset.mix = clamp_unit(*number);
+    } else if (key == "predelay") {
+      preset.predelay = std::fmax(*number, 0.0f);
+    } else {
+      return std::unexpected(format::err(line_number, fmt::format("unknown reverb key '{}'", key)));
+    }
+  }
+  return preset;
+}
+
+void serialize_reverb_preset(const ReverbPreset& preset, std::string& out) {
+  out += "room_size " + serialize::float_text(preset.room_size) + "\n";
+  out += "decay " + serialize::float_text(preset.decay) + "\n";
+  out += "mix " + serialize::float_text(preset.mix) + "\n";
+  out += "predelay " + serialize::float_text(preset.predelay) + "\n";
+}
+
+}  // namespace songloom::track::multisong
