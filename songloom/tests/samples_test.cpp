@@ -48,7 +48,7 @@ TEST(Samples, ResolvePath) {
 }
 
 // 22,050 Hz stereo files of every format the library writes decode to mono at 44,100 Hz with
-// twice as many samples as they hold frames (lossy formats within their coding delay).
+// twice as many samples as they hold frames.
 TEST(Samples, FixturesDecodeToMonoAt44100) {
   TempDir dir;
   constexpr int frames = 11'025;
@@ -62,7 +62,7 @@ TEST(Samples, FixturesDecodeToMonoAt44100) {
       {"tone.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, true, 2},
       {"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, true, 2},
       {"tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, true, 2},
-      {"tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, false, 2'400},
+      {"tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, true, 2},
   };
   for (const auto& f : formats) {
     SCOPED_TRACE(f.name);
