@@ -185,17 +185,19 @@ void Song::serialize(std::string& out) const {
 }
 
 void Song::rename_references(const quiredoc::RenameMap& renames) {
-  const auto rename = [&renames](std::string& name) {
-    if (auto found = renames.find(name); found != renames.end()) name = found->second;
-  };
-  const auto rename_jump = [&rename](Jump& jump) {
-    rename(jump.target);
+  if (renames.empty()) return;
+  rename_references(KindRenames::all(renames));
+}
+
+void Song::rename_references(const KindRenames& renames) {
+  const auto rename_jump = [&renames](Jump& jump) {
+    KindRenames::apply(renames.songs, jump.target);
     if (jump.transition) {
-      rename(jump.transition->motif);
-      rename(jump.transition->sound);
+      KindRenames::apply(renames.motifs, jump.transition->motif);
+      KindRenames::apply(renames.sounds, jump.transition->sound);
     }
   };
-  for (auto& layer : layers) rename(layer);
+  for (auto& layer : layers) KindRenames::apply(renames.layers, layer);
   for (auto& jump : jumps) rename_jump(jump);
   for (auto& jump_at : jump_ats) rename_jump(jump_at.jump);
 }

@@ -4,6 +4,7 @@
 
 #include <songloom/parse_error.hpp>
 #include <songloom/track/format.hpp>
+#include <songloom/track/multisong/renames.hpp>
 
 #include <quiredoc/section_list.hpp>
 
@@ -131,6 +132,7 @@ struct Song {
   void serialize(std::string& out) const;
   // Layer names, jump targets and transition motifs and sounds.
   void rename_references(const quiredoc::RenameMap& renames);
+  void rename_references(const KindRenames& renames);
 
   bool operator==(const Song&) const = default;
 };
