@@ -14,12 +14,14 @@ namespace songloom::testing {
 class ListBank final : public track::player::SoundBank {
  public:
   std::vector<std::pair<std::string, song::Sound>> sounds;
+  std::vector<std::pair<std::string, Layer>> layers;
   std::vector<std::pair<std::string, std::vector<song::Note>>> motifs;
   std::vector<std::pair<std::string, std::vector<song::WavePoint>>> waves;
   std::vector<std::pair<std::string, song::Tuning>> tunings;
   std::vector<std::pair<std::string, track::multisong::ReverbPreset>> reverbs;
 
   const song::Sound* sound(std::string_view name) const override { return find(sounds, name); }
+  const Layer* layer(std::string_view name) const override { return find(layers, name); }
   const std::vector<song::Note>* motif(std::string_view name) const override { return find(motifs, name); }
   const std::vector<song::WavePoint>* wave(std::string_view name) const override { return find(waves, name); }
   const song::Tuning* tuning(std::string_view name) const override { return find(tunings, name); }

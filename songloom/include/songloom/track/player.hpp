@@ -7,6 +7,7 @@
 #include <songloom/song.hpp>
 #include <songloom/song/note.hpp>
 #include <songloom/song/sound.hpp>
+#include <songloom/track/multisong/layer.hpp>
 #include <songloom/track/multisong/motif.hpp>
 #include <songloom/track/multisong/reverb.hpp>
 
@@ -97,6 +98,7 @@ class SoundBank {
  public:
   virtual ~SoundBank() = default;
   virtual const song::Sound* sound(std::string_view name) const = 0;
+  virtual const Layer* layer(std::string_view name) const = 0;
   virtual const std::vector<song::Note>* motif(std::string_view name) const = 0;
   virtual const std::vector<song::WavePoint>* wave(std::string_view name) const = 0;
   virtual const song::Tuning* tuning(std::string_view name) const = 0;

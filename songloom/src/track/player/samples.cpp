@@ -80,15 +80,15 @@ std::uint64_t resampled_length(std::size_t data_length, float rate) {
 
 std::vector<float> resample_with_volume(const std::vector<float>& data, float rate,
                                         const std::vector<song::WavePoint>& envelope, std::uint64_t output_length,
-                                        float volume) {
+                                        float volume, std::uint64_t wanted) {
   std::vector<float> out;
   if (data.empty()) {
     return out;
   }
-  out.resize(output_length);
+  out.resize(std::min(output_length, wanted));
   const std::size_t last = data.size() - 1;
   const float length = static_cast<float>(output_length);
-  for (std::uint64_t i = 0; i < output_length; ++i) {
+  for (std::uint64_t i = 0; i < out.size(); ++i) {
     const float position = static_cast<float>(i) * rate;
     const std::size_t a = std::min(basis::saturating_cast<std::size_t>(position), last);
     const float here = data[a];

@@ -42,9 +42,10 @@ std::expected<SampleData, PlayerError> load_sample(const std::filesystem::path& 
 std::uint64_t resampled_length(std::size_t data_length, float rate);
 
 // The data read at i·rate for each output frame i, linearly interpolated, times the envelope at
-// i / output length and the volume.
+// i / output length and the volume. Only the first `wanted` frames are made when fewer are
+// wanted; the envelope still spans the whole output length.
 std::vector<float> resample_with_volume(const std::vector<float>& data, float rate,
                                         const std::vector<song::WavePoint>& envelope, std::uint64_t output_length,
-                                        float volume);
+                                        float volume, std::uint64_t wanted = UINT64_MAX);
 
 }  // namespace songloom::track::player
