@@ -97,10 +97,8 @@ class GroundLookup {
       const std::uint32_t bit = 1u << i;
       const std::size_t columns = road.width - 1;
       const std::size_t count = std::min(field.values.size(), field.width * field.height);
-      for (std::size_t index = 0; index < count; ++index) {
-        if (!(field.values[index] < 0.0f)) {
-          continue;
-        }
+      for (std::size_t index = first_below_zero(field.values.data(), 0, count); index < count;
+           index = first_below_zero(field.values.data(), index + 1, count)) {
         const std::size_t c = index % field.width;
         const std::size_t r = index / field.width;
         for (std::size_t cr = r == 0 ? 0 : r - 1; cr <= std::min(r, road.height - 2); ++cr) {
@@ -124,8 +122,8 @@ class GroundLookup {
       const float v = point.y / road.cell;
       if (u >= 0.0f && v >= 0.0f && u < static_cast<float>(road.width) - 1.0f &&
           v < static_cast<float>(road.height) - 1.0f) {
-        const auto c = basis::saturating_cast<std::size_t>(std::floor(u));
-        const auto r = basis::saturating_cast<std::size_t>(std::floor(v));
+        const auto c = basis::saturating_cast<std::size_t>(u);
+        const auto r = basis::saturating_cast<std::size_t>(v);
         const std::size_t index = r * (road.width - 1) + c;
         candidates = (index < cells_.size() ? cells_[index] : ~0u) | always_;
       }
@@ -316,10 +314,8 @@ void mark_cells_near_negative_points(const Field& field, const CellGrid& grid,
     return std::pair{std::max<std::ptrdiff_t>(lo, 0), std::min(hi, last)};
   };
   const std::size_t count = std::min(field.values.size(), field.width * field.height);
-  for (std::size_t index = 0; index < count; ++index) {
-    if (!(field.values[index] < 0.0f)) {
-      continue;
-    }
+  for (std::size_t index = first_below_zero(field.values.data(), 0, count); index < count;
+       index = first_below_zero(field.values.data(), index + 1, count)) {
     const auto [c0, c1] = cell_range(index % field.width, last_column);
     const auto [r0, r1] = cell_range(index / field.width, last_row);
     for (std::ptrdiff_t r = r0; r <= r1; ++r) {
@@ -398,6 +394,9 @@ Foot project(const Centerline& line, std::size_t i, Vector point) {
 // `Centerline::route_position` for many nearby points: the segment nearest to the previous point
 // gives a bound, and segments whose bounding box lies beyond it cannot be the nearest, so they are
 // not projected. The bound has half a pixel to spare against rounding; the answer is the same.
+// The boxes are filed in a coarse grid of buckets, so that a query looks only at the segments
+// filed near the point; those it still tests and projects in segment order, as a walk over all
+// segments would.
 class RouteIndex {
  public:
   explicit RouteIndex(const Centerline& line) : line_(line) {
@@ -408,6 +407,7 @@ class RouteIndex {
       const Vector b = line.points[(i + 1) % line.points.size()];
       boxes_.push_back({std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
     }
+    file_boxes();
   }
 
   // `nearest` is the hint on entry and the nearest segment on return.
@@ -419,18 +419,27 @@ class RouteIndex {
     float best = std::numeric_limits<float>::infinity();
     std::size_t best_segment = 0;
     float best_t = 0.0f;
-    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    const auto consider = [&](std::size_t i) {
       const Bounds& box = boxes_[i];
       const float dx = std::max({box.min_x - point.x, 0.0f, point.x - box.max_x});
       const float dy = std::max({box.min_y - point.y, 0.0f, point.y - box.max_y});
       if (dx * dx + dy * dy > bound * bound) {
-        continue;
+        return;
       }
       const Foot foot = project(line_, i, point);
       if (foot.distance < best) {
         best = foot.distance;
         best_segment = i;
         best_t = foot.t;
+      }
+    };
+    if (gather(point, bound)) {
+      for (const std::uint32_t i : candidates_) {
+        consider(i);
+      }
+    } else {
+      for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        consider(i);
       }
     }
     nearest = best_segment;
@@ -439,8 +448,130 @@ class RouteIndex {
   }
 
  private:
+  static constexpr float bucket_size = 64.0f;
+  static constexpr std::size_t max_buckets = std::size_t{1} << 16;
+
+  void file_boxes() {
+    if (boxes_.empty() || boxes_.size() > std::numeric_limits<std::uint32_t>::max()) {
+      return;
+    }
+    Bounds all = boxes_.front();
+    for (const Bounds& box : boxes_) {
+      if (!std::isfinite(box.min_x) || !std::isfinite(box.min_y) || !std::isfinite(box.max_x) ||
+          !std::isfinite(box.max_y)) {
+        return;  // every query walks all segments
+      }
+      all = {std::min(all.min_x, box.min_x), std::min(all.min_y, box.min_y),
+             std::max(all.max_x, box.max_x), std::max(all.max_y, box.max_y)};
+    }
+    const float span_x = (all.max_x - all.min_x) / bucket_size;
+    const float span_y = (all.max_y - all.min_y) / bucket_size;
+    if (!(span_x < 4096.0f) || !(span_y < 4096.0f)) {
+      return;
+    }
+    origin_ = {all.min_x, all.min_y};
+    columns_ = basis::saturating_cast<std::size_t>(span_x) + 1;
+    rows_ = basis::saturating_cast<std::size_t>(span_y) + 1;
+    if (columns_ * rows_ > max_buckets) {
+      columns_ = 0;
+      rows_ = 0;
+      return;
+    }
+    // Two passes: count per bucket, then fill, so the segments of each bucket ascend.
+    starts_.assign(columns_ * rows_ + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<std::uint32_t> fill;
+      if (pass == 1) {
+        for (std::size_t k = 1; k < starts_.size(); ++k) {
+          starts_[k] += starts_[k - 1];
+        }
+        entries_.assign(starts_.back(), 0);
+        fill.assign(starts_.begin(), starts_.end() - 1);
+      }
+      for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        const Bounds& box = boxes_[i];
+        const auto [c0, c1] = bucket_range(box.min_x, box.max_x, origin_.x, columns_);
+        const auto [r0, r1] = bucket_range(box.min_y, box.max_y, origin_.y, rows_);
+        for (std::size_t r = r0; r <= r1; ++r) {
+          for (std::size_t c = c0; c <= c1; ++c) {
+            const std::size_t bucket = r * columns_ + c;
+            if (pass == 0) {
+              ++starts_[bucket + 1];
+            } else {
+              entries_[fill[bucket]++] = static_cast<std::uint32_t>(i);
+            }
+          }
+        }
+      }
+    }
+    seen_.assign(boxes_.size(), 0);
+  }
+
+  // The buckets that hold any part of [lo, hi] along one axis, clamped to the grid.
+  static std::pair<std::size_t, std::size_t> bucket_range(float lo, float hi, float origin,
+                                                          std::size_t count) {
+    const auto first = basis::saturating_cast<std::size_t>(std::floor((lo - origin) / bucket_size));
+    const auto last = basis::saturating_cast<std::size_t>(std::floor((hi - origin) / bucket_size));
+    return {std::min(first, count - 1), std::min(last, count - 1)};
+  }
+
+  // The segments filed in the buckets around `point` that a box within `bound` could be in, in
+  // ascending order; false when the grid cannot answer and every segment has to be looked at.
+  bool gather(Vector point, float bound) const {
+    if (columns_ == 0 || !std::isfinite(bound) || !std::isfinite(point.x) ||
+        !std::isfinite(point.y)) {
+      return false;
+    }
+    // A pixel to spare: boxes outside the square of the bound grown by it fail the box test.
+    const float reach = bound + 1.0f;
+    const float lo_x = point.x - reach;
+    const float hi_x = point.x + reach;
+    const float lo_y = point.y - reach;
+    const float hi_y = point.y + reach;
+    candidates_.clear();
+    if (hi_x < origin_.x || hi_y < origin_.y ||
+        lo_x > origin_.x + static_cast<float>(columns_) * bucket_size ||
+        lo_y > origin_.y + static_cast<float>(rows_) * bucket_size) {
+      return true;
+    }
+    const auto [c0, c1] = bucket_range(lo_x, hi_x, origin_.x, columns_);
+    const auto [r0, r1] = bucket_range(lo_y, hi_y, origin_.y, rows_);
+    if ((c1 - c0 + 1) * (r1 - r0 + 1) > 64) {
+      return false;  // a far point: the plain walk is as quick
+    }
+    ++epoch_;
+    if (epoch_ == 0) {
+      std::fill(seen_.begin(), seen_.end(), 0);
+      epoch_ = 1;
+    }
+    for (std::size_t r = r0; r <= r1; ++r) {
+      for (std::size_t c = c0; c <= c1; ++c) {
+        const std::size_t bucket = r * columns_ + c;
+        for (std::uint32_t k = starts_[bucket]; k < starts_[bucket + 1]; ++k) {
+          const std::uint32_t i = entries_[k];
+          if (seen_[i] != epoch_) {
+            seen_[i] = epoch_;
+            candidates_.push_back(i);
+          }
+        }
+      }
+    }
+    std::sort(candidates_.begin(), candidates_.end());
+    return true;
+  }
+
   const Centerline& line_;
   std::vector<Bounds> boxes_;
+  Vector origin_{};
+  std::size_t columns_ = 0;
+  std::size_t rows_ = 0;
+  // Bucket b holds entries_[starts_[b]] up to entries_[starts_[b + 1]].
+  std::vector<std::uint32_t> starts_;
+  std::vector<std::uint32_t> entries_;
+  // Scratch of `gather`.
+  mutable std::vector<std::uint32_t> candidates_;
+  mutable std::vector<std::uint32_t> seen_;
+  mutable std::uint32_t epoch_ = 0;
 };
 
 void check_loop(const Centerline& line, std::vector<Violation>& out) {

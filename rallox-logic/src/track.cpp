@@ -88,18 +88,27 @@ Track Track::build(const TrackGeometry& geometry, std::vector<Obstacle> obstacle
     stamp(track.road, shape);
   }
 
-  // One field per ground type, in the order of each type's first zone.
+  // One field per ground type, in the order of each type's first zone. Each field holds `far`
+  // outside the grid points its zones reached, and no road value exceeds `far`, so clipping it to
+  // the road changes nothing there; it is clipped zone by zone (clipping twice changes nothing).
+  std::vector<std::vector<std::array<std::size_t, 4>>> stamped;
   for (const auto& [ground, shape] : geometry.zones) {
     auto entry = std::find_if(track.surfaces.begin(), track.surfaces.end(),
                               [ground](const auto& surface) { return surface.first == ground; });
     if (entry == track.surfaces.end()) {
       track.surfaces.emplace_back(ground, Field(columns + 1, rows + 1, cell, far));
+      stamped.emplace_back();
       entry = std::prev(track.surfaces.end());
     }
     stamp(entry->second, shape);
+    if (const auto range = entry->second.stamp_range(shape.stamp_bounds())) {
+      stamped[static_cast<std::size_t>(entry - track.surfaces.begin())].push_back(*range);
+    }
   }
-  for (auto& surface : track.surfaces) {
-    surface.second.intersect(track.road);
+  for (std::size_t i = 0; i < track.surfaces.size(); ++i) {
+    for (const auto& range : stamped[i]) {
+      track.surfaces[i].second.intersect(track.road, range);
+    }
   }
 
   track.meshes = build_mesh(track.road, track.surfaces, columns, rows);

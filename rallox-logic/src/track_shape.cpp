@@ -41,7 +41,18 @@ float rectangle_distance(const OrientedRectangle& rectangle, Vector q) {
   }
   const float ex = std::abs(along - half) - half;
   const float ey = std::abs(across) - rectangle.half_width;
-  return smaller(larger(ex, ey), 0.0f) + std::hypot(larger(ex, 0.0f), larger(ey, 0.0f));
+  const float outside_x = larger(ex, 0.0f);
+  const float outside_y = larger(ey, 0.0f);
+  // hypot(±0, y) is |y| exactly, so the library call is needed only beyond a corner.
+  float beyond = 0.0f;
+  if (ex <= 0.0f) {
+    beyond = std::abs(outside_y);
+  } else if (ey <= 0.0f) {
+    beyond = std::abs(outside_x);
+  } else {
+    beyond = std::hypot(outside_x, outside_y);
+  }
+  return smaller(larger(ex, ey), 0.0f) + beyond;
 }
 
 float disc_distance(const Disc& disc, Vector q) {
@@ -110,10 +121,89 @@ void stamp(Field& field, const Shape& shape) {
   std::visit(Visitor{field, shape.stamp_bounds()}, shape.geometry);
 }
 
+namespace {
+
+// The columns of the cells in one row that have a corner below zero; empty when first > last.
+struct CellSpan {
+  std::size_t first = 1;
+  std::size_t last = 0;
+};
+
+// For each cell row of a field, the span of cells that `trace_cell` can cut anything from: a
+// cell yields pieces only when one of its four corners is below zero, so the cells left and right
+// of the span are skipped without changing the mesh.
+std::vector<CellSpan> cell_spans(const Field& field, std::size_t columns, std::size_t rows) {
+  std::vector<CellSpan> spans(rows);
+  if (field.outside < 0.0f) {
+    // Every point off the stored values is below zero: no cell can be ruled out.
+    for (CellSpan& span : spans) {
+      span = {0, columns == 0 ? 0 : columns - 1};
+    }
+    if (columns == 0) {
+      spans.assign(rows, CellSpan{});
+    }
+    return spans;
+  }
+  const std::size_t width = field.width;
+  const std::size_t stored = field.values.size();
+  // The first and last column of a negative point in a grid row; first > last when there is none.
+  const auto point_span = [&](std::size_t row) {
+    CellSpan span;
+    if (width == 0 || row >= field.height) {
+      return span;
+    }
+    const std::size_t begin = row * width;
+    if (begin >= stored) {
+      return span;
+    }
+    const std::size_t end = begin + width <= stored ? begin + width : stored;
+    const float* values = field.values.data();
+    const std::size_t i = first_below_zero(values, begin, end);
+    if (i == end) {
+      return span;
+    }
+    const std::size_t j = last_below_zero(values, i, end);
+    return CellSpan{i - begin, j - begin};
+  };
+  CellSpan below = point_span(0);
+  for (std::size_t r = 0; r < rows; ++r) {
+    const CellSpan above = below;
+    below = point_span(r + 1);
+    const bool has_above = above.first <= above.last;
+    const bool has_below = below.first <= below.last;
+    if (!has_above && !has_below) {
+      continue;
+    }
+    std::size_t lo = has_above ? above.first : below.first;
+    std::size_t hi = has_above ? above.last : below.last;
+    if (has_above && has_below) {
+      lo = below.first < lo ? below.first : lo;
+      hi = below.last > hi ? below.last : hi;
+    }
+    // Point column p is a corner of cells p - 1 and p.
+    lo = lo == 0 ? 0 : lo - 1;
+    if (columns == 0 || lo > columns - 1) {
+      continue;
+    }
+    hi = hi < columns - 1 ? hi : columns - 1;
+    spans[r] = {lo, hi};
+  }
+  return spans;
+}
+
+}  // namespace
+
 std::vector<MeshChunk> build_mesh(const Field& road,
                                   const std::vector<std::pair<GroundType, Field>>& surfaces,
                                   std::size_t columns, std::size_t rows) {
   std::vector<MeshChunk> chunks;
+  std::vector<std::vector<CellSpan>> spans;
+  spans.reserve(surfaces.size() + 1);
+  spans.push_back(cell_spans(road, columns, rows));
+  for (const auto& surface : surfaces) {
+    spans.push_back(cell_spans(surface.second, columns, rows));
+  }
+  std::vector<CellSpan> row_spans(spans.size());
   const std::size_t block = mesh_chunk_cells;
   for (std::size_t r0 = 0; r0 < rows; r0 += block) {
     for (std::size_t c0 = 0; c0 < columns; c0 += block) {
@@ -121,16 +211,35 @@ std::vector<MeshChunk> build_mesh(const Field& road,
       const std::size_t r_end = r0 + block < rows ? r0 + block : rows;
       const std::size_t c_end = c0 + block < columns ? c0 + block : columns;
       for (std::size_t r = r0; r < r_end; ++r) {
-        for (std::size_t c = c0; c < c_end; ++c) {
+        // Each field's span cut to the block, and the cells any of them reaches.
+        std::size_t lo = c_end;
+        std::size_t hi = c0;
+        for (std::size_t f = 0; f < spans.size(); ++f) {
+          CellSpan span = spans[f][r];
+          span.first = span.first > c0 ? span.first : c0;
+          span.last = span.last + 1 < c_end ? span.last + 1 : c_end;  // one past the end
+          row_spans[f] = span;
+          if (span.first < span.last) {
+            lo = span.first < lo ? span.first : lo;
+            hi = span.last > hi ? span.last : hi;
+          }
+        }
+        for (std::size_t c = lo; c < hi; ++c) {
           const std::uint8_t shade = shade_of(c, r);
-          road.trace_cell(
-              c, r,
-              [&](std::vector<Vector>&& polygon) {
-                chunk.polygons.push_back({std::move(polygon), shade, GroundType::Road});
-              },
-              [&](const Segment& edge) { chunk.edges.push_back(edge); });
-          for (const auto& [ground, field] : surfaces) {
-            field.trace_cell(
+          if (c >= row_spans[0].first && c < row_spans[0].last) {
+            road.trace_cell(
+                c, r,
+                [&](std::vector<Vector>&& polygon) {
+                  chunk.polygons.push_back({std::move(polygon), shade, GroundType::Road});
+                },
+                [&](const Segment& edge) { chunk.edges.push_back(edge); });
+          }
+          for (std::size_t f = 0; f < surfaces.size(); ++f) {
+            if (c < row_spans[f + 1].first || c >= row_spans[f + 1].last) {
+              continue;
+            }
+            const GroundType ground = surfaces[f].first;
+            surfaces[f].second.trace_cell(
                 c, r,
                 [&](std::vector<Vector>&& polygon) {
                   chunk.polygons.push_back({std::move(polygon), shade, ground});

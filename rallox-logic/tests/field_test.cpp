@@ -111,6 +111,37 @@ TEST(FieldGradient, NaNValuesGiveZero) {
   EXPECT_EQ(field.gradient({32.0f, 32.0f}), (Vector{0.0f, 0.0f}));
 }
 
+// The block-skipping scans must find what a plain walk finds, with values that have a sign bit
+// but are not below zero (-0 and a negative NaN) placed inside and across the blocks of eight.
+TEST(FieldScan, BelowZeroScansMatchAPlainWalk) {
+  const float negative_nan = -nan;
+  for (std::size_t length = 0; length <= 19; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      std::vector<float> values(length, 256.0f);
+      for (std::size_t k = 0; k < length; k += 3) {
+        values[k] = k % 2 == 0 ? -0.0f : negative_nan;
+      }
+      if (at < length) {
+        values[at] = -1.5f;
+      }
+      for (std::size_t from = 0; from <= length; ++from) {
+        std::size_t first = length;
+        std::size_t last = length;
+        for (std::size_t i = from; i < length; ++i) {
+          if (values[i] < 0.0f) {
+            first = std::min(first, i);
+            last = i;
+          }
+        }
+        EXPECT_EQ(first_below_zero(values.data(), from, length), first)
+            << length << " " << at << " " << from;
+        EXPECT_EQ(last_below_zero(values.data(), from, length), last)
+            << length << " " << at << " " << from;
+      }
+    }
+  }
+}
+
 TEST(FieldStamp, VisitsTheInclusiveFloorCeilBox) {
   Field field(6, 6, 16.0f, 256.0f);
   std::vector<Vector> visited;

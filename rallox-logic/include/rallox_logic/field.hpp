@@ -8,6 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -54,6 +57,13 @@ struct Field {
   template<class Distance>
   void stamp(const Bounds& bounds, Distance&& distance);
 
+  // The grid points that `stamp` visits for a box, as {first column, first row, last column,
+  // last row}; nothing when it visits none.
+  std::optional<std::array<std::size_t, 4>> stamp_range(const Bounds& bounds) const;
+
+  // `intersect` over the points of a `stamp_range` only.
+  void intersect(const Field& other, const std::array<std::size_t, 4>& range);
+
   // Bilinear value at a point in px. Points on or beyond the last column or row read `outside`.
   float sample(planar2::Vector point) const;
 
@@ -79,10 +89,88 @@ struct Field {
   }
 };
 
-template<class Distance>
-void Field::stamp(const Bounds& bounds, Distance&& distance) {
+// The index of the first value below zero in values[from, to), or `to` when there is none.
+// Fields are mostly positive, so blocks of eight without a sign bit are passed over at once.
+inline std::size_t first_below_zero(const float* values, std::size_t from, std::size_t to) {
+  std::size_t i = from;
+  while (i < to) {
+    if (to - i >= 8) {
+      std::uint32_t signs = 0;
+      for (std::size_t k = 0; k < 8; ++k) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, values + i + k, sizeof bits);
+        signs |= bits;
+      }
+      if ((signs & 0x80000000u) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const std::size_t block_end = to - i >= 8 ? i + 8 : to;
+    for (; i < block_end; ++i) {
+      if (values[i] < 0.0f) {
+        return i;
+      }
+    }
+  }
+  return to;
+}
+
+// The index of the last value below zero in values[from, to), or `to` when there is none.
+inline std::size_t last_below_zero(const float* values, std::size_t from, std::size_t to) {
+  std::size_t i = to;
+  while (i > from) {
+    if (i - from >= 8) {
+      std::uint32_t signs = 0;
+      for (std::size_t k = 1; k <= 8; ++k) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, values + i - k, sizeof bits);
+        signs |= bits;
+      }
+      if ((signs & 0x80000000u) == 0) {
+        i -= 8;
+        continue;
+      }
+    }
+    const std::size_t block_start = i - from >= 8 ? i - 8 : from;
+    for (; i > block_start; --i) {
+      if (values[i - 1] < 0.0f) {
+        return i - 1;
+      }
+    }
+  }
+  return to;
+}
+
+// Inline: the course rules and the car physics sample fields many thousand times per call.
+inline float Field::sample(planar2::Vector point) const {
+  const float u = point.x / cell;
+  const float v = point.y / cell;
+  const float last_column = static_cast<float>(width) - 1.0f;
+  const float last_row = static_cast<float>(height) - 1.0f;
+  // Negated comparisons so that a NaN coordinate also reads as off the grid.
+  if (!(u >= 0.0f) || !(v >= 0.0f) || !(u < last_column) || !(v < last_row)) {
+    return outside;
+  }
+  // Both are finite and not negative here, so truncating gives the floor, and the floor converts
+  // back to float exactly.
+  const std::size_t c = basis::saturating_cast<std::size_t>(u);
+  const std::size_t r = basis::saturating_cast<std::size_t>(v);
+  const float fu = u - static_cast<float>(c);
+  const float fv = v - static_cast<float>(r);
+  const std::size_t top_left = r * width + c;
+  const float v00 = value_at(top_left);
+  const float v10 = value_at(top_left + 1);
+  const float v01 = value_at(top_left + width);
+  const float v11 = value_at(top_left + width + 1);
+  const float top = v00 + (v10 - v00) * fu;
+  const float bottom = v01 + (v11 - v01) * fu;
+  return top + (bottom - top) * fv;
+}
+
+inline std::optional<std::array<std::size_t, 4>> Field::stamp_range(const Bounds& bounds) const {
   if (width == 0 || height == 0) {
-    return;
+    return std::nullopt;
   }
   // Saturating conversion: a negative (or NaN) start becomes 0, a huge end is cut to the grid.
   const std::size_t c0 = basis::saturating_cast<std::size_t>(std::floor(bounds.min_x / cell));
@@ -96,8 +184,18 @@ void Field::stamp(const Bounds& bounds, Distance&& distance) {
     r1 = height - 1;
   }
   if (r1 < r0 || c1 < c0) {
+    return std::nullopt;
+  }
+  return std::array<std::size_t, 4>{c0, r0, c1, r1};
+}
+
+template<class Distance>
+void Field::stamp(const Bounds& bounds, Distance&& distance) {
+  const auto range = stamp_range(bounds);
+  if (!range) {
     return;
   }
+  const auto [c0, r0, c1, r1] = *range;
   for (std::size_t r = r0; r <= r1; ++r) {
     for (std::size_t c = c0; c <= c1; ++c) {
       const planar2::Vector point{static_cast<float>(c) * cell, static_cast<float>(r) * cell};

@@ -1,0 +1,92 @@
+#pragma once
+
+// One open WebSocket connection to the game server and the thread that reads it. The reader
+// decodes every binary message from the server and appends it to an inbox that the game drains
+// once per frame. All socket work happens on the reader thread: sends and the close handshake are
+// handed to it, so the game never waits for a read to give the socket up.
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <rallox_protocol/messages.hpp>
+
+namespace rallox::online {
+
+// Decoded server messages in the order the server sent them, filled by the reader thread.
+struct Inbox {
+  std::mutex mutex;
+  std::vector<rallox_protocol::ServerMessage> messages;
+};
+
+using SharedInbox = std::shared_ptr<Inbox>;
+
+// Name look-up, TCP connect and WebSocket upgrade together, redirects included, must finish
+// within this; an unreachable server otherwise holds the game for the system's TCP time-out.
+inline constexpr std::chrono::milliseconds connect_deadline{5000};
+inline constexpr int redirect_limit = 3;
+// The largest server message accepted; a larger one ends the connection.
+inline constexpr std::size_t read_message_limit = std::size_t{1} << 20;
+// How often the reader looks at the running flag while the server is silent.
+inline constexpr std::chrono::milliseconds running_check_interval{10};
+// How long a close handshake may wait for the server's answer before the socket is dropped.
+inline constexpr std::chrono::milliseconds close_grace{100};
+
+class Connection {
+ public:
+  // Connects to a "ws://" address, following up to three redirects, sends `first_message`
+  // before anything else and starts the reader thread. Errors come back as display text.
+  static std::expected<Connection, std::string> open(
+      std::string_view url, SharedInbox inbox,
+      std::optional<rallox_protocol::ClientMessage> first_message,
+      std::chrono::milliseconds deadline = connect_deadline);
+
+  Connection(Connection&& other) noexcept = default;
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  // Stops the reader and waits for it: no reader outlives its connection.
+  ~Connection();
+
+  // Queues one binary message; it goes out in order after everything queued before it.
+  // Nothing happens once the connection has ended.
+  void send(std::vector<std::uint8_t> bytes);
+  // Sends a close frame without a close code after what is queued, then ends the reader.
+  void close();
+  // Ends the reader without a close handshake and waits for it.
+  void stop();
+
+  // False once the reader has ended or was asked to end.
+  bool running() const { return running_ && running_->load(std::memory_order_acquire); }
+  const std::shared_ptr<std::atomic<bool>>& running_flag() const { return running_; }
+
+  struct Socket;
+
+ private:
+  Connection(std::shared_ptr<Socket> socket, std::shared_ptr<std::atomic<bool>> running,
+             std::thread reader);
+
+  std::shared_ptr<Socket> socket_;
+  std::shared_ptr<std::atomic<bool>> running_;
+  std::thread reader_;
+};
+
+// The parts of a "ws://" address.
+struct WsUrl {
+  std::string host;  // without the brackets of an IPv6 literal
+  std::uint16_t port = 80;
+  std::string target;  // path and query, at least "/"
+};
+
+std::expected<WsUrl, std::string> parse_ws_url(std::string_view url);
+
+}  // namespace rallox::online

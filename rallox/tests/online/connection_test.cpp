@@ -1,0 +1,337 @@
+#include "rallox/online/connection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "poll.hpp"
+#include "test_server.hpp"
+
+namespace rallox::online {
+namespace {
+
+using rallox_protocol::ClientMessage;
+using rallox_protocol::ServerMessage;
+using testing::eventually;
+using testing::TestServer;
+
+std::vector<ServerMessage> take(const SharedInbox& inbox) {
+  std::lock_guard lock(inbox->mutex);
+  return std::exchange(inbox->messages, {});
+}
+
+// Collects inbox messages until `count` have arrived.
+std::vector<ServerMessage> collect(const SharedInbox& inbox, std::size_t count) {
+  std::vector<ServerMessage> all;
+  eventually([&] {
+    for (auto& message : take(inbox)) {
+      all.push_back(std::move(message));
+    }
+    return all.size() >= count;
+  });
+  return all;
+}
+
+ServerMessage notice(std::string text) { return ServerMessage{ServerMessage::Notice{std::move(text)}}; }
+
+ClientMessage join(std::string room) {
+  return ClientMessage{ClientMessage::Join{rallox_protocol::ClientText::from(room),
+                                           rallox_protocol::ClientText::from("nick")}};
+}
+
+TEST(Connection, SendsTheFirstMessageFirstThenQueuedMessagesInOrder) {
+  TestServer server;
+  auto inbox = std::make_shared<Inbox>();
+  auto connection = Connection::open(server.url(), inbox, join("room"));
+  ASSERT_TRUE(connection) << connection.error();
+  for (std::uint8_t car = 0; car < 40; ++car) {
+    connection->send(rallox_protocol::encode_client(ClientMessage{ClientMessage::SelectCar{car}}));
+  }
+  auto session = server.next_session();
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->receive(), join("room"));
+  for (std::uint8_t car = 0; car < 40; ++car) {
+    EXPECT_EQ(session->receive(), (ClientMessage{ClientMessage::SelectCar{car}}));
+  }
+  EXPECT_EQ(session->undecodable_count(), 0u);
+}
+
+TEST(Connection, DeliversServerMessagesInOrder) {
+  TestServer server;
+  auto inbox = std::make_shared<Inbox>();
+  auto connection = Connection::open(server.url(), inbox, std::nullopt);
+  ASSERT_TRUE(connection) << connection.error();
+  auto session = server.next_session();
+  ASSERT_TRUE(session);
+  std::vector<ServerMessage> sent;
+  for (int i = 0; i < 100; ++i) {
+    sent.push_back(notice(std::to_string(i)));
+    session->send(sent.back());
+  }
+  EXPECT_EQ(collect(inbox, 100), sent);
+  EXPECT_TRUE(connection->running());
+}
+
+TEST(Connection, SkipsWhatItCannotUseAndKeepsReading) {
+  TestServer server;
+  auto inbox = std::make_shared<Inbox>();
+  auto connection = Connection::open(server.url(), inbox, std::nullopt);
+  ASSERT_TRUE(connection) << connection.error();
+  auto session = server.next_session();
+  ASSERT_TRUE(session);
+
+  std::vector<std::uint8_t> unknown_tag{16, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<std::uint8_t> truncated = rallox_protocol::encode_server(notice("cut short"));
+  truncated.resize(truncated.size() - 2);
+  rallox_protocol::CarState car;
+  auto bad_driver = rallox_protocol::encode_server(ServerMessage{ServerMessage::Snapshot{{car}, {}, {}, {}}});
+  bad_driver[8 + 4 + 1] = 2;  // tag, car count, variant byte, then the driver index
+  const ServerMessage joined{ServerMessage::Joined{"hi", 3}};
+  auto trailing = rallox_protocol::encode_server(joined);
+  trailing.insert(trailing.end(), {1, 2, 3});
+
+  session->send_text("not binary");
+  session->ping();
+  session->send_raw(unknown_tag);
+  session->send_raw(truncated);
+  session->send_raw(bad_driver);
+  session->send_raw({});
+  // Bytes after a whole message do not spoil it.
+  session->send_raw(trailing);
+  session->send(notice("next"));
+
+  EXPECT_EQ(collect(inbox, 2), (std::vector<ServerMessage>{joined, notice("next")}));
+  EXPECT_TRUE(connection->running());
+}
+
+struct Ending {
+  const char* name;
+  void (*act)(testing::TestSession&);
+};
+
+TEST(Connection, ReaderEndsWhenTheServerGoesAway) {
+  const Ending endings[] = {
+      {"close frame", [](testing::TestSession& session) { session.close(); }},
+      {"reset", [](testing::TestSession& session) { session.reset(); }},
+      {"oversized message",
+       [](testing::TestSession& session) {
+         session.send_raw(std::vector<std::uint8_t>(read_message_limit + 1, 0));
+       }},
+  };
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    TestServer server;
+    auto inbox = std::make_shared<Inbox>();
+    auto connection = Connection::open(server.url(), inbox, std::nullopt);
+    ASSERT_TRUE(connection) << connection.error();
+    auto session = server.next_session();
+    ASSERT_TRUE(session);
+    ending.act(*session);
+    EXPECT_TRUE(eventually([&] { return !connection->running(); }));
+    EXPECT_TRUE(take(inbox).empty());
+  }
+}
+
+TEST(Connection, AMessageOfExactlyTheLimitIsRead) {
+  TestServer server;
+  auto inbox = std::make_shared<Inbox>();
+  auto connection = Connection::open(server.url(), inbox, std::nullopt);
+  ASSERT_TRUE(connection) << connection.error();
+  auto session = server.next_session();
+  ASSERT_TRUE(session);
+  auto big = rallox_protocol::encode_server(ServerMessage{ServerMessage::Joined{"", 7}});
+  big.resize(read_message_limit, 0xAB);  // trailing bytes, ignored by the decoder
+  session->send_raw(big);
+  EXPECT_EQ(collect(inbox, 1), (std::vector<ServerMessage>{ServerMessage{ServerMessage::Joined{"", 7}}}));
+  EXPECT_TRUE(connection->running());
+}
+
+TEST(Connection, CloseSendsACloseFrameWithoutPayloadAndEndsTheReader) {
+  TestServer server;
+  auto inbox = std::make_shared<Inbox>();
+  auto connection = Connection::open(server.url(), inbox, std::nullopt);
+  ASSERT_TRUE(connection) << connection.error();
+  auto session = server.next_session();
+  ASSERT_TRUE(session);
+  connection->send(rallox_protocol::encode_client(ClientMessage{ClientMessage::StartRace{}}));
+  connection->close();  // returns once the reader has ended
+  EXPECT_FALSE(connection->running());
+  // What was queued before the close still goes out first.
+  EXPECT_EQ(session->receive(), ClientMessage{ClientMessage::StartRace{}});
+  ASSERT_TRUE(session->wait_ended());
+  EXPECT_TRUE(session->close_frame_seen());
+  EXPECT_FALSE(session->close_frame_had_payload());
+}
+
+TEST(Connection, StopDropsTheSocketWithoutCloseFrame) {
+  TestServer server;
+  auto inbox = std::make_shared<Inbox>();
+  auto connection = Connection::open(server.url(), inbox, std::nullopt);
+  ASSERT_TRUE(connection) << connection.error();
+  auto session = server.next_session();
+  ASSERT_TRUE(session);
+  connection->stop();
+  EXPECT_FALSE(connection->running());
+  ASSERT_TRUE(session->wait_ended());
+  EXPECT_FALSE(session->close_frame_seen());
+  // Sending afterwards does nothing.
+  connection->send(rallox_protocol::encode_client(ClientMessage{ClientMessage::StartRace{}}));
+}
+
+TEST(Connection, DestroyingTheConnectionEndsItsReader) {
+  TestServer server;
+  auto inbox = std::make_shared<Inbox>();
+  std::shared_ptr<std::atomic<bool>> running;
+  {
+    auto connection = Connection::open(server.url(), inbox, std::nullopt);
+    ASSERT_TRUE(connection) << connection.error();
+    running = connection->running_flag();
+  }
+  EXPECT_FALSE(running->load());
+  auto session = server.next_session();
+  ASSERT_TRUE(session);
+  EXPECT_TRUE(session->wait_ended());
+}
+
+std::string redirect_to(const std::string& location) {
+  return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
+}
+
+TEST(Connection, LooksUpHostNames) {
+  if (!testing::localhost_is_only_127_0_0_1()) {
+    GTEST_SKIP() << "localhost names more than 127.0.0.1 here";
+  }
+  TestServer server;
+  auto inbox = std::make_shared<Inbox>();
+  auto connection =
+      Connection::open("ws://localhost:" + std::to_string(server.port()) + "/ws", inbox, join("by name"));
+  ASSERT_TRUE(connection) << connection.error();
+  auto session = server.next_session();
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->receive(), join("by name"));
+}
+
+TEST(Connection, FollowsUpToThreeRedirects) {
+  TestServer server;
+  server.answer_with_http(redirect_to(server.url("/one")));
+  server.answer_with_http(redirect_to("/two"));
+  server.answer_with_http(redirect_to(server.url("/three")));
+  auto inbox = std::make_shared<Inbox>();
+  auto connection = Connection::open(server.url(), inbox, join("after redirects"));
+  ASSERT_TRUE(connection) << connection.error();
+  auto session = server.next_session();
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->receive(), join("after redirects"));
+  EXPECT_EQ(server.accepted(), 4u);
+}
+
+TEST(Connection, RefusesAFourthRedirect) {
+  TestServer server;
+  for (int i = 0; i < 4; ++i) {
+    server.answer_with_http(redirect_to(server.url()));
+  }
+  auto connection = Connection::open(server.url(), std::make_shared<Inbox>(), join("x"));
+  ASSERT_FALSE(connection);
+  EXPECT_NE(connection.error().find("redirect"), std::string::npos) << connection.error();
+  EXPECT_EQ(server.accepted(), 4u);
+}
+
+TEST(Connection, FailuresComeBackAsText) {
+  TestServer server;
+  server.answer_with_http("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+  server.answer_with_http(redirect_to("wss://127.0.0.1:1/ws"));
+  const std::string closed = "ws://127.0.0.1:" + std::to_string(testing::closed_port()) + "/ws";
+  struct Case {
+    std::string url;
+    std::string error_part;
+  };
+  const Case cases[] = {
+      {server.url(), "404"},
+      {server.url(), "wss"},
+      {"wss://127.0.0.1:" + std::to_string(server.port()) + "/ws", "wss"},
+      {"http://127.0.0.1/", "http"},
+      {"127.0.0.1:3030/ws", "Invalid URL"},
+      {closed, "refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto connection = Connection::open(c.url, std::make_shared<Inbox>(), join("x"));
+    ASSERT_FALSE(connection);
+    EXPECT_NE(connection.error().find(c.error_part), std::string::npos) << connection.error();
+  }
+}
+
+TEST(Connection, GivesUpOnAServerThatNeverAnswersTheUpgrade) {
+  TestServer server;
+  server.answer_silently();
+  auto connection =
+      Connection::open(server.url(), std::make_shared<Inbox>(), join("x"), std::chrono::milliseconds(200));
+  ASSERT_FALSE(connection);
+  EXPECT_NE(connection.error().find("Timed out"), std::string::npos) << connection.error();
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+// Opens a connection in a process whose address space has no room left for a thread stack.
+[[noreturn]] void open_without_room_for_a_thread() {
+  TestServer server;
+  auto inbox = std::make_shared<Inbox>();
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  statm >> pages;
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (4u << 20);
+  const rlimit address_space{limit, limit};
+  setrlimit(RLIMIT_AS, &address_space);
+  auto connection = Connection::open(server.url(), inbox, std::nullopt);
+  const bool refused = !connection && connection.error().find("failed to spawn thread") != std::string::npos;
+  _exit(refused ? 0 : 1);
+}
+
+TEST(ConnectionDeathTest, AThreadThatCannotStartIsAnError) {
+  if (sanitized) {
+    GTEST_SKIP() << "the sanitizers reserve the address space themselves";
+  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(open_without_room_for_a_thread(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(WsUrl, Parts) {
+  struct Case {
+    const char* url;
+    const char* host;
+    std::uint16_t port;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"ws://127.0.0.1:3030/ws", "127.0.0.1", 3030, "/ws"},
+      {"ws://localhost", "localhost", 80, "/"},
+      {"WS://h:1/a/b?c=d#frag", "h", 1, "/a/b?c=d"},
+      {"ws://h?x", "h", 80, "/?x"},
+      {"ws://[::1]:8080/p", "::1", 8080, "/p"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    auto url = parse_ws_url(c.url);
+    ASSERT_TRUE(url) << url.error();
+    EXPECT_EQ(url->host, c.host);
+    EXPECT_EQ(url->port, c.port);
+    EXPECT_EQ(url->target, c.target);
+  }
+  for (const char* bad : {"ws://", "ws://:80/", "ws://h:0/", "ws://h:65536/", "ws://h:x/", "ws://u@h/",
+                          "ws://[::1/", "wss://h/", "h:80"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(parse_ws_url(bad));
+  }
+}
+
+}  // namespace
+}  // namespace rallox::online

@@ -1,0 +1,87 @@
+#pragma once
+
+// A WebSocket game server on 127.0.0.1 for the online tests: it listens on a free port, runs its
+// own thread and lets a test script each connection: answer the upgrade with raw HTTP or not at
+// all, receive decoded client messages, and send server messages, raw bytes, text frames, pings,
+// a close frame or a TCP reset, in order.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <rallox_protocol/messages.hpp>
+
+namespace rallox::online::testing {
+
+inline constexpr std::chrono::seconds wait_limit{10};
+
+class TestSession {
+ public:
+  // The next message the client sent, decoded; none when the limit passes first.
+  std::optional<rallox_protocol::ClientMessage> receive(std::chrono::milliseconds limit = wait_limit);
+
+  void send(const rallox_protocol::ServerMessage& message);
+  void send_raw(std::vector<std::uint8_t> bytes);
+  void send_text(std::string text);
+  void ping();
+  void close();  // a close frame with the normal code
+  void reset();  // a TCP reset, without any close frame
+
+  // Waits until the connection has ended; false when the limit passes first.
+  bool wait_ended(std::chrono::milliseconds limit = wait_limit);
+  // Whether a close frame arrived, and whether it carried a code or reason.
+  bool close_frame_seen();
+  bool close_frame_had_payload();
+  // Client binary messages that did not decode.
+  std::size_t undecodable_count();
+
+  struct Impl;
+  explicit TestSession(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
+class TestServer {
+ public:
+  TestServer();
+  ~TestServer();
+  TestServer(const TestServer&) = delete;
+  TestServer& operator=(const TestServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  std::string url(std::string_view path = "/ws") const;
+
+  // How the next accepted connections are answered, in order; once these are used up every
+  // connection is upgraded to a WebSocket.
+  void answer_with_http(std::string raw_response);
+  void answer_silently();
+
+  // The next upgraded WebSocket session; none when the limit passes first.
+  std::optional<TestSession> next_session(std::chrono::milliseconds limit = wait_limit);
+  // Number of TCP connections accepted so far.
+  std::size_t accepted();
+
+  struct Impl;
+
+ private:
+  std::shared_ptr<Impl> impl_;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+// Whether the name "localhost" resolves to 127.0.0.1 and nothing else.
+bool localhost_is_only_127_0_0_1();
+
+// A port on 127.0.0.1 that nothing listens on (bound once, then released).
+std::uint16_t closed_port();
+
+}  // namespace rallox::online::testing

@@ -1,0 +1,117 @@
+#pragma once
+
+// The synthesiser voice: a mono 44,100 Hz sample source that plays one `Sound` at one frequency,
+// either for a fixed note length followed by its release (one-shot) or until its handle releases
+// it (sustained). Sound effects, engines and synthesised song notes are all voices.
+
+#include <songloom/song.hpp>
+#include <songloom/song/sound.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace songloom::synth {
+
+using Duration = std::chrono::nanoseconds;
+
+inline constexpr std::uint32_t sample_rate = 44'100;
+// The shortest fade of a released sustained voice (15 ms), so that a release never clicks.
+inline constexpr std::uint64_t min_release_frames = 662;
+
+namespace detail {
+// The cells a sustained voice shares with its handle. Floats travel as their bit patterns.
+struct VoiceCells {
+  std::atomic<bool> release{false};
+  std::atomic<std::uint32_t> pitch_bits;
+  std::atomic<std::uint32_t> gain_bits;
+  VoiceCells();
+};
+}  // namespace detail
+
+// The game's grip on a sustained voice. Copies share the same cells. Dropping every handle
+// leaves the voice playing; only `release` ends it.
+class VoiceHandle {
+public:
+  void release() const;
+  void set_gain(float gain) const;
+  // A factor on the voice's frequency.
+  void set_pitch(float pitch) const;
+
+private:
+  friend class Voice;
+  explicit VoiceHandle(std::shared_ptr<detail::VoiceCells> cells) : cells_(std::move(cells)) {}
+  std::shared_ptr<detail::VoiceCells> cells_;
+};
+
+class Voice {
+public:
+  // A one-shot voice: `duration` of note, then the sound's release.
+  Voice(song::Sound sound, float frequency, Duration duration);
+
+  // A voice that plays until its handle releases it.
+  static std::pair<Voice, VoiceHandle> sustained(song::Sound sound, float frequency);
+
+  // One wave table per harmonic of the sound, in harmonic order; a harmonic without a table
+  // (or with an empty one) is silent.
+  Voice with_tables(std::vector<std::vector<float>> tables) &&;
+  Voice with_lfo_tables(std::vector<float> vibrato, std::vector<float> tremolo) &&;
+  // Replace the single-point envelopes set by the constructors; x is the fraction of the note.
+  Voice with_frequency_envelope(std::vector<song::WavePoint> points) &&;
+  Voice with_volume_envelope(std::vector<song::WavePoint> points) &&;
+
+  // The next sample, or nothing once the voice has ended. Never allocates.
+  std::optional<float> next();
+
+  std::uint16_t channels() const { return 1; }
+  std::uint32_t sample_rate() const { return synth::sample_rate; }
+  // Nothing for a sustained voice.
+  std::optional<Duration> total_duration() const;
+
+private:
+  Voice(song::Sound sound, float frequency, std::uint64_t note_frames);
+
+  float closing_level(std::uint64_t n) const;
+  float harmonics_sum(std::uint64_t n);
+  float pitch_offset(std::uint64_t n) const;
+  void advance_phases(float frequency);
+
+  bool released_ = false;
+  std::uint64_t release_start_ = 0;
+  std::vector<song::WavePoint> frequency_envelope_;
+  std::vector<song::WavePoint> volume_envelope_;
+  song::Sound sound_;
+  std::vector<std::vector<float>> harmonic_tables_;
+  std::vector<float> vibrato_table_;
+  std::vector<float> tremolo_table_;
+  std::uint64_t note_frames_ = 0;
+  std::uint64_t current_frame_ = 0;
+  std::uint64_t attack_frames_ = 0;
+  std::uint64_t decay_frames_ = 0;
+  std::uint64_t release_frames_ = 0;
+  std::uint64_t release_length_ = 0;
+  std::uint64_t filter_envelope_frames_ = 0;
+  std::shared_ptr<detail::VoiceCells> cells_;  // sustained voices only
+  // One phase per harmonic, each kept within [0, 2π) in double precision: a single float phase
+  // that only grows loses its fraction within minutes, and wrapping one shared phase would
+  // break harmonics with non-integer multipliers.
+  std::vector<double> harmonic_phases_;
+  std::uint32_t noise_state_ = 0x12345678u;
+  float filter_state_ = 0.0f;
+  float filter_cutoff_ = 0.0f;
+  float filter_env_amount_ = 0.0f;
+  song::Curve filter_curve_;
+  float filter_k_cutoff_ = -1.0f;
+  float filter_k_ = 0.0f;
+  bool sustained_ = false;
+};
+
+// A wave table of n values read at a phase in radians, by linear interpolation that wraps from
+// the last value to the first; 0 for an empty table.
+float table_sample(const std::vector<float>& values, float x);
+
+}  // namespace songloom::synth
