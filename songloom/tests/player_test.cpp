@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 
 namespace songloom::track::player {
@@ -141,6 +143,82 @@ TEST(Variation, KeyMixesNameHashPitchAndStart) {
   x *= 0x735A2D97u;
   x ^= x >> 15;
   EXPECT_EQ(variation_of(0).r1, 2.0f * (static_cast<float>(x) * 0x1p-32f) - 1.0f);
+}
+
+}  // namespace
+}  // namespace songloom::track::player
+
+namespace songloom::track::player {
+namespace {
+
+constexpr std::string_view bank_document = R"(# Layers
+
+## lead
+@pan 0.5
+lead 0 0 1
+motif riff 1 lead
+
+# Sounds
+
+## lead
+saw 0.5
+@volume 0.25
+
+## lead
+sine 1
+@volume 0.75
+
+# Tunings
+
+## steps
+equal 19
+
+# Waves
+
+## pluck
+0 -1
+1 1 linear
+
+# Motifs
+
+## riff
+0 0 1
+0.5 2 0.5
+
+# Reverb
+
+## hall
+room_size 0.9
+decay 0.8
+mix 0.3
+predelay 0.02
+)";
+
+TEST(DocumentBank, LooksUpTheFirstItemOfEachName) {
+  auto parsed = MusicDocument::parse_with(bank_document, false);
+  ASSERT_TRUE(parsed) << parsed.error().message();
+  const DocumentBank bank(std::make_shared<const MusicDocument>(std::move(*parsed)));
+  ASSERT_NE(bank.sound("lead"), nullptr);
+  EXPECT_EQ(bank.sound("lead")->volume, 0.25f);
+  EXPECT_EQ(bank.sound("lead")->harmonics.at(0).wave, "saw");
+  ASSERT_NE(bank.layer("lead"), nullptr);
+  EXPECT_EQ(bank.layer("lead")->pan, 0.5f);
+  ASSERT_NE(bank.motif("riff"), nullptr);
+  EXPECT_EQ(bank.motif("riff")->size(), 2u);
+  ASSERT_NE(bank.wave("pluck"), nullptr);
+  EXPECT_EQ(bank.wave("pluck")->size(), 2u);
+  ASSERT_NE(bank.tuning("steps"), nullptr);
+  EXPECT_EQ(*bank.tuning("steps"), song::Tuning::equal(19));
+  ASSERT_NE(bank.reverb_preset("hall"), nullptr);
+  EXPECT_EQ(bank.reverb_preset("hall")->room_size, 0.9f);
+  // Names are compared byte for byte, and each kind has its own names.
+  EXPECT_EQ(bank.sound("Lead"), nullptr);
+  EXPECT_EQ(bank.sound("riff"), nullptr);
+  EXPECT_EQ(bank.layer("riff"), nullptr);
+  EXPECT_EQ(bank.motif("lead"), nullptr);
+  EXPECT_EQ(bank.wave("steps"), nullptr);
+  EXPECT_EQ(bank.tuning("hall"), nullptr);
+  EXPECT_EQ(bank.reverb_preset("pluck"), nullptr);
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ TEST(Render, ConstantPowerPan) {
   layer.pan = 7.0f;
   auto beyond = render_layer(layer, bank, std::nullopt, steady);
   ASSERT_TRUE(beyond);
-  EXPECT_TRUE(silent(channel(*beyond, 0)) || *std::max_element(channel(*beyond, 0).begin(), channel(*beyond, 0).end()) < 1e-6f);
+  // cos(π/2) in floats is not quite 0: the left channel is silent within that.
+  for (float s : channel(*beyond, 0)) ASSERT_LT(std::fabs(s), 1e-6f);
   const std::vector<float> right = channel(*beyond, 1);
   for (std::size_t f = 0; f < mono.size(); ++f) ASSERT_NEAR(right[f], mono[f], 1e-6f);
 }

@@ -32,6 +32,33 @@ std::string PlayerError::message() const {
   return {};
 }
 
+const song::Sound* DocumentBank::sound(std::string_view name) const {
+  const SoundItem* item = document_->sections.sounds.get(name);
+  return item != nullptr ? &item->value : nullptr;
+}
+
+const Layer* DocumentBank::layer(std::string_view name) const { return document_->sections.layers.get(name); }
+
+const std::vector<song::Note>* DocumentBank::motif(std::string_view name) const {
+  const Motif* item = document_->sections.motifs.get(name);
+  return item != nullptr ? &item->notes : nullptr;
+}
+
+const std::vector<song::WavePoint>* DocumentBank::wave(std::string_view name) const {
+  const WaveItem* item = document_->sections.waves.get(name);
+  return item != nullptr ? &item->value.points : nullptr;
+}
+
+const song::Tuning* DocumentBank::tuning(std::string_view name) const {
+  const TuningItem* item = document_->sections.tunings.get(name);
+  return item != nullptr ? &item->value : nullptr;
+}
+
+const multisong::ReverbPreset* DocumentBank::reverb_preset(std::string_view name) const {
+  const ReverbItem* item = document_->sections.reverb_presets.get(name);
+  return item != nullptr ? &item->value : nullptr;
+}
+
 const song::Tuning& default_tuning() {
   static const song::Tuning tuning;
   return tuning;

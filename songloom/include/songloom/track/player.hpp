@@ -10,11 +10,15 @@
 #include <songloom/track/multisong/layer.hpp>
 #include <songloom/track/multisong/motif.hpp>
 #include <songloom/track/multisong/reverb.hpp>
+#include <songloom/track/multisong/track_sections.hpp>
+
+#include <quiredoc/document.hpp>
 
 #include <quiredoc/error.hpp>
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,6 +107,26 @@ class SoundBank {
   virtual const std::vector<song::WavePoint>* wave(std::string_view name) const = 0;
   virtual const song::Tuning* tuning(std::string_view name) const = 0;
   virtual const multisong::ReverbPreset* reverb_preset(std::string_view name) const = 0;
+};
+
+using MusicDocument = quiredoc::Document<TrackSections>;
+
+// The look-ups over a shared read-only music document.
+class DocumentBank final : public SoundBank {
+ public:
+  explicit DocumentBank(std::shared_ptr<const MusicDocument> document) : document_(std::move(document)) {}
+
+  const song::Sound* sound(std::string_view name) const override;
+  const Layer* layer(std::string_view name) const override;
+  const std::vector<song::Note>* motif(std::string_view name) const override;
+  const std::vector<song::WavePoint>* wave(std::string_view name) const override;
+  const song::Tuning* tuning(std::string_view name) const override;
+  const multisong::ReverbPreset* reverb_preset(std::string_view name) const override;
+
+  const MusicDocument& document() const { return *document_; }
+
+ private:
+  std::shared_ptr<const MusicDocument> document_;
 };
 
 // Every wave table of the renderer has this many points.
