@@ -132,6 +132,47 @@ TEST(Samples, OneDecodePerPathAndFailuresAreNotCached) {
   EXPECT_TRUE(load_sample(missing, cache));
 }
 
+// A 16-bit PCM WAV file written byte by byte, so that its header can say what no writer would.
+std::string wav_bytes(std::uint16_t channels, std::uint32_t rate) {
+  std::string bytes;
+  auto u16 = [&](std::uint16_t v) { bytes.push_back(static_cast<char>(v & 0xFF)); bytes.push_back(static_cast<char>(v >> 8)); };
+  auto u32 = [&](std::uint32_t v) { u16(static_cast<std::uint16_t>(v & 0xFFFF)); u16(static_cast<std::uint16_t>(v >> 16)); };
+  const std::uint32_t data_size = 8;
+  bytes += "RIFF";
+  u32(36 + data_size);
+  bytes += "WAVEfmt ";
+  u32(16);
+  u16(1);  // PCM
+  u16(channels);
+  u32(rate);
+  u32(rate * channels * 2);
+  u16(static_cast<std::uint16_t>(channels * 2));
+  u16(16);
+  bytes += "data";
+  u32(data_size);
+  bytes.append(data_size, '\0');
+  return bytes;
+}
+
+TEST(Samples, StreamsWithoutChannelsOrRateAreDecodeErrors) {
+  TempDir dir;
+  const struct {
+    const char* name;
+    std::uint16_t channels;
+    std::uint32_t rate;
+    bool loads;
+  } cases[] = {{"good.wav", 2, 22'050, true}, {"no-channels.wav", 0, 22'050, false}, {"no-rate.wav", 2, 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir.path() / c.name;
+    std::ofstream(path, std::ios::binary) << wav_bytes(c.channels, c.rate);
+    SampleCache cache;
+    auto data = load_sample(path, cache);
+    EXPECT_EQ(data.has_value(), c.loads);
+    if (!data) EXPECT_EQ(data.error().kind, PlayerError::Kind::FileDecode) << data.error().message();
+  }
+}
+
 TEST(Samples, AFileLongerThanTenMinutesIsADecodeError) {
   TempDir dir;
   // A low rate keeps the file small: 1,000 Hz for 600 s and for 600 s and one frame.
