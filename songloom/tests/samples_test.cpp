@@ -169,7 +169,9 @@ TEST(Samples, StreamsWithoutChannelsOrRateAreDecodeErrors) {
     SampleCache cache;
     auto data = load_sample(path, cache);
     EXPECT_EQ(data.has_value(), c.loads);
-    if (!data) EXPECT_EQ(data.error().kind, PlayerError::Kind::FileDecode) << data.error().message();
+    if (!data) {
+      EXPECT_EQ(data.error().kind, PlayerError::Kind::FileDecode) << data.error().message();
+    }
   }
 }
 
