@@ -26,10 +26,12 @@ class Mixer {
 
   std::uint64_t limit() const { return limit_; }
 
+  // Room for the frames up to `end_frame`, without lengthening the buffer: it grows only as
+  // far as something is written.
   void reserve_to(std::uint64_t end_frame) {
     const std::size_t values = 2 * static_cast<std::size_t>(std::min(end_frame, limit_));
-    if (buffer_.size() < values) {
-      buffer_.resize(values, 0.0f);
+    if (buffer_.capacity() < values) {
+      buffer_.reserve(std::max(values, buffer_.capacity() + buffer_.capacity() / 2));
     }
   }
 
