@@ -1,45 +1,11 @@
-// The mixing path must never allocate or free: a global operator new/delete that counts while
-// armed on the mixing thread.
+// The mixing path must never allocate or free.
 #include "test_sources.hpp"
+
+#include <basis/allocation_counter.hpp>
 
 #include <audioout/player.hpp>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-thread_local bool armed = false;
-thread_local std::size_t allocations = 0;
-thread_local std::size_t frees = 0;
-
-void* allocate(std::size_t size) {
-  if (armed) {
-    ++allocations;
-  }
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-    return memory;
-  }
-  throw std::bad_alloc();
-}
-
-void release(void* memory) {
-  if (armed && memory != nullptr) {
-    ++frees;
-  }
-  std::free(memory);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* memory) noexcept { release(memory); }
-void operator delete[](void* memory) noexcept { release(memory); }
-void operator delete(void* memory, std::size_t) noexcept { release(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { release(memory); }
 
 namespace audioout {
 namespace {
@@ -47,24 +13,14 @@ namespace {
 using namespace std::chrono_literals;
 using testing::buffer;
 
-class Armed {
-public:
-  Armed() {
-    allocations = 0;
-    frees = 0;
-    armed = true;
-  }
-  ~Armed() { armed = false; }
-};
-
 TEST(NoAllocation, CountingIsLive) {
   {
-    Armed armed_scope;
+    basis::testing::AllocationScope counting;
     // Called directly, so the compiler cannot leave the pair out.
     ::operator delete(::operator new(16));
   }
-  EXPECT_EQ(allocations, 1u);
-  EXPECT_EQ(frees, 1u);
+  EXPECT_EQ(basis::testing::allocations(), 1u);
+  EXPECT_EQ(basis::testing::frees(), 1u);
 }
 
 TEST(NoAllocation, MixingArrivalsEndingsAndPlayerControls) {
@@ -86,13 +42,13 @@ TEST(NoAllocation, MixingArrivalsEndingsAndPlayerControls) {
   music.append(buffer(testing::constant(500, 0.1f)));
   ambience.append(Repeat(buffer(testing::sine(1000, 60.0f, 0.1f))));
   {
-    Armed armed_scope;
+    basis::testing::AllocationScope counting;
     for (int block = 0; block < 8; ++block) {
       mixer.render(out);
     }
   }
-  EXPECT_EQ(allocations, 0u);
-  EXPECT_EQ(frees, 0u);
+  EXPECT_EQ(basis::testing::allocations(), 0u);
+  EXPECT_EQ(basis::testing::frees(), 0u);
 
   // Controls: speed, pause, volume, seek, stop with a replacement, a dropped player.
   music.set_speed(1.37f);
@@ -101,25 +57,25 @@ TEST(NoAllocation, MixingArrivalsEndingsAndPlayerControls) {
   ambience.append(Repeat(buffer(testing::sine(1000, 80.0f, 0.1f))));
   EXPECT_EQ(music.seek(100ms, 0ms), std::unexpected(SeekError::TimedOut));
   {
-    Armed armed_scope;
+    basis::testing::AllocationScope counting;
     for (int block = 0; block < 4; ++block) {
       mixer.render(out);
     }
   }
-  EXPECT_EQ(allocations, 0u);
-  EXPECT_EQ(frees, 0u);
+  EXPECT_EQ(basis::testing::allocations(), 0u);
+  EXPECT_EQ(basis::testing::frees(), 0u);
 
   music.pause();
   music.stop();
   { Player dropped = std::move(ambience); }
   {
-    Armed armed_scope;
+    basis::testing::AllocationScope counting;
     for (int block = 0; block < 4; ++block) {
       mixer.render(out);
     }
   }
-  EXPECT_EQ(allocations, 0u);
-  EXPECT_EQ(frees, 0u);
+  EXPECT_EQ(basis::testing::allocations(), 0u);
+  EXPECT_EQ(basis::testing::frees(), 0u);
   // The one-shots have ended and the dropped player has left; their memory is freed here.
   EXPECT_EQ(mixer.active_sources(), 8u + 1u);
   input.collect_garbage();

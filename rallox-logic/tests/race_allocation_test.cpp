@@ -1,45 +1,11 @@
-// Counts every allocation of this test program, so that a race step can be shown to allocate
-// nothing but the list of events it returns.
+// A race step allocates nothing but the list of events it returns.
 
-#include <cstdlib>
-#include <new>
-
+#include <basis/allocation_counter.hpp>
 #include <gtest/gtest.h>
 
 #include "race_fixture.hpp"
 #include "rallox_logic/arena.hpp"
 #include "rallox_logic/race_session.hpp"
-
-namespace {
-std::size_t allocation_count = 0;
-}  // namespace
-
-#if defined(__GNUC__) && !defined(__clang__)
-// The replacements below pair malloc with free; g++ cannot see that through the operators.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-  ++allocation_count;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) {
-    return p;
-  }
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  ++allocation_count;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace rallox_logic {
 namespace {
@@ -56,10 +22,11 @@ StepCount run(RaceSetup setup, int warm_up, int measured) {
     session.tick(state, game_step);
   }
   StepCount count;
+  const basis::testing::AllocationScope counting;
   for (int i = 0; i < measured && session.phase == RacePhase::Racing; ++i) {
-    const std::size_t before = allocation_count;
+    const std::size_t before = basis::testing::allocations();
     const auto events = session.tick(state, game_step);
-    const std::size_t made = allocation_count - before;
+    const std::size_t made = basis::testing::allocations() - before;
     ++count.steps;
     count.steps_with_events += events.empty() ? 0 : 1;
     count.over_budget += made > (events.empty() ? 0u : 1u) ? 1 : 0;

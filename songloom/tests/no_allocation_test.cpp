@@ -1,5 +1,5 @@
 // Voices and textures run on the audio thread: pulling samples must never allocate or free.
-// A global operator new/delete counts while armed on this thread.
+#include <basis/allocation_counter.hpp>
 #include <songloom/sfx.hpp>
 #include <songloom/synth.hpp>
 #include <songloom/texture.hpp>
@@ -7,48 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <new>
-
-namespace {
-
-thread_local bool armed = false;
-thread_local std::size_t allocations = 0;
-
-void* allocate(std::size_t size) {
-  if (armed) {
-    ++allocations;
-  }
-  if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-    return memory;
-  }
-  throw std::bad_alloc();
-}
-
-void release(void* memory) {
-  if (armed && memory != nullptr) {
-    ++allocations;
-  }
-  std::free(memory);
-}
-
-class Armed {
-public:
-  Armed() {
-    allocations = 0;
-    armed = true;
-  }
-  ~Armed() { armed = false; }
-};
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* memory) noexcept { release(memory); }
-void operator delete[](void* memory) noexcept { release(memory); }
-void operator delete(void* memory, std::size_t) noexcept { release(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { release(memory); }
 
 namespace songloom {
 namespace {
@@ -57,10 +15,11 @@ using namespace std::chrono_literals;
 
 TEST(NoAllocation, CountingIsLive) {
   {
-    Armed armed_scope;
+    basis::testing::AllocationScope counting;
     ::operator delete(::operator new(16));
   }
-  EXPECT_EQ(allocations, 2u);
+  EXPECT_EQ(basis::testing::allocations(), 1u);
+  EXPECT_EQ(basis::testing::frees(), 1u);
 }
 
 TEST(NoAllocation, VoiceAndTextureNext) {
@@ -95,7 +54,7 @@ TEST(NoAllocation, VoiceAndTextureNext) {
 
   std::size_t samples = 0;
   {
-    Armed armed_scope;
+    basis::testing::AllocationScope counting;
     while (one_shot.next()) {
       ++samples;
     }
@@ -114,7 +73,8 @@ TEST(NoAllocation, VoiceAndTextureNext) {
       tone.next();
     }
   }
-  EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(basis::testing::allocations(), 0u);
+  EXPECT_EQ(basis::testing::frees(), 0u);
   EXPECT_EQ(samples, 8'820u + 2'205u + 10'000u + 2'205u);
 }
 
