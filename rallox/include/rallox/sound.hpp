@@ -23,8 +23,9 @@ namespace rallox::sound {
 using Milliseconds = std::chrono::milliseconds;
 using namespace std::chrono_literals;
 
-// One synthesised one-shot: a sine tone with a linear slide, or a noise burst. Durations are
-// whole milliseconds so that their frame counts at 44,100 Hz are exact.
+// One synthesised one-shot: a sine tone with a linear slide, or a noise burst. Durations and
+// delays are whole milliseconds, so a length written in the table is the length that plays
+// (the event sounds' are multiples of 10 ms: whole frame counts at 44,100 Hz).
 struct EventSound {
   enum class Kind : std::uint8_t { Tone = 0, Noise = 1 };
 

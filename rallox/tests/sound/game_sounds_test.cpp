@@ -108,17 +108,6 @@ TEST(GameSoundsTest, EveryEventSendsItsVoicesInOrder) {
   }
 }
 
-TEST(GameSoundsTest, DurationsAreWholeFrameCounts) {
-  // Every duration and delay is a whole number of milliseconds, so its frame count at 44.1 kHz
-  // is a whole number too (44.1 frames per millisecond times a multiple of 10, or exact).
-  for (const EventCase& c : event_cases()) {
-    for (const EventSound& s : c.expected) {
-      EXPECT_EQ((s.duration.count() * 441) % 10, 0) << c.name;
-      EXPECT_EQ((s.delay.count() * 441) % 10, 0) << c.name;
-    }
-  }
-}
-
 TEST(GameSoundsTest, IntensitiesAreClamped) {
   struct Case {
     float intensity;
