@@ -8,6 +8,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace songloom {
@@ -305,6 +306,33 @@ TEST(MasterMix, MetersAliveAtMasterVolumeZero) {
   shared->set_master_volume(2.0f);
   pull(mix, 2 * 1'024);
   EXPECT_FLOAT_EQ(shared->master_levels().peak, 0.8f);  // 0.4 × 2 sits on the knee
+}
+
+TEST(MasterMix, StingersFromAnotherThreadAllSoundOnce) {
+  Rig rig;
+  const auto shared = SharedMix::make({}, 1.0f);
+  shared->set_expects_follower(true);
+  MasterMix mix = rig.mix({}, shared);
+  constexpr int count = 2'000;
+  const StingerSender sender = *rig.stingers;
+  std::jthread game([&sender] {
+    for (int i = 0; i < count; ++i) {
+      sender.send(PendingStinger{{1.0f / 65'536.0f, 0.0f}, 0});
+    }
+  });
+  // Each stinger is one frame of 2^-16 on the left (sums stay exact): the left samples count them.
+  double heard = 0.0;
+  std::size_t retired = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (retired < count && std::chrono::steady_clock::now() < deadline) {
+    for (int f = 0; f < 64; ++f) {
+      heard += static_cast<double>(*mix.next());
+      mix.next();
+    }
+    retired += rig.graveyard->collect();
+  }
+  EXPECT_EQ(retired, static_cast<std::size_t>(count));
+  EXPECT_EQ(heard, count / 65'536.0);
 }
 
 }  // namespace
