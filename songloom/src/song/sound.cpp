@@ -85,6 +85,12 @@ void Sound::rename_references(const std::unordered_map<std::string, std::string>
       h.wave = found->second;
     }
   }
+  // The LFO shapes name waves too; left alone they would point at the importer's waves.
+  for (Modulation* lfo : {&vibrato, &tremolo}) {
+    if (const auto found = renames.find(lfo->shape); found != renames.end()) {
+      lfo->shape = found->second;
+    }
+  }
 }
 
 std::optional<Sound> default_instrument(std::string_view name) {

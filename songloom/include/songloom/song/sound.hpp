@@ -100,7 +100,7 @@ struct Sound {
   static Sound guitar();
   static Sound chiptune();
 
-  // Maps the wave name of every harmonic through the renames of an import.
+  // Maps the wave names of the harmonics and LFO shapes through the renames of an import.
   void rename_references(const std::unordered_map<std::string, std::string>& renames);
 
   bool operator==(const Sound&) const = default;
