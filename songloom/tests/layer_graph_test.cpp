@@ -70,7 +70,7 @@ Names naive_cycles(const Layers& layers) {
     Names path{layer.name};
     collect_cycles(layers, layer.name, path, cycles);
   }
-  std::stable_sort(cycles.begin(), cycles.end());
+  std::sort(cycles.begin(), cycles.end());
   cycles.erase(std::unique(cycles.begin(), cycles.end()), cycles.end());
   return cycles;
 }
