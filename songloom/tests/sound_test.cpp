@@ -367,12 +367,13 @@ TEST(SoundWriter, DocumentedLossyCases) {
   expect_round_trip(filter, filter_back);
 }
 
-TEST(SoundRenames, OnlyHarmonicWavesAreRenamed) {
+TEST(SoundRenames, HarmonicWavesAndLfoShapesAreRenamed) {
   Sound s = read("pluck 1\nsine 0.5\n@vibrato 5 1 pluck\n@sample \"pluck\"\n@voice pluck");
   s.rename_references({{"pluck", "lib.pluck"}});
   EXPECT_EQ(s.harmonics[0].wave, "lib.pluck");
   EXPECT_EQ(s.harmonics[1].wave, "sine");
-  EXPECT_EQ(s.vibrato.shape, "pluck");
+  // An LFO shape left behind would point at a wave of the importing document.
+  EXPECT_EQ(s.vibrato.shape, "lib.pluck");
   EXPECT_EQ(s.samples[0].path, "pluck");
   EXPECT_EQ(s.voice, "pluck");
 }

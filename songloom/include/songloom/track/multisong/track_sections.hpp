@@ -1,0 +1,90 @@
+#pragma once
+
+// The nine item lists of a music document, as one set for the sectioned document reader,
+// resolver and writer.
+
+#include <songloom/song.hpp>
+#include <songloom/song/sound.hpp>
+#include <songloom/track/multisong/layer.hpp>
+#include <songloom/track/multisong/motif.hpp>
+#include <songloom/track/multisong/reverb.hpp>
+#include <songloom/track/multisong/snapshot.hpp>
+#include <songloom/track/multisong/song.hpp>
+#include <songloom/track/multisong/wave.hpp>
+
+#include <quiredoc/section_list.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace songloom {
+
+// Item kinds whose models live elsewhere, each held as `value` with its block reader and writer.
+struct SoundItem {
+  song::Sound value;
+  static constexpr std::string_view block_name = "Sounds";
+  static std::expected<SoundItem, quiredoc::ParseError> parse(std::span<const std::string> lines);
+  void serialize(std::string& out) const;
+  // Sounds refer to waves only.
+  void rename_references(const quiredoc::RenameMap& renames) { value.rename_references(renames); }
+  bool operator==(const SoundItem&) const = default;
+};
+
+struct TuningItem {
+  song::Tuning value;
+  static constexpr std::string_view block_name = "Tunings";
+  static std::expected<TuningItem, quiredoc::ParseError> parse(std::span<const std::string> lines);
+  void serialize(std::string& out) const;
+  void rename_references(const quiredoc::RenameMap&) {}
+  bool operator==(const TuningItem&) const = default;
+};
+
+struct WaveItem {
+  track::multisong::Wave value;
+  static constexpr std::string_view block_name = "Waves";
+  static std::expected<WaveItem, quiredoc::ParseError> parse(std::span<const std::string> lines);
+  void serialize(std::string& out) const;
+  void rename_references(const quiredoc::RenameMap&) {}
+  bool operator==(const WaveItem&) const = default;
+};
+
+struct ReverbItem {
+  track::multisong::ReverbPreset value;
+  static constexpr std::string_view block_name = "Reverb";
+  static std::expected<ReverbItem, quiredoc::ParseError> parse(std::span<const std::string> lines);
+  void serialize(std::string& out) const;
+  void rename_references(const quiredoc::RenameMap&) {}
+  bool operator==(const ReverbItem&) const = default;
+};
+
+struct TrackSections {
+  quiredoc::SectionList<Song> songs;
+  quiredoc::SectionList<Layer> layers;
+  quiredoc::SectionList<SoundItem> sounds;
+  quiredoc::SectionList<TuningItem> tunings;
+  quiredoc::SectionList<WaveItem> waves;
+  quiredoc::SectionList<SubtitleTrack> subtitles;
+  quiredoc::SectionList<Motif> motifs;
+  quiredoc::SectionList<Snapshot> snapshots;
+  quiredoc::SectionList<ReverbItem> reverb_presets;
+
+  // Claims the nine block names; a failing item leaves the lists as they were.
+  std::expected<bool, quiredoc::ParseError> try_parse_into(std::string_view name, std::span<const std::string> lines,
+                                                           std::span<const quiredoc::Instance> instances);
+  void set_origin(const std::filesystem::path& path);
+  void merge_first_wins(TrackSections&& other);
+  // Gives every item of `other` whose name also names an item of the same kind here the name
+  // "<alias>::<name>", in every kind of `other`, and rewrites the references inside `other` that
+  // point at items it defines.
+  void qualify_collisions(TrackSections& other, std::string_view alias) const;
+  void serialize(std::string& out) const;
+
+  bool operator==(const TrackSections&) const = default;
+};
+
+static_assert(quiredoc::Sections<TrackSections>);
+
+}  // namespace songloom
