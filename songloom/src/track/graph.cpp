@@ -2,12 +2,15 @@
 
 #include <songloom/parse_error.hpp>
 #include <songloom/track/format/source.hpp>
+#include <songloom/track/layer_graph.hpp>
 
 #include <basis/utf8.hpp>
 #include <quiredoc/imports.hpp>
 #include <quiredoc/resolve.hpp>
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace songloom::track::graph {
 
@@ -41,6 +44,15 @@ bool contains_white_space(std::string_view text) {
     position += step.length;
   }
   return false;
+}
+
+quiredoc::ParseError line_zero(std::string message) {
+  return program_error(songloom::ParseError{songloom::ParseError::Line{0, std::move(message)}});
+}
+
+template <class T>
+std::expected<void, quiredoc::ParseError> check_list(const quiredoc::SectionList<T>& list) {
+  return check_kept_lines(T::block_name, list.lines);
 }
 
 }  // namespace
@@ -106,6 +118,88 @@ std::expected<void, quiredoc::ParseError> check_kept_lines(std::string_view bloc
                     hint)}}));
   }
   return {};
+}
+
+std::expected<void, quiredoc::ParseError> check_meta_directives(const multisong::MusicDocument& document) {
+  return check_meta_directives(std::span<const std::string>(document.preamble));
+}
+
+std::expected<void, quiredoc::ParseError> check_section_preambles(const multisong::MusicDocument& document) {
+  const TrackSections& s = document.sections;
+  for (auto check : {check_list(s.songs), check_list(s.layers), check_list(s.sounds), check_list(s.tunings),
+                     check_list(s.waves), check_list(s.subtitles), check_list(s.motifs), check_list(s.snapshots),
+                     check_list(s.reverb_presets)}) {
+    if (!check) return check;
+  }
+  return {};
+}
+
+std::expected<SongProgram, quiredoc::ParseError> SongProgram::from_sources(
+    std::string_view entry_name, std::span<const std::pair<std::string, std::string>> sources) {
+  std::map<std::string, std::string, std::less<>> by_name;
+  for (const auto& [name, text] : sources) by_name.insert_or_assign(name, text);
+  auto entry = by_name.find(entry_name);
+  if (entry == by_name.end())
+    return std::unexpected(line_zero(fmt::format("entry '{}' is not among the given sources", entry_name)));
+
+  auto document = multisong::MusicDocument::parse_with(entry->second, false);
+  if (!document) return std::unexpected(std::move(document.error()));
+  SourceLoader loader(by_name);
+  // The entry counts as loaded under the key an import of it would have, so that a cycle back to
+  // it (even under an alias) adds nothing.
+  auto resolved = document->resolve_imports_with_strictness(std::nullopt, false, false, loader,
+                                                            loader.key(std::filesystem::path(entry->first)));
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  return from_document(std::move(*document), std::nullopt);
+}
+
+std::expected<SongProgram, quiredoc::ParseError> SongProgram::from_document(
+    multisong::MusicDocument document, std::optional<std::filesystem::path> origin) {
+  if (auto checked = check_meta_directives(document); !checked) return std::unexpected(std::move(checked.error()));
+  if (auto checked = check_section_preambles(document); !checked) return std::unexpected(std::move(checked.error()));
+  if (document.sections.songs.items.empty())
+    return std::unexpected(line_zero("the entry document defines no song"));
+  std::string entry = document.sections.songs.items.front().name;
+  return SongProgram{std::move(document), std::move(entry), std::move(origin)};
+}
+
+const Song* SongProgram::entry_song() const { return multisong::resolve_song(document, entry); }
+
+std::optional<float> SongProgram::song_length(std::string_view song_name) const {
+  const Song* song = multisong::resolve_song(document, song_name);
+  if (song == nullptr) return std::nullopt;
+  return LayerGraph(document.sections.layers.items, document.sections.motifs.items).song_length(*song);
+}
+
+std::vector<std::string> SongProgram::cyclic_subtracks() const {
+  return LayerGraph(document.sections.layers.items, document.sections.motifs.items).cyclic_names();
+}
+
+std::vector<std::string> SongProgram::unresolved_jump_markers() const {
+  std::vector<std::string> unresolved;
+  for (const auto& [name, song, origin] : document.sections.songs.items) {
+    for (const auto& jump_at : song.jump_ats) {
+      auto marker = std::get_if<std::string>(&jump_at.position.at);
+      if (marker == nullptr) continue;
+      const bool defined = std::any_of(song.markers.begin(), song.markers.end(),
+                                       [&](const Marker& m) { return m.name == *marker; });
+      if (!defined) unresolved.push_back(fmt::format("{}::{}", name, *marker));
+    }
+  }
+  return unresolved;
+}
+
+std::vector<std::string> SongProgram::unresolved_jump_targets() const {
+  std::vector<std::string> unresolved;
+  for (const auto& item : document.sections.songs.items) {
+    for (const auto& jump : item.value.jumps) {
+      if (multisong::resolve_jump(document, jump) == nullptr) unresolved.push_back(jump.target);
+    }
+    for (const auto& jump_at : item.value.jump_ats) {
+      if (multisong::resolve_jump(document, jump_at.jump) == nullptr) unresolved.push_back(jump_at.jump.target);
+    }
+  }
+  return unresolved;
 }
 
 }  // namespace songloom::track::graph
