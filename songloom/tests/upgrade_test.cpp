@@ -150,3 +150,80 @@ TEST(TopLineSong, PlainTopLinesBecomeASong) {
 }
 
 }  // namespace
+
+namespace {
+
+using songloom::track::multisong::MusicDocument;
+using songloom::track::upgrade::upgrade_pre_0_20;
+
+MusicDocument parse(std::string_view text) {
+  auto document = MusicDocument::parse_with(text, false);
+  EXPECT_TRUE(document.has_value()) << document.error().message();
+  return document ? std::move(*document) : MusicDocument{};
+}
+
+std::vector<std::string> names(const auto& list) {
+  std::vector<std::string> result;
+  for (const auto& item : list.items) result.push_back(item.name);
+  return result;
+}
+
+TEST(UpgradePre020, OldSoundsAndATopLineSong) {
+  MusicDocument document = parse(
+      "@import base.track\n@tempo 140\n\n# Layers\n## Bass\nbass 0 0 1\n## Lead\nlead 0 0 1\n"
+      "# Sounds\nkick: sine 1, decay 0.25 ease-out, slide 5 0.04, volume 0.9\n\npad: sine 1,, triangle 0.2,\n"
+      "## hat\nsoft_square 0.1\n");
+  auto upgraded = upgrade_pre_0_20(document, "main");
+  ASSERT_TRUE(upgraded.has_value()) << upgraded.error().message();
+  EXPECT_TRUE(*upgraded);
+  EXPECT_TRUE(document.sections.sounds.lines.empty());
+  EXPECT_EQ(names(document.sections.sounds), (std::vector<std::string>{"hat", "kick", "pad"}));
+  EXPECT_EQ(document.sections.sounds.items[1].value.value,
+            body({"sine 1", "@decay 0.25 ease-out", "@slide 5 0.04", "@volume 0.9"}));
+  ASSERT_EQ(names(document.sections.songs), std::vector<std::string>{"main"});
+  const auto& song = document.sections.songs.items[0].value;
+  EXPECT_EQ(song.bpm, 140.0f);
+  EXPECT_EQ(song.layers, (std::vector<std::string>{"Bass", "Lead"}));
+  EXPECT_EQ(document.preamble, std::vector<std::string>{"@import base.track"});
+
+  // Once upgraded there is nothing left to do.
+  auto again = upgrade_pre_0_20(document, "main");
+  ASSERT_TRUE(again.has_value());
+  EXPECT_FALSE(*again);
+}
+
+TEST(UpgradePre020, ADocumentWithASongKeepsItsTopLines) {
+  MusicDocument document = parse("@tempo 140\nloose\n# Songs\n## s\n@tempo 90\n");
+  auto upgraded = upgrade_pre_0_20(document, "main");
+  ASSERT_TRUE(upgraded.has_value());
+  EXPECT_FALSE(*upgraded);
+  EXPECT_EQ(document.preamble, (std::vector<std::string>{"@tempo 140", "loose"}));
+  EXPECT_EQ(names(document.sections.songs), std::vector<std::string>{"s"});
+}
+
+TEST(UpgradePre020, FailuresKeepWhatWasChangedBefore) {
+  MusicDocument old_header = parse("# Notes\nfree\n# Sound kick\nsine 1\n");
+  auto result = upgrade_pre_0_20(old_header, "main");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(result.error().message().starts_with("'# Sound kick' is a pre-0.13 header")) << result.error().message();
+
+  MusicDocument both = parse("# Sounds\npad: sine 1\nkick: sine 1\n## kick\nsine 0.5\n");
+  result = upgrade_pre_0_20(both, "main");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message(), "sound 'kick' is defined both in the old one-line syntax and as a '## kick' block");
+  EXPECT_EQ(names(both.sections.sounds), (std::vector<std::string>{"kick", "pad"})) << "no rollback";
+  EXPECT_TRUE(both.sections.sounds.lines.empty());
+
+  MusicDocument hello = parse("# Sounds\nhello\n");
+  result = upgrade_pre_0_20(hello, "main");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message(),
+            "'hello' sits before the first block of '# Sounds' and is not a pre-0.20 sound definition either");
+
+  MusicDocument bad_song = parse("@tempo fast\n# Layers\n## L\n");
+  result = upgrade_pre_0_20(bad_song, "main");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_TRUE(bad_song.sections.songs.items.empty());
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <utility>
 
 namespace songloom::track::upgrade {
 
@@ -135,6 +136,33 @@ std::expected<std::optional<TopLineSong>, quiredoc::ParseError> song_from_top_li
   for (auto& jump : made.song.jumps) retarget(jump.target);
   for (auto& jump_at : made.song.jump_ats) retarget(jump_at.jump.target);
   return made;
+}
+
+std::expected<bool, quiredoc::ParseError> upgrade_pre_0_20(multisong::MusicDocument& document,
+                                                           std::string_view song_name) {
+  if (auto checked = check_old_headers(document.unknown); !checked) return std::unexpected(std::move(checked.error()));
+
+  auto& sounds = document.sections.sounds;
+  const std::vector<std::string> kept = std::exchange(sounds.lines, {});
+  bool upgraded = false;
+  for (const auto& raw : kept) {
+    const std::string_view line = basis::trim_white_space(raw);
+    if (line.empty()) continue;
+    upgraded = true;
+    auto old = read_old_sound(line, [&](std::string_view name) { return sounds.get(name) != nullptr; });
+    if (!old) return std::unexpected(std::move(old.error()));
+    sounds.items.push_back({std::move(old->name), SoundItem{std::move(old->sound)}, std::nullopt});
+  }
+
+  if (!document.sections.songs.items.empty()) return upgraded;
+  std::vector<std::string> layers;
+  for (const auto& layer : document.sections.layers.items) layers.push_back(layer.name);
+  auto made = song_from_top_lines(document.preamble, layers);
+  if (!made) return std::unexpected(std::move(made.error()));
+  if (!*made) return upgraded;
+  document.sections.songs.items.push_back({std::string(song_name), std::move((*made)->song), std::nullopt});
+  document.preamble = std::move((*made)->top_lines);
+  return true;
 }
 
 }  // namespace songloom::track::upgrade

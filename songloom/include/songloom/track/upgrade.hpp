@@ -5,6 +5,7 @@
 // error of the sound or song reader, passed on) inside a `quiredoc::ParseError`.
 
 #include <songloom/song/sound.hpp>
+#include <songloom/track/multisong/resolve.hpp>
 #include <songloom/track/multisong/song.hpp>
 
 #include <quiredoc/error.hpp>
@@ -19,6 +20,13 @@
 #include <vector>
 
 namespace songloom::track::upgrade {
+
+// Rewrites an old document in place: one-line sounds kept before the first "Sounds" item become
+// items, and a document without songs whose top holds song directives gains a song named
+// `song_name` made from them. True when a song was made or old sounds were found. The first error
+// ends the upgrade; what was changed before it stays changed.
+std::expected<bool, quiredoc::ParseError> upgrade_pre_0_20(multisong::MusicDocument& document,
+                                                           std::string_view song_name);
 
 // The current body line for one comma-separated entry of an old one-line sound definition: old
 // settings gain their "@", harmonics stay as they are.
