@@ -1,7 +1,7 @@
 // Builds small import graphs of music documents from the input (cycles, aliases, library names,
-// web addresses, directory parts, lines the import reader ignores) and resolves them from memory.
-// Resolution must end in bounded time, the checks must answer, and the layer graph's cycles must
-// be exactly the layers that reach themselves.
+// web addresses, directory parts, lines the import reader ignores) and makes a song program of
+// them. Building must end in bounded time, every query must answer, and the cyclic layers must be
+// exactly the layers that reach themselves.
 
 #include <songloom/track/graph.hpp>
 #include <songloom/track/layer_graph.hpp>
@@ -9,7 +9,6 @@
 #include <songloom/track/multisong/motif.hpp>
 #include <songloom/track/multisong/song.hpp>
 
-#include <quiredoc/document.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -27,52 +26,6 @@ void check(bool condition, const char* what) {
     std::abort();
   }
 }
-
-// The kinds of a music document that place and name each other.
-struct PlacementSections {
-  quiredoc::SectionList<songloom::Song> songs;
-  quiredoc::SectionList<songloom::Layer> layers;
-  quiredoc::SectionList<songloom::Motif> motifs;
-
-  std::expected<bool, quiredoc::ParseError> try_parse_into(std::string_view name, std::span<const std::string> lines,
-                                                           std::span<const quiredoc::Instance> instances) {
-    std::expected<void, quiredoc::ParseError> result;
-    if (name == songloom::Song::block_name) {
-      result = songs.append_block(lines, instances);
-    } else if (name == songloom::Layer::block_name) {
-      result = layers.append_block(lines, instances);
-    } else if (name == songloom::Motif::block_name) {
-      result = motifs.append_block(lines, instances);
-    } else {
-      return false;
-    }
-    if (!result) return std::unexpected(std::move(result.error()));
-    return true;
-  }
-  void set_origin(const std::filesystem::path& path) {
-    songs.set_origin(path);
-    layers.set_origin(path);
-    motifs.set_origin(path);
-  }
-  void merge_first_wins(PlacementSections&& other) {
-    songs.merge_first_wins(std::move(other.songs));
-    layers.merge_first_wins(std::move(other.layers));
-    motifs.merge_first_wins(std::move(other.motifs));
-  }
-  void qualify_collisions(PlacementSections& imported, std::string_view alias) const {
-    quiredoc::RenameMap renames = imported.songs.collisions(songs.items, alias);
-    renames.merge(imported.layers.collisions(layers.items, alias));
-    renames.merge(imported.motifs.collisions(motifs.items, alias));
-    imported.songs.apply_renames(renames);
-    imported.layers.apply_renames(renames);
-    imported.motifs.apply_renames(renames);
-  }
-  void serialize(std::string& out) const {
-    songs.serialize(out);
-    layers.serialize(out);
-    motifs.serialize(out);
-  }
-};
 
 class Bytes {
  public:
@@ -123,6 +76,7 @@ std::string document(Bytes& bytes) {
       text += std::string("subtrack ") + layer_names[bytes.next(4)] + " " + std::to_string(bytes.next(8)) + "\n";
   }
   if (bytes.next(2)) text += "# Motifs\n## m\n0 0 1\n2 0 2\n";
+  if (bytes.next(3) == 0) text += "# Sounds\n## lead\nsine 1\n@decay 0.5\n";
   if (bytes.next(3)) {
     text += "# Songs\n## song\n";
     for (unsigned i = bytes.next(4); i > 0; --i) text += std::string("@layer ") + layer_names[bytes.next(4)] + "\n";
@@ -140,19 +94,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Whatever is left is free text for one of the sources.
   sources["s" + std::to_string(bytes.next(4)) + ".track"] += bytes.rest();
 
-  auto entry = quiredoc::Document<PlacementSections>::parse_with(sources["s0.track"], false);
-  if (!entry) return 0;
-  (void)songloom::track::graph::check_meta_directives(entry->preamble);
-  songloom::track::graph::SourceLoader loader(sources);
-  auto resolved = entry->resolve_imports_with_strictness(std::nullopt, false, false, loader,
-                                                         loader.key("s0.track"));
-  (void)resolved;
-  (void)songloom::track::graph::check_kept_lines("Layers", entry->sections.layers.lines);
+  std::vector<std::pair<std::string, std::string>> list(sources.begin(), sources.end());
+  auto program = songloom::track::graph::SongProgram::from_sources("s0.track", list);
+  if (!program) {
+    check(!program.error().message().empty(), "an error says what failed");
+    return 0;
+  }
+  check(program->entry_song() != nullptr, "the entry song exists");
+  for (const auto& song : program->document.sections.songs.items) check(program->song_length(song.name).has_value(), "song length");
+  (void)program->unresolved_jump_markers();
+  (void)program->unresolved_jump_targets();
 
-  const auto& layers = entry->sections.layers.items;
-  songloom::track::LayerGraph graph(layers, entry->sections.motifs.items);
-  for (const auto& song : entry->sections.songs.items) (void)graph.song_length(song.value);
-
+  const auto& layers = program->document.sections.layers.items;
+  const auto cyclic = program->cyclic_subtracks();
+  songloom::track::LayerGraph graph(layers, program->document.sections.motifs.items);
   // A layer is cyclic exactly when it reaches itself through placements.
   auto first = [&](std::string_view name) -> const songloom::Layer* {
     for (const auto& layer : layers) {
@@ -177,7 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
     }
-    const auto& cyclic = graph.cyclic_names();
     check(std::binary_search(cyclic.begin(), cyclic.end(), layer.name) == reaches_itself, "cyclic layers");
     check(graph.content_end(layer.name).has_value(), "content end of a layer");
   }
