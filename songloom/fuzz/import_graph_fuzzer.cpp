@@ -9,7 +9,6 @@
 #include <songloom/track/multisong/motif.hpp>
 #include <songloom/track/multisong/song.hpp>
 
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
