@@ -306,3 +306,34 @@ TEST(CollectMissing, ListsEveryImportWithoutTextDirectOrNested) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ResolveImports, ALoaderWithKeysOfItsOwnIsNotSwayedByTheFileSystem) {
+  // b.track is a link to a.track on disk, but the loader serves two different texts by name.
+  const fs::path dir = fs::temp_directory_path() / ("quiredoc_own_keys_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "a.track") << "on disk\n";
+  fs::create_symlink(dir / "a.track", dir / "b.track");
+  const std::string text = "@import " + (dir / "a.track").string() + "\n@import " + (dir / "b.track").string() + "\n";
+
+  struct KeyedLoader : NameLoader {
+    std::string key(const fs::path& resolved) const { return resolved.filename().string(); }
+  };
+  const std::map<std::string, std::string> sources = {{"a.track", "# Pieces\n## a\nx\n"},
+                                                      {"b.track", "# Pieces\n## b\nx\n"}};
+  NameLoader by_file_system{sources};
+  ToyDocument canonical = parse(text);
+  ASSERT_TRUE(resolve(canonical, by_file_system));
+  EXPECT_EQ(piece_names(canonical), Lines{"a"}) << "both paths have one canonical key";
+
+  KeyedLoader keyed{{sources}};
+  ToyDocument own = parse(text);
+  static_assert(quiredoc::KeyedImportLoader<KeyedLoader&>);
+  ASSERT_TRUE(own.resolve_imports_with_strictness(std::nullopt, false, false, keyed, std::nullopt));
+  EXPECT_EQ(piece_names(own), (Lines{"a", "b"}));
+  fs::remove_all(dir);
+}
+
+}  // namespace

@@ -36,6 +36,14 @@ concept ImportLoader = requires(L& loader, const std::filesystem::path& resolved
   { loader(resolved, refresh) } -> std::convertible_to<std::optional<LoadedSource>>;
 };
 
+// A loader that names its sources itself: the key under which an import counts as loaded comes
+// from the loader instead of the file system, so that a loader serving texts from memory gives the
+// same result whatever files happen to lie in the working directory.
+template <class L>
+concept KeyedImportLoader = ImportLoader<L> && requires(L& loader, const std::filesystem::path& resolved) {
+  { loader.key(resolved) } -> std::convertible_to<std::string>;
+};
+
 // Imports nest at most this deep; a loader that keeps serving new sources cannot recurse forever.
 inline constexpr std::size_t max_import_depth = 64;
 
@@ -103,7 +111,12 @@ std::expected<void, ParseError> load_import(S& sections, const std::optional<std
                                             bool refresh, bool refresh_all, bool strict, L& loader,
                                             LoadedSet& loaded, std::size_t depth = 0) {
   const std::filesystem::path resolved = resolve_import_path(base, path);
-  const std::string key = cache_key(resolved);
+  std::string key;
+  if constexpr (KeyedImportLoader<L>) {
+    key = loader.key(resolved);
+  } else {
+    key = cache_key(resolved);
+  }
   if (!loaded.insert(key).second) return {};
   if (depth >= max_import_depth) {
     return std::unexpected(ParseError::import(resolved.string(), ParseError::Section{ImportTooDeep{}}));
