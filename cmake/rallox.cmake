@@ -1,5 +1,7 @@
 # Helpers every package uses to declare its library, tests, benchmarks and fuzz targets.
 
+include(${CMAKE_CURRENT_LIST_DIR}/embed.cmake)
+
 # rallox_package(<target> [SOURCES ...] [DEPS ...])
 # Declares the library of a package whose headers live in include/<package>/.
 # A package without sources becomes an INTERFACE library.

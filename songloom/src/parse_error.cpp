@@ -15,6 +15,18 @@ Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
+quiredoc::ParseError positioned_item_error(const ParseError& error) {
+  std::optional<std::size_t> line;
+  if (const auto* at = std::get_if<ParseError::Line>(&error.kind)) {
+    line = at->line;
+  }
+  return quiredoc::ParseError::from_section_maybe_at(line, quiredoc::BoxedError(error));
+}
+
+quiredoc::ParseError item_error(const ParseError& error) {
+  return quiredoc::ParseError::from_section_maybe_at(std::nullopt, quiredoc::BoxedError(error));
+}
+
 std::string ParseError::message() const {
   return std::visit(
       Overloaded{

@@ -2,6 +2,8 @@
 
 // The one error of every song document item reader and of the source loader.
 
+#include <quiredoc/error.hpp>
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -42,5 +44,11 @@ struct ParseError {
   // Names the variant and its fields, for test failures and diagnostics.
   std::string debug() const;
 };
+
+// An item reader's error handed to the document container at the body line of a `Line` error,
+// so that its text gains the document line in front ("line 12: line 3: ...").
+quiredoc::ParseError positioned_item_error(const ParseError& error);
+// An item reader's error handed to the document container as it is, without a position.
+quiredoc::ParseError item_error(const ParseError& error);
 
 }  // namespace songloom

@@ -3,7 +3,13 @@
 // The small value types shared by every part of the music model (ramp curves, curve vertices,
 // tunings) and the functions that turn shapes, curves and envelopes into numbers.
 
+#include <quiredoc/error.hpp>
+#include <quiredoc/section_list.hpp>
+
 #include <cstddef>
+#include <expected>
+#include <span>
+#include <string>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -55,6 +61,12 @@ struct Tuning {
 
   // The frequency ratio of a possibly fractional step, interpolated geometrically between steps.
   float ratio(float step) const;
+
+  // The items of the "Tunings" block of a music document.
+  static constexpr std::string_view block_name = "Tunings";
+  static std::expected<Tuning, quiredoc::ParseError> parse(std::span<const std::string> lines);
+  void serialize(std::string& out) const;
+  void rename_references(const quiredoc::RenameMap&) {}
 
   bool operator==(const Tuning&) const = default;
 };

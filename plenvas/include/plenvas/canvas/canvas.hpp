@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <string_view>
 #include <optional>
 #include <span>
 #include <utility>
@@ -24,6 +27,8 @@
 #include <plenvas/path/path.hpp>
 #include <plenvas/renderer/params.hpp>
 #include <plenvas/renderer/renderer.hpp>
+#include <plenvas/text/atlas.hpp>
+#include <plenvas/text/textlayout.hpp>
 
 namespace plenvas {
 
@@ -171,6 +176,9 @@ class Canvas {
     auto result = renderer_.render(output, images_, verts_, std::move(commands));
     verts_.clear();
     gradients_.release_old_gradients(images_, renderer_);
+    if (std::shared_ptr<GlyphAtlas> ephemeral = std::exchange(ephemeral_glyph_atlas_, nullptr)) {
+      ephemeral->clear(images_, renderer_);
+    }
     return result;
   }
 
@@ -195,6 +203,18 @@ class Canvas {
   const std::vector<Command>& commands() const { return commands_; }
   std::vector<Vertex>& verts() { return verts_; }
   const std::vector<Vertex>& verts() const { return verts_; }
+
+  // Shapes and draws one line of text at (x, y); answers its metrics in canvas units.
+  std::expected<TextMetrics, ErrorKind> fill_text(float x, float y, std::string_view text,
+                                                  const TextSettings& settings, const Paint& paint);
+  // Shapes without drawing.
+  std::expected<TextMetrics, ErrorKind> measure_text(float x, float y, std::string_view text,
+                                                     const TextSettings& settings);
+
+  const TextContext& text_context() const { return text_context_; }
+  const std::shared_ptr<GlyphAtlas>& glyph_atlas() const { return glyph_atlas_; }
+  // Present from the first large text with bitmap glyphs until the next flush.
+  const std::shared_ptr<GlyphAtlas>& ephemeral_glyph_atlas() const { return ephemeral_glyph_atlas_; }
 
   RenderTarget current_render_target() const { return current_render_target_; }
   float fringe_width() const { return fringe_width_; }
@@ -236,6 +256,9 @@ class Canvas {
   R renderer_;
   RenderTarget current_render_target_ = RenderTarget::screen();
   GradientStore gradients_;
+  TextContext text_context_;
+  std::shared_ptr<GlyphAtlas> glyph_atlas_ = std::make_shared<GlyphAtlas>();
+  std::shared_ptr<GlyphAtlas> ephemeral_glyph_atlas_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   float fringe_width_ = 1.0f;
@@ -247,3 +270,4 @@ class Canvas {
 }  // namespace plenvas
 
 #include <plenvas/canvas/recording.hpp>
+#include <plenvas/text/render_direct.hpp>

@@ -49,6 +49,16 @@ std::expected<ReverbPreset, ParseError> parse_reverb_preset(std::span<const std:
   return preset;
 }
 
+std::expected<ReverbPreset, quiredoc::ParseError> ReverbPreset::parse(std::span<const std::string> lines) {
+  auto preset = parse_reverb_preset(lines);
+  if (!preset) {
+    return std::unexpected(item_error(preset.error()));
+  }
+  return *preset;
+}
+
+void ReverbPreset::serialize(std::string& out) const { serialize_reverb_preset(*this, out); }
+
 void serialize_reverb_preset(const ReverbPreset& preset, std::string& out) {
   out += "room_size " + serialize::float_text(preset.room_size) + "\n";
   out += "decay " + serialize::float_text(preset.decay) + "\n";

@@ -15,8 +15,6 @@ namespace songloom {
 
 namespace {
 
-quiredoc::ParseError item_error(ParseError error) { return quiredoc::ParseError::Section{std::move(error)}; }
-
 // The text before the first white-space character and the position just after that character.
 std::pair<std::string_view, std::optional<std::size_t>> first_word(std::string_view line) {
   track::format::Tokens tokens(line);

@@ -68,3 +68,17 @@ void serialize_tuning(const song::Tuning& tuning, std::string& out) {
 }
 
 }  // namespace songloom::track::multisong
+
+namespace songloom::song {
+
+std::expected<Tuning, quiredoc::ParseError> Tuning::parse(std::span<const std::string> lines) {
+  auto tuning = track::multisong::parse_tuning(lines);
+  if (!tuning) {
+    return std::unexpected(positioned_item_error(tuning.error()));
+  }
+  return std::move(*tuning);
+}
+
+void Tuning::serialize(std::string& out) const { track::multisong::serialize_tuning(*this, out); }
+
+}  // namespace songloom::song

@@ -50,6 +50,16 @@ std::expected<Wave, ParseError> parse_wave(std::span<const std::string> lines) {
   return wave;
 }
 
+std::expected<Wave, quiredoc::ParseError> Wave::parse(std::span<const std::string> lines) {
+  auto wave = parse_wave(lines);
+  if (!wave) {
+    return std::unexpected(positioned_item_error(wave.error()));
+  }
+  return std::move(*wave);
+}
+
+void Wave::serialize(std::string& out) const { serialize_wave(*this, out); }
+
 void serialize_wave(const Wave& wave, std::string& out) {
   for (const song::WavePoint& point : wave.points) {
     out += serialize::trim_float(point.x);

@@ -4,6 +4,9 @@
 
 #include <songloom/parse_error.hpp>
 
+#include <quiredoc/error.hpp>
+#include <quiredoc/section_list.hpp>
+
 #include <expected>
 #include <span>
 #include <string>
@@ -16,6 +19,12 @@ struct ReverbPreset {
   float decay = 0.7f;      // 0..1
   float mix = 0.4f;        // 0..1
   float predelay = 0.01f;  // seconds, at least 0
+
+  // The items of the "Reverb" block of a music document. Their errors carry only the body line.
+  static constexpr std::string_view block_name = "Reverb";
+  static std::expected<ReverbPreset, quiredoc::ParseError> parse(std::span<const std::string> lines);
+  void serialize(std::string& out) const;
+  void rename_references(const quiredoc::RenameMap&) {}
 
   bool operator==(const ReverbPreset&) const = default;
 };

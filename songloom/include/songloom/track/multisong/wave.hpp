@@ -5,6 +5,9 @@
 #include <songloom/parse_error.hpp>
 #include <songloom/song.hpp>
 
+#include <quiredoc/error.hpp>
+#include <quiredoc/section_list.hpp>
+
 #include <expected>
 #include <span>
 #include <string>
@@ -15,6 +18,12 @@ namespace songloom::track::multisong {
 // One period of a shape: vertices in non-decreasing x within 0..1, x being the phase.
 struct Wave {
   std::vector<song::WavePoint> points;
+
+  // The items of the "Waves" block of a music document.
+  static constexpr std::string_view block_name = "Waves";
+  static std::expected<Wave, quiredoc::ParseError> parse(std::span<const std::string> lines);
+  void serialize(std::string& out) const;
+  void rename_references(const quiredoc::RenameMap&) {}
 
   bool operator==(const Wave&) const = default;
 };
