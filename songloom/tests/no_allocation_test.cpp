@@ -49,6 +49,17 @@ void operator delete(void* memory) noexcept { release(memory); }
 void operator delete[](void* memory) noexcept { release(memory); }
 void operator delete(void* memory, std::size_t) noexcept { release(memory); }
 void operator delete[](void* memory, std::size_t) noexcept { release(memory); }
+// The nothrow forms too (std::stable_sort takes its buffer with them): otherwise the library's
+// nothrow new would pair with the delete above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (armed) {
+    ++allocations;
+  }
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { release(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { release(memory); }
 
 namespace songloom {
 namespace {
