@@ -45,18 +45,16 @@ const std::vector<song::Note>* DocumentBank::motif(std::string_view name) const 
 }
 
 const std::vector<song::WavePoint>* DocumentBank::wave(std::string_view name) const {
-  const WaveItem* item = document_->sections.waves.get(name);
-  return item != nullptr ? &item->value.points : nullptr;
+  const multisong::Wave* wave = document_->sections.waves.get(name);
+  return wave != nullptr ? &wave->points : nullptr;
 }
 
 const song::Tuning* DocumentBank::tuning(std::string_view name) const {
-  const TuningItem* item = document_->sections.tunings.get(name);
-  return item != nullptr ? &item->value : nullptr;
+  return document_->sections.tunings.get(name);
 }
 
 const multisong::ReverbPreset* DocumentBank::reverb_preset(std::string_view name) const {
-  const ReverbItem* item = document_->sections.reverb_presets.get(name);
-  return item != nullptr ? &item->value : nullptr;
+  return document_->sections.reverb_presets.get(name);
 }
 
 const song::Tuning& default_tuning() {

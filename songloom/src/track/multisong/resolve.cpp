@@ -18,13 +18,12 @@ const song::Sound* resolve_sound(const MusicDocument& document, std::string_view
 }
 
 const song::Tuning* resolve_tuning(const MusicDocument& document, std::string_view name) {
-  auto item = document.sections.tunings.get(name);
-  return item ? &item->value : nullptr;
+  return document.sections.tunings.get(name);
 }
 
 const std::vector<song::WavePoint>* resolve_wave(const MusicDocument& document, std::string_view name) {
-  auto item = document.sections.waves.get(name);
-  return item ? &item->value.points : nullptr;
+  auto wave = document.sections.waves.get(name);
+  return wave ? &wave->points : nullptr;
 }
 
 const std::vector<song::Note>* resolve_motif(const MusicDocument& document, std::string_view name) {
@@ -42,8 +41,7 @@ const Snapshot* resolve_snapshot(const MusicDocument& document, std::string_view
 }
 
 const ReverbPreset* resolve_reverb_preset(const MusicDocument& document, std::string_view name) {
-  auto item = document.sections.reverb_presets.get(name);
-  return item ? &item->value : nullptr;
+  return document.sections.reverb_presets.get(name);
 }
 
 void rename(std::string& name, const quiredoc::RenameMap& renames) {

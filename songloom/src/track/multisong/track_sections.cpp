@@ -1,7 +1,6 @@
 #include <songloom/track/multisong/track_sections.hpp>
 
 #include <songloom/track/format/sounds.hpp>
-#include <songloom/track/multisong/tuning.hpp>
 #include <songloom/track/serialize/sounds.hpp>
 
 #include <optional>
@@ -10,24 +9,6 @@
 namespace songloom {
 
 namespace {
-
-// Body errors of these kinds keep the body line behind the document line.
-quiredoc::ParseError positioned(ParseError error) {
-  std::optional<std::size_t> line;
-  if (const auto* at = std::get_if<ParseError::Line>(&error.kind)) line = at->line;
-  return quiredoc::ParseError::from_section_maybe_at(line, quiredoc::BoxedError(std::move(error)));
-}
-
-quiredoc::ParseError unpositioned(ParseError error) {
-  return quiredoc::ParseError::Section{quiredoc::BoxedError(std::move(error))};
-}
-
-template <class Item, class Read, class Wrap>
-std::expected<Item, quiredoc::ParseError> read_item(std::span<const std::string> lines, Read read, Wrap wrap) {
-  auto value = read(lines);
-  if (!value) return std::unexpected(wrap(std::move(value.error())));
-  return Item{std::move(*value)};
-}
 
 // The renames restricted to names that `list` defines.
 template <class T>
@@ -60,24 +41,12 @@ void add_collisions(const quiredoc::SectionList<T>& mine, const quiredoc::Sectio
 }  // namespace
 
 std::expected<SoundItem, quiredoc::ParseError> SoundItem::parse(std::span<const std::string> lines) {
-  return read_item<SoundItem>(lines, track::format::parse_sound, positioned);
+  auto sound = track::format::parse_sound(lines);
+  // The body line stays behind the document line.
+  if (!sound) return std::unexpected(positioned_item_error(sound.error()));
+  return SoundItem{std::move(*sound)};
 }
 void SoundItem::serialize(std::string& out) const { track::serialize::serialize_sound(value, out); }
-
-std::expected<TuningItem, quiredoc::ParseError> TuningItem::parse(std::span<const std::string> lines) {
-  return read_item<TuningItem>(lines, track::multisong::parse_tuning, positioned);
-}
-void TuningItem::serialize(std::string& out) const { track::multisong::serialize_tuning(value, out); }
-
-std::expected<WaveItem, quiredoc::ParseError> WaveItem::parse(std::span<const std::string> lines) {
-  return read_item<WaveItem>(lines, track::multisong::parse_wave, positioned);
-}
-void WaveItem::serialize(std::string& out) const { track::multisong::serialize_wave(value, out); }
-
-std::expected<ReverbItem, quiredoc::ParseError> ReverbItem::parse(std::span<const std::string> lines) {
-  return read_item<ReverbItem>(lines, track::multisong::parse_reverb_preset, unpositioned);
-}
-void ReverbItem::serialize(std::string& out) const { track::multisong::serialize_reverb_preset(value, out); }
 
 std::expected<bool, quiredoc::ParseError> TrackSections::try_parse_into(std::string_view name,
                                                                         std::span<const std::string> lines,

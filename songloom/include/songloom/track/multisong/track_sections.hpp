@@ -22,7 +22,7 @@
 
 namespace songloom {
 
-// Item kinds whose models live elsewhere, each held as `value` with its block reader and writer.
+// A sound held as `value` with its block reader and writer.
 struct SoundItem {
   song::Sound value;
   static constexpr std::string_view block_name = "Sounds";
@@ -33,43 +33,16 @@ struct SoundItem {
   bool operator==(const SoundItem&) const = default;
 };
 
-struct TuningItem {
-  song::Tuning value;
-  static constexpr std::string_view block_name = "Tunings";
-  static std::expected<TuningItem, quiredoc::ParseError> parse(std::span<const std::string> lines);
-  void serialize(std::string& out) const;
-  void rename_references(const quiredoc::RenameMap&) {}
-  bool operator==(const TuningItem&) const = default;
-};
-
-struct WaveItem {
-  track::multisong::Wave value;
-  static constexpr std::string_view block_name = "Waves";
-  static std::expected<WaveItem, quiredoc::ParseError> parse(std::span<const std::string> lines);
-  void serialize(std::string& out) const;
-  void rename_references(const quiredoc::RenameMap&) {}
-  bool operator==(const WaveItem&) const = default;
-};
-
-struct ReverbItem {
-  track::multisong::ReverbPreset value;
-  static constexpr std::string_view block_name = "Reverb";
-  static std::expected<ReverbItem, quiredoc::ParseError> parse(std::span<const std::string> lines);
-  void serialize(std::string& out) const;
-  void rename_references(const quiredoc::RenameMap&) {}
-  bool operator==(const ReverbItem&) const = default;
-};
-
 struct TrackSections {
   quiredoc::SectionList<Song> songs;
   quiredoc::SectionList<Layer> layers;
   quiredoc::SectionList<SoundItem> sounds;
-  quiredoc::SectionList<TuningItem> tunings;
-  quiredoc::SectionList<WaveItem> waves;
+  quiredoc::SectionList<song::Tuning> tunings;
+  quiredoc::SectionList<track::multisong::Wave> waves;
   quiredoc::SectionList<SubtitleTrack> subtitles;
   quiredoc::SectionList<Motif> motifs;
   quiredoc::SectionList<Snapshot> snapshots;
-  quiredoc::SectionList<ReverbItem> reverb_presets;
+  quiredoc::SectionList<track::multisong::ReverbPreset> reverb_presets;
 
   // Claims the nine block names; a failing item leaves the lists as they were.
   std::expected<bool, quiredoc::ParseError> try_parse_into(std::string_view name, std::span<const std::string> lines,
