@@ -9,6 +9,7 @@
 
 #include <songloom/system.hpp>
 #include <songloom/synth.hpp>
+#include <songloom/track/graph.hpp>
 #include <songloom/track/player.hpp>
 #include <songloom/track/player/voices.hpp>
 
@@ -150,6 +151,16 @@ extern const std::string_view sounds_track;
 extern const std::string_view menu_track;
 // One song per course theme, named after it.
 std::string_view course_track(rallox_logic::TrackVariant theme);
+
+// The menu song compiled with its instruments.
+std::expected<songloom::track::graph::SongProgram, quiredoc::ParseError> menu_program();
+
+// The course song of a theme compiled for a race: its song repeats as "loop" until the runtime
+// parameter "lap" reaches 1, then hands over to "final", which repeats itself and adds the
+// "Final Lead" (the Lead's notes on the "lead" sound an octave up, at 0.8 of its volume) when the
+// song has a layer named "Lead". Nothing for a theme of 12 and above, or when the text does not
+// compile.
+std::optional<songloom::track::graph::SongProgram> racing_program(std::size_t theme);
 
 // ---- The sound set ----
 
