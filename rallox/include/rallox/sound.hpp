@@ -243,7 +243,8 @@ public:
   }
 
   // One sustained engine voice per car, in car order, silent until its first `update_engine`.
-  // A car whose voice cannot be made gets none; the cars after it move up one place.
+  // A car whose voice cannot be made stays silent and keeps its place, so that the cars after it
+  // are still steered by their own index.
   void start_engines(std::span<const rallox_logic::CarVariant> variants) {
     stop_engines();
     if (!instruments_) return;
@@ -251,24 +252,34 @@ public:
       const EngineSound engine = engine_for(variant);
       auto made = songloom::track::player::sound_sustained(*instruments_, engine.sound,
                                                            engine_pitch(engine.base_frequency));
-      if (!made) continue;
+      if (!made) {
+        engines_.emplace_back();
+        continue;
+      }
       auto& [voice, handle] = *made;
       handle.set_gain(0.0f);
       output_.play_voice(std::move(voice));
-      engines_.push_back(std::move(handle));
+      engines_.emplace_back(std::move(handle));
     }
   }
   void update_engine(std::size_t car, float speed, float top_speed, float throttle) {
-    if (car >= engines_.size()) return;
+    if (car >= engines_.size() || !engines_[car]) return;
     const EngineControl control = engine_control(speed, top_speed, throttle);
-    engines_[car].set_pitch(control.pitch);
-    engines_[car].set_gain(control.gain);
+    engines_[car]->set_pitch(control.pitch);
+    engines_[car]->set_gain(control.gain);
   }
   void stop_engines() {
-    for (const auto& handle : engines_) handle.release();
+    for (const auto& handle : engines_) {
+      if (handle) handle->release();
+    }
     engines_.clear();
   }
-  std::size_t engine_count() const { return engines_.size(); }
+  // The engines that sound.
+  std::size_t engine_count() const {
+    std::size_t count = 0;
+    for (const auto& handle : engines_) count += handle ? 1u : 0u;
+    return count;
+  }
 
   // The ambient one-shots of a course theme for one frame of `dt` seconds. They belong to the
   // ambience, so the effects volume does not scale them.
@@ -291,7 +302,7 @@ private:
 
   Output output_;
   std::optional<songloom::track::player::DocumentBank> instruments_;
-  std::vector<songloom::synth::VoiceHandle> engines_;
+  std::vector<std::optional<songloom::synth::VoiceHandle>> engines_;  // one per car
   Volumes volumes_;
   AmbientSounds ambient_;
 };

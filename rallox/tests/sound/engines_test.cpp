@@ -108,8 +108,8 @@ TEST(EnginesTest, UpdatesBeyondTheEnginesDoNothing) {
   EXPECT_EQ(peak(pull(sounds.output().voices[0], 1'000)), 0.0f);
 }
 
-TEST(EnginesTest, ACarWhoseSoundIsMissingIsSkipped) {
-  // Only the smooth engine exists: the tank gets no engine and the cars behind it move up.
+TEST(EnginesTest, ACarWhoseSoundIsMissingStaysSilentWithoutShiftingTheOthers) {
+  // Only the smooth engine exists: the tank gets no engine, and the glass car is still car 2.
   const auto document = instruments("# Sounds\n\n## engine_smooth\nsine 1\n@volume 0.08\n");
   ASSERT_NE(document, nullptr);
   Sounds sounds;
@@ -117,7 +117,13 @@ TEST(EnginesTest, ACarWhoseSoundIsMissingIsSkipped) {
   const std::array variants{CarVariant::Racer, CarVariant::Tank, CarVariant::Glass};
   sounds.start_engines(variants);
   EXPECT_EQ(sounds.engine_count(), 2u);
-  EXPECT_EQ(sounds.output().voices.size(), 2u);
+  ASSERT_EQ(sounds.output().voices.size(), 2u);
+  sounds.update_engine(1, 20.0f, 20.0f, 1.0f);  // the tank: nothing to steer
+  EXPECT_EQ(peak(pull(sounds.output().voices[0], 1'000)), 0.0f);
+  EXPECT_EQ(peak(pull(sounds.output().voices[1], 1'000)), 0.0f);
+  sounds.update_engine(2, 20.0f, 20.0f, 1.0f);
+  EXPECT_EQ(peak(pull(sounds.output().voices[0], 1'000)), 0.0f);
+  EXPECT_GT(peak(pull(sounds.output().voices[1], 1'000)), 0.0f);
 }
 
 TEST(EnginesTest, StoppingAndRestartingReleasesTheOldVoices) {
