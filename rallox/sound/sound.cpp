@@ -121,3 +121,13 @@ Ambience ambience_for(std::size_t theme) {
 }
 
 }  // namespace rallox::sound
+
+namespace rallox::sound {
+
+std::expected<std::shared_ptr<const InstrumentDocument>, quiredoc::ParseError> read_instruments(std::string_view text) {
+  auto document = InstrumentDocument::parse_with(text, false);
+  if (!document) return std::unexpected(std::move(document.error()));
+  return std::make_shared<const InstrumentDocument>(std::move(*document));
+}
+
+}  // namespace rallox::sound

@@ -9,14 +9,24 @@
 
 #include <songloom/system.hpp>
 #include <songloom/synth.hpp>
+#include <songloom/track/graph.hpp>
+#include <songloom/track/player.hpp>
+#include <songloom/track/player/voices.hpp>
+
+#include <quiredoc/error.hpp>
 
 #include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <initializer_list>
+#include <optional>
+#include <span>
+#include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace rallox::sound {
 
@@ -54,8 +64,9 @@ constexpr EventSound noise(Milliseconds duration, float volume, float decay, Mil
 // Where the sound set sends what it makes. Bound at build time so that tests can record the
 // event sounds before they turn into opaque voices.
 template <class O>
-concept SoundOutput = requires(O& output, const EventSound& sound, float volume) {
+concept SoundOutput = requires(O& output, const EventSound& sound, float volume, songloom::synth::Voice voice) {
   output.play_event(sound);
+  output.play_voice(std::move(voice));
   output.stop_ambient();
   output.set_ambient_volume(volume);
 };
@@ -68,6 +79,7 @@ public:
 
   // Plays at once, or after the sound's delay.
   void play_event(const EventSound& sound) const;
+  void play_voice(songloom::synth::Voice voice) const { system_.play(std::move(voice)); }
   void stop_ambient() { system_.stop_ambient(); }
   void set_ambient_volume(float volume) { system_.set_ambient_volume(volume); }
 
@@ -97,6 +109,11 @@ struct EngineControl {
 // r = clamp(speed / top speed, 0, 2): from 0.8× pitch and 0.09 gain at standstill and idle
 // throttle to 2.8× and full gain at top speed with full throttle.
 EngineControl engine_control(float speed, float top_speed, float throttle);
+
+using InstrumentDocument = songloom::track::player::MusicDocument;
+
+// "sounds.track" (or any text holding the engine sounds) read as the document the engines play from.
+std::expected<std::shared_ptr<const InstrumentDocument>, quiredoc::ParseError> read_instruments(std::string_view text);
 
 // ---- Ambience ----
 
@@ -135,6 +152,16 @@ extern const std::string_view menu_track;
 // One song per course theme, named after it.
 std::string_view course_track(rallox_logic::TrackVariant theme);
 
+// The menu song compiled with its instruments.
+std::expected<songloom::track::graph::SongProgram, quiredoc::ParseError> menu_program();
+
+// The course song of a theme compiled for a race: its song repeats as "loop" until the runtime
+// parameter "lap" reaches 1, then hands over to "final", which repeats itself and adds the
+// "Final Lead" (the Lead's notes on the "lead" sound an octave up, at 0.8 of its volume) when the
+// song has a layer named "Lead". Nothing for a theme of 12 and above, or when the text does not
+// compile.
+std::optional<songloom::track::graph::SongProgram> racing_program(std::size_t theme);
+
 // ---- The sound set ----
 
 struct Volumes {
@@ -150,6 +177,12 @@ public:
   explicit BasicGameSounds(Output output) : output_(std::move(output)) {}
 
   Output& output() { return output_; }
+
+  // The instrument document the engines are made from; without one there are no engine sounds.
+  void set_instruments(std::shared_ptr<const InstrumentDocument> document) {
+    instruments_ = document ? std::optional<songloom::track::player::DocumentBank>(std::move(document))
+                            : std::nullopt;
+  }
 
   const Volumes& volumes() const { return volumes_; }
   // Values from the settings, 0 to 1. Applied to the ambience by `apply_volumes`; the effects
@@ -209,6 +242,45 @@ public:
           tone(80ms, 1200.0f, -4000.0f, 0.05f, 0.998f, 50ms), tone(200ms, 120.0f, -100.0f, 0.3f, 0.9998f)});
   }
 
+  // One sustained engine voice per car, in car order, silent until its first `update_engine`.
+  // A car whose voice cannot be made stays silent and keeps its place, so that the cars after it
+  // are still steered by their own index.
+  void start_engines(std::span<const rallox_logic::CarVariant> variants) {
+    stop_engines();
+    if (!instruments_) return;
+    for (const rallox_logic::CarVariant variant : variants) {
+      const EngineSound engine = engine_for(variant);
+      auto made = songloom::track::player::sound_sustained(*instruments_, engine.sound,
+                                                           engine_pitch(engine.base_frequency));
+      if (!made) {
+        engines_.emplace_back();
+        continue;
+      }
+      auto& [voice, handle] = *made;
+      handle.set_gain(0.0f);
+      output_.play_voice(std::move(voice));
+      engines_.emplace_back(std::move(handle));
+    }
+  }
+  void update_engine(std::size_t car, float speed, float top_speed, float throttle) {
+    if (car >= engines_.size() || !engines_[car]) return;
+    const EngineControl control = engine_control(speed, top_speed, throttle);
+    engines_[car]->set_pitch(control.pitch);
+    engines_[car]->set_gain(control.gain);
+  }
+  void stop_engines() {
+    for (const auto& handle : engines_) {
+      if (handle) handle->release();
+    }
+    engines_.clear();
+  }
+  // The engines that sound.
+  std::size_t engine_count() const {
+    std::size_t count = 0;
+    for (const auto& handle : engines_) count += handle ? 1u : 0u;
+    return count;
+  }
+
   // The ambient one-shots of a course theme for one frame of `dt` seconds. They belong to the
   // ambience, so the effects volume does not scale them.
   void update_ambient(std::size_t theme, float dt) {
@@ -229,6 +301,8 @@ private:
   }
 
   Output output_;
+  std::optional<songloom::track::player::DocumentBank> instruments_;
+  std::vector<std::optional<songloom::synth::VoiceHandle>> engines_;  // one per car
   Volumes volumes_;
   AmbientSounds ambient_;
 };

@@ -15,10 +15,12 @@ namespace {
 
 struct RecordingOutput {
   std::vector<EventSound> played;
+  std::vector<songloom::synth::Voice> voices;
   std::vector<float> ambient_volumes;
   int ambient_stops = 0;
 
   void play_event(const EventSound& sound) { played.push_back(sound); }
+  void play_voice(songloom::synth::Voice voice) { voices.push_back(std::move(voice)); }
   void stop_ambient() { ++ambient_stops; }
   void set_ambient_volume(float volume) { ambient_volumes.push_back(volume); }
 };
