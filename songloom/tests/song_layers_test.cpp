@@ -1,5 +1,7 @@
 #include "test_bank.hpp"
 
+#include <songloom/track/graph.hpp>
+#include <songloom/track/multisong/resolve.hpp>
 #include <songloom/track/player/render.hpp>
 #include <songloom/track/player/song_player.hpp>
 
@@ -186,6 +188,52 @@ TEST(SongLayers, MixerInputFromBuffers) {
   EXPECT_EQ(input.layers[1].loop_start(), std::optional<std::uint64_t>(2u * 22'050u));
   EXPECT_EQ(input.layers[1].cursor(), 60u);
   EXPECT_EQ(volume_bindings(layers)[2], looped.volume_binding);
+}
+
+
+graph::SongProgram program_of(const std::string& text) {
+  const std::vector<std::pair<std::string, std::string>> sources = {{"song.track", text}};
+  auto program = graph::SongProgram::from_sources("song.track", sources);
+  EXPECT_TRUE(program.has_value()) << program.error().message();
+  return program ? std::move(*program) : graph::SongProgram{};
+}
+
+TEST(SongLayers, ResolveSongLayersAndLength) {
+  // "b" places "c" at beat 6 and "c" ends at beat 3, so "b" reaches beat 9; "a" is named twice.
+  const graph::SongProgram program = program_of(
+      "# Songs\n\n## main\n@tempo 90 45\n@param lap 0.25\n@layer a\n@layer b\n@layer a\n\n"
+      "## fixed\n@length 4\n@layer b\n\n## empty\n@tempo 0.5\n\n## broken\n@layer a\n@layer nowhere\n\n"
+      "# Layers\n\n## a\nsine 0 0 2\n\n## b\nsubtrack c 6\n\n## c\nsine 1 0 2\n");
+  const MusicDocument& document = program.document;
+
+  const auto main = resolve_song_layers(document, "main");
+  ASSERT_TRUE(main.has_value()) << main.error().message();
+  ASSERT_EQ(main->layers.size(), 3u);
+  EXPECT_EQ(main->layers[0], main->layers[2]) << "a repeated name yields the same layer";
+  EXPECT_EQ(main->layers[0], multisong::resolve_layer(document, "a"));
+  EXPECT_EQ(main->tempo.bpm, 90.0f);
+  EXPECT_EQ(main->tempo.ratio, 0.5f);
+  EXPECT_EQ(main->tempo.span, 9.0f) << "the ramp spans the whole song, subtracks included";
+  EXPECT_EQ(main->parameters, (Parameters{{"lap", 0.25f}}));
+  EXPECT_EQ(song_length(document, *multisong::resolve_song(document, "main"), main->layers), 9.0f);
+
+  const auto fixed = resolve_song_layers(document, "fixed");
+  ASSERT_TRUE(fixed.has_value());
+  EXPECT_EQ(fixed->tempo.span, 4.0f) << "a fixed length wins over later content";
+
+  const auto empty = resolve_song_layers(document, "empty");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->layers.empty());
+  EXPECT_EQ(empty->tempo.bpm, 1.0f);
+  EXPECT_EQ(empty->tempo.span, 0x1p-23f);
+  EXPECT_EQ(song_length(document, *multisong::resolve_song(document, "empty"), {}), 0.0f);
+
+  const auto unknown = resolve_song_layers(document, "missing");
+  ASSERT_FALSE(unknown.has_value());
+  EXPECT_EQ(unknown.error().message(), "unknown song 'missing'");
+  const auto broken = resolve_song_layers(document, "broken");
+  ASSERT_FALSE(broken.has_value());
+  EXPECT_EQ(broken.error().message(), "unknown layer 'nowhere'");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <songloom/track/player/effects.hpp>
 #include <songloom/track/player/render.hpp>
 
+#include <songloom/track/layer_graph.hpp>
+#include <songloom/track/multisong/resolve.hpp>
+
 #include <basis/saturate.hpp>
 
 #include <algorithm>
@@ -23,6 +26,38 @@ std::expected<std::vector<const Layer*>, PlayerError> resolve_layers(const Sound
     layers.push_back(layer);
   }
   return layers;
+}
+
+std::expected<SongLayers, PlayerError> resolve_song_layers(const MusicDocument& document, std::string_view song_name) {
+  const Song* song = multisong::resolve_song(document, song_name);
+  if (song == nullptr) {
+    return std::unexpected(PlayerError::unknown_song(std::string(song_name)));
+  }
+  SongLayers resolved;
+  resolved.layers.reserve(song->layers.size());
+  for (const std::string& name : song->layers) {
+    const Layer* layer = multisong::resolve_layer(document, name);
+    if (layer == nullptr) {
+      return std::unexpected(PlayerError::unknown_layer(name));
+    }
+    resolved.layers.push_back(layer);
+  }
+  const float length = song_length(document, *song, resolved.layers);
+  // A song without content still needs a ramp span above zero to divide by.
+  constexpr float least_span = 0x1p-23f;
+  resolved.tempo = song::Tempo{std::fmax(song->bpm, 1.0f), std::fmax(song->ratio, 0.001f), std::fmax(length, least_span)};
+  resolved.parameters = song->params;
+  return resolved;
+}
+
+float song_length(const MusicDocument& document, const Song& song, const std::vector<const Layer*>& layers) {
+  if (song.length) {
+    return *song.length;
+  }
+  if (layers.empty()) {
+    return 0.0f;
+  }
+  return LayerGraph(document.sections.layers.items, document.sections.motifs.items).song_length(song);
 }
 
 std::uint64_t song_end_frame(const song::Tempo& tempo, float beat) {

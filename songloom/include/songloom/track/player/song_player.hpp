@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace songloom::track::player {
@@ -25,6 +26,22 @@ using Parameters = std::map<std::string, float>;
 // The song's layers in its order, each the first layer of its name; a repeated name gives the
 // same layer twice. A name without a layer fails before anything is rendered.
 std::expected<std::vector<const Layer*>, PlayerError> resolve_layers(const SoundBank& bank, const Song& song);
+
+// The song's layers with the tempo they render under and a copy of its parameter defaults.
+struct SongLayers {
+  std::vector<const Layer*> layers;
+  // The song's tempo with its ramp stretched over the whole song.
+  song::Tempo tempo;
+  Parameters parameters;
+};
+
+// The first song of the name; an unknown song or a song naming a missing layer fails.
+std::expected<SongLayers, PlayerError> resolve_song_layers(const MusicDocument& document, std::string_view song_name);
+
+// The song's fixed length, else the furthest beat that any of its layers reaches (0 without
+// layers). The layers are those named by the song, so the document's own layer graph measures
+// them; the list is only checked against the song.
+float song_length(const MusicDocument& document, const Song& song, const std::vector<const Layer*>& layers);
 
 // The frame at which the song reaches the beat; negative and not-a-number times give 0.
 std::uint64_t song_end_frame(const song::Tempo& tempo, float beat);
