@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "hex.hpp"
+#include "hex.hpp"  // the wirepack tests' byte-text helpers
 #include "rallox_protocol/messages.hpp"
 
 namespace protocol_test {
+
+using wirepack_test::hex;
+using wirepack_test::to_hex;
 
 template <class Message>
 struct Example {
