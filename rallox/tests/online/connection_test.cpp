@@ -61,13 +61,21 @@ TEST(Connection, SendsTheFirstMessageFirstThenQueuedMessagesInOrder) {
   EXPECT_EQ(session->undecodable_count(), 0u);
 }
 
-TEST(Connection, DeliversServerMessagesInOrder) {
+// A connection to a fresh test server, with the server's side of it.
+class Connected : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(connection) << connection.error();
+    ASSERT_TRUE(session);
+  }
+
   TestServer server;
-  auto inbox = std::make_shared<Inbox>();
-  auto connection = Connection::open(server.url(), inbox, std::nullopt);
-  ASSERT_TRUE(connection) << connection.error();
-  auto session = server.next_session();
-  ASSERT_TRUE(session);
+  SharedInbox inbox = std::make_shared<Inbox>();
+  std::expected<Connection, std::string> connection = Connection::open(server.url(), inbox, std::nullopt);
+  std::optional<testing::TestSession> session = server.next_session();
+};
+
+TEST_F(Connected, DeliversServerMessagesInOrder) {
   std::vector<ServerMessage> sent;
   for (int i = 0; i < 100; ++i) {
     sent.push_back(notice(std::to_string(i)));
@@ -77,14 +85,7 @@ TEST(Connection, DeliversServerMessagesInOrder) {
   EXPECT_TRUE(connection->running());
 }
 
-TEST(Connection, SkipsWhatItCannotUseAndKeepsReading) {
-  TestServer server;
-  auto inbox = std::make_shared<Inbox>();
-  auto connection = Connection::open(server.url(), inbox, std::nullopt);
-  ASSERT_TRUE(connection) << connection.error();
-  auto session = server.next_session();
-  ASSERT_TRUE(session);
-
+TEST_F(Connected, SkipsWhatItCannotUseAndKeepsReading) {
   std::vector<std::uint8_t> unknown_tag{16, 0, 0, 0, 0, 0, 0, 0};
   std::vector<std::uint8_t> truncated = rallox_protocol::encode_server(notice("cut short"));
   truncated.resize(truncated.size() - 2);
@@ -137,13 +138,7 @@ TEST(Connection, ReaderEndsWhenTheServerGoesAway) {
   }
 }
 
-TEST(Connection, AMessageOfExactlyTheLimitIsRead) {
-  TestServer server;
-  auto inbox = std::make_shared<Inbox>();
-  auto connection = Connection::open(server.url(), inbox, std::nullopt);
-  ASSERT_TRUE(connection) << connection.error();
-  auto session = server.next_session();
-  ASSERT_TRUE(session);
+TEST_F(Connected, AMessageOfExactlyTheLimitIsRead) {
   auto big = rallox_protocol::encode_server(ServerMessage{ServerMessage::Joined{"", 7}});
   big.resize(read_message_limit, 0xAB);  // trailing bytes, ignored by the decoder
   session->send_raw(big);
@@ -151,13 +146,7 @@ TEST(Connection, AMessageOfExactlyTheLimitIsRead) {
   EXPECT_TRUE(connection->running());
 }
 
-TEST(Connection, CloseSendsACloseFrameWithoutPayloadAndEndsTheReader) {
-  TestServer server;
-  auto inbox = std::make_shared<Inbox>();
-  auto connection = Connection::open(server.url(), inbox, std::nullopt);
-  ASSERT_TRUE(connection) << connection.error();
-  auto session = server.next_session();
-  ASSERT_TRUE(session);
+TEST_F(Connected, CloseSendsACloseFrameWithoutPayloadAndEndsTheReader) {
   connection->send(rallox_protocol::encode_client(ClientMessage{ClientMessage::StartRace{}}));
   connection->close();  // returns once the reader has ended
   EXPECT_FALSE(connection->running());
@@ -168,13 +157,7 @@ TEST(Connection, CloseSendsACloseFrameWithoutPayloadAndEndsTheReader) {
   EXPECT_FALSE(session->close_frame_had_payload());
 }
 
-TEST(Connection, StopDropsTheSocketWithoutCloseFrame) {
-  TestServer server;
-  auto inbox = std::make_shared<Inbox>();
-  auto connection = Connection::open(server.url(), inbox, std::nullopt);
-  ASSERT_TRUE(connection) << connection.error();
-  auto session = server.next_session();
-  ASSERT_TRUE(session);
+TEST_F(Connected, StopDropsTheSocketWithoutCloseFrame) {
   connection->stop();
   EXPECT_FALSE(connection->running());
   ASSERT_TRUE(session->wait_ended());
