@@ -120,6 +120,21 @@ Ambience ambience_for(std::size_t theme) {
   }
 }
 
+songloom::texture::Texture Ambience::texture() const {
+  using songloom::texture::Texture;
+  Texture texture = [this] {
+    switch (bed) {
+      case Bed::Wind: return Texture::wind();
+      case Bed::Rain: return Texture::rain();
+      case Bed::Electric: return Texture::electric();
+      case Bed::Lava: return Texture::lava();
+    }
+    return Texture::lava();
+  }();
+  texture.set_master_gain(master_gain);
+  return texture;
+}
+
 }  // namespace rallox::sound
 
 namespace rallox::sound {

@@ -9,14 +9,17 @@
 
 #include <songloom/system.hpp>
 #include <songloom/synth.hpp>
+#include <songloom/texture.hpp>
 #include <songloom/track/graph.hpp>
 #include <songloom/track/player.hpp>
+#include <songloom/track/player/player.hpp>
 #include <songloom/track/player/voices.hpp>
 
 #include <quiredoc/error.hpp>
 
 #include <chrono>
 #include <cmath>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -62,13 +65,17 @@ constexpr EventSound noise(Milliseconds duration, float volume, float decay, Mil
 }
 
 // Where the sound set sends what it makes. Bound at build time so that tests can record the
-// event sounds before they turn into opaque voices.
+// event sounds before they turn into opaque voices. The music renders and plays on the output's
+// sound system.
 template <class O>
-concept SoundOutput = requires(O& output, const EventSound& sound, float volume, songloom::synth::Voice voice) {
+concept SoundOutput = requires(O& output, const EventSound& sound, float volume, songloom::synth::Voice voice,
+                               songloom::texture::Texture texture) {
   output.play_event(sound);
   output.play_voice(std::move(voice));
+  output.play_ambient(std::move(texture));
   output.stop_ambient();
   output.set_ambient_volume(volume);
+  { output.system() } -> std::convertible_to<const songloom::system::SoundSystem&>;
 };
 
 // The sound set's output on the real sound system: without a device everything is dropped.
@@ -80,6 +87,7 @@ public:
   // Plays at once, or after the sound's delay.
   void play_event(const EventSound& sound) const;
   void play_voice(songloom::synth::Voice voice) const { system_.play(std::move(voice)); }
+  void play_ambient(songloom::texture::Texture texture) { system_.play_ambient(std::move(texture)); }
   void stop_ambient() { system_.stop_ambient(); }
   void set_ambient_volume(float volume) { system_.set_ambient_volume(volume); }
 
@@ -139,6 +147,9 @@ struct Ambience {
   Bed bed;
   float master_gain;
 
+  // The bed's texture preset at this master gain.
+  songloom::texture::Texture texture() const;
+
   friend bool operator==(const Ambience&, const Ambience&) = default;
 };
 Ambience ambience_for(std::size_t theme);
@@ -185,10 +196,48 @@ public:
   }
 
   const Volumes& volumes() const { return volumes_; }
-  // Values from the settings, 0 to 1. Applied to the ambience by `apply_volumes`; the effects
-  // volume scales every event sound played from then on.
+  // Values from the settings, 0 to 1. Applied to the ambience and the music by `apply_volumes`;
+  // the effects volume scales every event sound played from then on.
   void set_volumes(Volumes volumes) { volumes_ = volumes; }
-  void apply_volumes() { output_.set_ambient_volume(volumes_.ambient); }
+  void apply_volumes() {
+    output_.set_ambient_volume(volumes_.ambient);
+    music_.set_master_volume(volumes_.music);
+  }
+
+  const songloom::track::player::SongPlayer& music() const { return music_; }
+
+  // ---- Music ----
+  // Both starts block until every layer of the first song is rendered. Music that cannot be
+  // compiled, rendered or played stays silent without a message.
+
+  // The menu song; the race's ambience and engines stop.
+  void start_menu_music() {
+    if (auto program = menu_program()) {
+      (void)music_.play(output_.system(), std::move(*program));
+    } else {
+      music_.stop();
+    }
+    output_.stop_ambient();
+    stop_engines();
+    apply_volumes();
+  }
+
+  // The course song of a theme, repeating until the final lap, and the theme's ambience bed.
+  void start_racing_music(std::size_t theme) {
+    // A new race starts before its final lap: a "lap" left over from the previous race would hand
+    // the music over to its final-lap song at the end of the first pass.
+    music_.params.erase("lap");
+    if (auto program = racing_program(theme)) {
+      (void)music_.play(output_.system(), std::move(*program));
+    } else {
+      music_.stop();  // no course music: the menu song must not play on into the race
+    }
+    output_.play_ambient(ambience_for(theme).texture());
+    apply_volumes();
+  }
+
+  // The course music hands over to its final-lap song at the end of its current pass.
+  void set_final_lap() { music_.params.insert_or_assign("lap", 1.0f); }
 
   void play_navigate() { play({tone(40ms, 600.0f, 0.0f, 0.1f, 0.999f)}); }
   void play_toggle() { play({tone(50ms, 400.0f, 200.0f, 0.1f, 0.999f)}); }
@@ -301,6 +350,8 @@ private:
   }
 
   Output output_;
+  // Declared after the output: its player leaves the output's mixer before the mixer goes.
+  songloom::track::player::SongPlayer music_;
   std::optional<songloom::track::player::DocumentBank> instruments_;
   std::vector<std::optional<songloom::synth::VoiceHandle>> engines_;  // one per car
   Volumes volumes_;

@@ -19,8 +19,12 @@ struct VoiceOutput {
 
   void play_event(const EventSound&) {}
   void play_voice(songloom::synth::Voice voice) { voices.push_back(std::move(voice)); }
+  void play_ambient(songloom::texture::Texture) {}
   void stop_ambient() {}
   void set_ambient_volume(float) {}
+  songloom::system::SoundSystem& system() { return sound; }
+
+  songloom::system::SoundSystem sound{std::nullopt};
 };
 
 using Sounds = BasicGameSounds<VoiceOutput>;

@@ -1,3 +1,5 @@
+#include "recording_output.hpp"
+
 #include <rallox/sound.hpp>
 
 #include <audioout/mixer.hpp>
@@ -13,19 +15,8 @@
 namespace rallox::sound {
 namespace {
 
-struct RecordingOutput {
-  std::vector<EventSound> played;
-  std::vector<songloom::synth::Voice> voices;
-  std::vector<float> ambient_volumes;
-  int ambient_stops = 0;
-
-  void play_event(const EventSound& sound) { played.push_back(sound); }
-  void play_voice(songloom::synth::Voice voice) { voices.push_back(std::move(voice)); }
-  void stop_ambient() { ++ambient_stops; }
-  void set_ambient_volume(float volume) { ambient_volumes.push_back(volume); }
-};
-
-using Recorded = BasicGameSounds<RecordingOutput>;
+using testing::Recorded;
+using testing::rms;
 
 std::string describe(const EventSound& s) {
   return (s.kind == EventSound::Kind::Tone ? "tone " : "noise ") + std::to_string(s.delay.count()) + "ms+" +
@@ -168,12 +159,13 @@ TEST(GameSoundsTest, EffectsVolumeScalesEventSounds) {
   }
 }
 
-TEST(GameSoundsTest, ApplyVolumesSetsTheAmbienceVolume) {
+TEST(GameSoundsTest, ApplyVolumesSetsTheAmbienceAndMusicVolumes) {
   Recorded sounds;
   sounds.set_volumes({.music = 0.2f, .effects = 0.3f, .ambient = 0.4f});
   sounds.apply_volumes();
   ASSERT_EQ(sounds.output().ambient_volumes.size(), 1u);
   EXPECT_EQ(sounds.output().ambient_volumes[0], 0.4f);
+  EXPECT_EQ(sounds.music().master_volume(), 0.2f);
   EXPECT_TRUE(sounds.output().played.empty());
 }
 
@@ -328,12 +320,6 @@ TEST(SystemOutputTest, WithoutADeviceEverythingReturns) {
   for (int i = 0; i < 100; ++i) sounds.update_ambient(6, 1.0f);
   sounds.apply_volumes();
   EXPECT_FALSE(sounds.output().system().is_present());
-}
-
-double rms(const std::vector<float>& samples, std::size_t from, std::size_t to) {
-  double sum = 0.0;
-  for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(samples[i]) * samples[i];
-  return std::sqrt(sum / static_cast<double>(to - from));
 }
 
 TEST(SystemOutputTest, DelayedNotesStartAfterTheirDelay) {

@@ -30,6 +30,9 @@ public:
   // A tone frequency of 0 means no hum.
   static Texture custom(float master_gain, float tone_frequency, float tone_gain, const std::array<BandShape, 3>& bands);
 
+  // Scales the whole bed; a preset starts at 1.
+  void set_master_gain(float gain) { master_gain_ = gain; }
+
   // Always a sample: the texture never ends.
   std::optional<float> next();
 

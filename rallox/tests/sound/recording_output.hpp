@@ -1,0 +1,65 @@
+#pragma once
+
+// Test outputs of the sound set: one that records what it is sent, and a mixer that the test pulls
+// itself in place of an output device.
+
+#include <rallox/sound.hpp>
+
+#include <audioout/device.hpp>
+#include <audioout/mixer.hpp>
+
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace rallox::sound::testing {
+
+// Records the event sounds, engine voices and ambience calls; the music renders and plays on
+// `sound` (absent unless given).
+struct RecordingOutput {
+  RecordingOutput() = default;
+  explicit RecordingOutput(songloom::system::SoundSystem system) : sound(std::move(system)) {}
+
+  std::vector<EventSound> played;
+  std::vector<songloom::synth::Voice> voices;
+  std::vector<songloom::texture::Texture> beds;
+  std::vector<float> ambient_volumes;
+  int ambient_stops = 0;
+  songloom::system::SoundSystem sound{std::nullopt};
+
+  void play_event(const EventSound& sound) { played.push_back(sound); }
+  void play_voice(songloom::synth::Voice voice) { voices.push_back(std::move(voice)); }
+  void play_ambient(songloom::texture::Texture texture) { beds.push_back(std::move(texture)); }
+  void stop_ambient() { ++ambient_stops; }
+  void set_ambient_volume(float volume) { ambient_volumes.push_back(volume); }
+  songloom::system::SoundSystem& system() { return sound; }
+};
+
+using Recorded = BasicGameSounds<RecordingOutput>;
+
+// Stereo 44,100 Hz, as a device would run. Declare it before the sound set that plays into it.
+struct PulledMixer {
+  audioout::Mixer mixer{2, 44'100};
+
+  songloom::system::SoundSystem system() const {
+    return songloom::system::SoundSystem(songloom::system::Backend::on_mixer(
+        mixer.input(), audioout::StreamConfig{2, 44'100, std::nullopt}));
+  }
+
+  // The next `frames` stereo frames.
+  std::vector<float> pull(std::size_t frames) {
+    std::vector<float> out(2 * frames);
+    mixer.render(out);
+    return out;
+  }
+};
+
+inline double rms(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+  double sum = 0.0;
+  for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+  return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+}  // namespace rallox::sound::testing
