@@ -210,6 +210,17 @@ TEST(Followers, WithoutAMixTheFollowerStartsAtOnce) {
   EXPECT_TRUE(driver.player.is_playing());
 }
 
+TEST(Followers, StartingPastTheEndGoesOnToTheFollowerAtOnce) {
+  Driver driver;
+  ASSERT_TRUE(driver.player.play_at(driver.sound, program_of(course_song), 5.0f).has_value());
+  EXPECT_EQ(driver.player.shared()->position_frames(), 5 * beat_frames);
+  driver.player.params["lap"] = 1.0f;
+  driver.update();
+  EXPECT_EQ(driver.song(), "final");
+  driver.pull(64);
+  EXPECT_FALSE(driver.silent(0, 64)) << "the follower plays from the first frame";
+}
+
 TEST(Followers, JumpAtsFireOnceInDocumentOrder) {
   const std::string song =
       "# Songs\n\n"
