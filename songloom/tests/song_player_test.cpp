@@ -2,11 +2,15 @@
 #include <songloom/track/graph.hpp>
 #include <songloom/track/player/player.hpp>
 
+#include "program_text.hpp"
+
 #include <audioout/mixer.hpp>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -15,12 +19,7 @@
 namespace songloom::track::player {
 namespace {
 
-graph::SongProgram program_of(const std::string& text) {
-  const std::vector<std::pair<std::string, std::string>> sources = {{"song.track", text}};
-  auto program = graph::SongProgram::from_sources("song.track", sources);
-  EXPECT_TRUE(program.has_value()) << program.error().message();
-  return program ? std::move(*program) : graph::SongProgram{};
-}
+using testing::program_of;
 
 // A song that stays silent for its first 64 beats, so that whatever sounds earlier is a stinger.
 const std::string quiet_song =
@@ -137,6 +136,49 @@ TEST(SongPlayer, BeatOfATempoRamp) {
   const auto frames = static_cast<std::uint64_t>(8.0 * std::log(2.0) * 44'100.0);
   output.pull(frames);
   EXPECT_NEAR(*player.current_song_beat(), 8.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace songloom::track::player
+
+namespace songloom::track::player {
+namespace {
+
+TEST(SongPlayer, SeekSpeedAndAnUnquantizedStinger) {
+  PulledOutput output;
+  SongPlayer player;
+  ASSERT_TRUE(player.play(output.sound, program_of(quiet_song)).has_value());
+
+  // Seeking waits for the audio thread, so the output runs on a thread of its own here.
+  std::atomic<bool> running{true};
+  // It pulls at most 256 frames a millisecond, so without the seek it could not get near 10 s
+  // within the seek's wait.
+  std::thread audio([&] {
+    while (running) {
+      output.pull(256);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  const auto sought = player.seek(std::chrono::seconds(10));
+  running = false;
+  audio.join();
+  ASSERT_TRUE(sought.has_value());
+  const std::uint64_t after_seek = player.shared()->position_frames();
+  EXPECT_GE(after_seek, 441'000u);
+
+  // At double speed the mix moves two frames per output frame (after the control is picked up).
+  player.set_speed(2.0f);
+  output.pull(4'410);
+  const std::uint64_t before = player.shared()->position_frames();
+  output.pull(4'410);
+  EXPECT_EQ(player.shared()->position_frames() - before, 8'820u);
+  player.set_speed(1.0f);
+  output.pull(4'410);
+
+  // Quantize 0 starts the stinger where the mix is now, inside the song's silent stretch.
+  const DocumentBank bank(player.playback()->document);
+  ASSERT_TRUE(player.play_stinger(bank, "hit", "sine", 0, std::nullopt).has_value());
+  EXPECT_TRUE(output.pull(64).has_value());
 }
 
 }  // namespace

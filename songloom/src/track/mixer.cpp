@@ -37,16 +37,23 @@ float soft_clip(float x) {
 
 MixerLayer::MixerLayer(std::vector<float> samples, bool looping, std::uint64_t loop_start_frame,
                        std::uint64_t start_frame)
-    : samples_(std::move(samples)) {
+    : MixerLayer(std::make_shared<const std::vector<float>>(std::move(samples)), looping, loop_start_frame,
+                 start_frame) {}
+
+MixerLayer::MixerLayer(std::shared_ptr<const std::vector<float>> samples, bool looping,
+                       std::uint64_t loop_start_frame, std::uint64_t start_frame)
+    : samples_(samples ? std::move(samples) : std::make_shared<const std::vector<float>>()),
+      data_(samples_->data()),
+      length_(samples_->size()) {
   if (looping) {
     loop_start_unclamped_ = twice(loop_start_frame);
-    loop_start_ = std::min<std::uint64_t>(loop_start_unclamped_, samples_.size());
+    loop_start_ = std::min<std::uint64_t>(loop_start_unclamped_, length_);
   }
   place(start_frame);
 }
 
 void MixerLayer::place(std::uint64_t frame) {
-  const std::uint64_t length = samples_.size();
+  const std::uint64_t length = length_;
   std::uint64_t cursor = twice(frame);
   if (loop_start_ && cursor >= length && loop_start_unclamped_ < length) {
     cursor = *loop_start_ + (cursor - length) % (length - *loop_start_);
@@ -55,20 +62,20 @@ void MixerLayer::place(std::uint64_t frame) {
 }
 
 std::pair<float, float> MixerLayer::read_frame() {
-  const std::uint64_t length = samples_.size();
+  const std::uint64_t length = length_;
   if (cursor_ + 1 >= length) {
     if (!loop_start_ || *loop_start_ + 1 >= length) {
       return {0.0f, 0.0f};
     }
     cursor_ = *loop_start_;
   }
-  const std::pair<float, float> frame{samples_[cursor_], samples_[cursor_ + 1]};
+  const std::pair<float, float> frame{data_[cursor_], data_[cursor_ + 1]};
   cursor_ += 2;
   return frame;
 }
 
 bool MixerLayer::exhausted() const {
-  const std::uint64_t length = samples_.size();
+  const std::uint64_t length = length_;
   if (cursor_ + 1 < length) {
     return false;
   }

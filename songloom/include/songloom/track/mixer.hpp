@@ -31,6 +31,9 @@ float soft_clip(float x);
 class MixerLayer {
 public:
   MixerLayer(std::vector<float> samples, bool looping, std::uint64_t loop_start_frame, std::uint64_t start_frame);
+  // Shares a rendered buffer with others (a song that follows itself plays the same render again).
+  MixerLayer(std::shared_ptr<const std::vector<float>> samples, bool looping, std::uint64_t loop_start_frame,
+             std::uint64_t start_frame);
 
   // Moves the read position to the frame: wrapped into the loop when the layer loops and the
   // frame lies past the end, else clamped to the end.
@@ -40,12 +43,14 @@ public:
   bool exhausted() const;
 
   const std::optional<std::uint64_t>& loop_start() const { return loop_start_; }
-  const std::vector<float>& samples() const { return samples_; }
+  const std::vector<float>& samples() const { return *samples_; }
   std::uint64_t cursor() const { return cursor_; }
 
 private:
   std::optional<std::uint64_t> loop_start_;
-  std::vector<float> samples_;
+  std::shared_ptr<const std::vector<float>> samples_;  // never null
+  const float* data_ = nullptr;
+  std::uint64_t length_ = 0;
   std::uint64_t cursor_ = 0;
   // 2 × the loop start frame before clamping: a loop that starts at or past the end never wraps.
   std::uint64_t loop_start_unclamped_ = 0;

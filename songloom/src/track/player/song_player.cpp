@@ -158,23 +158,39 @@ std::expected<RenderedLayers, PlayerError> render_layers_threaded(const std::vec
   return rendered;
 }
 
+SharedLayers share_layers(RenderedLayers rendered) {
+  SharedLayers shared;
+  shared.reserve(rendered.size());
+  for (std::optional<std::vector<float>>& entry : rendered) {
+    shared.push_back(entry && !entry->empty() ? std::make_shared<const std::vector<float>>(std::move(*entry))
+                                              : nullptr);
+  }
+  return shared;
+}
+
 MixerInput build_mixer_from(const std::vector<const Layer*>& layers, const Parameters& song_parameters,
                             RenderedLayers rendered, const song::Tempo& tempo, std::uint64_t start_frame,
+                            const Parameters& runtime_parameters) {
+  return build_mixer_from(layers, song_parameters, share_layers(std::move(rendered)), tempo, start_frame,
+                          runtime_parameters);
+}
+
+MixerInput build_mixer_from(const std::vector<const Layer*>& layers, const Parameters& song_parameters,
+                            const SharedLayers& rendered, const song::Tempo& tempo, std::uint64_t start_frame,
                             const Parameters& runtime_parameters) {
   MixerInput input;
   const std::size_t pairs = std::min(layers.size(), rendered.size());
   input.layer_index.assign(pairs, std::nullopt);
   for (std::size_t i = 0; i < pairs; ++i) {
-    std::optional<std::vector<float>>& entry = rendered[i];
+    const std::shared_ptr<const std::vector<float>>& entry = rendered[i];
     if (!entry || entry->empty()) {
-      entry.reset();
       continue;
     }
     const Layer& layer = *layers[i];
     input.layer_index[i] = input.layers.size();
     const bool loops = layer.loop_beats.has_value();
     const std::uint64_t loop_start = loops ? frame_at(tempo, std::fmax(layer.loop_skip, 0.0f)) : 0;
-    input.layers.emplace_back(std::move(*entry), loops, loop_start, start_frame);
+    input.layers.emplace_back(entry, loops, loop_start, start_frame);
     input.start_volumes.push_back(layer.volume_binding
                                       ? eval_volume_binding(*layer.volume_binding, runtime_parameters, song_parameters)
                                       : layer.volume);

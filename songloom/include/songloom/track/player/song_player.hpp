@@ -14,6 +14,7 @@
 #include <expected>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,9 +78,16 @@ struct MixerInput {
   std::vector<std::optional<std::size_t>> layer_index;
 };
 
+// Rendered layers that several mixes can play at once; null where a layer rendered nothing.
+using SharedLayers = std::vector<std::shared_ptr<const std::vector<float>>>;
+SharedLayers share_layers(RenderedLayers rendered);
+
 // Layers whose entry is absent or empty get no mixer layer.
 MixerInput build_mixer_from(const std::vector<const Layer*>& layers, const Parameters& song_parameters,
                             RenderedLayers rendered, const song::Tempo& tempo, std::uint64_t start_frame,
+                            const Parameters& runtime_parameters);
+MixerInput build_mixer_from(const std::vector<const Layer*>& layers, const Parameters& song_parameters,
+                            const SharedLayers& rendered, const song::Tempo& tempo, std::uint64_t start_frame,
                             const Parameters& runtime_parameters);
 
 // Each layer's optional volume binding, in layer order.
