@@ -330,9 +330,11 @@ public:
     return count;
   }
 
-  // The ambient one-shots of a course theme for one frame of `dt` seconds. They belong to the
+  // Once per frame: the music follows its jumps (a song that fails to follow simply plays out),
+  // then the ambient one-shots of a course theme for `dt` seconds. The one-shots belong to the
   // ambience, so the effects volume does not scale them.
   void update_ambient(std::size_t theme, float dt) {
+    (void)music_.update(output_.system());
     const auto result = ambient_.next(theme, dt);
     for (std::size_t i = 0; i < result.count; ++i) output_.play_event(result.sounds[i]);
   }

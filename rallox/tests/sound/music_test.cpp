@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -165,6 +167,56 @@ TEST(MusicTest, TheFinalLapSetsLapAndTheNextRaceClearsIt) {
   sounds.set_final_lap();
   sounds.start_racing_music(12);  // even a race without music starts over
   EXPECT_EQ(sounds.music().params.count("lap"), 0u);
+}
+
+// Pulls the mixer a game frame at a time up to `frame`, running the frame's update after each,
+// as the game loop and the audio output do.
+void run_race_to(Recorded& sounds, PulledMixer& out, std::uint64_t& heard, std::uint64_t frame) {
+  constexpr std::uint64_t game_frame = 735;  // 1/60 s
+  while (heard < frame) {
+    const std::uint64_t frames = std::min(game_frame, frame - heard);
+    out.pull(frames);
+    heard += frames;
+    sounds.update_ambient(0, 1.0f / 60.0f);
+  }
+}
+
+TEST(MusicTest, TheCourseMusicHandsOverToTheFinalLapOnlyOnceItBegins) {
+  PulledMixer out;
+  Recorded sounds{RecordingOutput{out.system()}};
+  const auto song = [&] { return sounds.music().playback() ? sounds.music().playback()->song : std::string("(none)"); };
+
+  sounds.start_racing_music(0);
+  ASSERT_TRUE(sounds.music().playback().has_value());
+  ASSERT_TRUE(sounds.music().playback()->song_end.has_value());
+  const std::uint64_t pass = *sounds.music().playback()->song_end;
+  EXPECT_NEAR(static_cast<double>(pass), 8.0 * 60.0 / 105.0 * 44'100.0, 1.0);
+
+  std::uint64_t heard = 0;
+  run_race_to(sounds, out, heard, pass + 2'000);
+  EXPECT_EQ(song(), "loop");
+  EXPECT_EQ(sounds.music().playback()->plays.at("loop"), 1u);
+  EXPECT_TRUE(sounds.music().is_playing());
+  EXPECT_EQ(sounds.music().layer_levels().size(), 4u);
+
+  sounds.set_final_lap();
+  run_race_to(sounds, out, heard, 2 * pass - 2'000);
+  EXPECT_EQ(song(), "loop") << "the pass under way plays to its end";
+  run_race_to(sounds, out, heard, 2 * pass + 2'000);
+  EXPECT_EQ(song(), "final");
+  EXPECT_TRUE(sounds.music().is_playing());
+  EXPECT_EQ(sounds.music().layer_levels().size(), 5u) << "the final lead joins the four layers";
+
+  // The next race starts on its first lap again: its first end repeats "loop".
+  sounds.start_racing_music(0);
+  EXPECT_EQ(song(), "loop");
+  heard = 0;
+  run_race_to(sounds, out, heard, pass + 2'000);
+  EXPECT_EQ(song(), "loop");
+  EXPECT_EQ(sounds.music().playback()->plays.at("loop"), 1u);
+  sounds.set_final_lap();
+  run_race_to(sounds, out, heard, 2 * pass + 2'000);
+  EXPECT_EQ(song(), "final");
 }
 
 }  // namespace
