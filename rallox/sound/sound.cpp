@@ -146,3 +146,12 @@ std::expected<std::shared_ptr<const InstrumentDocument>, quiredoc::ParseError> r
 }
 
 }  // namespace rallox::sound
+
+namespace rallox::sound {
+
+std::shared_ptr<const InstrumentDocument> builtin_instruments() {
+  auto document = read_instruments(sounds_track);
+  return document ? std::move(*document) : nullptr;
+}
+
+}  // namespace rallox::sound

@@ -160,6 +160,9 @@ Ambience ambience_for(std::size_t theme);
 extern const std::string_view sounds_track;
 // The menu song.
 extern const std::string_view menu_track;
+
+// "sounds.track" as the engines play from it; null when it does not read (then no engine sounds).
+std::shared_ptr<const InstrumentDocument> builtin_instruments();
 // One song per course theme, named after it.
 std::string_view course_track(rallox_logic::TrackVariant theme);
 
@@ -184,8 +187,9 @@ struct Volumes {
 template <SoundOutput Output>
 class BasicGameSounds {
 public:
-  BasicGameSounds() = default;
-  explicit BasicGameSounds(Output output) : output_(std::move(output)) {}
+  // Starts with the built-in instruments ("sounds.track") for the engines.
+  BasicGameSounds() : BasicGameSounds(Output{}) {}
+  explicit BasicGameSounds(Output output) : output_(std::move(output)) { set_instruments(builtin_instruments()); }
 
   Output& output() { return output_; }
 

@@ -53,6 +53,7 @@ float peak(const std::vector<float>& samples) {
 
 TEST(EnginesTest, WithoutInstrumentsThereAreNoEngines) {
   Sounds sounds;
+  sounds.set_instruments(nullptr);
   const std::array variants{CarVariant::Racer, CarVariant::Tank};
   sounds.start_engines(variants);
   EXPECT_EQ(sounds.engine_count(), 0u);
@@ -151,8 +152,7 @@ TEST(EnginesTest, StoppingAndRestartingReleasesTheOldVoices) {
 }
 
 TEST(EnginesTest, WithoutADeviceEnginesStillStartAndStop) {
-  GameSounds sounds;
-  sounds.set_instruments(instruments());
+  GameSounds sounds;  // the built-in instruments
   const std::array variants{CarVariant::Racer, CarVariant::Truck};
   sounds.start_engines(variants);
   EXPECT_EQ(sounds.engine_count(), 2u);
