@@ -229,3 +229,39 @@ TEST(Flatten, CyclesAndUnknownNames) {
 
 }  // namespace
 }  // namespace songloom::track::player
+
+namespace songloom::track::player {
+namespace {
+
+TEST(Flatten, ALayerThatMultipliesItsNotesIsCutAtTheLimit) {
+  // Each layer places the next one twice: thirty levels would give 2^29 notes, or as many
+  // expansions when the last layer is empty.
+  for (const bool leaf_has_a_note : {true, false}) {
+    SCOPED_TRACE(leaf_has_a_note);
+    testing::ListBank bank;
+    constexpr int length = 30;
+    for (int i = 0; i < length; ++i) {
+      Layer layer("L" + std::to_string(i));
+      if (i + 1 < length) {
+        for (const float start : {0.0f, 1.0f}) {
+          layer.subtracks.push_back(song::SubtrackInstance{"L" + std::to_string(i + 1), std::nullopt, std::nullopt, {},
+                                                           start, 0.0f, std::nullopt});
+        }
+      } else if (leaf_has_a_note) {
+        layer.notes = {note("x", 0.0f, 0.0f)};
+      }
+      bank.layers.emplace_back(layer.name, layer);
+    }
+    const auto flat = flatten(bank.layers.front().second, bank);
+    ASSERT_TRUE(flat.has_value()) << flat.error().message();
+    EXPECT_EQ(flat->size(), leaf_has_a_note ? max_flat_notes : 0u);
+    if (leaf_has_a_note) {
+      // The notes kept are the first ones of the depth-first walk, the whole first half.
+      EXPECT_EQ(flat->front().note.start, 0.0f);
+      EXPECT_EQ(flat->back().note.start, 16.0f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace songloom::track::player

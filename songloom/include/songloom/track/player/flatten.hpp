@@ -5,6 +5,7 @@
 
 #include <songloom/track/player.hpp>
 
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <span>
@@ -37,8 +38,14 @@ void push_placed_notes(std::span<const song::Note> notes, float start_offset, fl
                        std::optional<std::string_view> sound_replacement, const song::Tuning& tuning, float root,
                        const std::optional<Placement>& placement, std::vector<FlatNote>& output);
 
+// The most notes one layer flattens to. Layers that place each other several times multiply
+// their notes with every level; past this the layer is cut, as a render is cut at its length
+// limit, instead of growing until memory runs out.
+inline constexpr std::size_t max_flat_notes = std::size_t{1} << 16;
+
 // `visited` holds the chain of subtrack layers being expanded; it comes back as it went in,
-// unless an error ends the walk. On error the output holds a partial result.
+// unless an error ends the walk. On error the output holds a partial result. Notes and subtrack
+// expansions beyond `max_flat_notes` are left out.
 std::expected<void, PlayerError> flatten_into(const Layer& layer, float start_offset, float transposition,
                                               std::optional<std::string_view> sound_replacement,
                                               const song::Tuning& tuning, float root,
