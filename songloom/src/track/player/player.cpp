@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <cmath>
 #include <utility>
 
@@ -385,6 +386,18 @@ SongPreparation::SongPreparation(std::shared_ptr<const MusicDocument> document, 
                                  std::optional<std::filesystem::path> origin, bool respect_mute_solo,
                                  std::optional<float> tempo_override, Parameters params)
     : state_(std::make_shared<State>()) {
+  // A thread that cannot start leaves a preparation without result: the song then plays out.
+  try {
+    start(std::move(document), std::move(target), std::move(origin), respect_mute_solo, tempo_override,
+          std::move(params));
+  } catch (const std::system_error&) {
+    state_->finish(std::nullopt);
+  }
+}
+
+void SongPreparation::start(std::shared_ptr<const MusicDocument> document, std::string target,
+                            std::optional<std::filesystem::path> origin, bool respect_mute_solo,
+                            std::optional<float> tempo_override, Parameters params) {
   thread_ = std::thread([state = state_, document = std::move(document), target = std::move(target),
                          origin = std::move(origin), respect_mute_solo, tempo_override,
                          params = std::move(params)] {

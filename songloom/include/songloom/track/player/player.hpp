@@ -77,6 +77,10 @@ class SongPreparation {
 
  private:
   struct State;
+  void start(std::shared_ptr<const MusicDocument> document, std::string target,
+             std::optional<std::filesystem::path> origin, bool respect_mute_solo, std::optional<float> tempo_override,
+             Parameters params);
+
   std::shared_ptr<State> state_;
   std::thread thread_;
 };
