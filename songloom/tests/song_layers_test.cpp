@@ -14,23 +14,9 @@ namespace {
 
 using testing::ListBank;
 
-const song::Tempo steady{120.0f, 1.0f, 64.0f};  // two beats per second
-
-song::Note note(std::string sound, float start, float beats, float pitch = 0.0f) {
-  song::Note n;
-  n.sound = std::move(sound);
-  n.start = start;
-  n.pitch = pitch;
-  n.last_segment = {0.0f, beats, song::Curve::ease()};
-  return n;
-}
-
-song::Sound plain_tone() {
-  song::Sound sound;
-  sound.harmonics = {{"sine", 1.0f, 1.0f, 0.0f}};
-  sound.volume = 0.5f;
-  return sound;
-}
+using testing::note;
+using testing::plain_tone;
+using testing::steady;
 
 Layer layer_with(std::string name, std::vector<song::Note> notes) {
   Layer layer(std::move(name));

@@ -39,4 +39,25 @@ class ListBank final : public track::player::SoundBank {
   }
 };
 
+// Two beats per second over a long song.
+inline const song::Tempo steady{120.0f, 1.0f, 64.0f};
+
+// A note held for `beats` beats.
+inline song::Note note(std::string sound, float start, float beats, float pitch = 0.0f) {
+  song::Note n;
+  n.sound = std::move(sound);
+  n.start = start;
+  n.pitch = pitch;
+  n.last_segment = {0.0f, beats, song::Curve::ease()};
+  return n;
+}
+
+// A single sine at half volume.
+inline song::Sound plain_tone() {
+  song::Sound sound;
+  sound.harmonics = {{"sine", 1.0f, 1.0f, 0.0f}};
+  sound.volume = 0.5f;
+  return sound;
+}
+
 }  // namespace songloom::testing
