@@ -3,6 +3,8 @@
 // them. Building must end in bounded time, every query must answer, and the cyclic layers must be
 // exactly the layers that reach themselves.
 
+#include "fuzz_checks.hpp"
+
 #include <songloom/track/graph.hpp>
 #include <songloom/track/layer_graph.hpp>
 #include <songloom/track/multisong/layer.hpp>
@@ -19,12 +21,7 @@
 
 namespace {
 
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-  }
-}
+using songloom::fuzzing::check;
 
 class Bytes {
  public:

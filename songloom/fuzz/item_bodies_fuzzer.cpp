@@ -1,6 +1,8 @@
 // Feeds arbitrary item bodies to the tuning, reverb and wave readers and arbitrary lines to the
 // token readers. Whatever reads must write a text that reads back and writes the same again.
 
+#include "fuzz_checks.hpp"
+
 #include <songloom/track/format.hpp>
 #include <songloom/track/multisong/reverb.hpp>
 #include <songloom/track/multisong/tuning.hpp>
@@ -20,27 +22,8 @@ namespace {
 
 using namespace songloom::track;
 
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-  }
-}
-
-std::vector<std::string> lines_of(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+using songloom::fuzzing::check;
+using songloom::fuzzing::lines_of;
 
 template<class Parse, class Serialize, class Settled>
 void check_round_trip(const std::vector<std::string>& lines, Parse parse, Serialize serialize, Settled settled,

@@ -2,6 +2,8 @@
 // reads back to the same value (apart from what the writers leave out on purpose) and writes the
 // same text again.
 
+#include "fuzz_checks.hpp"
+
 #include <songloom/song/note.hpp>
 #include <songloom/song/sound.hpp>
 #include <songloom/track/format/clips.hpp>
@@ -24,27 +26,8 @@ namespace {
 using namespace songloom;
 using song::Sound;
 
-void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "broken: %s\n", what);
-    std::abort();
-  }
-}
-
-std::vector<std::string> lines_of(std::string_view text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+using songloom::fuzzing::check;
+using songloom::fuzzing::lines_of;
 
 // Equal, counting every NaN equal to every other and -0 equal to 0.
 bool same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
