@@ -34,6 +34,27 @@ bool is_self_loop(const MusicDocument& document, const Song& song, float length)
          multisong::resolve_jump(document, jump) == &song && jump.skip < length;
 }
 
+// The tempo a song plays at: its own or the jump's, with the ramp stretched over its length.
+song::Tempo tempo_record(const Song& song, float length, std::optional<float> tempo_override) {
+  return song::Tempo{std::fmax(tempo_override.value_or(song.bpm), 1.0f), std::fmax(song.ratio, 0.001f),
+                     std::fmax(length, least_span)};
+}
+
+// How a mix of the song ends: a song that loops onto itself jumps back in the mix, any other
+// hands over to a follower at its end frame.
+struct MixEnd {
+  std::optional<LoopJump> loop_jump;
+  std::optional<std::uint64_t> handoff_frame;
+};
+
+MixEnd mix_end(const Song& song, const song::Tempo& tempo, bool self_loop, std::uint64_t end_frame) {
+  if (self_loop) {
+    return {LoopJump{frame_of_seconds(tempo.seconds_at(std::fmax(song.jumps.front().skip, 0.0f))), end_frame},
+            std::nullopt};
+  }
+  return {std::nullopt, end_frame};
+}
+
 }  // namespace
 
 Parameters effective_params(const Parameters& song_defaults, const Parameters& runtime) {
@@ -72,8 +93,7 @@ std::expected<void, PlayerError> SongPlayer::enter_song(const system::SoundSyste
   auto layers = resolve_layers(bank, *song);
   if (!layers) return std::unexpected(std::move(layers.error()));
   const float length = song_length(*document, *song, *layers);
-  const song::Tempo tempo{std::fmax(tempo_override.value_or(song->bpm), 1.0f), std::fmax(song->ratio, 0.001f),
-                          std::fmax(length, least_span)};
+  const song::Tempo tempo = tempo_record(*song, length, tempo_override);
   const bool self_loop = is_self_loop(*document, *song, length);
 
   // Everything renders before anything is committed: the old song keeps playing meanwhile and
@@ -116,13 +136,7 @@ std::expected<void, PlayerError> SongPlayer::enter_song(const system::SoundSyste
     playback.song_end = 0;
     return {};
   }
-  std::optional<LoopJump> loop_jump;
-  std::optional<std::uint64_t> handoff_frame;
-  if (self_loop) {
-    loop_jump = LoopJump{frame_of_seconds(tempo.seconds_at(std::fmax(song->jumps.front().skip, 0.0f))), end_frame};
-  } else {
-    handoff_frame = end_frame;
-  }
+  const MixEnd ends = mix_end(*song, tempo, self_loop, end_frame);
   std::shared_ptr<SharedMix> shared = SharedMix::make(input.start_volumes, master_volume_);
 
   std::optional<audioout::Player> player = sound.create_sink();
@@ -130,7 +144,7 @@ std::expected<void, PlayerError> SongPlayer::enter_song(const system::SoundSyste
 
   auto [stinger_tx, stinger_rx] = stinger_channel(graveyard_);
   auto [follower_tx, follower_rx] = follower_channel(graveyard_);
-  player->append(MasterMix(std::move(input.layers), shared, start_frame, loop_jump, handoff_frame,
+  player->append(MasterMix(std::move(input.layers), shared, start_frame, ends.loop_jump, ends.handoff_frame,
                            std::move(stinger_rx), std::move(follower_rx)));
   player->play();
   player_ = std::move(player);
@@ -313,11 +327,6 @@ float parameter_value(const std::string& name, const Parameters& runtime, const 
   if (const auto found = runtime.find(name); found != runtime.end()) return found->second;
   if (const auto found = defaults.find(name); found != defaults.end()) return found->second;
   return 0.0f;
-}
-
-song::Tempo tempo_record(const Song& song, float length, std::optional<float> tempo_override) {
-  return song::Tempo{std::fmax(tempo_override.value_or(song.bpm), 1.0f), std::fmax(song.ratio, 0.001f),
-                     std::fmax(length, least_span)};
 }
 
 }  // namespace
@@ -648,21 +657,13 @@ NextSong SongPlayer::build_follower(Preparing preparing, SharedLayers rendered) 
 
   const bool self_loop = is_self_loop(document, *song, length);
   const std::uint64_t end_frame = song_end_frame(tempo, length);
-  std::optional<LoopJump> loop_jump;
-  std::optional<std::uint64_t> handoff_frame;
-  std::optional<std::uint64_t> song_end;
-  if (self_loop) {
-    loop_jump = LoopJump{frame_of_seconds(tempo.seconds_at(std::fmax(song->jumps.front().skip, 0.0f))), end_frame};
-  } else {
-    handoff_frame = end_frame;
-    song_end = end_frame;
-  }
+  const MixEnd ends = mix_end(*song, tempo, self_loop, end_frame);
   std::shared_ptr<SharedMix> shared = SharedMix::make(input.start_volumes, master_volume_);
   if (!self_loop) shared->set_expects_follower(true);
   auto [stinger_tx, stinger_rx] = stinger_channel(graveyard_);
   auto [follower_tx, follower_rx] = follower_channel(graveyard_);
   if (!follower_tx_) return deferred;
-  follower_tx_->send(MasterMix(std::move(input.layers), shared, start_frame, loop_jump, handoff_frame,
+  follower_tx_->send(MasterMix(std::move(input.layers), shared, start_frame, ends.loop_jump, ends.handoff_frame,
                                std::move(stinger_rx), std::move(follower_rx)));
   return Ready{std::move(preparing.target),
                std::move(shared),
@@ -671,7 +672,7 @@ NextSong SongPlayer::build_follower(Preparing preparing, SharedLayers rendered) 
                std::move(follower_tx),
                std::move(preparing.transition),
                preparing.tempo_override,
-               song_end};
+               ends.handoff_frame};
 }
 
 std::expected<void, PlayerError> SongPlayer::hand_over(Ready ready) {
