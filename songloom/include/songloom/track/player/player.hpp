@@ -170,7 +170,7 @@ class SongPlayer {
   float beats_per_bar() const { return beats_per_bar_; }
   const std::shared_ptr<SharedMix>& shared() const { return shared_; }
   const std::optional<NextSong>& next_song() const { return next_song_; }
-  // How many songs were rendered since the player was made (a cached render does not count).
+  // How many song renders the player has started; a song played again from the cache adds none.
   std::uint64_t renders() const { return renders_; }
 
   // Once per frame: parameter-bound volumes and tempo, jumps at beats, and the follower song
