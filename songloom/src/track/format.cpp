@@ -136,6 +136,10 @@ ParseError err(std::size_t line, std::string message) {
   return ParseError{ParseError::Line{line, std::move(message)}};
 }
 
+std::unexpected<ParseError> fail(std::size_t line, std::string message) {
+  return std::unexpected(err(line, std::move(message)));
+}
+
 ParseError document_err(std::string message) { return ParseError{ParseError::Document{std::move(message)}}; }
 
 namespace {
@@ -166,9 +170,14 @@ std::expected<float, ParseError> parse_float(std::string_view token, std::size_t
 }
 
 std::expected<float, ParseError> parse_next_float(Tokens& tokens, std::size_t line, std::string_view what) {
+  return parse_required_float(tokens, line, what, fmt::format("{} needs a value", what));
+}
+
+std::expected<float, ParseError> parse_required_float(Tokens& tokens, std::size_t line, std::string_view what,
+                                                      std::string_view missing) {
   const std::optional<std::string_view> token = tokens.next();
   if (!token) {
-    return std::unexpected(err(line, fmt::format("{} needs a value", what)));
+    return fail(line, std::string(missing));
   }
   return parse_float(*token, line, what);
 }

@@ -46,11 +46,16 @@ std::optional<Directive> directive(std::string_view line);
 
 ParseError err(std::size_t line, std::string message);
 ParseError document_err(std::string message);
+// `err` as the failed result of a reader.
+std::unexpected<ParseError> fail(std::size_t line, std::string message);
 
 // A decimal float ("5.", ".5", "-1e-3"), or "inf", "infinity", "nan" in any case with an optional
 // sign; rounded once to the nearest float, ties to even. Overflow gives ±inf, underflow ±0.
 std::expected<float, ParseError> parse_float(std::string_view token, std::size_t line, std::string_view what);
 std::expected<float, ParseError> parse_next_float(Tokens& tokens, std::size_t line, std::string_view what);
+// As `parse_next_float`, with `missing` as the whole message when there is no next token.
+std::expected<float, ParseError> parse_required_float(Tokens& tokens, std::size_t line, std::string_view what,
+                                                      std::string_view missing);
 // A whole number from 1 to 2^32 - 1 with an optional "+".
 std::expected<std::uint32_t, ParseError> parse_positive(std::string_view token, std::size_t line,
                                                         std::string_view what);

@@ -15,20 +15,6 @@ using song::NoteOptions;
 
 namespace {
 
-std::unexpected<ParseError> fail(std::size_t line, std::string message) {
-  return std::unexpected(err(line, std::move(message)));
-}
-
-// The number after an option keyword; `missing` is the message without one.
-std::expected<float, ParseError> option_number(Tokens& tokens, std::size_t line, std::string_view what,
-                                               std::string_view missing) {
-  const std::optional<std::string_view> token = tokens.next();
-  if (!token) {
-    return fail(line, std::string(missing));
-  }
-  return parse_float(*token, line, what);
-}
-
 }  // namespace
 
 std::expected<Note, ParseError> parse_note_line(std::string_view line, std::size_t line_number) {
@@ -42,15 +28,15 @@ std::expected<Note, ParseError> parse_note_line(std::string_view line, std::size
                                          "\"{}\"' under '# Sounds' and place it as a note",
                                          *sound));
   }
-  const auto start = option_number(tokens, line_number, "start", "note needs start");
+  const auto start = parse_required_float(tokens, line_number, "start", "note needs start");
   if (!start) {
     return std::unexpected(start.error());
   }
-  const auto pitch = option_number(tokens, line_number, "pitch", "note needs pitch");
+  const auto pitch = parse_required_float(tokens, line_number, "pitch", "note needs pitch");
   if (!pitch) {
     return std::unexpected(pitch.error());
   }
-  const auto duration = option_number(tokens, line_number, "duration", "note needs duration");
+  const auto duration = parse_required_float(tokens, line_number, "duration", "note needs duration");
   if (!duration) {
     return std::unexpected(duration.error());
   }
@@ -88,13 +74,13 @@ std::expected<NoteOptions, ParseError> parse_note_options(Tokens& tokens, std::s
       }
       options.text = std::move(*text);
     } else if (*token == "glide") {
-      const auto offset = option_number(tokens, line_number, "glide", "glide needs an offset");
+      const auto offset = parse_required_float(tokens, line_number, "glide", "glide needs an offset");
       if (!offset) {
         return std::unexpected(offset.error());
       }
       options.pitch_curve = song::ramp_curve(*offset, curve_token(tokens).value_or(Curve::ease()));
     } else if (*token == "volume") {
-      const auto volume = option_number(tokens, line_number, "volume", "volume needs a value");
+      const auto volume = parse_required_float(tokens, line_number, "volume", "volume needs a value");
       if (!volume) {
         return std::unexpected(volume.error());
       }
@@ -111,7 +97,7 @@ std::expected<NoteOptions, ParseError> parse_note_options(Tokens& tokens, std::s
       options.pitch_repeat = *count;
       options.volume_repeat = *count;
     } else if (*token == "vol-ramp") {
-      const auto target = option_number(tokens, line_number, "vol-ramp", "vol-ramp needs a target factor");
+      const auto target = parse_required_float(tokens, line_number, "vol-ramp", "vol-ramp needs a target factor");
       if (!target) {
         return std::unexpected(target.error());
       }

@@ -24,10 +24,6 @@ namespace {
 
 using Status = std::expected<void, ParseError>;
 
-std::unexpected<ParseError> fail(std::size_t line, std::string message) {
-  return std::unexpected(err(line, std::move(message)));
-}
-
 // The reader's two shorthands that are rewritten wherever a wave or shape name is read.
 std::string resolve_shape(std::string_view name) {
   if (name == "tri") {

@@ -19,7 +19,7 @@
 
 namespace songloom {
 
-using track::format::err;
+using track::format::fail;
 using track::format::Tokens;
 
 std::string LayerBodyErrorValue::message() const {
@@ -37,10 +37,6 @@ std::string LayerBodyErrorValue::debug() const {
 }
 
 namespace {
-
-std::unexpected<ParseError> fail(std::size_t line, std::string message) {
-  return std::unexpected(err(line, std::move(message)));
-}
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 

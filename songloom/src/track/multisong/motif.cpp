@@ -83,17 +83,6 @@ using song::Trim;
 
 namespace {
 
-std::unexpected<ParseError> fail(std::size_t line, std::string message) {
-  return std::unexpected(err(line, std::move(message)));
-}
-
-std::expected<float, ParseError> required_number(Tokens& tokens, std::size_t line, std::string_view what,
-                                                 std::string_view missing) {
-  const auto token = tokens.next();
-  if (!token) return fail(line, std::string(missing));
-  return parse_float(*token, line, what);
-}
-
 // The "tuning <name>" and "transpose <steps>" options of a placement; `kind` names the
 // placement in the message of an unknown token.
 std::expected<void, ParseError> placement_options(Tokens& tokens, std::size_t line, std::string_view kind,
@@ -104,7 +93,7 @@ std::expected<void, ParseError> placement_options(Tokens& tokens, std::size_t li
       if (!name) return fail(line, "tuning needs a name");
       tuning = std::string(*name);
     } else if (*token == "transpose") {
-      auto value = required_number(tokens, line, "transpose", "transpose needs a value");
+      auto value = parse_required_float(tokens, line, "transpose", "transpose needs a value");
       if (!value) return std::unexpected(std::move(value.error()));
       transpose = *value;
     } else {
@@ -119,7 +108,7 @@ std::expected<MotifInstance, ParseError> parse_motif_placement(Tokens& tokens, s
   const auto motif = tokens.next();
   if (!motif) return fail(line, "motif needs a name");
   placement.motif = std::string(*motif);
-  auto start = required_number(tokens, line, "start", "motif needs start");
+  auto start = parse_required_float(tokens, line, "start", "motif needs start");
   if (!start) return std::unexpected(std::move(start.error()));
   placement.start = *start;
   const auto sound = tokens.next();
@@ -136,7 +125,7 @@ std::expected<SubtrackInstance, ParseError> parse_subtrack_placement(Tokens& tok
   const auto layer = tokens.next();
   if (!layer) return fail(line, "subtrack needs a name");
   placement.layer = std::string(*layer);
-  auto start = required_number(tokens, line, "start", "subtrack needs start");
+  auto start = parse_required_float(tokens, line, "start", "subtrack needs start");
   if (!start) return std::unexpected(std::move(start.error()));
   placement.start = *start;
   if (const auto next = tokens.peek(); next && *next != "tuning" && *next != "transpose") {
@@ -209,11 +198,11 @@ std::expected<void, ParseError> apply_note_override(std::vector<NoteOverride>& o
 
 std::expected<Note, ParseError> parse_motif_note(std::string_view line, std::size_t line_number) {
   Tokens tokens(line);
-  auto start = required_number(tokens, line_number, "start", "motif note needs start");
+  auto start = parse_required_float(tokens, line_number, "start", "motif note needs start");
   if (!start) return std::unexpected(std::move(start.error()));
-  auto pitch = required_number(tokens, line_number, "pitch", "motif note needs pitch");
+  auto pitch = parse_required_float(tokens, line_number, "pitch", "motif note needs pitch");
   if (!pitch) return std::unexpected(std::move(pitch.error()));
-  auto duration = required_number(tokens, line_number, "duration", "motif note needs duration");
+  auto duration = parse_required_float(tokens, line_number, "duration", "motif note needs duration");
   if (!duration) return std::unexpected(std::move(duration.error()));
   auto options = parse_note_options(tokens, line_number);
   if (!options) return std::unexpected(std::move(options.error()));

@@ -60,10 +60,6 @@ std::optional<std::uint32_t> whole_u32(std::string_view text) {
   return basis::parse_int<std::uint32_t>(digits);
 }
 
-std::unexpected<ParseError> fail(std::size_t line, std::string message) {
-  return std::unexpected(err(line, std::move(message)));
-}
-
 constexpr std::string_view comparison_text[] = {"<", "<=", ">", ">=", "==", "!="};
 
 }  // namespace
