@@ -10,19 +10,6 @@ namespace {
 // Every cut ends a dash or a gap, so twice the piece limit bounds the work of one stroke.
 constexpr std::size_t max_dash_cuts = 2 * max_dash_pieces;
 
-void compute_directions(std::span<Point> pts) {
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    Point& p0 = pts[i];
-    const Point& p1 = pts[(i + 1) % pts.size()];
-    p0.dpos = {p1.pos[0] - p0.pos[0], p1.pos[1] - p0.pos[1]};
-    p0.len = std::hypot(p0.dpos[0], p0.dpos[1]);
-    if (p0.len > 1e-6f) {
-      p0.dpos[0] /= p0.len;
-      p0.dpos[1] /= p0.len;
-    }
-  }
-}
-
 }  // namespace
 
 std::optional<DashPattern> DashPattern::make(std::span<const float> dashes, float offset, float scale) {

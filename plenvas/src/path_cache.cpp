@@ -33,19 +33,6 @@ bool valid_range(const Contour& c, std::size_t point_count) {
   return c.point_range.first <= c.point_range.second && c.point_range.second <= point_count;
 }
 
-void compute_directions(std::span<Point> pts) {
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    Point& p0 = pts[i];
-    const Point& p1 = pts[(i + 1) % pts.size()];
-    p0.dpos = {p1.pos[0] - p0.pos[0], p1.pos[1] - p0.pos[1]};
-    p0.len = std::hypot(p0.dpos[0], p0.dpos[1]);
-    if (p0.len > 1e-6f) {
-      p0.dpos[0] /= p0.len;
-      p0.dpos[1] /= p0.len;
-    }
-  }
-}
-
 // Counts direction reversals of one component along a contour, the wrap-around included.
 struct SignFlips {
   int first = 0;
@@ -368,6 +355,19 @@ void PathCache::translate(float dx, float dy) {
   bounds.maxx += dx;
   bounds.miny += dy;
   bounds.maxy += dy;
+}
+
+void compute_directions(std::span<Point> pts) {
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    Point& p0 = pts[i];
+    const Point& p1 = pts[(i + 1) % pts.size()];
+    p0.dpos = {p1.pos[0] - p0.pos[0], p1.pos[1] - p0.pos[1]};
+    p0.len = std::hypot(p0.dpos[0], p0.dpos[1]);
+    if (p0.len > 1e-6f) {
+      p0.dpos[0] /= p0.len;
+      p0.dpos[1] /= p0.len;
+    }
+  }
 }
 
 }  // namespace plenvas

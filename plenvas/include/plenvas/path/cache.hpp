@@ -84,6 +84,9 @@ struct Contour {
   }
 };
 
+// Each point's unit direction and distance to the next one, the last point's to the first.
+void compute_directions(std::span<Point> pts);
+
 // Walks the points of one contour as (previous, current) pairs, starting with (last, first).
 template <class P>
 class PointPairsIter {
