@@ -48,6 +48,19 @@ std::size_t segment_count(const Track& track) {
   return is_circuit(track) ? len : len - 1;
 }
 
+// A car held in place for more than 1.2 s backs out for 0.9 s.
+void watch_for_stuck(AiDriver& driver, bool held, float dt) {
+  if (!held) {
+    driver.stuck_timer = 0.0f;
+    return;
+  }
+  driver.stuck_timer += dt;
+  if (driver.stuck_timer > 1.2f) {
+    driver.stuck_timer = 0.0f;
+    driver.reverse_timer = 0.9f;
+  }
+}
+
 void back_out(AiDriver& driver, Car& car, float dt) {
   driver.reverse_timer -= dt;
   car.throttle = -0.6f;
@@ -234,15 +247,7 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
   }
   car.strafe = 0.0f;
 
-  if (car.speed() < 15.0f && car.throttle > 0.3f) {
-    stuck_timer += dt;
-    if (stuck_timer > 1.2f) {
-      stuck_timer = 0.0f;
-      reverse_timer = 0.9f;
-    }
-  } else {
-    stuck_timer = 0.0f;
-  }
+  watch_for_stuck(*this, car.speed() < 15.0f && car.throttle > 0.3f, dt);
 }
 
 void AiDriver::drive_derby(RacePlayer& driven, std::span<const Vector> targets, Vector centre,
@@ -274,15 +279,7 @@ void AiDriver::drive_derby(RacePlayer& driven, std::span<const Vector> targets, 
   car.throttle = driver_stats(difficulty).pace;
   car.strafe = 0.0f;
 
-  if (car.speed() < 15.0f) {
-    stuck_timer += dt;
-    if (stuck_timer > 1.2f) {
-      stuck_timer = 0.0f;
-      reverse_timer = 0.9f;
-    }
-  } else {
-    stuck_timer = 0.0f;
-  }
+  watch_for_stuck(*this, car.speed() < 15.0f, dt);
 }
 
 }  // namespace rallox_logic
