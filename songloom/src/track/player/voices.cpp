@@ -47,8 +47,11 @@ std::expected<std::pair<std::vector<float>, std::vector<float>>, PlayerError> lf
   return std::pair{std::move(*vibrato), std::move(*tremolo)};
 }
 
-std::expected<synth::Voice, PlayerError> voice(const SoundBank& bank, const song::Sound& sound, float frequency,
-                                               synth::Duration duration) {
+namespace {
+
+// The voice with the wave and LFO tables of its sound.
+std::expected<synth::Voice, PlayerError> with_sound_tables(synth::Voice played, const SoundBank& bank,
+                                                           const song::Sound& sound) {
   auto tables = resolve_waves(sound, bank);
   if (!tables) {
     return std::unexpected(std::move(tables.error()));
@@ -57,27 +60,27 @@ std::expected<synth::Voice, PlayerError> voice(const SoundBank& bank, const song
   if (!lfos) {
     return std::unexpected(std::move(lfos.error()));
   }
-  return synth::Voice(sound, frequency, duration)
+  return std::move(played)
       .with_tables(std::move(*tables))
       .with_lfo_tables(std::move(lfos->first), std::move(lfos->second));
+}
+
+}  // namespace
+
+std::expected<synth::Voice, PlayerError> voice(const SoundBank& bank, const song::Sound& sound, float frequency,
+                                               synth::Duration duration) {
+  return with_sound_tables(synth::Voice(sound, frequency, duration), bank, sound);
 }
 
 std::expected<std::pair<synth::Voice, synth::VoiceHandle>, PlayerError> voice_sustained(const SoundBank& bank,
                                                                                         const song::Sound& sound,
                                                                                         float frequency) {
-  auto tables = resolve_waves(sound, bank);
-  if (!tables) {
-    return std::unexpected(std::move(tables.error()));
-  }
-  auto lfos = lfo_tables(bank, sound);
-  if (!lfos) {
-    return std::unexpected(std::move(lfos.error()));
-  }
   auto [played, handle] = synth::Voice::sustained(sound, frequency);
-  return std::pair{std::move(played)
-                       .with_tables(std::move(*tables))
-                       .with_lfo_tables(std::move(lfos->first), std::move(lfos->second)),
-                   std::move(handle)};
+  auto equipped = with_sound_tables(std::move(played), bank, sound);
+  if (!equipped) {
+    return std::unexpected(std::move(equipped.error()));
+  }
+  return std::pair{std::move(*equipped), std::move(handle)};
 }
 
 std::expected<std::pair<synth::Voice, synth::VoiceHandle>, PlayerError> sound_sustained(const SoundBank& bank,
