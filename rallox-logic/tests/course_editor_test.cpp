@@ -1,4 +1,5 @@
 #include "rallox_logic/course_editor.hpp"
+#include "plan_segments.hpp"
 
 #include <string>
 #include <variant>
@@ -13,15 +14,8 @@ using track_plan::Curve;
 using track_plan::Item;
 using track_plan::Segment;
 using track_plan::Straight;
-
-Segment straight(std::uint8_t length, std::uint8_t width = 4,
-                 std::optional<SectionGround> ground = std::nullopt, std::vector<Item> items = {}) {
-  return {Straight{length, ground}, width, std::move(items)};
-}
-
-Segment curve(Side side, std::uint16_t angle, std::uint8_t radius, std::uint8_t width = 4) {
-  return {Curve{side, angle, radius}, width, {}};
-}
+using testing::curve;
+using testing::straight;
 
 CourseEditor editor_of(std::vector<Segment> segments, std::size_t selected = 0) {
   CourseEditor editor;

@@ -1,4 +1,5 @@
 #include "rallox_logic/track_plan.hpp"
+#include "plan_segments.hpp"
 
 #include <string>
 #include <vector>
@@ -15,16 +16,8 @@ using track_plan::Curve;
 using track_plan::Item;
 using track_plan::Segment;
 using track_plan::Straight;
-
-Segment straight(std::uint8_t length, std::uint8_t width = 4,
-                 std::optional<SectionGround> ground = std::nullopt, std::vector<Item> items = {}) {
-  return {Straight{length, ground}, width, std::move(items)};
-}
-
-Segment curve(Side side, std::uint16_t angle, std::uint8_t radius, std::uint8_t width = 4,
-              std::vector<Item> items = {}) {
-  return {Curve{side, angle, radius}, width, std::move(items)};
-}
+using testing::curve;
+using testing::straight;
 
 TrackPlan plan_of(std::string name, std::uint8_t theme, std::vector<Segment> segments) {
   TrackPlan plan;
