@@ -16,6 +16,7 @@ namespace rallox::game {
 using plenvas::Float2;
 using rallox_logic::CarVariant;
 using rallox_logic::RacePlayer;
+using rendering::frac;
 using rendering::rgba;
 using rendering::shaded;
 
@@ -141,8 +142,6 @@ void CarEffects::add(const Puff& puff) {
 
 namespace {
 
-float frac(float v) { return v - std::trunc(v); }
-
 // +1 for even j (the right-hand side), −1 for odd.
 float side_of(std::size_t j) { return j % 2 == 0 ? 1.0f : -1.0f; }
 
@@ -189,6 +188,40 @@ void add_smoke(CarEffects& effects, const rallox_logic::Car& car, float L, float
   }
 }
 
+// Puffs that stream back from the tail, each running through its life u = 0..1 as its phase
+// φ = rate·t + step·j advances by one period: at u it lies u·(reach·s + reach base) behind the
+// tail, its radius scale·(growth·u + base) and its alpha (1 − u)·(alpha·s + alpha base), where s
+// is the spray strength from the car's speed. Only the sideways place differs from kind to kind.
+struct Trail {
+  std::size_t count;
+  float rate;
+  float step;
+  float period;
+  std::array<float, 2> reach;
+  std::array<float, 3> radius;  // scale, growth, base
+  float inner;
+  rendering::Rgb color;
+  std::array<float, 2> alpha;
+};
+
+constexpr Trail wake{5, 5.0f, 1.7f, 2.5f, {14.0f, 6.0f}, {2.2f, 2.5f, 1.4f}, 0.1f, {150, 205, 255}, {110.0f, 60.0f}};
+constexpr Trail mud{7, 6.5f, 1.3f, 2.2f, {9.0f, 4.0f}, {2.0f, 1.8f, 1.0f}, 0.2f, {105, 72, 35}, {100.0f, 80.0f}};
+constexpr Trail ice{5, 8.0f, 1.1f, 2.0f, {7.0f, 3.0f}, {2.0f, 1.2f, 0.7f}, 0.0f, {235, 245, 255}, {70.0f, 50.0f}};
+
+// `sideways` gives the puff's car-local y from its index j, its phase φ and its life u.
+template <class Sideways>
+void add_trail(CarEffects& effects, const Trail& trail, float L, float s, float t, Sideways&& sideways) {
+  for (std::size_t j = 0; j < trail.count; ++j) {
+    const float phi = trail.rate * t + trail.step * as_float(j);
+    const float u = frac(phi / trail.period);
+    effects.add({{-L / 2.0f - u * (trail.reach[0] * s + trail.reach[1]), sideways(j, phi, u)},
+                 trail.radius[0] * (trail.radius[1] * u + trail.radius[2]),
+                 trail.inner,
+                 trail.color,
+                 rendering::channel((1.0f - u) * (trail.alpha[0] * s + trail.alpha[1]))});
+  }
+}
+
 void add_water_spray(CarEffects& effects, float L, float W, float v, float t) {
   const float s = std::min(v / 150.0f, 1.0f);
   effects.rings_after = effects.puff_count;
@@ -207,41 +240,19 @@ void add_water_spray(CarEffects& effects, float L, float W, float v, float t) {
                    rendering::channel((1.0f - u) * (120.0f * s + 70.0f))});
     }
   }
-  for (std::size_t n = 0; n < 5; ++n) {
-    const float phi = 5.0f * t + 1.7f * as_float(n);
-    const float u = frac(phi / 2.5f);
-    effects.add({{-L / 2.0f - u * (14.0f * s + 6.0f), 0.45f * W * std::sin(2.9f * phi)},
-                 2.2f * (2.5f * u + 1.4f),
-                 0.1f,
-                 {150, 205, 255},
-                 rendering::channel((1.0f - u) * (110.0f * s + 60.0f))});
-  }
+  add_trail(effects, wake, L, s, t, [W](std::size_t, float phi, float) { return 0.45f * W * std::sin(2.9f * phi); });
 }
 
 void add_mud_spray(CarEffects& effects, float L, float W, float v, float t) {
-  const float s = std::min(v / 120.0f, 1.0f);
-  for (std::size_t j = 0; j < 7; ++j) {
-    const float phi = 6.5f * t + 1.3f * as_float(j);
-    const float u = frac(phi / 2.2f);
-    effects.add({{-L / 2.0f - u * (9.0f * s + 4.0f), side_of(j) * std::fabs(std::sin(1.9f * phi)) * (4.0f * u + 0.35f * W)},
-                 2.0f * (1.8f * u + 1.0f),
-                 0.2f,
-                 {105, 72, 35},
-                 rendering::channel((1.0f - u) * (100.0f * s + 80.0f))});
-  }
+  add_trail(effects, mud, L, std::min(v / 120.0f, 1.0f), t, [W](std::size_t j, float phi, float u) {
+    return side_of(j) * std::fabs(std::sin(1.9f * phi)) * (4.0f * u + 0.35f * W);
+  });
 }
 
 void add_ice_spray(CarEffects& effects, float L, float W, float v, float t) {
-  const float s = std::min(v / 180.0f, 1.0f);
-  for (std::size_t j = 0; j < 5; ++j) {
-    const float phi = 8.0f * t + 1.1f * as_float(j);
-    const float u = frac(phi / 2.0f);
-    effects.add({{-L / 2.0f - u * (7.0f * s + 3.0f), side_of(j) * (2.0f * std::cos(2.3f * phi) + 0.4f * W)},
-                 2.0f * (1.2f * u + 0.7f),
-                 0.0f,
-                 {235, 245, 255},
-                 rendering::channel((1.0f - u) * (70.0f * s + 50.0f))});
-  }
+  add_trail(effects, ice, L, std::min(v / 180.0f, 1.0f), t, [W](std::size_t j, float phi, float) {
+    return side_of(j) * (2.0f * std::cos(2.3f * phi) + 0.4f * W);
+  });
 }
 
 void add_ground_spray(CarEffects& effects, const RacePlayer& player, float L, float W, float t) {
@@ -361,12 +372,10 @@ void render_car_effects(plenvas::Canvas<R>& canvas, const RacePlayer& player, fl
   const CarEffects effects = car_effects(player, time);
   const rendering::CarFrame frame = rendering::CarFrame::of(player.car.position, player.car.angle());
   const std::span<const Puff> puffs = effects.puffs();
-  for (std::size_t i = 0; i <= puffs.size(); ++i) {
-    if (i == effects.rings_after) {
-      for (const SprayRing& ring : effects.rings()) draw_spray_ring(canvas, ring, frame, projection);
-    }
-    if (i < puffs.size()) draw_puff(canvas, puffs[i], frame, projection);
-  }
+  const std::size_t before_rings = std::min(effects.rings_after, puffs.size());
+  for (const Puff& puff : puffs.first(before_rings)) draw_puff(canvas, puff, frame, projection);
+  for (const SprayRing& ring : effects.rings()) draw_spray_ring(canvas, ring, frame, projection);
+  for (const Puff& puff : puffs.subspan(before_rings)) draw_puff(canvas, puff, frame, projection);
 }
 
 // ---- car stage ----

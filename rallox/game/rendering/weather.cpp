@@ -29,7 +29,6 @@ std::array<Beam, 2> headlight_beams(const rallox_logic::Car& car, float k) {
 }
 
 std::array<plenvas::Float2, 2> rain_streak(std::size_t i, float time, const Viewport& viewport) {
-  const auto frac = [](float v) { return v - std::trunc(v); };
   const float s = 73.137f * static_cast<float>(i);
   const float x = viewport.x + frac(17.31f * s) * viewport.w;
   const float speed = 520.0f + 260.0f * frac(3.7f * s);

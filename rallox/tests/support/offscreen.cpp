@@ -33,8 +33,10 @@ std::expected<OffscreenCanvas, std::string> OffscreenCanvas::create(std::uint32_
   return offscreen;
 }
 
+std::optional<gpu::CommandBuffer> OffscreenCanvas::flush() { return canvas_->flush_to_output(target_); }
+
 void OffscreenCanvas::submit() {
-  if (auto buffer = canvas_->flush_to_output(target_)) queue_.submit({*buffer});
+  if (auto buffer = flush()) queue_.submit({*buffer});
 }
 
 Picture OffscreenCanvas::read() { return {target_.width(), target_.height(), queue_.read_rgba(target_)}; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,10 @@ class OffscreenCanvas {
   // Sized to the target, device pixel ratio 1.
   Canvas& canvas() { return *canvas_; }
 
-  // Hands the recorded frame to the GPU and submits it.
+  // Turns the recorded frame into a GPU command buffer for the target, unsubmitted; none for an
+  // empty frame.
+  std::optional<gpu::CommandBuffer> flush();
+  // Flushes and submits the frame.
   void submit();
   // The target as the work submitted so far left it.
   Picture read();

@@ -3,6 +3,8 @@
 // What every stage of the race view does with its shapes: 3D paths built in world coordinates,
 // projected point by point and filled or stroked with one solid colour each.
 
+#include <cmath>
+
 #include <plenvas/canvas/canvas.hpp>
 #include <plenvas/color.hpp>
 #include <plenvas/path/path.hpp>
@@ -11,6 +13,9 @@
 #include "rallox/game/rendering/shapes.hpp"
 
 namespace rallox::game::rendering {
+
+// v − trunc(v): the phase that the animations of the race view cycle through.
+inline float frac(float v) { return v - std::trunc(v); }
 
 // The stroke of every line of the race view: solid, butt caps, miter joins, miter limit 10,
 // stencilled; only the width varies.
