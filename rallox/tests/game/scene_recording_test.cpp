@@ -146,7 +146,8 @@ TEST(RenderScene, DrawsItsStagesInOrderOneDrawPerColour) {
       // The ghost, a Glass.
       fill(180, 220, 240, 70), fill(255, 255, 255, 40), stroke(255, 255, 255),
   };
-  for (const Puff& puff : car_effects(scene.players[1], 0.0f).puffs()) {
+  const CarEffects flame = car_effects(scene.players[1], 0.0f);
+  for (const Puff& puff : flame.puffs()) {
     expected.push_back({'G', puff.color[0], puff.color[1], puff.color[2], puff.alpha});
   }
   const std::vector<Drawn> rest = {
