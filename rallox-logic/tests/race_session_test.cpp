@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "race_fixture.hpp"
+#include "race_watch.hpp"
+#include "rallox_logic/arena.hpp"
 
 namespace rallox_logic {
 namespace {
@@ -53,6 +55,43 @@ TEST(SpawnPoints, DerbyRingOfEight) {
     const Car car(spawns[i].position, spawns[i].angle, CarVariant::Racer);
     EXPECT_NEAR(planar2::dot(car.forward(), offset / planar2::length(offset)), -1.0f, 1e-5f);
   }
+}
+
+TEST(SpawnPoints, DerbyCarsStartClearOfPillarsAndLava) {
+  // Some arenas put pillars or lava on the ring (all eight places of the Finale arena lie inside
+  // pillars): such a place moves along the ring to the nearest free one; the others stay.
+  constexpr float pi = std::numbers::pi_v<float>;
+  std::size_t moved_on_finale = 0;
+  for (std::size_t v = 0; v < track_variant_count; ++v) {
+    const Track arena = arena::generate(static_cast<TrackVariant>(v));
+    for (const std::size_t count : {2u, 5u, 8u}) {
+      const auto spawns = spawn_points(arena, true, count);
+      ASSERT_EQ(spawns.size(), count);
+      for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(::testing::Message() << "arena " << v << ", car " << i << " of " << count);
+        const Vector offset = spawns[i].position - derby_centre;
+        EXPECT_NEAR(planar2::length(offset), derby_ring, 1e-3f);
+        const Car car(spawns[i].position, spawns[i].angle, CarVariant::Racer);
+        EXPECT_NEAR(planar2::dot(car.forward(), offset / planar2::length(offset)), -1.0f, 1e-5f);
+        EXPECT_FALSE(blocked_start(arena, spawns[i].position));
+
+        const float planned = static_cast<float>(i) * 2.0f * pi / static_cast<float>(count);
+        const Vector planned_at =
+            derby_centre + Vector{std::cos(planned), std::sin(planned)} * derby_ring;
+        const float moved =
+            derby_ring * std::abs(std::remainder(std::atan2(offset.y, offset.x) - planned, 2.0f * pi));
+        if (blocked_start(arena, planned_at)) {
+          // Off the pillar or the lava patch (102.4 px in radius) at its nearer edge.
+          EXPECT_GT(moved, 1.0f);
+          EXPECT_LT(moved, 102.4f);
+          moved_on_finale += v == static_cast<std::size_t>(TrackVariant::Finale) && count == 8;
+        } else {
+          EXPECT_LT(moved, 1e-3f);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(moved_on_finale, 8u);
 }
 
 TEST(BotVariants, WalkSkipsTheHumansCars) {
