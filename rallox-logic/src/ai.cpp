@@ -1,10 +1,12 @@
 #include "rallox_logic/ai.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <optional>
 
 #include <numbrik/float_functions.hpp>
 
@@ -61,6 +63,30 @@ void watch_for_stuck(AiDriver& driver, bool held, float dt) {
   }
 }
 
+// Two derby cars of equal pace chasing each other can settle into a circle, or a chase nose to
+// tail, or a shove at walking pace, in which neither ever hurts the other. A driver that has not
+// taken a knock for this long backs off from its target and then charges it, aiming where the
+// target will be when it gets there.
+constexpr float restless_after = 8.0f;
+constexpr float run_up_time = 3.0f;
+constexpr float run_up_distance = 200.0f;
+// Centre distance at or below which two cars touch.
+constexpr float touching_distance = 2.0f * car_radius + 2.0f;
+// How far ahead a charging driver leads its target, at most.
+constexpr float max_lead = 1.0f;
+
+// The target nearest to `from` by squared distance, the first of equals.
+std::optional<AiDriver::Chase> nearest_target(std::span<const DerbyTarget> targets, Vector from) {
+  std::optional<AiDriver::Chase> nearest;
+  for (const DerbyTarget& target : targets) {
+    const float d = length_squared(target.position - from);
+    if (!nearest || d < nearest->distance_squared) {
+      nearest = AiDriver::Chase{target, d};
+    }
+  }
+  return nearest;
+}
+
 void back_out(AiDriver& driver, Car& car, float dt) {
   driver.reverse_timer -= dt;
   car.throttle = -0.6f;
@@ -69,6 +95,18 @@ void back_out(AiDriver& driver, Car& car, float dt) {
 }
 
 }  // namespace
+
+void AiDriver::update_temper(const Car& car, bool touching, float dt) {
+  // Pillars and shots hurt too, but only a blow traded with another car counts.
+  const bool knocked = touching && car.damage > last_damage;
+  last_damage = car.damage;
+  calm_timer = knocked ? 0.0f : calm_timer + dt;
+  if ((knocked && charging && run_up_timer <= 0.0f) || calm_timer > restless_after) {
+    calm_timer = 0.0f;
+    run_up_timer = run_up_time;
+    charging = true;
+  }
+}
 
 const DriverStats& driver_stats(std::uint8_t difficulty) {
   if (difficulty >= driver_table.size()) {
@@ -250,8 +288,8 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
   watch_for_stuck(*this, car.speed() < 15.0f && car.throttle > 0.3f, dt);
 }
 
-void AiDriver::drive_derby(RacePlayer& driven, std::span<const Vector> targets, Vector centre,
-                           float radius, float dt) {
+void AiDriver::drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targets,
+                           Vector centre, float radius, float dt) {
   Car& car = driven.car;
   if (car.wrecked) {
     return;
@@ -261,25 +299,37 @@ void AiDriver::drive_derby(RacePlayer& driven, std::span<const Vector> targets, 
     return;
   }
   const Vector position = car.position;
-  Vector target = centre;
-  float best = 0.0f;
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    const float d = length_squared(targets[i] - position);
-    if (i == 0 || d < best) {
-      best = d;
-      target = targets[i];
-    }
+  Vector aim = centre;
+  if (const auto chase = nearest_target(targets, position)) {
+    update_temper(car, chase->distance_squared <= touching_distance * touching_distance, dt);
+    aim = aim_at(*chase, car, dt);
   }
   // Near the rim, head back to the middle first.
   if (planar2::length(position - centre) > 0.8f * radius) {
-    target = centre;
+    aim = centre;
   }
-  const float error = heading_error(target - position, car.angle());
+  const float error = heading_error(aim - position, car.angle());
   car.steer = clamped(2.5f * error, -1.0f, 1.0f);
-  car.throttle = driver_stats(difficulty).pace;
+  car.throttle = charging ? 1.0f : driver_stats(difficulty).pace;
   car.strafe = 0.0f;
 
   watch_for_stuck(*this, car.speed() < 15.0f, dt);
+}
+
+Vector AiDriver::aim_at(const Chase& chase, const Car& car, float dt) {
+  if (run_up_timer > 0.0f) {
+    run_up_timer -= dt;
+    if (chase.distance_squared > run_up_distance * run_up_distance) {
+      run_up_timer = 0.0f;
+    }
+    return car.position + (car.position - chase.target.position);
+  }
+  if (!charging) {
+    return chase.target.position;
+  }
+  const float lead = std::min(std::sqrt(chase.distance_squared) / std::max(car.speed(), 50.0f),
+                              max_lead);
+  return chase.target.position + chase.target.velocity * lead;
 }
 
 }  // namespace rallox_logic

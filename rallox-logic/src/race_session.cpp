@@ -182,7 +182,7 @@ std::pair<RaceSession, RaceState> RaceSession::create(const RaceSetup& setup) {
   session.tick_limit = setup.tick_limit;
   session.humans = human_count;
   session.countdown = setup.countdown;
-  session.positions_.reserve(state.players.size());
+  session.cars_.reserve(state.players.size());
   session.wrecked_.reserve(state.players.size());
   session.targets_.reserve(state.players.size());
   return {std::move(session), std::move(state)};
@@ -212,10 +212,10 @@ std::vector<RaceEvent> RaceSession::tick(RaceState& state, float dt) {
 std::vector<RaceEvent> RaceSession::tick_race(RaceState& state, float dt) {
   auto& players = state.players;
   if (state.derby) {
-    positions_.clear();
+    cars_.clear();
     wrecked_.clear();
     for (const RacePlayer& player : players) {
-      positions_.push_back(player.car.position);
+      cars_.push_back({player.car.position, player.car.velocity});
       wrecked_.push_back(player.car.wrecked);
     }
     for (AiDriver& driver : bots) {
@@ -223,9 +223,9 @@ std::vector<RaceEvent> RaceSession::tick_race(RaceState& state, float dt) {
         continue;
       }
       targets_.clear();
-      for (std::size_t i = 0; i < positions_.size(); ++i) {
+      for (std::size_t i = 0; i < cars_.size(); ++i) {
         if (i != driver.player && !wrecked_[i]) {
-          targets_.push_back(positions_[i]);
+          targets_.push_back(cars_[i]);
         }
       }
       driver.drive_derby(players[driver.player], targets_, derby_centre, derby_radius, dt);

@@ -433,14 +433,15 @@ TEST(AiDriver, DerbyChasesTheNearestTargetAndAvoidsTheRim) {
   AiDriver driver;
   driver.difficulty = 0;
   RacePlayer player({832.0f, 832.0f}, 0.0f, CarVariant::Racer);
-  const Vector targets[] = {{832.0f, 1032.0f}, {832.0f, 882.0f}};  // the second is nearer, below
+  // The second is nearer, below.
+  const DerbyTarget targets[] = {{{832.0f, 1032.0f}, {}}, {{832.0f, 882.0f}, {}}};
   driver.drive_derby(player, targets, derby_centre, derby_radius, dt);
   EXPECT_EQ(player.car.steer, 1.0f);  // turn right (clockwise) towards +y
   EXPECT_EQ(player.car.throttle, 0.7f);
 
   // Near the rim the centre wins over a target further out.
   RacePlayer rim({832.0f + 600.0f, 832.0f}, 0.0f, CarVariant::Racer);
-  const Vector outside[] = {{832.0f + 650.0f, 832.0f}};
+  const DerbyTarget outside[] = {{{832.0f + 650.0f, 832.0f}, {}}};
   driver.drive_derby(rim, outside, derby_centre, derby_radius, dt);
   EXPECT_EQ(std::abs(rim.car.steer), 1.0f);  // turning about
 
@@ -448,6 +449,78 @@ TEST(AiDriver, DerbyChasesTheNearestTargetAndAvoidsTheRim) {
   RacePlayer alone({832.0f + 100.0f, 832.0f}, std::numbers::pi_v<float>, CarVariant::Racer);
   driver.drive_derby(alone, {}, derby_centre, derby_radius, dt);
   EXPECT_NEAR(alone.car.steer, 0.0f, 1e-5f);
+}
+
+// A derby car driven in place at 100 px/s heading east (so that it never counts as stuck), with
+// one target ahead of it.
+struct DerbyDuel {
+  AiDriver driver;
+  RacePlayer player{derby_centre, 0.0f, CarVariant::Racer};
+  DerbyTarget target{derby_centre + Vector{100.0f, 0.0f}, {0.0f, 20.0f}};
+
+  DerbyDuel() {
+    driver.difficulty = 1;
+    player.car.velocity = {100.0f, 0.0f};
+  }
+  void drive() { driver.drive_derby(player, {&target, 1}, derby_centre, derby_radius, dt); }
+  // Drives `steps` steps or until the inputs change, whichever comes first; returns the steps.
+  int drive_until_change(int steps) {
+    const float steer = player.car.steer;
+    const float throttle = player.car.throttle;
+    for (int step = 1; step <= steps; ++step) {
+      drive();
+      if (player.car.steer != steer || player.car.throttle != throttle) {
+        return step;
+      }
+    }
+    return steps;
+  }
+};
+
+TEST(AiDriver, DerbyDriverWithoutContactBacksOffAndCharges) {
+  DerbyDuel duel;
+  duel.drive();
+  EXPECT_NEAR(duel.player.car.steer, 0.0f, 1e-5f);  // straight at the target
+  EXPECT_EQ(duel.player.car.throttle, 0.85f);
+
+  // Eight seconds (480 steps, give or take one for the summed step) without a blow: it turns
+  // away from the target at full throttle ...
+  EXPECT_NEAR(1 + duel.drive_until_change(2000), 480, 1);
+  EXPECT_EQ(std::abs(duel.player.car.steer), 1.0f);
+  EXPECT_EQ(duel.player.car.throttle, 1.0f);
+  // ... until it is 200 px away, then charges, leading the target, which moves towards +y.
+  duel.target.position = derby_centre + Vector{250.0f, 0.0f};
+  duel.drive();
+  duel.drive();
+  EXPECT_GT(duel.player.car.steer, 0.1f);
+  EXPECT_EQ(duel.player.car.throttle, 1.0f);
+
+  // A blow traded with the target sends it off for the next run-up at once.
+  duel.target.position = derby_centre + Vector{15.0f, 0.0f};
+  duel.player.car.damage = 0.2f;
+  duel.drive();
+  EXPECT_EQ(std::abs(duel.player.car.steer), 1.0f);
+}
+
+TEST(AiDriver, DerbyDriverCalmedOnlyByBlowsTradedWithACar) {
+  struct Case {
+    const char* what;
+    float target_distance;   // when the damage rises
+    int steps_to_run_up;     // counted from the start
+  };
+  const Case cases[] = {
+      {"hit by another car", 15.0f, 240 + 480},
+      {"hurt by a pillar or a shot", 100.0f, 480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DerbyDuel duel;
+    EXPECT_EQ(duel.drive_until_change(240), 1);  // the first step sets the throttle
+    EXPECT_EQ(duel.drive_until_change(239), 239);
+    duel.target.position = derby_centre + Vector{c.target_distance, 0.0f};
+    duel.player.car.damage = 0.1f;
+    EXPECT_NEAR(240 + duel.drive_until_change(2000), c.steps_to_run_up, 1);
+  }
 }
 
 }  // namespace

@@ -85,9 +85,9 @@ struct RaceSession {
 
  private:
   // Reused every derby step so that a step allocates nothing but its events.
-  std::vector<planar2::Vector> positions_;
+  std::vector<DerbyTarget> cars_;
   std::vector<bool> wrecked_;
-  std::vector<planar2::Vector> targets_;
+  std::vector<DerbyTarget> targets_;
 };
 
 }  // namespace rallox_logic
