@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -396,6 +397,147 @@ TEST(AiDriver, StuckDriverBacksOut) {
     ++reversing;
   }
   EXPECT_EQ(reversing, 55);  // 0.9 s counted down by the game step
+}
+
+TEST(AiDriver, HeldOrCrawlingDriverBacksOut) {
+  // Held against something at 10 px/s: facing the way on, the driver's throttle is above 0.3
+  // and it backs out after 1.2 s; facing across the road, a slow driver's throttle is below 0.3
+  // (a bend or a barrier across its way) and it backs out after 4 s of crawling.
+  struct Case {
+    const char* what;
+    float heading;
+    int steps;
+  };
+  const Case cases[] = {
+      {"pushing on", 0.0f, 73},
+      {"crawling", std::numbers::pi_v<float> / 2.0f, 241},
+  };
+  const Track track = loop_track();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AiDriver driver(0, 0, 0.0f, track, {500.0f, loop_top});
+    RacePlayer player({500.0f, loop_top}, c.heading, CarVariant::Racer);
+    player.car.velocity = player.car.forward() * 10.0f;
+    int steps = 0;
+    while (driver.reverse_timer == 0.0f && steps < 1000) {
+      driver.drive(player, track, 0.85f, dt);
+      ++steps;
+    }
+    EXPECT_NEAR(steps, c.steps, 1);
+    EXPECT_EQ(driver.reverse_timer, 0.9f);
+  }
+}
+
+// Troubles of a driver on the top straight of the loop, driven east at lane 40 (40 px below the
+// centerline).
+enum class Trouble : std::uint8_t { BackOut, Wreck };
+
+void come_to_grief(AiDriver& driver, const Track& track, Trouble trouble, Vector at) {
+  RacePlayer player(at, 0.0f, CarVariant::Racer);
+  if (trouble == Trouble::Wreck) {
+    player.car.wrecked = true;
+    driver.drive(player, track, 1.15f, dt);
+    player.car.wrecked = false;  // respawned
+    driver.drive(player, track, 1.15f, dt);
+    return;
+  }
+  // Held still against a wall until it backs out, then backed out.
+  while (driver.reverse_timer <= 0.0f) {
+    driver.drive(player, track, 1.15f, dt);
+  }
+  while (driver.reverse_timer > 0.0f) {
+    driver.drive(player, track, 1.15f, dt);
+  }
+}
+
+TEST(AiDriver, TroubleTwiceAtOnePlaceMakesTheDriverTakeTheCenterlineSlowly) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Trouble, Vector>> troubles;
+    bool careful;
+  };
+  const Vector spot{600.0f, loop_top + 40.0f};
+  const Case cases[] = {
+      {"backed out once", {{Trouble::BackOut, spot}}, false},
+      {"backed out twice", {{Trouble::BackOut, spot}, {Trouble::BackOut, spot + Vector{30.0f, 0.0f}}}, true},
+      {"wrecked twice", {{Trouble::Wreck, spot}, {Trouble::Wreck, spot}}, true},
+      {"backed out, then wrecked", {{Trouble::BackOut, spot}, {Trouble::Wreck, spot}}, true},
+      {"twice, far apart", {{Trouble::BackOut, spot}, {Trouble::BackOut, spot + Vector{100.0f, 0.0f}}}, false},
+  };
+  const Track track = loop_track();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AiDriver driver(0, 2, 40.0f, track, {500.0f, loop_top});
+    for (const auto& [trouble, at] : c.troubles) {
+      come_to_grief(driver, track, trouble, at);
+    }
+    // On the centerline 150 px before the place, heading east at speed.
+    RacePlayer player({450.0f, loop_top}, 0.0f, CarVariant::Racer);
+    player.car.velocity = {200.0f, 0.0f};
+    driver.drive(player, track, 1.15f, dt);
+    if (c.careful) {
+      EXPECT_NEAR(player.car.steer, 0.0f, 1e-3f);
+      EXPECT_LE(player.car.throttle, 0.5f);
+    } else {
+      EXPECT_GT(player.car.steer, 0.1f);  // towards its lane
+      EXPECT_GT(player.car.throttle, 0.5f);
+    }
+  }
+}
+
+// A straight road 96 px wide each side of y = 208 with a lava puddle of radius 32 centred 48 px
+// right of the centerline at x = 900, where a driver at lane 48 would run through its middle.
+Track puddle_track() {
+  Track track;
+  track.width_tiles = 50;
+  track.height_tiles = 13;
+  const std::size_t w = 2 * track.width_tiles + 1;
+  const std::size_t h = 2 * track.height_tiles + 1;
+  track.road = Field(w, h, 16.0f, 256.0f);
+  stamp(track.road, TaperedCapsule{{64.0f, 208.0f}, {1536.0f, 208.0f}, 96.0f, 96.0f});
+  Field lava(w, h, 16.0f, 256.0f);
+  stamp(lava, Disc{32.0f, {900.0f, 256.0f}});
+  lava.intersect(track.road);
+  track.surfaces = {{GroundType::Lava, lava}};
+  for (float x = 64.0f; x <= 1536.0f; x += 256.0f) {
+    track.centerline.push_back({x, 208.0f});
+  }
+  track.finish_line = {{1400.0f, 304.0f}, {1400.0f, 112.0f}, {1.0f, 0.0f}};
+  track.respawn = {128.0f, 208.0f};
+  track.laps = 1;
+  return track;
+}
+
+TEST(AiDriver, KeepsItsWayOffLava) {
+  RaceState state;
+  state.track = puddle_track();
+  state.damage_mode = damage_respawn;
+  state.add_player({600.0f, 256.0f}, 0.0f, CarVariant::Racer);
+  AiDriver driver(0, 2, 48.0f, state.track, {600.0f, 256.0f});
+  RacePlayer& player = state.players[0];
+  player.car.velocity = {200.0f, 0.0f};
+  int steps_on_lava = 0;
+  for (int step = 0; step < 600 && player.car.position.x < 1100.0f; ++step) {
+    driver.drive(player, state.track, 1.0f, dt);
+    state.tick(dt);
+    steps_on_lava += player.ground == GroundType::Lava ? 1 : 0;
+  }
+  EXPECT_GT(player.car.position.x, 1100.0f);
+  EXPECT_EQ(steps_on_lava, 0);
+  EXPECT_EQ(player.car.damage, 0.0f);
+}
+
+TEST(AiDriver, OnLavaHeadsForTheNearestEdgeOnTheRoad) {
+  // In the fixture's lava disc (radius 40 at y 160), 10 px above its middle and facing along the
+  // road: the edge above is 30 px away, the one ahead 39 px.
+  const Track track = fixture_track();
+  AiDriver driver(0, 1, 0.0f, track, lava_centre);
+  RacePlayer player(lava_centre - Vector{0.0f, 10.0f}, 0.0f, CarVariant::Racer);
+  player.ground = GroundType::Lava;
+  player.car.velocity = {100.0f, 0.0f};
+  driver.drive(player, track, 1.0f, dt);
+  EXPECT_LT(player.car.steer, -0.9f);
+  EXPECT_EQ(player.car.throttle, 1.0f);
 }
 
 TEST(AiDriver, FullThrottleOnLavaWhateverTheDifficulty) {
