@@ -491,11 +491,9 @@ Track puddle_track() {
   Track track;
   track.width_tiles = 50;
   track.height_tiles = 13;
-  const std::size_t w = 2 * track.width_tiles + 1;
-  const std::size_t h = 2 * track.height_tiles + 1;
-  track.road = Field(w, h, 16.0f, 256.0f);
+  track.road = blank_field(track);
   stamp(track.road, TaperedCapsule{{64.0f, 208.0f}, {1536.0f, 208.0f}, 96.0f, 96.0f});
-  Field lava(w, h, 16.0f, 256.0f);
+  Field lava = blank_field(track);
   stamp(lava, Disc{32.0f, {900.0f, 256.0f}});
   lava.intersect(track.road);
   track.surfaces = {{GroundType::Lava, lava}};
