@@ -69,10 +69,6 @@ Game::Game()
   custom_courses = load_custom_courses();
 }
 
-void Game::write_profile() {
-  if (auto saved = profile.save(); !saved) {
-    fmt::print(stderr, "Failed to save profile: {}\n", saved.error().message());
-  }
-}
+void Game::write_profile() { profile_link::save_profile(profile); }
 
 }  // namespace rallox::game
