@@ -35,16 +35,15 @@ void add_marks_of(std::vector<TireMark>& marks, const RacePlayer& player) {
 
 }  // namespace
 
-void update_tire_marks(std::vector<TireMark>& marks, std::span<const RacePlayer> players, float step) {
+void update_tire_marks(std::vector<TireMark>& marks, std::span<const RacePlayer> players, float step,
+                       std::size_t cap) {
   for (const RacePlayer& player : players) add_marks_of(marks, player);
 
   const float fade = 1.0f - numbrik::exp2(-0.02f * step);
   for (TireMark& mark : marks) mark.alpha = mark.alpha - fade * mark.alpha;
   std::erase_if(marks, [](const TireMark& mark) { return !(mark.alpha > 0.01f); });
 
-  if (marks.size() > tire_mark_cap) {
-    marks.erase(marks.begin(), marks.begin() + static_cast<std::ptrdiff_t>(marks.size() - tire_mark_cap));
-  }
+  if (marks.size() > cap) marks.erase(marks.begin(), marks.begin() + static_cast<std::ptrdiff_t>(marks.size() - cap));
 }
 
 }  // namespace rallox::game::simulation

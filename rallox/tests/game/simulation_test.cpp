@@ -83,11 +83,12 @@ TEST(TireMarksFade, HalveInFiftySecondsAndGoBelowAHundredth) {
 
 TEST(TireMarksCap, DropsTheOldestMarks) {
   std::vector<TireMark> marks;
-  for (std::size_t i = 0; i < tire_mark_cap; ++i) marks.push_back({static_cast<float>(i), 0.0f, 0.5f});
+  constexpr std::size_t cap = 10;
+  for (std::size_t i = 0; i < cap; ++i) marks.push_back({static_cast<float>(i), 0.0f, 0.5f});
   const std::vector<RacePlayer> sliding{car_moving(0.0f, 60.0f, GroundType::Road),
                                         car_moving(0.0f, 60.0f, GroundType::Road)};
-  update_tire_marks(marks, sliding, dt);
-  ASSERT_EQ(marks.size(), tire_mark_cap);
+  update_tire_marks(marks, sliding, dt, cap);
+  ASSERT_EQ(marks.size(), cap);
   EXPECT_EQ(marks.front().x, 4.0f);               // the four oldest went
   EXPECT_FLOAT_EQ(marks.back().y, 200.0f + 3.5f);  // the newest stayed
 }
