@@ -66,6 +66,8 @@ Game::Game()
   ambient_volume = profile.settings.ambient_volume;
   sounds->set_volumes(music_volume, effects_volume, ambient_volume);
 
+  texts = texts_of(language);
+
   custom_courses = load_custom_courses();
 }
 

@@ -59,6 +59,7 @@ TEST_P(LanguageAtStart, ComesFromTheSettingOrTheEnvironment) {
   write_file(data_dir() / "profile.cfg", std::string("# Rallox profile\nsettings.language=") + c.setting + "\n");
   Game game;
   EXPECT_EQ(game.language, c.expected);
+  EXPECT_EQ(game.texts, texts_of(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -28,6 +28,7 @@
 #include "rallox/game/scene.hpp"
 #include "rallox/game/seats.hpp"
 #include "rallox/game/sound_port.hpp"
+#include "rallox/game/texts.hpp"
 #include "rallox/game/tire_mark.hpp"
 #include "rallox/online/online_state.hpp"
 
@@ -88,6 +89,7 @@ class Game {
   std::optional<EditorState> editor;
   std::vector<CustomCourse> custom_courses;  // course indices 12 and up
   menu::MenuState menu;
+  Texts texts;                               // the interface texts of `language`
 
   // ---- The race options chosen in the menus ----
   std::size_t selected_track = 0;  // 0 to 11 built-in (or arena), 12 + k custom course k
