@@ -10,15 +10,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <string_view>
 
 namespace rallox::game {
 namespace {
 
-// The names of the seat devices and of the computer drivers, by device kind.
-// TODO(texts): take them from the interface text table (entries 45 to 47 and 53) once it exists.
-constexpr std::array<std::string_view, 3> device_names{"WASD", "Arrow Keys", "Gamepad"};
-constexpr std::string_view computer_driver_word = "Bot";
+// The text of each seat device, by device kind.
+constexpr std::array<std::size_t, 3> device_texts{text::wasd, text::arrow_keys, text::gamepad};
 
 }  // namespace
 
@@ -39,9 +36,9 @@ std::string driver_name(const Game& game, std::size_t player) {
   if (player < seats.size()) {
     const auto& source = seats[player].source;
     const auto kind = source ? source->kind : player::InputSource::Kind::Wasd;
-    return std::string(device_names[static_cast<std::size_t>(kind)]);
+    return std::string(game.texts[device_texts[static_cast<std::size_t>(kind)]]);
   }
-  return fmt::format("{} {}", computer_driver_word, player - seats.size() + 1);
+  return fmt::format("{} {}", game.texts[text::bot], player - seats.size() + 1);
 }
 
 std::string format_time(float seconds) {

@@ -583,6 +583,10 @@ TEST_F(RaceFlow, DriversAreNamedAfterTheirDeviceOrNumberedAsComputerDrivers) {
   EXPECT_EQ(driver_name(game, 3), "Bot 1");
   game.lobby.slots.pop_back();
   EXPECT_EQ(driver_name(game, 4), "Bot 3");
+
+  // In the language of the interface.
+  game.texts = texts_of(rallox_logic::Language::German);
+  EXPECT_EQ(driver_name(game, 1), "Pfeiltasten");
 }
 
 TEST(FormatTime, TruncatesEachPartAndSaturates) {
