@@ -58,6 +58,8 @@ Game::Game()
   damage = options.damage;
   mode = options.mode;
 
+  menu = menu::MenuState{};
+
   track = rallox_logic::Track::generate(rallox_logic::TrackVariant::Normal);
 
   sounds.emplace();
