@@ -204,10 +204,13 @@ TEST_F(RaceFlow, OnlyBuiltInCoursesHaveARecordSlot) {
 
   // Custom course 0 would otherwise file its times under 12, the reversed first course.
   game.selected_track = 12;
+  forget_sounds(game);
   start_race(game);
   EXPECT_EQ(game.race_records.slot, std::nullopt);
   EXPECT_FALSE(game.race_records.apply);
   EXPECT_EQ(game.race_session->phase, rallox_logic::RacePhase::Countdown);
+  // A custom course plays the first course song.
+  EXPECT_EQ(game.sounds->recorded()[1], (SoundCall{.op = SoundCall::Op::RacingMusic, .index = 0}));
 }
 
 // ---- Cups ----

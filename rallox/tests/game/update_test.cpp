@@ -309,6 +309,7 @@ TEST_F(Update, EveryCarsEngineFollowsItsSpeedAndTheMusicAdvancesOncePerStep) {
   std::optional<Game> slot;
   Game& game = racing(slot, 1, 3);
   game.lobby.slots[0].player.car = 4;
+  game.selected_track = 5;
   start_race(game);
   ASSERT_TRUE(run_countdown(game));
   forget_sounds(game);
@@ -328,7 +329,7 @@ TEST_F(Update, EveryCarsEngineFollowsItsSpeedAndTheMusicAdvancesOncePerStep) {
   }
   EXPECT_EQ(engines[0].b, 240.0f);  // the Glass
   EXPECT_EQ(calls_of(game, SoundCall::Op::Ambient), 1u);
-  EXPECT_EQ(game.sounds->recorded().front(), (SoundCall{.op = SoundCall::Op::Ambient, .index = 0, .a = step}));
+  EXPECT_EQ(game.sounds->recorded().front(), (SoundCall{.op = SoundCall::Op::Ambient, .index = 5, .a = step}));
 }
 
 TEST_F(Update, AChangeOfPlaceSoundsOncePerPause) {
