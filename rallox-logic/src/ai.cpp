@@ -193,6 +193,11 @@ float progress(const Track& track, Vector position, std::uint32_t laps) {
   return static_cast<float>(laps) * static_cast<float>(len) + static_cast<float>(i) + f;
 }
 
+float finish_progress(const Track& track) {
+  const FinishLine& finish = track.finish_line;
+  return progress(track, (finish.a + finish.b) * 0.5f, 0);
+}
+
 float race_distance(const Track& track, const RacePlayer& player) {
   const bool started = player.started || !is_circuit(track);
   const std::size_t len = track.centerline.size();
@@ -202,7 +207,7 @@ float race_distance(const Track& track, const RacePlayer& player) {
   const float lap = static_cast<float>(len);
   const FinishLine& finish = track.finish_line;
   const Vector centre = (finish.a + finish.b) * 0.5f;
-  float into_lap = progress(track, player.car.position, 0) - progress(track, centre, 0);
+  float into_lap = progress(track, player.car.position, 0) - finish_progress(track);
   if (into_lap < 0.0f) {
     into_lap += lap;
   }

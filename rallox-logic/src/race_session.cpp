@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <limits>
 #include <numbers>
 
@@ -120,7 +121,7 @@ std::vector<std::size_t> standings(const RaceState& state) {
       if (pa.car.wrecked != pb.car.wrecked) {
         return !pa.car.wrecked;
       }
-      return pa.race_time > pb.race_time;
+      return std::strong_order(pa.race_time, pb.race_time) > 0;
     });
     return order;
   }
@@ -135,9 +136,9 @@ std::vector<std::size_t> standings(const RaceState& state) {
       return pa.finished;
     }
     if (pa.finished) {
-      return pa.race_time < pb.race_time;
+      return std::strong_order(pa.race_time, pb.race_time) < 0;
     }
-    return distance[a] > distance[b];
+    return std::strong_order(distance[a], distance[b]) > 0;
   });
   return order;
 }

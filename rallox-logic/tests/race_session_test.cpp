@@ -1,6 +1,7 @@
 #include "rallox_logic/race_session.hpp"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -349,6 +350,18 @@ TEST(Standings, FinishedByTimeThenByDistanceFromTheLine) {
   }
   state.players[5].race_time = 71.0f;
   EXPECT_EQ(standings(state), (std::vector<std::size_t>{5, 2, 3, 4, 1, 0}));
+}
+
+TEST(Standings, FinishTimesCompareByTheirTotalOrderAndTiesKeepIndexOrder) {
+  RaceState state;
+  state.track = loop_track();
+  const float times[] = {std::numeric_limits<float>::quiet_NaN(), 70.0f, 65.0f, 70.0f};
+  for (const float time : times) {
+    state.players.push_back(player_at({260.0f, loop_top}, 3, true));
+    state.players.back().finished = true;
+    state.players.back().race_time = time;
+  }
+  EXPECT_EQ(standings(state), (std::vector<std::size_t>{2, 1, 3, 0}));
 }
 
 TEST(AiDriver, WaypointStopsAtTheEndOfAnOpenCourse) {

@@ -95,6 +95,9 @@ std::size_t nearest_segment(const Track& track, planar2::Vector position);
 // Counted from centerline[0], which need not lie at the finish line.
 float progress(const Track& track, planar2::Vector position, std::uint32_t laps);
 
+// The progress of the finish line's midpoint with no laps: where a lap starts and ends.
+float finish_progress(const Track& track);
+
 // How far a car has come measured from the finish line, in the units of `progress`: continuous
 // across the line and across centerline[0]; on a circuit a car that has not started lap 1 yet is
 // negative, behind every car that has. Cars are compared by this, not by `progress`.

@@ -65,6 +65,7 @@ std::vector<CarVariant> bot_variants(const std::vector<CarVariant>& humans, std:
 
 // Player indices in race order. Derby: standing cars first, then by time survived. Race: finished
 // cars by race time, then the others by distance from the finish line. Ties keep index order.
+// Times and distances compare by the total order of floats, so a NaN cannot break the sort.
 std::vector<std::size_t> standings(const RaceState& state);
 
 struct RaceSession {
