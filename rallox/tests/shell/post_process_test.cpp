@@ -2,8 +2,6 @@
 
 #include <rallox/post_process.hpp>
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/renderer/wgpu.hpp>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "wgpu_fixture.hpp"
 
 namespace rallox::post_process {
 namespace {
@@ -63,29 +63,21 @@ std::array<int, 4> reference(std::array<int, 4> scene, float u, float v, float w
   return out;
 }
 
-class PostProcessPass : public ::testing::Test {
+// A headless device with a canvas on its GPU back end (plenvas's fixture) and one pass.
+class PostProcessPass : public plenvas_test::WgpuCanvas {
  protected:
   void SetUp() override {
-    gpu::InstanceDescriptor descriptor;
-    descriptor.backend = gpu::Backend::Headless;
-    descriptor.validation = true;
-    auto instance = gpu::Instance::create(descriptor);
-    if (!instance) GTEST_SKIP() << instance.error().message;
-    auto adapter = instance->request_adapter({});
-    ASSERT_TRUE(adapter) << adapter.error().message;
-    auto made = adapter->request_device({});
-    ASSERT_TRUE(made) << made.error().message;
-    device = *made;
-    queue = device.queue();
-    canvas.emplace(plenvas::WGPURenderer(device, queue));
+    WgpuCanvas::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     pass.emplace(device, format);
   }
   void TearDown() override {
-    if (device) EXPECT_EQ(device.error_count(), 0u);
+    pass.reset();
+    WgpuCanvas::TearDown();
   }
 
   // A small pattern: four quadrants of different colours, one of them half transparent, and a
-  // white cross through the middle.
+  // white band across the middle.
   gpu::Texture draw_scene(std::uint32_t width, std::uint32_t height) {
     gpu::Texture scene = pass->scene_texture(device, format, width, height);
     const float w = float(scene.width()), h = float(scene.height());
@@ -99,19 +91,7 @@ class PostProcessPass : public ::testing::Test {
     return scene;
   }
 
-  gpu::Texture make_output(std::uint32_t width, std::uint32_t height) {
-    gpu::TextureDescriptor d;
-    d.label = "surface stand-in";
-    d.size = {width, height, 1};
-    d.format = format;
-    d.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
-    return device.create_texture(d);
-  }
-
   const gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;
-  gpu::Device device;
-  gpu::Queue queue;
-  std::optional<plenvas::Canvas<plenvas::WGPURenderer>> canvas;
   std::optional<PostProcess> pass;
 };
 
@@ -131,7 +111,7 @@ TEST_F(PostProcessPass, MatchesTheFormulaOnASmallPattern) {
   for (const Case& c : cases) {
     const gpu::Texture scene = draw_scene(width, height);
     const std::vector<std::uint8_t> scene_pixels = queue.read_rgba(scene);
-    gpu::Texture output = make_output(width, height);
+    gpu::Texture output = make_target(width, height);
     pass->run(device, queue, output, c.settings.tint, c.settings.grain, c.settings.vignette);
     const std::vector<std::uint8_t> shown = queue.read_rgba(output);
     ASSERT_EQ(shown.size(), scene_pixels.size());
@@ -156,7 +136,7 @@ TEST_F(PostProcessPass, MatchesTheFormulaOnASmallPattern) {
 TEST_F(PostProcessPass, NeutralSettingsCopyTheSceneOpaque) {
   const gpu::Texture scene = draw_scene(8, 6);
   const std::vector<std::uint8_t> scene_pixels = queue.read_rgba(scene);
-  gpu::Texture output = make_output(8, 6);
+  gpu::Texture output = make_target(8, 6);
   pass->run(device, queue, output, {1, 1, 1, 0}, 0.0f, 0.0f);
   const std::vector<std::uint8_t> shown = queue.read_rgba(output);
   ASSERT_EQ(shown.size(), scene_pixels.size());
@@ -172,7 +152,7 @@ TEST_F(PostProcessPass, VignetteDarkensTheCornersByAQuarter) {
   canvas->set_size(size, size, 1.0f);
   canvas->clear_rect({0, 0}, {float(size), float(size)}, {0.8f, 0.8f, 0.8f, 1.0f});
   if (auto commands = canvas->flush_to_output(scene)) queue.submit({*commands});
-  gpu::Texture output = make_output(size, size);
+  gpu::Texture output = make_target(size, size);
   pass->run(device, queue, output, {1, 1, 1, 0}, 0.0f, 0.5f);
   const std::vector<std::uint8_t> shown = queue.read_rgba(output);
   const int plain = std::lround(0.8f * 255.0f);
@@ -201,7 +181,7 @@ TEST_F(PostProcessPass, SceneTextureIsRemadeOnlyWhenTheSizeChanges) {
   canvas->clear_rect({0, 0}, {1, 1}, {0.6f, 0.6f, 0.6f, 1.0f});
   gpu::Texture target = empty;
   if (auto commands = canvas->flush_to_output(target)) queue.submit({*commands});
-  gpu::Texture output = make_output(5, 4);
+  gpu::Texture output = make_target(5, 4);
   const Settings grain_only{{1, 1, 1, 0}, 0.09f, 0.0f};
   pass->run(device, queue, output, grain_only.tint, grain_only.grain, grain_only.vignette);
   const std::vector<std::uint8_t> shown = queue.read_rgba(output);
@@ -211,7 +191,7 @@ TEST_F(PostProcessPass, SceneTextureIsRemadeOnlyWhenTheSizeChanges) {
 
 TEST_F(PostProcessPass, RunsNothingBeforeTheFirstSceneTexture) {
   PostProcess fresh(device, format);
-  gpu::Texture output = make_output(4, 4);
+  gpu::Texture output = make_target(4, 4);
   fresh.run(device, queue, output, {1, 1, 1, 0}, 0.0f, 0.0f);
   const std::vector<std::uint8_t> shown = queue.read_rgba(output);
   for (std::uint8_t byte : shown) EXPECT_EQ(byte, 0);

@@ -9,6 +9,10 @@ namespace rallox::testing {
 
 namespace {
 Display* as_display(void* display) { return static_cast<Display*>(display); }
+
+// Xlib's default handler ends the process on any error, and a window that is being mapped or
+// closed while the test looks at it gives some; the test asks again instead.
+int ignore_error(Display*, XErrorEvent*) { return 0; }
 }  // namespace
 
 XDisplay::~XDisplay() {
@@ -17,6 +21,7 @@ XDisplay::~XDisplay() {
 
 bool XDisplay::open(const std::string& name) {
   display_ = XOpenDisplay(name.c_str());
+  XSetErrorHandler(&ignore_error);
   return display_ != nullptr;
 }
 
@@ -40,7 +45,7 @@ std::uint64_t XDisplay::find_window(const std::string& title) const {
 Shot XDisplay::capture(std::uint64_t window) const {
   Display* display = as_display(display_);
   XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, window, &attributes) == 0) return {};
+  if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) return {};
   XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
                             ZPixmap);
   if (image == nullptr) return {};
