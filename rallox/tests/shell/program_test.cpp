@@ -3,7 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,16 +51,13 @@ std::string read_all(int fd) {
   return text;
 }
 
-// A child process with its standard output and error captured; killed if a test gives up on it.
+// A child process with its standard output and error captured; killed when the test gives up on
+// it or ends.
 class Process {
  public:
   Process(const std::vector<std::string>& argv, const std::map<std::string, std::string>& environment) {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -74,8 +71,23 @@ class Process {
     std::vector<std::string> argv_copy = argv;
     for (auto& a : argv_copy) args.push_back(a.data());
     args.push_back(nullptr);
-    if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
+      // The child dies with the test, whatever ends it, and starts with the signal handling a
+      // program started from a terminal has (a test runner may ignore SIGINT).
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      signal(SIGINT, SIG_DFL);
+      signal(SIGTERM, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      execve(args[0], args.data(), envp.data());
+      _exit(127);
+    }
     close(out[1]);
     close(err[1]);
     out_ = out[0];
