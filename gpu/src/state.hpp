@@ -169,6 +169,7 @@ struct RenderPipelineState {
 
 struct SurfaceState {
   SDL_Window* window = nullptr;
+  std::optional<std::vector<TextureFormat>> offered_formats;  // the instance's override
   std::shared_ptr<DeviceState> device;  // set by configure
   SurfaceConfiguration config;
   Texture texture;  // the one surface texture, made by configure

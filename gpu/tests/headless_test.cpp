@@ -797,23 +797,33 @@ TEST_F(Gpu, AdapterNameMustMatch) {
 }
 
 TEST(InstanceSettings, ReadFromTheEnvironment) {
-  const char* names[] = {"GPU_BACKEND", "GPU_POWER_PREFERENCE", "GPU_ADAPTER_NAME", "GPU_VALIDATION"};
+  const char* names[] = {"GPU_BACKEND", "GPU_POWER_PREFERENCE", "GPU_ADAPTER_NAME", "GPU_VALIDATION",
+                         "GPU_SURFACE_FORMATS"};
   for (const char* name : names) unsetenv(name);
   auto plain = gpu::InstanceDescriptor::from_environment(gpu::Backend::Window);
   EXPECT_EQ(plain.backend, gpu::Backend::Window);
   EXPECT_EQ(plain.power_preference, gpu::PowerPreference::None);
   EXPECT_FALSE(plain.adapter_name);
   EXPECT_FALSE(plain.validation);
+  EXPECT_FALSE(plain.surface_formats);
   setenv("GPU_BACKEND", "Headless", 1);
   setenv("GPU_POWER_PREFERENCE", "high", 1);
   setenv("GPU_ADAPTER_NAME", "LLVMpipe", 1);
   setenv("GPU_VALIDATION", "1", 1);
+  setenv("GPU_SURFACE_FORMATS", "Rgba8Unorm-srgb,nonsense,bgra8unorm", 1);
   auto set = gpu::InstanceDescriptor::from_environment(gpu::Backend::Window);
   for (const char* name : names) unsetenv(name);
   EXPECT_EQ(set.backend, gpu::Backend::Headless);
   EXPECT_EQ(set.power_preference, gpu::PowerPreference::HighPerformance);
   EXPECT_EQ(set.adapter_name, "llvmpipe");
   EXPECT_TRUE(set.validation);
+  const std::vector<gpu::TextureFormat> named = {gpu::TextureFormat::Rgba8UnormSrgb, gpu::TextureFormat::Bgra8Unorm};
+  EXPECT_EQ(set.surface_formats, named);
+  setenv("GPU_SURFACE_FORMATS", "", 1);
+  auto none = gpu::InstanceDescriptor::from_environment(gpu::Backend::Window);
+  unsetenv("GPU_SURFACE_FORMATS");
+  ASSERT_TRUE(none.surface_formats);
+  EXPECT_TRUE(none.surface_formats->empty());
 }
 
 // Two devices on one thread keep their GL objects apart.
