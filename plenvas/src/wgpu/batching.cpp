@@ -1,0 +1,131 @@
+#include <plenvas/renderer/batching.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace plenvas {
+namespace {
+
+constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr Bounds everywhere{-infinity, -infinity, infinity, infinity};
+
+// Touching edges count: a pixel centre on a shared edge may be covered by both.
+bool touch(const Bounds& a, const Bounds& b) {
+  return a.minx <= b.maxx && b.minx <= a.maxx && a.miny <= b.maxy && b.miny <= a.maxy;
+}
+
+std::size_t tile_index(float coordinate, float tile, std::size_t count) {
+  if (!(coordinate > 0.0f)) return 0;
+  const float cell = std::floor(coordinate / tile);
+  if (!(cell < static_cast<float>(count - 1))) return count - 1;
+  return static_cast<std::size_t>(cell);
+}
+
+}  // namespace
+
+Bounds vertex_bounds(std::span<const Vertex> verts) {
+  float minx = infinity, miny = infinity, maxx = -infinity, maxy = -infinity;
+  // x − x is 0 for finite x and NaN otherwise; the sum stays 0 only if every corner is finite.
+  float finite = 0.0f;
+  for (const Vertex& v : verts) {
+    minx = std::min(minx, v.x);
+    miny = std::min(miny, v.y);
+    maxx = std::max(maxx, v.x);
+    maxy = std::max(maxy, v.y);
+    finite += (v.x - v.x) + (v.y - v.y);
+  }
+  if (finite != 0.0f) return everywhere;
+  return {minx, miny, maxx, maxy};
+}
+
+Bounds bounds_union(const Bounds& a, const Bounds& b) {
+  return {std::fmin(a.minx, b.minx), std::fmin(a.miny, b.miny), std::fmax(a.maxx, b.maxx),
+          std::fmax(a.maxy, b.maxy)};
+}
+
+void DrawBatcher::reset(float width, float height, bool merge) {
+  merge_ = merge;
+  const auto tiles = [](float extent) {
+    return extent > 0.0f && extent < 1.0e6f ? static_cast<std::size_t>(std::ceil(extent / tile_size)) : 1;
+  };
+  columns_ = std::max<std::size_t>(tiles(width), 1);
+  rows_ = std::max<std::size_t>(tiles(height), 1);
+  tiles_.resize(columns_ * rows_);
+  for (auto& tile : tiles_) tile.clear();
+  batch_kinds_.clear();
+  for (auto& list : batches_of_kind_) list.clear();
+}
+
+DrawBatcher::TileSpan DrawBatcher::tiles_of(const Bounds& b) const {
+  return {tile_index(b.minx, tile_size, columns_), tile_index(b.miny, tile_size, rows_),
+          tile_index(b.maxx, tile_size, columns_), tile_index(b.maxy, tile_size, rows_)};
+}
+
+std::size_t DrawBatcher::earliest_batch(const Bounds& bounds) const {
+  std::size_t earliest = 0;
+  const TileSpan span = tiles_of(bounds);
+  for (std::size_t y = span.y0; y <= span.y1; ++y) {
+    for (std::size_t x = span.x0; x <= span.x1; ++x) {
+      const std::vector<Entry>& tile = tiles_[y * columns_ + x];
+      for (auto it = tile.rbegin(); it != tile.rend() && it->batch > earliest; ++it) {
+        if (touch(it->bounds, bounds)) {
+          earliest = it->batch;
+          break;
+        }
+      }
+    }
+  }
+  return earliest;
+}
+
+void DrawBatcher::file(const Bounds& bounds, std::size_t batch) {
+  const TileSpan span = tiles_of(bounds);
+  for (std::size_t y = span.y0; y <= span.y1; ++y) {
+    for (std::size_t x = span.x0; x <= span.x1; ++x) {
+      std::vector<Entry>& tile = tiles_[y * columns_ + x];
+      auto at = tile.end();
+      while (at != tile.begin() && std::prev(at)->batch > batch) --at;
+      tile.insert(at, Entry{bounds, batch});
+    }
+  }
+}
+
+std::size_t DrawBatcher::place(std::uint32_t kind, const Bounds& bounds) {
+  if (batches_of_kind_.size() <= kind) batches_of_kind_.resize(kind + 1);
+  std::vector<std::size_t>& own = batches_of_kind_[kind];
+  std::size_t batch = batch_kinds_.size();
+  if (merge_) {
+    const auto reachable = std::lower_bound(own.begin(), own.end(), earliest_batch(bounds));
+    if (reachable != own.end()) batch = *reachable;
+  }
+  if (batch == batch_kinds_.size()) {
+    batch_kinds_.push_back(kind);
+    own.push_back(batch);
+  }
+  if (merge_) file(bounds, batch);
+  return batch;
+}
+
+void append_strip(std::vector<std::uint32_t>& out, std::uint32_t first, std::uint32_t count) {
+  if (count < 3) return;
+  const std::size_t at = out.size();
+  out.resize(at + count + 1);
+  for (std::uint32_t i = 0; i < count; ++i) out[at + i] = first + i;
+  out[at + count] = restart_index;
+}
+
+void append_list_as_strips(std::vector<std::uint32_t>& out, std::uint32_t first, std::uint32_t count) {
+  const std::uint32_t triangles = count / 3;
+  const std::size_t at = out.size();
+  out.resize(at + std::size_t{triangles} * 4);
+  for (std::uint32_t t = 0; t < triangles; ++t) {
+    std::uint32_t* o = out.data() + at + std::size_t{t} * 4;
+    o[0] = first + 3 * t;
+    o[1] = first + 3 * t + 1;
+    o[2] = first + 3 * t + 2;
+    o[3] = restart_index;
+  }
+}
+
+}  // namespace plenvas
