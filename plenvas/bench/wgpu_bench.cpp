@@ -58,9 +58,10 @@ void run(benchmark::State& bench, Until until) {
   canvas.state().transform = bench::InterfaceFrame::viewport;
   bench::InterfaceFrame frame;
 
-  // One frame to build the pipelines and grow the buffers.
+  // One frame to build the pipelines and grow the buffers, finished before timing starts.
   frame.record(canvas);
   if (auto buffer = canvas.flush_to_output(setup->target)) setup->queue.submit({*buffer});
+  benchmark::DoNotOptimize(setup->queue.read_rgba(setup->target));
 
   const bool time_recording = until == Until::RecordAndFlush || until == Until::Pixels;
   std::size_t draws = 0;
@@ -77,6 +78,8 @@ void run(benchmark::State& bench, Until until) {
     submitted = setup->device.counters() - before;
     if (until == Until::Pixels) benchmark::DoNotOptimize(setup->queue.read_rgba(setup->target));
   }
+  // Submitted frames still queued in the driver are not left to the next benchmark.
+  benchmark::DoNotOptimize(setup->queue.read_rgba(setup->target));
   const WGPUFrameStats& s = canvas.renderer().last_frame_stats();
   bench.counters["canvas_draws"] = static_cast<double>(draws);
   bench.counters["draw_calls"] = static_cast<double>(s.draw_calls);

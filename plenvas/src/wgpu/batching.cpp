@@ -44,8 +44,7 @@ Bounds bounds_union(const Bounds& a, const Bounds& b) {
           std::fmax(a.maxy, b.maxy)};
 }
 
-void DrawBatcher::reset(float width, float height, bool merge) {
-  merge_ = merge;
+void BoundsGrid::reset(float width, float height) {
   const auto tiles = [](float extent) {
     return extent > 0.0f && extent < 1.0e6f ? static_cast<std::size_t>(std::ceil(extent / tile_size)) : 1;
   };
@@ -53,42 +52,48 @@ void DrawBatcher::reset(float width, float height, bool merge) {
   rows_ = std::max<std::size_t>(tiles(height), 1);
   tiles_.resize(columns_ * rows_);
   for (auto& tile : tiles_) tile.clear();
-  batch_kinds_.clear();
-  for (auto& list : batches_of_kind_) list.clear();
 }
 
-DrawBatcher::TileSpan DrawBatcher::tiles_of(const Bounds& b) const {
+BoundsGrid::TileSpan BoundsGrid::tiles_of(const Bounds& b) const {
   return {tile_index(b.minx, tile_size, columns_), tile_index(b.miny, tile_size, rows_),
           tile_index(b.maxx, tile_size, columns_), tile_index(b.maxy, tile_size, rows_)};
 }
 
-std::size_t DrawBatcher::earliest_batch(const Bounds& bounds) const {
-  std::size_t earliest = 0;
+std::optional<std::size_t> BoundsGrid::largest_touching(const Bounds& bounds) const {
+  std::optional<std::size_t> largest;
   const TileSpan span = tiles_of(bounds);
   for (std::size_t y = span.y0; y <= span.y1; ++y) {
     for (std::size_t x = span.x0; x <= span.x1; ++x) {
       const std::vector<Entry>& tile = tiles_[y * columns_ + x];
-      for (auto it = tile.rbegin(); it != tile.rend() && it->batch > earliest; ++it) {
+      // Sorted by number: the first touching entry from the back holds the tile's largest.
+      for (auto it = tile.rbegin(); it != tile.rend() && !(largest && it->number <= *largest); ++it) {
         if (touch(it->bounds, bounds)) {
-          earliest = it->batch;
+          largest = it->number;
           break;
         }
       }
     }
   }
-  return earliest;
+  return largest;
 }
 
-void DrawBatcher::file(const Bounds& bounds, std::size_t batch) {
+void BoundsGrid::file(const Bounds& bounds, std::size_t number) {
   const TileSpan span = tiles_of(bounds);
   for (std::size_t y = span.y0; y <= span.y1; ++y) {
     for (std::size_t x = span.x0; x <= span.x1; ++x) {
       std::vector<Entry>& tile = tiles_[y * columns_ + x];
       auto at = tile.end();
-      while (at != tile.begin() && std::prev(at)->batch > batch) --at;
-      tile.insert(at, Entry{bounds, batch});
+      while (at != tile.begin() && std::prev(at)->number > number) --at;
+      tile.insert(at, Entry{bounds, number});
     }
   }
+}
+
+void DrawBatcher::reset(float width, float height, bool merge) {
+  merge_ = merge;
+  placed_.reset(width, height);
+  batch_kinds_.clear();
+  for (auto& list : batches_of_kind_) list.clear();
 }
 
 std::size_t DrawBatcher::place(std::uint32_t kind, const Bounds& bounds) {
@@ -96,14 +101,15 @@ std::size_t DrawBatcher::place(std::uint32_t kind, const Bounds& bounds) {
   std::vector<std::size_t>& own = batches_of_kind_[kind];
   std::size_t batch = batch_kinds_.size();
   if (merge_) {
-    const auto reachable = std::lower_bound(own.begin(), own.end(), earliest_batch(bounds));
+    const std::size_t earliest = placed_.largest_touching(bounds).value_or(0);
+    const auto reachable = std::lower_bound(own.begin(), own.end(), earliest);
     if (reachable != own.end()) batch = *reachable;
   }
   if (batch == batch_kinds_.size()) {
     batch_kinds_.push_back(kind);
     own.push_back(batch);
   }
-  if (merge_) file(bounds, batch);
+  if (merge_) placed_.file(bounds, batch);
   return batch;
 }
 

@@ -6,6 +6,7 @@
 //   upload  vertices, their slots, the indices of merged batches and the parameter pages
 //   record  render passes per target, and per batch a pipeline, a bind group and one draw
 
+#include <plenvas/canvas/canvas.hpp>
 #include <plenvas/renderer/batching.hpp>
 #include <plenvas/renderer/wgpu.hpp>
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <unordered_map>
 #include <variant>
 
@@ -582,10 +584,14 @@ class WGPUFrame {
 
   void start_segment(float width, float height) {
     segment_start_ = batches_.size();
+    segment_size_ = {width, height};
     batcher_.reset(width, height, renderer_.batching_);
+    stroke_layers_.reset(width, height);
   }
 
+  // The stencil is left at zero for the next target and the next frame.
   void close_segment() {
+    end_stroke_run();
     for (std::size_t i = segment_start_; i < batches_.size(); ++i) {
       Step step;
       step.batch = i;
@@ -762,6 +768,8 @@ class WGPUFrame {
   void plan(const Command& cmd, const CommandType::ConcaveFill& fill) {
     using gpu::CompareFunction;
     using Op = gpu::StencilOperation;
+    // Its passes expect a stencil of zeros.
+    end_stroke_run();
     // The stencil pass reads the first record, the fringe and cover the second.
     const ParamSlot at = pages_.add(fill.stencil_params, &fill.fill_params);
     const Geometry& g = claim_geometry(cmd, at);
@@ -808,28 +816,69 @@ class WGPUFrame {
     for (const Drawable& d : g.drawables) add_draw(kind, d.stroke_verts, gpu::PrimitiveTopology::TriangleStrip);
   }
 
+  // Stencil strokes mark the pixels their core drew so that their fringe, and their core a
+  // second time, leave them alone. Each stroke of a run marks with a reference above those of
+  // the earlier strokes it touches: a pixel holds a smaller value exactly where this stroke's
+  // core has not drawn yet, so no pass has to reset the marks between strokes, and strokes
+  // that do not touch share a reference and with it their draw calls. The run resets every
+  // mark with one quad over all its strokes when it ends.
   void plan(const Command& cmd, const CommandType::StencilStroke& stroke) {
     using gpu::CompareFunction;
     using Op = gpu::StencilOperation;
-    // The fringe pass reads the first record (no threshold), the core and the reset the second.
+    // The fringe pass reads the first record (no threshold), the core the second.
     const ParamSlot at = pages_.add(stroke.params1, &stroke.params2);
     const Geometry& g = claim_geometry(cmd, at);
+    if (command_bounds_.minx > command_bounds_.maxx) return;  // nothing to draw
+    std::size_t reference = stroke_layers_.largest_touching(command_bounds_).value_or(0) + 1;
+    if (reference > max_stroke_reference) {
+      end_stroke_run();
+      reference = 1;
+    }
+    stroke_layers_.file(command_bounds_, reference);
+    run_bounds_ = run_open_ ? bounds_union(run_bounds_, command_bounds_) : command_bounds_;
+    run_open_ = true;
+
     const auto blend = blend_state(cmd.composite_operation);
-    auto pass = [&](std::uint8_t role, DepthMode depth, std::optional<gpu::BlendState> pass_blend,
-                    gpu::StencilFaceState stencil_face) {
+    auto pass = [&](std::uint8_t role, DepthMode depth, Op on_pass) {
       DrawKind kind = kind_for(at, role == 0 ? stroke.params1 : stroke.params2, role, image_of(cmd), cmd.glyph_texture,
                                depth);
-      kind.blend = pass_blend;
+      const gpu::StencilFaceState below = face(CompareFunction::Greater, Op::Keep, Op::Keep, on_pass);
+      kind.blend = blend;
       kind.cull = gpu::CullMode::Back;
-      kind.stencil = StencilSetting{{stencil_face, stencil_face, all_ones, all_ones}, 0};
+      kind.stencil = StencilSetting{{below, below, all_ones, all_ones}, static_cast<std::uint32_t>(reference)};
       for (const Drawable& d : g.drawables) add_draw(kind, d.stroke_verts, gpu::PrimitiveTopology::TriangleStrip);
     };
     // The solid core once per pixel, marking what it drew.
-    pass(1, cmd.depth_mode, blend, face(CompareFunction::Equal, Op::Keep, Op::Keep, Op::IncrementClamp));
+    pass(1, cmd.depth_mode, Op::Replace);
     // The anti-aliased fringe where the core drew nothing.
-    pass(0, depth_test_of(cmd.depth_mode), blend, face(CompareFunction::Equal, Op::Keep, Op::Keep, Op::Keep));
-    // Back to zero for the next stencilled draw.
-    pass(1, DepthMode::Off, std::nullopt, face(CompareFunction::Always, Op::Zero, Op::Zero, Op::Zero));
+    pass(0, depth_test_of(cmd.depth_mode), Op::Keep);
+  }
+
+  // Back to zero for the next stencilled draw: a quad over the run's strokes that writes zero
+  // and no colour.
+  void end_stroke_run() {
+    if (!run_open_) return;
+    run_open_ = false;
+    stroke_layers_.reset(segment_size_[0], segment_size_[1]);
+    const float x0 = std::clamp(run_bounds_.minx, 0.0f, segment_size_[0]);
+    const float y0 = std::clamp(run_bounds_.miny, 0.0f, segment_size_[1]);
+    const float x1 = std::clamp(run_bounds_.maxx, 0.0f, segment_size_[0]);
+    const float y1 = std::clamp(run_bounds_.maxy, 0.0f, segment_size_[1]);
+    const Params params = recording::stencil_params();
+    const ParamSlot at = pages_.add(params, nullptr);
+    const VertexRange quad{verts_.size() + extra_.size(), 6};
+    for (auto [x, y] : {std::pair{x0, y0}, {x1, y1}, {x1, y0}, {x0, y0}, {x0, y1}, {x1, y1}}) {
+      extra_.push_back(Vertex(x, y, 0.5f, 1.0f));
+    }
+    slots_.insert(slots_.end(), 6, static_cast<float>(at.slot));
+    // The quad is a draw of its own between two commands.
+    const Bounds command_bounds = std::exchange(command_bounds_, Bounds{x0, y0, x1, y1});
+    DrawKind kind = kind_for(at, params, 0, std::nullopt, GlyphTexture::none(), DepthMode::Off);
+    const gpu::StencilFaceState clear = face(gpu::CompareFunction::Always, gpu::StencilOperation::Zero,
+                                             gpu::StencilOperation::Zero, gpu::StencilOperation::Zero);
+    kind.stencil = StencilSetting{{clear, clear, all_ones, all_ones}, 0};
+    add_draw(kind, quad, gpu::PrimitiveTopology::TriangleList);
+    command_bounds_ = command_bounds;
   }
 
   void plan(const Command& cmd, const CommandType::Triangles& triangles) {
@@ -911,6 +960,12 @@ class WGPUFrame {
 
   DrawBatcher batcher_;
   std::size_t segment_start_ = 0;
+  std::array<float, 2> segment_size_{0.0f, 0.0f};
+  // The stencil strokes since the stencil was last all zero, by the reference they mark with.
+  static constexpr std::size_t max_stroke_reference = 255;
+  BoundsGrid stroke_layers_;
+  Bounds run_bounds_;
+  bool run_open_ = false;
   std::vector<DrawKind> kinds_;
   std::uint32_t last_kind_ = 0;
   std::vector<Batch> batches_;

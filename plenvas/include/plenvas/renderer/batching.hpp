@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,30 @@ namespace plenvas {
 // bounds that touch nothing.
 Bounds vertex_bounds(std::span<const Vertex> verts);
 Bounds bounds_union(const Bounds& a, const Bounds& b);
+
+// Bounds filed with a number (a batch, a stencil layer) under each tile of a coarse grid that
+// they reach, for the question: what is the largest number filed with bounds touching these?
+class BoundsGrid {
+ public:
+  void reset(float width, float height);
+  std::optional<std::size_t> largest_touching(const Bounds& bounds) const;
+  void file(const Bounds& bounds, std::size_t number);
+
+ private:
+  struct Entry {
+    Bounds bounds;
+    std::size_t number = 0;
+  };
+  struct TileSpan {
+    std::size_t x0, y0, x1, y1;
+  };
+  static constexpr float tile_size = 64.0f;
+  TileSpan tiles_of(const Bounds& bounds) const;
+
+  std::size_t columns_ = 1;
+  std::size_t rows_ = 1;
+  std::vector<std::vector<Entry>> tiles_;  // each sorted by number
+};
 
 // Places the draws of one render target into batches, in the order the batches are drawn.
 class DrawBatcher {
@@ -37,26 +62,10 @@ class DrawBatcher {
   std::uint32_t kind_of(std::size_t batch) const { return batch_kinds_[batch]; }
 
  private:
-  // Draws placed so far, filed under each tile of a coarse grid that their bounds reach.
-  struct Entry {
-    Bounds bounds;
-    std::size_t batch = 0;
-  };
-  static constexpr float tile_size = 64.0f;
-
-  // The last batch holding a draw whose bounds touch `bounds` (0 when there is none): a new
-  // draw may join that batch, at its end, or any later one, but no earlier one.
-  std::size_t earliest_batch(const Bounds& bounds) const;
-  void file(const Bounds& bounds, std::size_t batch);
-  struct TileSpan {
-    std::size_t x0, y0, x1, y1;
-  };
-  TileSpan tiles_of(const Bounds& bounds) const;
-
   bool merge_ = true;
-  std::size_t columns_ = 1;
-  std::size_t rows_ = 1;
-  std::vector<std::vector<Entry>> tiles_;  // each sorted by batch
+  // The batch of every draw placed so far: a new draw may join the last batch holding a draw
+  // whose bounds touch its own, at its end, or any later batch, but no earlier one.
+  BoundsGrid placed_;
   std::vector<std::uint32_t> batch_kinds_;
   std::vector<std::vector<std::size_t>> batches_of_kind_;  // ascending
 };
