@@ -257,6 +257,27 @@ class RenderPassBuilder {
   gpu::BindGroup viewport_group_;
 };
 
+// Records with the same bits pack to the same bytes; unlike ==, −0 and +0 differ and a NaN
+// equals itself.
+template <std::size_t N>
+bool same_bits(const std::array<float, N>& a, const std::array<float, N>& b) {
+  return std::memcmp(a.data(), b.data(), sizeof(a)) == 0;
+}
+bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+// Every field that UniformArray::from packs.
+bool same_bits(const Params& a, const Params& b) {
+  return same_bits(a.scissor_mat, b.scissor_mat) && same_bits(a.paint_mat, b.paint_mat) &&
+         same_bits(a.inner_col, b.inner_col) && same_bits(a.outer_col, b.outer_col) &&
+         same_bits(a.scissor_ext, b.scissor_ext) && same_bits(a.scissor_scale, b.scissor_scale) &&
+         same_bits(a.extent, b.extent) && same_bits(a.radius, b.radius) && same_bits(a.feather, b.feather) &&
+         same_bits(a.stroke_mult, b.stroke_mult) && same_bits(a.stroke_thr, b.stroke_thr) &&
+         same_bits(a.tex_type, b.tex_type) && a.shader_type == b.shader_type &&
+         a.glyph_texture_type == b.glyph_texture_type &&
+         same_bits(a.image_blur_filter_sigma, b.image_blur_filter_sigma) &&
+         same_bits(a.image_blur_filter_direction, b.image_blur_filter_direction) &&
+         same_bits(a.image_blur_filter_coeff, b.image_blur_filter_coeff);
+}
+
 // Where a command's parameter records are: a page, and the slot of its first record there; a
 // second record follows in the next slot.
 struct ParamSlot {
@@ -272,16 +293,31 @@ class ParamPages {
       : records_per_page_(records_per_page), page_stride_(page_stride) {}
 
   ParamSlot add(const Params& first, const Params* second) {
+    // Commands in a row mostly repeat the records of the one before.
+    if (last_params_ && same_bits(last_params_->first, first) && (second != nullptr) == last_params_->second.has_value() &&
+        (second == nullptr || same_bits(*last_params_->second, *second))) {
+      return last_->second;
+    }
     Group group;
     group.words[0] = UniformArray::from(first).bits();
     if (second) group.words[1] = UniformArray::from(*second).bits();
     group.count = second ? 2 : 1;
-    // Commands in a row mostly repeat the record of the one before.
-    if (last_ && last_->first == group) return last_->second;
     auto [it, inserted] = slots_.try_emplace(group);
     if (inserted) it->second = allocate(group);
     last_ = *it;
+    last_params_.emplace(first, second ? std::optional<Params>(*second) : std::nullopt);
     return it->second;
+  }
+
+  // Empties the pages for the next frame, keeping their storage.
+  void reset() {
+    page_ = 0;
+    used_ = 0;
+    records_ = 0;
+    staging_.clear();
+    slots_.clear();
+    last_.reset();
+    last_params_.reset();
   }
 
   std::uint32_t pages() const { return static_cast<std::uint32_t>(staging_.size() / page_stride_); }
@@ -328,6 +364,7 @@ class ParamPages {
   std::vector<std::uint8_t> staging_;
   std::unordered_map<Group, ParamSlot, GroupHash> slots_;
   std::optional<std::pair<Group, ParamSlot>> last_;
+  std::optional<std::pair<Params, std::optional<Params>>> last_params_;
 };
 
 // Everything draws must have in common to share a draw call.
@@ -344,6 +381,33 @@ struct DrawKind {
   DepthMode depth_mode = DepthMode::Off;
 
   friend bool operator==(const DrawKind&, const DrawKind&) = default;
+};
+
+struct DrawKindHash {
+  std::size_t operator()(const DrawKind& k) const noexcept {
+    std::uint64_t h = 0;
+    const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x9E3779B97F4A7C15ull; };
+    if (k.blend) {
+      mix(1 + (std::uint64_t(k.blend->color.src_factor) | std::uint64_t(k.blend->color.dst_factor) << 8 |
+               std::uint64_t(k.blend->alpha.src_factor) << 16 | std::uint64_t(k.blend->alpha.dst_factor) << 24));
+    }
+    if (k.stencil) {
+      const gpu::StencilFaceState& f = k.stencil->state.front;
+      mix(2 + (std::uint64_t(f.compare) | std::uint64_t(f.pass_op) << 8 | std::uint64_t(f.fail_op) << 16 |
+               std::uint64_t(k.stencil->reference) << 32));
+    }
+    mix(std::uint64_t(k.cull) | std::uint64_t(k.role) << 8 | std::uint64_t(k.shader_type) << 16 |
+        std::uint64_t(k.glyph_flag) << 24 | std::uint64_t(k.depth_mode) << 32 | std::uint64_t(k.glyph.kind) << 40);
+    mix(k.page);
+    if (k.image) {
+      if (const auto* id = std::get_if<ImageId>(&*k.image)) {
+        mix(std::uint64_t(id->index) << 32 | id->version);
+      } else {
+        mix(reinterpret_cast<std::uintptr_t>(std::get<gpu::Texture>(*k.image).state_.get()));
+      }
+    }
+    return static_cast<std::size_t>(h ^ (h >> 31));
+  }
 };
 
 struct Piece {
@@ -478,18 +542,60 @@ std::span<const std::uint8_t> as_bytes(std::span<const T> values) {
   return {reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes()};
 }
 
+// The command's vertex ranges with its parameter slot.
+struct Geometry {
+  std::vector<Drawable> drawables;
+  std::optional<VertexRange> triangles;
+};
+
 }  // namespace
+
+// What a frame builds and throws away, kept by the renderer so that the next frame reuses the
+// storage instead of allocating it again.
+struct WGPUFrameScratch {
+  WGPUFrameScratch(std::uint32_t records_per_page, std::uint32_t page_stride) : pages(records_per_page, page_stride) {}
+
+  ParamPages pages;
+  std::vector<float> slots;   // per vertex, then per copied vertex
+  std::vector<Vertex> extra;  // copies of vertices that two commands with other parameters share, and quads
+  DrawBatcher batcher;
+  BoundsGrid stroke_layers;
+  std::vector<DrawKind> kinds;
+  std::unordered_map<DrawKind, std::uint32_t, DrawKindHash> kind_ids;
+  std::vector<Batch> batches;  // the first `batch_count` are this frame's
+  std::vector<Step> steps;
+  std::vector<std::uint32_t> indices;
+  Geometry geometry;  // of the command being planned
+};
 
 // Everything one `render` call needs, with the draw recipe of every command kind.
 class WGPUFrame {
  public:
-  WGPUFrame(WGPURenderer& renderer, ImageStoreT& images, std::span<const Vertex> verts, const WGPURenderOutput& output)
+  WGPUFrame(WGPURenderer& renderer, WGPUFrameScratch& scratch, ImageStoreT& images, std::span<const Vertex> verts,
+            const WGPURenderOutput& output)
       : renderer_(renderer),
         images_(images),
         verts_(verts),
         output_(output),
-        pages_(renderer.records_per_page_, renderer.page_stride_),
-        slots_(verts.size(), unclaimed) {
+        pages_(scratch.pages),
+        slots_(scratch.slots),
+        extra_(scratch.extra),
+        geometry_(scratch.geometry),
+        batcher_(scratch.batcher),
+        stroke_layers_(scratch.stroke_layers),
+        kinds_(scratch.kinds),
+        kind_ids_(scratch.kind_ids),
+        batches_(scratch.batches),
+        steps_(scratch.steps),
+        indices_(scratch.indices) {
+    pages_.reset();
+    // Vertices no command claims are never drawn; their slots may hold anything.
+    slots_.resize(verts.size());
+    extra_.clear();
+    kinds_.clear();
+    kind_ids_.clear();
+    steps_.clear();
+    indices_.clear();
     start_segment(static_cast<float>(output.width), static_cast<float>(output.height));
   }
 
@@ -499,7 +605,7 @@ class WGPUFrame {
       std::visit([&](const auto& kind) { plan(cmd, kind); }, cmd.cmd_type.value);
     }
     close_segment();
-    for (Batch& batch : batches_) finish(batch);
+    for (std::size_t i = 0; i < batch_count_; ++i) finish(batches_[i]);
   }
 
   FrameBuffers upload() {
@@ -564,8 +670,6 @@ class WGPUFrame {
   }
 
  private:
-  static constexpr float unclaimed = -1.0f;
-
   void draw(RenderPassBuilder& builder, CommandToPipelineAndBindGroupMapper& mapper, const Batch& batch) {
     if (!builder.can_draw()) return;
     if (!batch.direct && batch.index_count == 0) return;
@@ -583,7 +687,7 @@ class WGPUFrame {
   // ---- targets and batches ----
 
   void start_segment(float width, float height) {
-    segment_start_ = batches_.size();
+    segment_start_ = batch_count_;
     segment_size_ = {width, height};
     batcher_.reset(width, height, renderer_.batching_);
     stroke_layers_.reset(width, height);
@@ -592,12 +696,12 @@ class WGPUFrame {
   // The stencil is left at zero for the next target and the next frame.
   void close_segment() {
     end_stroke_run();
-    for (std::size_t i = segment_start_; i < batches_.size(); ++i) {
+    for (std::size_t i = segment_start_; i < batch_count_; ++i) {
       Step step;
       step.batch = i;
       steps_.push_back(step);
     }
-    segment_start_ = batches_.size();
+    segment_start_ = batch_count_;
   }
 
   void switch_target(Step step, float width, float height) {
@@ -624,9 +728,9 @@ class WGPUFrame {
 
   std::uint32_t kind_id(const DrawKind& kind) {
     if (last_kind_ < kinds_.size() && kinds_[last_kind_] == kind) return last_kind_;
-    auto it = std::find(kinds_.begin(), kinds_.end(), kind);
-    if (it == kinds_.end()) it = kinds_.insert(kinds_.end(), kind);
-    last_kind_ = static_cast<std::uint32_t>(it - kinds_.begin());
+    auto [it, inserted] = kind_ids_.try_emplace(kind, static_cast<std::uint32_t>(kinds_.size()));
+    if (inserted) kinds_.push_back(kind);
+    last_kind_ = it->second;
     return last_kind_;
   }
 
@@ -635,7 +739,15 @@ class WGPUFrame {
     if (!range || range->count == 0) return;
     const std::uint32_t id = kind_id(kind);
     const std::size_t batch = segment_start_ + batcher_.place(id, command_bounds_);
-    if (batch == batches_.size()) batches_.push_back(Batch{id, {}, std::nullopt, 0, 0});
+    if (batch == batch_count_) {
+      // A batch of an earlier frame lends its storage.
+      if (batch_count_ == batches_.size()) batches_.emplace_back();
+      Batch& fresh = batches_[batch_count_++];
+      fresh.kind = id;
+      fresh.pieces.clear();
+      fresh.direct.reset();
+      fresh.first_index = fresh.index_count = 0;
+    }
     batches_[batch].pieces.push_back(Piece{*range, topology});
   }
 
@@ -681,16 +793,15 @@ class WGPUFrame {
     return verts_.subspan(range.offset, range.count);
   }
 
-  // Gives the range's vertices the command's slot. Vertices another command has already claimed
-  // with another slot are drawn from a copy, so that each keeps its own parameters.
+  // Gives the range's vertices the command's slot. The canvas gives every command vertices of its
+  // own, after those of the commands before; a range reaching back into vertices already given
+  // out is drawn from a copy, so that each command keeps its own parameters.
   std::optional<VertexRange> claim(const std::optional<VertexRange>& range, float slot) {
     if (!range || range->count == 0) return range;
     if (range->offset > verts_.size() || range->count > verts_.size() - range->offset) return std::nullopt;
-    float* first = slots_.data() + range->offset;
-    float* last = first + range->count;
-    const bool free = std::all_of(first, last, [&](float s) { return s == unclaimed || s == slot; });
-    if (free) {
-      std::fill(first, last, slot);
+    if (range->offset >= claimed_end_) {
+      std::fill_n(slots_.begin() + static_cast<std::ptrdiff_t>(range->offset), range->count, slot);
+      claimed_end_ = range->offset + range->count;
       command_bounds_ = bounds_union(command_bounds_, vertex_bounds(vertices(*range)));
       return range;
     }
@@ -701,12 +812,6 @@ class WGPUFrame {
     command_bounds_ = bounds_union(command_bounds_, vertex_bounds(vertices(copy)));
     return copy;
   }
-
-  // The command's vertex ranges with its parameter slot, and the bounds of all of them.
-  struct Geometry {
-    std::vector<Drawable> drawables;
-    std::optional<VertexRange> triangles;
-  };
 
   const Geometry& claim_geometry(const Command& cmd, const ParamSlot& at) {
     command_bounds_ = Bounds{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
@@ -952,25 +1057,28 @@ class WGPUFrame {
   const WGPURenderOutput& output_;
   RenderTarget target_ = RenderTarget::screen();
 
-  ParamPages pages_;
-  std::vector<float> slots_;   // per vertex, then per copied vertex
-  std::vector<Vertex> extra_;  // copies of vertices that two commands with other parameters share
+  ParamPages& pages_;
+  std::vector<float>& slots_;
+  std::vector<Vertex>& extra_;
+  std::size_t claimed_end_ = 0;  // the end of the last range given a slot
+  Geometry& geometry_;
   Bounds command_bounds_;
-  Geometry geometry_;  // of the command being planned
 
-  DrawBatcher batcher_;
+  DrawBatcher& batcher_;
   std::size_t segment_start_ = 0;
   std::array<float, 2> segment_size_{0.0f, 0.0f};
   // The stencil strokes since the stencil was last all zero, by the reference they mark with.
   static constexpr std::size_t max_stroke_reference = 255;
-  BoundsGrid stroke_layers_;
+  BoundsGrid& stroke_layers_;
   Bounds run_bounds_;
   bool run_open_ = false;
-  std::vector<DrawKind> kinds_;
+  std::vector<DrawKind>& kinds_;
+  std::unordered_map<DrawKind, std::uint32_t, DrawKindHash>& kind_ids_;
   std::uint32_t last_kind_ = 0;
-  std::vector<Batch> batches_;
-  std::vector<Step> steps_;
-  std::vector<std::uint32_t> indices_;
+  std::vector<Batch>& batches_;
+  std::size_t batch_count_ = 0;
+  std::vector<Step>& steps_;
+  std::vector<std::uint32_t>& indices_;
 };
 
 std::optional<WGPURenderer::CommandBuffer> WGPURenderer::render(Output& output, ImageStore<Image>& images,
@@ -986,8 +1094,9 @@ std::optional<WGPURenderer::CommandBuffer> WGPURenderer::render(Output& output, 
   }
 
   gpu::CommandEncoder encoder = device_.create_command_encoder();
+  if (!scratch_) scratch_ = std::make_shared<WGPUFrameScratch>(records_per_page_, page_stride_);
   {
-    WGPUFrame frame(*this, images, verts, out);
+    WGPUFrame frame(*this, *scratch_, images, verts, out);
     frame.plan(commands);
     const FrameBuffers buffers = frame.upload();
     frame.record(encoder, buffers);

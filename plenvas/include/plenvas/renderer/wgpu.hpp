@@ -58,6 +58,8 @@ struct WGPUFrameStats {
   std::size_t bytes_uploaded() const { return vertex_bytes + slot_bytes + index_bytes + uniform_bytes; }
 };
 
+struct WGPUFrameScratch;
+
 class WGPURenderer {
  public:
   using Image = WGPUImage;
@@ -139,6 +141,7 @@ class WGPURenderer {
   std::uint32_t page_stride_ = 256;
   gpu::Texture last_output_;
   WGPUFrameStats stats_;
+  std::shared_ptr<WGPUFrameScratch> scratch_;
 };
 
 }  // namespace plenvas
