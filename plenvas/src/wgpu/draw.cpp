@@ -837,6 +837,15 @@ class WGPUFrame {
     return kind;
   }
 
+  // A draw that blends the command's paint over the target, culling back faces.
+  DrawKind painted(const Command& cmd, const ParamSlot& at, const Params& params, std::uint8_t role,
+                   DepthMode depth_mode) const {
+    DrawKind kind = kind_for(at, params, role, image_of(cmd), cmd.glyph_texture, depth_mode);
+    kind.blend = blend_state(cmd.composite_operation);
+    kind.cull = gpu::CullMode::Back;
+    return kind;
+  }
+
   // ---- the recipe of every command kind ----
 
   void plan(const Command&, const CommandType::SetRenderTarget& set) {
@@ -859,9 +868,7 @@ class WGPUFrame {
   void plan(const Command& cmd, const CommandType::ConvexFill& fill) {
     const ParamSlot at = pages_.add(fill.params, nullptr);
     const Geometry& g = claim_geometry(cmd, at);
-    DrawKind kind = kind_for(at, fill.params, 0, image_of(cmd), cmd.glyph_texture, cmd.depth_mode);
-    kind.blend = blend_state(cmd.composite_operation);
-    kind.cull = gpu::CullMode::Back;
+    const DrawKind kind = painted(cmd, at, fill.params, 0, cmd.depth_mode);
     DrawKind fringe = kind;
     fringe.depth_mode = depth_test_of(cmd.depth_mode);
     for (const Drawable& d : g.drawables) {
@@ -879,7 +886,6 @@ class WGPUFrame {
     const ParamSlot at = pages_.add(fill.stencil_params, &fill.fill_params);
     const Geometry& g = claim_geometry(cmd, at);
     const std::uint32_t m = cmd.fill_rule == FillRule::NonZero ? 0xFF : 0x01;
-    const auto blend = blend_state(cmd.composite_operation);
 
     // Winding numbers into the stencil: front faces count up, back faces down.
     DrawKind winding = kind_for(at, fill.stencil_params, 0, std::nullopt, GlyphTexture::none(), DepthMode::Off);
@@ -890,24 +896,22 @@ class WGPUFrame {
     for (const Drawable& d : g.drawables) add_draw(winding, d.fill_verts, gpu::PrimitiveTopology::TriangleList);
 
     // The anti-aliased fringe, only outside the filled area.
-    DrawKind fringe = kind_for(at, fill.fill_params, 1, image_of(cmd), cmd.glyph_texture, depth_test_of(cmd.depth_mode));
+    DrawKind fringe = painted(cmd, at, fill.fill_params, 1, depth_test_of(cmd.depth_mode));
     const gpu::StencilFaceState outside = face(CompareFunction::Equal, Op::Keep, Op::Keep, Op::Keep);
-    fringe.blend = blend;
-    fringe.cull = gpu::CullMode::Back;
     fringe.stencil = StencilSetting{{outside, outside, m, m}, 0};
     for (const Drawable& d : g.drawables) add_draw(fringe, d.stroke_verts, gpu::PrimitiveTopology::TriangleStrip);
 
     // Cover where the rule says inside, zeroing every stencil value it passes over. The write
     // mask is all eight bits even for even-odd: a region wound twice holds 2, which the odd test
     // skips but which must not survive into the next fill on this target.
-    DrawKind cover = kind_for(at, fill.fill_params, 1, image_of(cmd), cmd.glyph_texture, cmd.depth_mode);
+    DrawKind cover = painted(cmd, at, fill.fill_params, 1, cmd.depth_mode);
     const gpu::StencilFaceState covering = face(CompareFunction::NotEqual, Op::Zero, Op::Zero, Op::Zero);
-    cover.blend = blend;
     cover.stencil = StencilSetting{{covering, covering, m, 0xFF}, 0};
     if (g.triangles && g.triangles->count > 0) {
-      cover.cull = gpu::CullMode::Back;
       add_draw(cover, g.triangles, gpu::PrimitiveTopology::TriangleStrip);
     } else if (cmd.depth_mode != DepthMode::Off) {
+      // The fill triangles are wound both ways.
+      cover.cull = gpu::CullMode::None;
       for (const Drawable& d : g.drawables) add_draw(cover, d.fill_verts, gpu::PrimitiveTopology::TriangleList);
     }
   }
@@ -915,9 +919,7 @@ class WGPUFrame {
   void plan(const Command& cmd, const CommandType::Stroke& stroke) {
     const ParamSlot at = pages_.add(stroke.params, nullptr);
     const Geometry& g = claim_geometry(cmd, at);
-    DrawKind kind = kind_for(at, stroke.params, 0, image_of(cmd), cmd.glyph_texture, cmd.depth_mode);
-    kind.blend = blend_state(cmd.composite_operation);
-    kind.cull = gpu::CullMode::Back;
+    const DrawKind kind = painted(cmd, at, stroke.params, 0, cmd.depth_mode);
     for (const Drawable& d : g.drawables) add_draw(kind, d.stroke_verts, gpu::PrimitiveTopology::TriangleStrip);
   }
 
@@ -943,13 +945,9 @@ class WGPUFrame {
     run_bounds_ = run_open_ ? bounds_union(run_bounds_, command_bounds_) : command_bounds_;
     run_open_ = true;
 
-    const auto blend = blend_state(cmd.composite_operation);
     auto pass = [&](std::uint8_t role, DepthMode depth, Op on_pass) {
-      DrawKind kind = kind_for(at, role == 0 ? stroke.params1 : stroke.params2, role, image_of(cmd), cmd.glyph_texture,
-                               depth);
+      DrawKind kind = painted(cmd, at, role == 0 ? stroke.params1 : stroke.params2, role, depth);
       const gpu::StencilFaceState below = face(CompareFunction::Greater, Op::Keep, Op::Keep, on_pass);
-      kind.blend = blend;
-      kind.cull = gpu::CullMode::Back;
       kind.stencil = StencilSetting{{below, below, all_ones, all_ones}, static_cast<std::uint32_t>(reference)};
       for (const Drawable& d : g.drawables) add_draw(kind, d.stroke_verts, gpu::PrimitiveTopology::TriangleStrip);
     };
@@ -989,10 +987,7 @@ class WGPUFrame {
   void plan(const Command& cmd, const CommandType::Triangles& triangles) {
     const ParamSlot at = pages_.add(triangles.params, nullptr);
     const Geometry& g = claim_geometry(cmd, at);
-    DrawKind kind = kind_for(at, triangles.params, 0, image_of(cmd), cmd.glyph_texture, cmd.depth_mode);
-    kind.blend = blend_state(cmd.composite_operation);
-    kind.cull = gpu::CullMode::Back;
-    add_draw(kind, g.triangles, gpu::PrimitiveTopology::TriangleList);
+    add_draw(painted(cmd, at, triangles.params, 0, cmd.depth_mode), g.triangles, gpu::PrimitiveTopology::TriangleList);
   }
 
   // A separable Gaussian blur: horizontally into an intermediate texture, then vertically into
@@ -1031,21 +1026,17 @@ class WGPUFrame {
     d.usage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment;
     const gpu::Texture intermediate = renderer_.device_.create_texture(d);
 
-    const auto blend = blend_state(cmd.composite_operation);
     Step into_intermediate;
     into_intermediate.kind = Step::Kind::Texture;
     into_intermediate.texture = intermediate;
     into_intermediate.load = gpu::Color{0, 0, 0, 0};
     switch_target(into_intermediate, width, height);
-    DrawKind first = kind_for(at, horizontal, 0, *cmd.image, cmd.glyph_texture, cmd.depth_mode);
-    first.blend = blend;
-    first.cull = gpu::CullMode::Back;
-    add_draw(first, g.triangles, gpu::PrimitiveTopology::TriangleList);
+    add_draw(painted(cmd, at, horizontal, 0, cmd.depth_mode), g.triangles, gpu::PrimitiveTopology::TriangleList);
 
     switch_to(RenderTarget::of_image(filter.target_image), gpu::Color{0, 0, 0, 0});
-    DrawKind second = kind_for(at, vertical, 1, intermediate, cmd.glyph_texture, cmd.depth_mode);
-    second.blend = blend;
-    second.cull = gpu::CullMode::Back;
+    // The second pass samples the intermediate texture instead.
+    DrawKind second = painted(cmd, at, vertical, 1, cmd.depth_mode);
+    second.image = intermediate;
     add_draw(second, g.triangles, gpu::PrimitiveTopology::TriangleList);
 
     switch_to(target_, std::nullopt);
