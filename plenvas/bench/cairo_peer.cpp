@@ -4,9 +4,11 @@
 
 #include "interface_frame.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <variant>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -113,7 +115,8 @@ void BM_CairoFrameToPixels(benchmark::State& bench) {
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
 }
-BENCHMARK(BM_CairoFrameToPixels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CairoFrameToPixels)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics(
+    "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 }  // namespace
 }  // namespace plenvas

@@ -9,7 +9,9 @@
 
 #include "interface_frame.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <optional>
 
 #include <benchmark/benchmark.h>
@@ -105,12 +107,20 @@ void BM_WgpuFlush(benchmark::State& bench) { run(bench, Until::Flush); }
 void BM_WgpuFlushAndSubmit(benchmark::State& bench) { run(bench, Until::Submit); }
 void BM_WgpuFrameToPixels(benchmark::State& bench) { run(bench, Until::Pixels); }
 
+// The fastest repetition: on a machine shared with other work it is the figure least disturbed
+// (run with --benchmark_repetitions=N).
+double fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
 // batching:0 draws every command pass by itself, as the back end did before merging draws;
 // batching:1 merges them. Both give the same picture.
-BENCHMARK(BM_WgpuRecordAndFlush)->ArgName("batching")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WgpuFlush)->ArgName("batching")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WgpuFlushAndSubmit)->ArgName("batching")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WgpuFrameToPixels)->ArgName("batching")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WgpuRecordAndFlush)->ArgName("batching")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_WgpuFlush)->ArgName("batching")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_WgpuFlushAndSubmit)->ArgName("batching")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_WgpuFrameToPixels)->ArgName("batching")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 }  // namespace
 }  // namespace plenvas

@@ -80,18 +80,23 @@ TEST(BoundsGrid, LargestNumberAmongTouchingBounds) {
   EXPECT_FALSE(grid.largest_touching(Bounds{100, 20, 120, 30}));
 }
 
-TEST(VertexBounds, HoldEveryCornerAndReachEverywhereWhenOneIsNotFinite) {
+TEST(VertexBounds, HoldEveryCornerAndReachEverywhereForANaN) {
   const std::vector<Vertex> verts = {{1, 5, 0, 0}, {-2, 3, 0, 0}, {4, -1, 0, 0}};
   const Bounds b = vertex_bounds(verts);
   EXPECT_EQ(b.minx, -2);
   EXPECT_EQ(b.miny, -1);
   EXPECT_EQ(b.maxx, 4);
   EXPECT_EQ(b.maxy, 5);
-  for (float bad : {nan, std::numeric_limits<float>::infinity()}) {
-    const std::vector<Vertex> broken = {{1, 5, 0, 0}, {bad, 3, 0, 0}};
-    const Bounds all = vertex_bounds(broken);
-    EXPECT_TRUE(std::isinf(all.minx) && all.minx < 0 && std::isinf(all.maxy) && all.maxy > 0) << bad;
-  }
+
+  const std::vector<Vertex> with_nan = {{1, 5, 0, 0}, {3, nan, 0, 0}};
+  const Bounds all = vertex_bounds(with_nan);
+  EXPECT_TRUE(all.minx == -inf && all.miny == -inf && all.maxx == inf && all.maxy == inf);
+
+  const std::vector<Vertex> with_infinity = {{1, 5, 0, 0}, {inf, 3, 0, 0}};
+  const Bounds wide = vertex_bounds(with_infinity);
+  EXPECT_EQ(wide.minx, 1);
+  EXPECT_EQ(wide.maxx, inf);
+  EXPECT_EQ(wide.maxy, 5);
 }
 
 TEST(MergedIndices, PiecesAreStripsBetweenRestarts) {

@@ -15,9 +15,9 @@ bool touch(const Bounds& a, const Bounds& b) {
   return a.minx <= b.maxx && b.minx <= a.maxx && a.miny <= b.maxy && b.miny <= a.maxy;
 }
 
-std::size_t tile_index(float coordinate, float tile, std::size_t count) {
-  if (!(coordinate > 0.0f)) return 0;
-  const float cell = std::floor(coordinate / tile);
+std::size_t tile_index(float coordinate, float per_tile, std::size_t count) {
+  const float cell = coordinate * per_tile;
+  if (!(cell > 0.0f)) return 0;
   if (!(cell < static_cast<float>(count - 1))) return count - 1;
   return static_cast<std::size_t>(cell);
 }
@@ -26,16 +26,17 @@ std::size_t tile_index(float coordinate, float tile, std::size_t count) {
 
 Bounds vertex_bounds(std::span<const Vertex> verts) {
   float minx = infinity, miny = infinity, maxx = -infinity, maxy = -infinity;
-  // x − x is 0 for finite x and NaN otherwise; the sum stays 0 only if every corner is finite.
-  float finite = 0.0f;
+  // A NaN corner passes the comparisons below without a trace, so it is looked for apart.
+  bool nan = false;
   for (const Vertex& v : verts) {
-    minx = std::min(minx, v.x);
-    miny = std::min(miny, v.y);
-    maxx = std::max(maxx, v.x);
-    maxy = std::max(maxy, v.y);
-    finite += (v.x - v.x) + (v.y - v.y);
+    minx = v.x < minx ? v.x : minx;
+    miny = v.y < miny ? v.y : miny;
+    maxx = v.x > maxx ? v.x : maxx;
+    maxy = v.y > maxy ? v.y : maxy;
+    nan |= std::isnan(v.x) | std::isnan(v.y);
   }
-  if (finite != 0.0f) return everywhere;
+  // An infinite corner leaves an infinite edge, which reaches as far as it needs to.
+  if (nan) return everywhere;
   return {minx, miny, maxx, maxy};
 }
 
@@ -55,8 +56,9 @@ void BoundsGrid::reset(float width, float height) {
 }
 
 BoundsGrid::TileSpan BoundsGrid::tiles_of(const Bounds& b) const {
-  return {tile_index(b.minx, tile_size, columns_), tile_index(b.miny, tile_size, rows_),
-          tile_index(b.maxx, tile_size, columns_), tile_index(b.maxy, tile_size, rows_)};
+  constexpr float per_tile = 1.0f / tile_size;
+  return {tile_index(b.minx, per_tile, columns_), tile_index(b.miny, per_tile, rows_),
+          tile_index(b.maxx, per_tile, columns_), tile_index(b.maxy, per_tile, rows_)};
 }
 
 std::optional<std::size_t> BoundsGrid::largest_touching(const Bounds& bounds) const {

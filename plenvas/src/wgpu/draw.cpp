@@ -293,10 +293,12 @@ class ParamPages {
       : records_per_page_(records_per_page), page_stride_(page_stride) {}
 
   ParamSlot add(const Params& first, const Params* second) {
-    // Commands in a row mostly repeat the records of the one before.
-    if (last_params_ && same_bits(last_params_->first, first) && (second != nullptr) == last_params_->second.has_value() &&
-        (second == nullptr || same_bits(*last_params_->second, *second))) {
-      return last_->second;
+    // A frame mostly repeats a few records: those met lately are compared before any packing.
+    for (const Recent& r : recent_) {
+      if (r.used && same_bits(r.first, first) && (second != nullptr) == r.second.has_value() &&
+          (second == nullptr || same_bits(*r.second, *second))) {
+        return r.slot;
+      }
     }
     Group group;
     group.words[0] = UniformArray::from(first).bits();
@@ -304,8 +306,8 @@ class ParamPages {
     group.count = second ? 2 : 1;
     auto [it, inserted] = slots_.try_emplace(group);
     if (inserted) it->second = allocate(group);
-    last_ = *it;
-    last_params_.emplace(first, second ? std::optional<Params>(*second) : std::nullopt);
+    recent_[next_recent_] = Recent{true, first, second ? std::optional<Params>(*second) : std::nullopt, it->second};
+    next_recent_ = (next_recent_ + 1) % recent_.size();
     return it->second;
   }
 
@@ -316,8 +318,7 @@ class ParamPages {
     records_ = 0;
     staging_.clear();
     slots_.clear();
-    last_.reset();
-    last_params_.reset();
+    recent_ = {};
   }
 
   std::uint32_t pages() const { return static_cast<std::uint32_t>(staging_.size() / page_stride_); }
@@ -363,8 +364,14 @@ class ParamPages {
   std::size_t records_ = 0;
   std::vector<std::uint8_t> staging_;
   std::unordered_map<Group, ParamSlot, GroupHash> slots_;
-  std::optional<std::pair<Group, ParamSlot>> last_;
-  std::optional<std::pair<Params, std::optional<Params>>> last_params_;
+  struct Recent {
+    bool used = false;
+    Params first;
+    std::optional<Params> second;
+    ParamSlot slot;
+  };
+  std::array<Recent, 8> recent_{};
+  std::size_t next_recent_ = 0;
 };
 
 // Everything draws must have in common to share a draw call.

@@ -39,7 +39,7 @@ class BoundsGrid {
   struct TileSpan {
     std::size_t x0, y0, x1, y1;
   };
-  static constexpr float tile_size = 64.0f;
+  static constexpr float tile_size = 128.0f;
   TileSpan tiles_of(const Bounds& bounds) const;
 
   std::size_t columns_ = 1;
