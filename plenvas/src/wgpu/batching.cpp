@@ -84,6 +84,10 @@ void BoundsGrid::file(const Bounds& bounds, std::size_t number) {
   for (std::size_t y = span.y0; y <= span.y1; ++y) {
     for (std::size_t x = span.x0; x <= span.x1; ++x) {
       std::vector<Entry>& tile = tiles_[y * columns_ + x];
+      if (tile.empty() || tile.back().number <= number) {
+        tile.push_back(Entry{bounds, number});
+        continue;
+      }
       auto at = tile.end();
       while (at != tile.begin() && std::prev(at)->number > number) --at;
       tile.insert(at, Entry{bounds, number});
