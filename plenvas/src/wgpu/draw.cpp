@@ -386,6 +386,7 @@ struct DrawKind {
   ImageBinding image;
   GlyphTexture glyph;
   DepthMode depth_mode = DepthMode::Off;
+  bool may_discard = true;
 
   friend bool operator==(const DrawKind&, const DrawKind&) = default;
 };
@@ -404,7 +405,8 @@ struct DrawKindHash {
                std::uint64_t(k.stencil->reference) << 32));
     }
     mix(std::uint64_t(k.cull) | std::uint64_t(k.role) << 8 | std::uint64_t(k.shader_type) << 16 |
-        std::uint64_t(k.glyph_flag) << 24 | std::uint64_t(k.depth_mode) << 32 | std::uint64_t(k.glyph.kind) << 40);
+        std::uint64_t(k.glyph_flag) << 24 | std::uint64_t(k.depth_mode) << 32 | std::uint64_t(k.glyph.kind) << 40 |
+        std::uint64_t(k.may_discard) << 48);
     mix(k.page);
     if (k.image) {
       if (const auto* id = std::get_if<ImageId>(&*k.image)) {
@@ -502,6 +504,7 @@ class CommandToPipelineAndBindGroupMapper {
     key.depth_mode = builder.depth_buffer() ? kind.depth_mode : DepthMode::Off;
     key.shader_type = kind.shader_type;
     key.param_role = kind.role;
+    key.may_discard = kind.may_discard;
     if (builder.current_pipeline_ != key) {
       auto borrow = cache_.borrow();
       pass.set_pipeline(borrow.get(base_, key));
@@ -841,6 +844,9 @@ class WGPUFrame {
     kind.image = std::move(image);
     kind.glyph = glyph;
     kind.depth_mode = depth_mode;
+    // The canvas's fills and strokes carry coverage coordinates within [0, 1], whose coverage
+    // is never below −1: a threshold of −1 keeps every fragment.
+    kind.may_discard = !(params.stroke_thr <= -1.0f);
     return kind;
   }
 
@@ -994,7 +1000,10 @@ class WGPUFrame {
   void plan(const Command& cmd, const CommandType::Triangles& triangles) {
     const ParamSlot at = pages_.add(triangles.params, nullptr);
     const Geometry& g = claim_geometry(cmd, at);
-    add_draw(painted(cmd, at, triangles.params, 0, cmd.depth_mode), g.triangles, gpu::PrimitiveTopology::TriangleList);
+    // Triangle lists come with the caller's texture coordinates, whose coverage may be anything.
+    DrawKind kind = painted(cmd, at, triangles.params, 0, cmd.depth_mode);
+    kind.may_discard = true;
+    add_draw(kind, g.triangles, gpu::PrimitiveTopology::TriangleList);
   }
 
   // A separable Gaussian blur: horizontally into an intermediate texture, then vertically into

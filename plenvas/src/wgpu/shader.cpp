@@ -41,7 +41,8 @@ void VS_ENTRY() {
 // compiler packs a struct. Each pipeline compiles this program for its one shader type and
 // glyph flag (both part of the pipeline's key), given as SHADER_TYPE and HAS_GLYPH: a software
 // rasteriser runs every branch of a shader under a mask, so the unused kinds (the blur loop
-// above all) would otherwise cost every fragment of every draw.
+// above all) would otherwise cost every fragment of every draw. Without MAY_DISCARD the program
+// has no discard at all, which lets the rasteriser test the stencil before it shades.
 constexpr const char* fs_main = R"(
 layout(std140) uniform Params { vec4 u[14 * RECORDS_PER_PAGE]; };
 uniform sampler2D image_texture;
@@ -129,7 +130,7 @@ void FS_ENTRY() {
   }
 
   float a = min(1.0, (1.0 - abs(2.0 * ftcoord.x - 1.0)) * stroke_mult) * min(1.0, ftcoord.y);
-  if (a < stroke_thr) discard;
+  if (MAY_DISCARD && a < stroke_thr) discard;
 
   vec2 pt = (paint_mat * vec3(fpos, 1.0)).xy;
   vec4 color;
@@ -174,8 +175,9 @@ void FS_ENTRY() {
 
 }  // namespace
 
-std::string fragment_entry_point(ShaderType type, bool glyph_texture) {
-  return fmt::format("fs_main_{}{}", static_cast<int>(type), glyph_texture ? "_glyph" : "");
+std::string fragment_entry_point(ShaderType type, bool glyph_texture, bool may_discard) {
+  return fmt::format("fs_main_{}{}{}", static_cast<int>(type), glyph_texture ? "_glyph" : "",
+                     may_discard ? "" : "_keep");
 }
 
 std::string vertex_entry_point(bool target_is_texture, std::uint8_t param_role) {
@@ -195,12 +197,15 @@ gpu::ShaderModuleDescriptor canvas_shader(std::uint32_t records_per_page) {
   }
   for (int type = 0; type <= max_shader_type; ++type) {
     for (bool glyph : {false, true}) {
-      const std::string name = fragment_entry_point(static_cast<ShaderType>(type), glyph);
-      d.entry_points.push_back(
-          {name, gpu::ShaderStage::Fragment,
-           fmt::format("#define FS_ENTRY {}\n#define SHADER_TYPE {}\n#define HAS_GLYPH {}\n#define RECORDS_PER_PAGE {}\n",
-                       name, type, glyph ? "true" : "false", records_per_page) +
-               fs_main});
+      for (bool may_discard : {true, false}) {
+        const std::string name = fragment_entry_point(static_cast<ShaderType>(type), glyph, may_discard);
+        d.entry_points.push_back({name, gpu::ShaderStage::Fragment,
+                                  fmt::format("#define FS_ENTRY {}\n#define SHADER_TYPE {}\n#define HAS_GLYPH {}\n"
+                                              "#define MAY_DISCARD {}\n#define RECORDS_PER_PAGE {}\n",
+                                              name, type, glyph ? "true" : "false", may_discard ? "true" : "false",
+                                              records_per_page) +
+                                      fs_main});
+      }
     }
   }
   d.bindings = {

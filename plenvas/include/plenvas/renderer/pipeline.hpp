@@ -68,6 +68,9 @@ struct PipelineState {
   // Which record of its command a vertex reads: commands with two parameter records keep them
   // in consecutive slots, and each vertex carries the slot of the first.
   std::uint8_t param_role = 0;
+  // False where the stroke threshold can never be reached: the fragment program then has no
+  // discard, and the stencil can be tested before shading.
+  bool may_discard = true;
 
   friend bool operator==(const PipelineState&, const PipelineState&) = default;
 };
