@@ -92,7 +92,7 @@ std::pair<gpu::TextureView, gpu::Sampler> create_texture_view_and_sampler(gpu::D
   return {texture.create_view(), device.create_sampler(s)};
 }
 
-// Where a draw's vertices find their parameter records: the page bound for the draw call.
+// The buffers every pass of a frame draws from.
 struct FrameBuffers {
   gpu::Buffer vertices;
   gpu::Buffer slots;
