@@ -77,18 +77,10 @@ void remove_last_item(CourseEditor& editor) {
   if (segment && !segment->items.empty()) segment->items.pop_back();
 }
 
-// Back on the main menu page with its first entry selected and no slide-back animation. The
-// menu state has no page stack yet; it arrives with the menu pages, and this is where the editor
-// resets it.
-void show_main_menu(menu::MenuState& menu, float now) {
-  static_cast<void>(menu);
-  static_cast<void>(now);
-}
-
 void leave_editor(Game& game) {
   game.editor.reset();
   game.scene = Scene::Menu;
-  show_main_menu(game.menu, game.time);
+  game.menu.stack.reset(game.time);
 }
 
 void start_test_drive(Game& game, InputSource source) {

@@ -190,14 +190,25 @@ TEST_F(Editor, CommandsWithoutAnOpenEditorDoNothingButLeave) {
   EXPECT_EQ(game.scene, Scene::Menu);
 }
 
-TEST_F(Editor, LeavingDropsTheEditorAndItsUnsavedEditsQuietly) {
+TEST_F(Editor, LeavingDropsTheEditorAndItsUnsavedEditsQuietlyForTheMainMenu) {
   std::optional<Game> slot;
   Game& game = editor_with_a_cone(slot);
+  game.menu.stack.push(ui::Page::Settings, 2, 1.0f);
+  game.menu.stack.push(ui::Page::Controls, 3, 2.0f);
+  game.menu.stack.pop(3.0f);
+  game.time = 7.5f;
+
   editor_key(game, "Escape");
   EXPECT_EQ(game.scene, Scene::Menu);
   EXPECT_FALSE(game.editor.has_value());
   EXPECT_TRUE(cues(game).empty());
   EXPECT_TRUE(rallox_profile::courses::list().empty());
+  const ui::stack::Stack& stack = game.menu.stack;
+  EXPECT_EQ(stack.page, ui::Page::Main);
+  EXPECT_EQ(stack.selection, 0u);
+  EXPECT_TRUE(stack.frames.empty());
+  EXPECT_EQ(stack.changed_at, 7.5f);
+  EXPECT_FALSE(stack.back);
 }
 
 // ---- The course check ----
