@@ -94,7 +94,6 @@ void start_test_drive(Game& game, InputSource source) {
   take_seat_zero(game.lobby, source);
   game.editor->test_drive = true;
   start_race(game);
-  if (game.scene != Scene::Countdown) game.editor->test_drive = false;
 }
 
 // The bounds of one axis over the values that are numbers; -1 to 1 when there are none.
