@@ -3,7 +3,7 @@
 #include <rallox/sound.hpp>
 
 #include <songloom/track/multisong/resolve.hpp>
-#include <songloom/track/player/song_player.hpp>
+#include <songloom/track/player/song_layers.hpp>
 
 #include <benchmark/benchmark.h>
 

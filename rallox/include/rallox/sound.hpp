@@ -11,8 +11,8 @@
 #include <songloom/synth.hpp>
 #include <songloom/texture.hpp>
 #include <songloom/track/graph.hpp>
-#include <songloom/track/player.hpp>
-#include <songloom/track/player/player.hpp>
+#include <songloom/track/player/sound_bank.hpp>
+#include <songloom/track/player/song_player.hpp>
 #include <songloom/track/player/voices.hpp>
 
 #include <quiredoc/error.hpp>

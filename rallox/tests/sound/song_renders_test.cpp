@@ -3,8 +3,8 @@
 
 #include <rallox/sound.hpp>
 
-#include <songloom/track/mixer.hpp>
-#include <songloom/track/player/song_player.hpp>
+#include <songloom/mixer.hpp>
+#include <songloom/track/player/song_layers.hpp>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -2,6 +2,7 @@
 
 #include <songloom/synth.hpp>
 #include <songloom/track/player/flatten.hpp>
+#include <songloom/track/player/note_envelopes.hpp>
 
 #include <basis/saturate.hpp>
 

@@ -1,4 +1,4 @@
-#include <songloom/track/multisong/motif.hpp>
+#include <songloom/motif.hpp>
 
 #include <songloom/track/format.hpp>
 #include <songloom/track/format/clips.hpp>
