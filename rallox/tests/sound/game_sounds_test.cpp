@@ -15,6 +15,8 @@
 namespace rallox::sound {
 namespace {
 
+using namespace std::chrono_literals;
+
 using testing::Recorded;
 using testing::rms;
 
