@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <numbers>
 
+#include <numbrik/clamp.hpp>
 #include <numbrik/float_functions.hpp>
 
 namespace rallox_logic {
@@ -21,13 +22,6 @@ constexpr std::array<DriverStats, 3> driver_table{{
 }};
 
 constexpr float pi = std::numbers::pi_v<float>;
-
-float clamped(float value, float low, float high) {
-  if (value < low) {
-    return low;
-  }
-  return high < value ? high : value;
-}
 
 float length_squared(Vector v) { return planar2::dot(v, v); }
 
@@ -143,7 +137,7 @@ float race_distance(const Track& track, const RacePlayer& player) {
 }
 
 float rubber_band_factor(float own, float leading) {
-  return clamped(1.0f + 0.012f * (leading - own), 0.85f, 1.15f);
+  return numbrik::clamp(1.0f + 0.012f * (leading - own), 0.85f, 1.15f);
 }
 
 AiDriver::AiDriver(std::size_t player, std::uint8_t difficulty, float lane, const Track& track,
@@ -203,7 +197,7 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
 
   const float theta = car.angle();
   const float error = heading_error(aim - position, theta);
-  float steer = clamped(2.5f * error, -1.0f, 1.0f);
+  float steer = numbrik::clamp(2.5f * error, -1.0f, 1.0f);
 
   float bend = 0.0f;
   if (length_squared(t1 - aim) > 0.001f) {
@@ -233,7 +227,7 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
       const Vector past = end + out / planar2::length(out) * (obstacle.radius + 14.0f);
       turn = planar2::dot(past - position, right) >= 0.0f ? 1.0f : -1.0f;
     }
-    steer = clamped(steer + urgency * turn * 1.5f, -1.0f, 1.0f);
+    steer = numbrik::clamp(steer + urgency * turn * 1.5f, -1.0f, 1.0f);
   }
   car.steer = steer;
 
@@ -275,7 +269,7 @@ void AiDriver::drive_derby(RacePlayer& driven, std::span<const Vector> targets, 
     target = centre;
   }
   const float error = heading_error(target - position, car.angle());
-  car.steer = clamped(2.5f * error, -1.0f, 1.0f);
+  car.steer = numbrik::clamp(2.5f * error, -1.0f, 1.0f);
   car.throttle = driver_stats(difficulty).pace;
   car.strafe = 0.0f;
 

@@ -4,6 +4,7 @@
 #include <songloom/sfx.hpp>
 
 #include <basis/saturate.hpp>
+#include <numbrik/clamp.hpp>
 
 #include <array>
 #include <cmath>
@@ -127,8 +128,8 @@ EngineSound engine_for(rallox_logic::CarVariant variant) {
 float engine_pitch(float frequency) { return 12.0f * std::log2(frequency / 440.0f); }
 
 EngineControl engine_control(float speed, float top_speed, float throttle) {
-  // fmax/fmin let a 0/0 ratio (NaN) settle at standstill instead of reaching the voice.
-  const float r = std::fmin(std::fmax(speed / top_speed, 0.0f), 2.0f);
+  // A 0/0 ratio (NaN) settles at standstill instead of reaching the voice.
+  const float r = numbrik::clamp(speed / top_speed, 0.0f, 2.0f);
   return {2.0f * r + 0.8f, (0.7f * r + 0.3f) * (0.7f * std::fabs(throttle) + 0.3f)};
 }
 

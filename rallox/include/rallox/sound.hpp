@@ -12,6 +12,8 @@
 
 #include <songloom/system.hpp>
 
+#include <numbrik/clamp.hpp>
+
 #include <chrono>
 #include <concepts>
 #include <cstddef>
@@ -274,7 +276,7 @@ public:
   void set_final_lap() { detail::set_final_lap(*songs_); }
 
   // ---- Event sounds ----
-  // Impacts and drift charges outside their range are clamped; NaN falls to the lower bound.
+  // Impacts and drift charges outside their range are clamped; NaN takes the lower bound.
 
   void play_navigate() { play(GameEvent::Navigate); }
   void play_toggle() { play(GameEvent::Toggle); }
@@ -284,12 +286,12 @@ public:
   void play_countdown_tick() { play(GameEvent::CountdownTick); }
   void play_countdown_go() { play(GameEvent::CountdownGo); }
   void play_boost() { play(GameEvent::Boost); }
-  void play_crash(float intensity) { play(GameEvent::Crash, clamped(intensity, 0.05f, 1.0f)); }
-  void play_wall_hit(float intensity) { play(GameEvent::WallHit, clamped(intensity, 0.05f, 0.5f)); }
+  void play_crash(float intensity) { play(GameEvent::Crash, numbrik::clamp(intensity, 0.05f, 1.0f)); }
+  void play_wall_hit(float intensity) { play(GameEvent::WallHit, numbrik::clamp(intensity, 0.05f, 0.5f)); }
   void play_splash() { play(GameEvent::Splash); }
   void play_dash() { play(GameEvent::Dash); }
   void play_drift_level(std::uint8_t level) { play(GameEvent::DriftLevel, static_cast<float>(level)); }
-  void play_drift_boost(float charge) { play(GameEvent::DriftBoost, clamped(charge, 0.3f, 1.0f)); }
+  void play_drift_boost(float charge) { play(GameEvent::DriftBoost, numbrik::clamp(charge, 0.3f, 1.0f)); }
   void play_finish_line() { play(GameEvent::FinishLine); }
   void play_final_lap() { play(GameEvent::FinalLap); }
   void play_victory() { play(GameEvent::Victory); }
@@ -351,8 +353,6 @@ public:
   std::uint32_t ambient_state() const { return ambient_.state; }
 
 private:
-  static float clamped(float value, float low, float high);
-
   void play(GameEvent event, float amount = 0.0f) {
     for (EventSound sound : event_sounds(event, amount)) {
       sound.volume = sound.volume * volumes_.effects;
@@ -367,11 +367,6 @@ private:
   Volumes volumes_;
   AmbientSounds ambient_;
 };
-
-template <SoundOutput Output>
-float BasicGameSounds<Output>::clamped(float value, float low, float high) {
-  return std::fmin(std::fmax(value, low), high);
-}
 
 using GameSounds = BasicGameSounds<SystemOutput>;
 
