@@ -91,13 +91,19 @@ constexpr EventSoundRow event_table[] = {
     {Explosion, tone(200ms, 120.0f, -100.0f, 0.3f, 0.9998f)},
 };
 
-constexpr bool rows_in_event_order() {
-  for (std::size_t i = 1; i < std::size(event_table); ++i) {
-    if (event_table[i].event < event_table[i - 1].event) return false;
+// Every event has its rows, together and in event order, and no more of them than EventSounds holds.
+constexpr bool rows_fit_every_event() {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < std::size(event_table); ++i) {
+    if (i > 0 && event_table[i].event != event_table[i - 1].event) {
+      if (static_cast<int>(event_table[i].event) != static_cast<int>(event_table[i - 1].event) + 1) return false;
+      run = 0;
+    }
+    if (++run > std::size(EventSounds{}.sounds)) return false;
   }
-  return event_table[std::size(event_table) - 1].event == Explosion;
+  return event_table[0].event == Navigate && event_table[std::size(event_table) - 1].event == Explosion;
 }
-static_assert(rows_in_event_order());
+static_assert(rows_fit_every_event());
 
 }  // namespace
 

@@ -87,7 +87,6 @@ enum class GameEvent : std::uint8_t {
   Hit = 20,
   Explosion = 21,
 };
-inline constexpr std::size_t game_event_count = 22;
 
 // The sounds of one event, in the order they are sent. No event has more than seven.
 struct EventSounds {
