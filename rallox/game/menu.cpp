@@ -26,6 +26,7 @@ namespace {
 
 using rallox_profile::ModeKind;
 using ui::Row;
+using ui::leaderboard::static_row;
 using ui::RowStyle;
 
 // ---- the fixed pages ----
@@ -122,21 +123,17 @@ std::string percent(float level) {
   return fmt::format("{}%", basis::saturating_cast<std::int64_t>(std::round(100.0f * level)));
 }
 
-Row make_row(std::string_view label, std::string_view value, RowStyle style) {
-  return {std::string(label), std::string(value), style};
-}
-
-Row action(std::string_view label) { return make_row(label, "", RowStyle::Action{}); }
+Row action(std::string_view label) { return static_row(label, "", RowStyle::Action{}); }
 
 Row slider(std::string_view label, std::string_view value, float fraction) {
-  return make_row(label, value, RowStyle::Slider{ui::settings::clamp_unit(fraction)});
+  return static_row(label, value, RowStyle::Slider{ui::settings::clamp_unit(fraction)});
 }
 
 Row toggle(std::string_view label, const Game& game, bool on) {
-  return make_row(label, on_off(game, on), RowStyle::Toggle{on});
+  return static_row(label, on_off(game, on), RowStyle::Toggle{on});
 }
 
-Row choice(std::string_view label, std::string_view value) { return make_row(label, value, RowStyle::Choice{}); }
+Row choice(std::string_view label, std::string_view value) { return static_row(label, value, RowStyle::Choice{}); }
 
 Row setting_row(const Game& game, SettingId id) {
   const std::string_view label = game.texts[setting_labels[static_cast<std::size_t>(id)]];
@@ -187,14 +184,13 @@ Row track_row(const Game& game, std::size_t index) {
     const std::size_t custom = index - builtin_course_count;
     const std::string_view name =
         custom < game.custom_courses.size() ? std::string_view(game.custom_courses[custom].plan.name) : "";
-    return make_row(name, "", RowStyle::TrackCard{});
+    return static_row(name, "", RowStyle::TrackCard{});
   }
-  const std::vector<bool> open = game.profile.unlocks().tracks;
-  const bool unlocked = index < open.size() && open[index];
+  const bool unlocked = ui::settings::is_open(game.profile.unlocks().tracks, index);
   const std::string requirement =
       unlocked ? std::string()
                : requirement_text(game.texts, rallox_profile::course_requirements[index], game.profile.stats);
-  return make_row(game.texts[text::course_names + index], requirement, RowStyle::TrackCard{});
+  return static_row(game.texts[text::course_names + index], requirement, RowStyle::TrackCard{});
 }
 
 Row board_row(const Game& game, BoardField field) {
@@ -269,12 +265,10 @@ std::vector<Entry> board_entries() {
           Entry::Board{BoardField::TimeKind}};
 }
 
-template <class Kind>
-std::optional<std::size_t> index_where(const std::vector<Entry>& entries, const Kind& wanted) {
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (const Kind* kind = entries[i].get_if<Kind>(); kind && *kind == wanted) return i;
-  }
-  return std::nullopt;
+std::optional<std::size_t> index_of(const std::vector<Entry>& entries, const Entry& wanted) {
+  const auto found = std::find(entries.begin(), entries.end(), wanted);
+  if (found == entries.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - entries.begin());
 }
 
 }  // namespace
@@ -380,7 +374,7 @@ Row row(const Game& game, const Entry& entry) {
           return action(page_name(game, kind.page));
         } else if constexpr (std::is_same_v<Kind, Entry::Mode>) {
           const ModeTexts& mode = mode_texts[static_cast<std::size_t>(kind.mode) % mode_texts.size()];
-          return make_row(texts[mode.name], texts[mode.about], RowStyle::Action{});
+          return static_row(texts[mode.name], texts[mode.about], RowStyle::Action{});
         } else if constexpr (std::is_same_v<Kind, Entry::Track>) {
           return track_row(game, kind.index);
         } else if constexpr (std::is_same_v<Kind, Entry::Setting>) {
@@ -388,7 +382,7 @@ Row row(const Game& game, const Entry& entry) {
         } else if constexpr (std::is_same_v<Kind, Entry::Board>) {
           return board_row(game, kind.field);
         } else if constexpr (std::is_same_v<Kind, Entry::Field>) {
-          return make_row(texts[text::server + static_cast<std::size_t>(kind.field) % field_count],
+          return static_row(texts[text::server + static_cast<std::size_t>(kind.field) % field_count],
                           game.menu.field(kind.field).text(), RowStyle::TextField{});
         } else if constexpr (std::is_same_v<Kind, Entry::Connect>) {
           return action(texts[game.menu.connect_status.is_connecting() ? text::connecting : text::connect]);
@@ -439,15 +433,15 @@ std::size_t initial_selection(const Game& game, Page page) {
   std::optional<std::size_t> found;
   switch (page) {
     case Page::Play:
-      found = index_where(entries, Entry::Mode{game.mode});
+      found = index_of(entries, Entry::Mode{game.mode});
       break;
     case Page::Tracks:
       return game.selected_track;
     case Page::Players:
-      found = index_where(entries, Entry::StartRace{});
+      found = index_of(entries, Entry::StartRace{});
       break;
     case Page::Online:
-      found = index_where(entries, Entry::Connect{});
+      found = index_of(entries, Entry::Connect{});
       break;
     default:
       break;

@@ -28,6 +28,11 @@ using rallox_profile::OnlineOptions;
 namespace settings = ui::settings;
 
 constexpr std::uint8_t leaderboard_rows_wanted = 10;
+constexpr std::uint32_t max_bots = rallox_profile::RaceOptions::max_bots;
+// Easy, medium, hard; day, night, rain; off, respawn, permanent.
+constexpr std::size_t difficulty_count = 3;
+constexpr std::size_t weather_count = 3;
+constexpr std::size_t damage_count = 3;
 
 float now(const Game& game) { return game.time; }
 
@@ -44,9 +49,7 @@ bool cup_has_round_after_this(const Game& game) {
 }
 
 bool builtin_course_locked(const Game& game, std::size_t track) {
-  if (track >= builtin_course_count) return false;
-  const std::vector<bool> open = game.profile.unlocks().tracks;
-  return !(track < open.size() && open[track]);
+  return track < builtin_course_count && !settings::is_open(game.profile.unlocks().tracks, track);
 }
 
 template <class Enum>
@@ -70,7 +73,7 @@ void write_back_settings(Game& game) {
   if (rallox_profile::language(stored) != game.language) stored.language = game.language;
 
   rallox_profile::RaceOptions& race = stored.race;
-  race.bots = static_cast<std::uint32_t>(std::min<std::size_t>(game.bots, rallox_profile::RaceOptions::max_bots));
+  race.bots = static_cast<std::uint32_t>(std::min<std::size_t>(game.bots, max_bots));
   race.difficulty = game.difficulty;
   race.direction = game.reversed ? rallox_profile::Direction::Reverse : rallox_profile::Direction::Forward;
   race.mode = game.mode;
@@ -88,22 +91,22 @@ void write_back_settings(Game& game) {
 void change_setting(Game& game, SettingId id, int delta) {
   rallox_profile::Settings& stored = game.profile.settings;
   switch (id) {
-    case SettingId::Bots:
-      game.bots = static_cast<std::size_t>(std::clamp<std::int64_t>(
-          static_cast<std::int64_t>(std::min<std::size_t>(game.bots, rallox_profile::RaceOptions::max_bots)) + delta,
-          0, rallox_profile::RaceOptions::max_bots));
+    case SettingId::Bots: {
+      const auto bots = static_cast<std::int64_t>(std::min<std::size_t>(game.bots, max_bots));
+      game.bots = static_cast<std::size_t>(std::clamp<std::int64_t>(bots + delta, 0, max_bots));
       break;
+    }
     case SettingId::Difficulty:
-      game.difficulty = cycled(game.difficulty, 3, delta);
+      game.difficulty = cycled(game.difficulty, difficulty_count, delta);
       break;
     case SettingId::Direction:
       game.reversed = !game.reversed;
       break;
     case SettingId::Weather:
-      game.weather = cycled(game.weather, 3, delta);
+      game.weather = cycled(game.weather, weather_count, delta);
       break;
     case SettingId::Damage:
-      game.damage = cycled(game.damage, 3, delta);
+      game.damage = cycled(game.damage, damage_count, delta);
       break;
     case SettingId::Ghost:
       game.ghost_option = !game.ghost_option;
@@ -393,13 +396,12 @@ void back(Game& game) {
 
 void enforce_unlocks(Game& game) {
   const rallox_profile::Unlocks unlocks = game.profile.unlocks();
-  const auto open = [](const std::vector<bool>& flags, std::size_t i) { return i < flags.size() && flags[i]; };
   for (SeatSlot& seat : game.lobby.slots) {
-    if (open(unlocks.cars, seat.player.car)) continue;
+    if (settings::is_open(unlocks.cars, seat.player.car)) continue;
     seat.player.car = settings::next_open(seat.player.car, rallox_logic::car_variant_count, 1, unlocks.cars);
     seat.ready = false;
   }
-  if (game.selected_track < builtin_course_count && !open(unlocks.tracks, game.selected_track)) {
+  if (game.selected_track < builtin_course_count && !settings::is_open(unlocks.tracks, game.selected_track)) {
     game.selected_track = settings::next_open(game.selected_track, builtin_course_count, 1, unlocks.tracks);
   }
 }

@@ -90,8 +90,6 @@ std::size_t count_true(const std::vector<bool>& flags) {
   return static_cast<std::size_t>(std::count(flags.begin(), flags.end(), true));
 }
 
-bool unlocked(const std::vector<bool>& flags, std::size_t index) { return index < flags.size() && flags[index]; }
-
 std::string both_directions(std::string_view forward, std::string_view reverse) {
   return fmt::format("{}  /  {}", forward, reverse);
 }
@@ -205,14 +203,14 @@ std::vector<Row> statistics_rows(const Game& game) {
 
   rows.push_back(line(texts[text::track], fmt::format("{}/{}", count_true(unlocks.tracks), unlocks.tracks.size())));
   for (std::size_t course = 0; course < rallox_profile::course_requirements.size(); ++course) {
-    if (unlocked(unlocks.tracks, course)) continue;
+    if (settings::is_open(unlocks.tracks, course)) continue;
     rows.push_back(line(course_name(texts, course),
                         requirement_text(texts, rallox_profile::course_requirements[course], stats)));
   }
 
   rows.push_back(line(texts[text::choose_car], fmt::format("{}/{}", count_true(unlocks.cars), unlocks.cars.size())));
   for (std::size_t car = 0; car < rallox_profile::car_requirements.size(); ++car) {
-    if (unlocked(unlocks.cars, car)) continue;
+    if (settings::is_open(unlocks.cars, car)) continue;
     rows.push_back(
         line(texts[text::car_names + car], requirement_text(texts, rallox_profile::car_requirements[car], stats)));
   }
