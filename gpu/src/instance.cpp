@@ -394,5 +394,6 @@ Queue Device::queue() const {
 
 void Device::on_uncaptured_error(ErrorCallback callback) { state_->on_error = std::move(callback); }
 std::uint64_t Device::error_count() const { return state_->error_count; }
+const DeviceCounters& Device::counters() const { return state_->counters; }
 
 }  // namespace gpu

@@ -630,6 +630,8 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   }
   if (d.vertex.buffers.size() > device.limits.max_vertex_buffers || attributes > device.limits.max_vertex_attributes)
     return fail("too many vertex buffers or attributes");
+  if (d.primitive.strip_index_format && d.primitive.topology != PrimitiveTopology::TriangleStrip)
+    return fail("a strip index format needs a strip topology");
 
   device.context->use();
   auto state = std::make_shared<detail::RenderPipelineState>();

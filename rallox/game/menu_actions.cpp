@@ -14,7 +14,6 @@
 #include "rallox/game/ui/settings.hpp"
 
 #include <rallox_logic/car.hpp>
-#include <rallox_logic/course_editor.hpp>
 #include <rallox_profile/settings.hpp>
 
 #include <algorithm>
@@ -198,13 +197,6 @@ void start_race_when_ready(Game& game) {
   start_race(game);
 }
 
-// A new course in the editor, replacing any open one.
-// TODO(editor): becomes `open_editor(game);` once the editor module provides it.
-void open_course_editor(Game& game) {
-  game.editor = EditorState{rallox_logic::CourseEditor::starter(game.texts[text::new_course]), false};
-  game.scene = Scene::Editor;
-}
-
 // ---- online play ----
 
 void connect(Game& game) {
@@ -294,7 +286,7 @@ void run_entry(Game& game, const Entry& entry) {
         } else if constexpr (std::is_same_v<Kind, Entry::Connect>) {
           if (!game.menu.connect_status.is_connecting()) connect(game);
         } else if constexpr (std::is_same_v<Kind, Entry::Editor>) {
-          open_course_editor(game);
+          open_editor(game);
         } else if constexpr (std::is_same_v<Kind, Entry::StartRace>) {
           start_race_when_ready(game);
         } else if constexpr (std::is_same_v<Kind, Entry::Back>) {

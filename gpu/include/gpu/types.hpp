@@ -55,6 +55,7 @@ enum class BufferUsage : std::uint32_t {
   MapRead = 1,
   CopySrc = 4,
   CopyDst = 8,
+  Index = 16,
   Vertex = 32,
   Uniform = 64,
 };
@@ -226,20 +227,26 @@ struct VertexAttribute {
   VertexFormat format = VertexFormat::Float32;
   std::uint64_t offset = 0;
   std::uint32_t shader_location = 0;
+  friend bool operator==(const VertexAttribute&, const VertexAttribute&) = default;
 };
 
 struct VertexBufferLayout {
   std::uint64_t array_stride = 0;
   VertexStepMode step_mode = VertexStepMode::Vertex;
   std::vector<VertexAttribute> attributes;
+  friend bool operator==(const VertexBufferLayout&, const VertexBufferLayout&) = default;
 };
 
 enum class PrimitiveTopology : std::uint8_t { TriangleList, TriangleStrip };
+enum class IndexFormat : std::uint8_t { Uint16, Uint32 };
 enum class FrontFace : std::uint8_t { Ccw, Cw };
 enum class CullMode : std::uint8_t { None, Front, Back };
 
 struct PrimitiveState {
   PrimitiveTopology topology = PrimitiveTopology::TriangleList;
+  // For indexed strips: the format whose largest value (0xFFFF, 0xFFFFFFFF) ends one strip
+  // and starts the next. Must match the bound index buffer's format.
+  std::optional<IndexFormat> strip_index_format;
   FrontFace front_face = FrontFace::Ccw;
   CullMode cull_mode = CullMode::None;
 };

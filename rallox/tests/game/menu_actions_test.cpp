@@ -8,8 +8,6 @@
 #include "game_fixture.hpp"
 #include "race_harness.hpp"
 
-#include <rallox_logic/course_editor.hpp>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -494,7 +492,8 @@ TEST_F(MenuActions, NextRaceDrivesTheCupsNextCourse) {
 TEST_F(MenuActions, LeavingATestDriveThroughThePausePageReturnsStraightToTheEditor) {
   Game game;
   join(game, {InputSource::wasd()});
-  game.editor = EditorState{rallox_logic::CourseEditor::starter("Trial"), true};
+  game.editor.emplace("Trial", "trial");
+  game.editor->test_drive = true;
   start_race(game);
   ASSERT_TRUE(run_countdown(game));
   game.scene = Scene::Paused;
@@ -544,6 +543,7 @@ TEST_F(MenuActions, TheEditorEntryOpensANewCourse) {
   EXPECT_EQ(game.scene, Scene::Editor);
   ASSERT_TRUE(game.editor.has_value());
   EXPECT_EQ(game.editor->editor.plan.name, "New course");
+  EXPECT_EQ(game.editor->slug, "new-course");
   EXPECT_FALSE(game.editor->test_drive);
 }
 
