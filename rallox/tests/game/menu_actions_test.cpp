@@ -64,51 +64,54 @@ struct SettingCase {
   const char* profile_line;  // and what the profile file holds
 };
 
-TEST_F(MenuActions, EverySettingStepsAndIsWrittenToTheProfileFile) {
-  const std::vector<SettingCase> cases{
-      {"bots clamp at 7", SettingId::Bots, [](Game& g) { g.bots = 7; }, 1, "7", "race.bots=7"},
-      {"bots down to none", SettingId::Bots, [](Game& g) { g.bots = 1; }, -1, "Off", "race.bots=0"},
-      {"bots by a drag of three", SettingId::Bots, [](Game& g) { g.bots = 1; }, 3, "4", "race.bots=4"},
-      {"difficulty wraps up", SettingId::Difficulty,
-       [](Game& g) { g.difficulty = rallox_profile::Difficulty::Hard; }, 1, "Easy", "race.difficulty=easy"},
-      {"direction flips on left", SettingId::Direction, [](Game&) {}, -1, "Reversed", "race.direction=reverse"},
-      {"weather wraps down", SettingId::Weather, [](Game&) {}, -1, "Rain", "race.weather=rain"},
-      {"damage wraps up", SettingId::Damage, [](Game& g) { g.damage = rallox_profile::Damage::Permanent; }, 1,
-       "Off", "race.damage=off"},
-      {"ghost flips on left", SettingId::Ghost, [](Game&) {}, -1, "On", "race.ghost=true"},
-      {"weapons flip on right", SettingId::Weapons, [](Game& g) { g.weapons = true; }, 1, "Off",
-       "race.weapons=false"},
-      {"laps left of default", SettingId::Laps, [](Game&) {}, -1, "10", "race.laps=10"},
-      {"laps right of ten", SettingId::Laps, [](Game& g) { g.laps = 10; }, 1, "Default", "race.laps=default"},
-      {"music on the tenth grid", SettingId::MusicVolume, [](Game& g) { g.music_volume = 0.7f; }, 1, "80%",
-       "settings.music_volume=0.8"},
-      {"effects stay at full", SettingId::EffectsVolume, [](Game&) {}, 1, "100%", "settings.effects_volume=1"},
-      {"ambience stays silent", SettingId::AmbientVolume, [](Game& g) { g.ambient_volume = 0.0f; }, -1, "0%",
-       "settings.ambient_volume=0"},
-      {"language left of German", SettingId::Language,
-       [](Game& g) { g.language = rallox_logic::Language::German; }, -1, "日本語", "settings.language=ja"},
-      {"fullscreen", SettingId::Fullscreen, [](Game&) {}, -1, "On", "settings.fullscreen=true"},
-      {"screen shake", SettingId::ScreenShake, [](Game& g) { g.profile.settings.screen_shake = 0.3f; }, -1, "20%",
-       "settings.screen_shake=0.2"},
-      {"unlock everything", SettingId::UnlockAll, [](Game&) {}, 1, "On", "settings.unlock_all=true"},
+const std::vector<SettingCase> setting_cases{
+    {"bots clamp at 7", SettingId::Bots, [](Game& g) { g.bots = 7; }, 1, "7", "race.bots=7"},
+    {"bots down to none", SettingId::Bots, [](Game& g) { g.bots = 1; }, -1, "Off", "race.bots=0"},
+    {"bots by a drag of three", SettingId::Bots, [](Game& g) { g.bots = 1; }, 3, "4", "race.bots=4"},
+    {"difficulty wraps up", SettingId::Difficulty,
+     [](Game& g) { g.difficulty = rallox_profile::Difficulty::Hard; }, 1, "Easy", "race.difficulty=easy"},
+    {"direction flips on left", SettingId::Direction, [](Game&) {}, -1, "Reversed", "race.direction=reverse"},
+    {"weather wraps down", SettingId::Weather, [](Game&) {}, -1, "Rain", "race.weather=rain"},
+    {"damage wraps up", SettingId::Damage, [](Game& g) { g.damage = rallox_profile::Damage::Permanent; }, 1,
+     "Off", "race.damage=off"},
+    {"ghost flips on left", SettingId::Ghost, [](Game&) {}, -1, "On", "race.ghost=true"},
+    {"weapons flip on right", SettingId::Weapons, [](Game& g) { g.weapons = true; }, 1, "Off",
+     "race.weapons=false"},
+    {"laps left of default", SettingId::Laps, [](Game&) {}, -1, "10", "race.laps=10"},
+    {"laps right of ten", SettingId::Laps, [](Game& g) { g.laps = 10; }, 1, "Default", "race.laps=default"},
+    {"music on the tenth grid", SettingId::MusicVolume, [](Game& g) { g.music_volume = 0.7f; }, 1, "80%",
+     "settings.music_volume=0.8"},
+    {"effects stay at full", SettingId::EffectsVolume, [](Game&) {}, 1, "100%", "settings.effects_volume=1"},
+    {"ambience stays silent", SettingId::AmbientVolume, [](Game& g) { g.ambient_volume = 0.0f; }, -1, "0%",
+     "settings.ambient_volume=0"},
+    {"language left of German", SettingId::Language,
+     [](Game& g) { g.language = rallox_logic::Language::German; }, -1, "日本語", "settings.language=ja"},
+    {"fullscreen", SettingId::Fullscreen, [](Game&) {}, -1, "On", "settings.fullscreen=true"},
+    {"screen shake", SettingId::ScreenShake, [](Game& g) { g.profile.settings.screen_shake = 0.3f; }, -1, "20%",
+     "settings.screen_shake=0.2"},
+    {"unlock everything", SettingId::UnlockAll, [](Game&) {}, 1, "On", "settings.unlock_all=true"},
   };
-  for (const SettingCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    forget_profile();
-    Game game;
-    c.before(game);
-    forget_sounds(game);
-    menu::adjust_setting(game, c.id, c.delta);
-    EXPECT_EQ(menu::row(game, Entry::Setting{c.id}).value, c.shown);
-    EXPECT_THAT(profile_file(), HasSubstr(std::string(c.profile_line) + "\n"));
-    EXPECT_EQ(cues(game), std::vector<Cue>{Cue::Toggle});
-    ASSERT_EQ(calls_of(game, SoundCall::Op::Volumes), 1u);
-    const SoundCall volumes = game.sounds->recorded().front();
-    EXPECT_EQ(volumes.op, SoundCall::Op::Volumes);
-    EXPECT_EQ((std::array{volumes.a, volumes.b, volumes.c}),
-              (std::array{game.music_volume, game.effects_volume, game.ambient_volume}));
-  }
+
+class MenuSettings : public MenuActions, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(MenuSettings, StepAndAreWrittenToTheProfileFile) {
+  const SettingCase& c = GetParam();
+  Game game;
+  c.before(game);
+  forget_sounds(game);
+  menu::adjust_setting(game, c.id, c.delta);
+  EXPECT_EQ(menu::row(game, Entry::Setting{c.id}).value, c.shown);
+  EXPECT_THAT(profile_file(), HasSubstr(std::string(c.profile_line) + "\n"));
+  EXPECT_EQ(cues(game), std::vector<Cue>{Cue::Toggle});
+  ASSERT_EQ(calls_of(game, SoundCall::Op::Volumes), 1u);
+  const SoundCall volumes = game.sounds->recorded().front();
+  EXPECT_EQ(volumes.op, SoundCall::Op::Volumes);
+  EXPECT_EQ((std::array{volumes.a, volumes.b, volumes.c}),
+            (std::array{game.music_volume, game.effects_volume, game.ambient_volume}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, MenuSettings, ::testing::ValuesIn(setting_cases),
+                         [](const auto& info) { return test_name(info.param.name); });
 
 TEST_F(MenuActions, AVolumeStepLandsExactlyOnTheGrid) {
   Game game;

@@ -23,10 +23,6 @@ using ui::layout::MenuHit;
 
 using MenuNavigation = GameFixture;
 
-CustomCourse custom_course(const char* name) {
-  return {rallox_logic::TrackPlan(name), rallox_logic::Track::generate(rallox_logic::TrackVariant::Normal)};
-}
-
 // ---- navigation ----
 
 struct GridCase {

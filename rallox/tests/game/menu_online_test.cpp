@@ -235,10 +235,11 @@ TEST_F(MenuOnline, TheLeaderboardShowsItsStatusOrTheRanking) {
       {"no times", OnlinePhase::Lobby, std::nullopt, online::Leaderboard{{}, filter}, {"No times yet"}},
       {"the ranking", OnlinePhase::Lobby, std::nullopt, old_answer, {"1. Ada"}},
   };
+  Game game;
+  game.menu.leaderboard_filter = filter;
   for (const StatusCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Game game;
-    game.menu.leaderboard_filter = filter;
+    game.menu.leaderboard.reset();
     if (c.phase) {
       online::OnlineState& board = game.menu.leaderboard.emplace("", "");
       board.phase = *c.phase;

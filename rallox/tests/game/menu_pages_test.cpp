@@ -63,10 +63,6 @@ struct PageCase {
 
 void nothing(Game&) {}
 
-CustomCourse custom_course(const char* name) {
-  return {rallox_logic::TrackPlan(name), rallox_logic::Track::generate(rallox_logic::TrackVariant::Normal)};
-}
-
 const std::vector<PageCase>& page_cases() {
   static const std::vector<PageCase> cases{
       {"main", Page::Main, nothing,
@@ -262,19 +258,23 @@ const std::vector<PageCase>& page_cases() {
   return cases;
 }
 
-using MenuPages = GameFixture;
+class MenuPages : public GameFixture, public ::testing::WithParamInterface<PageCase> {};
 
-TEST_F(MenuPages, EveryPageShowsItsRowsInEnglish) {
+TEST_P(MenuPages, ShowTheirRowsInEnglish) {
+  const PageCase& c = GetParam();
+  Game game;
+  c.setup(game);
+  // Back reads "Cancel" on the questions: the rows are made for the page on show.
+  game.menu.stack.page = c.page;
+  EXPECT_EQ(shown(game, c.page), c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MenuPages, ::testing::ValuesIn(page_cases()),
+                         [](const auto& info) { return test_name(info.param.name); });
+
+TEST(MenuPageTable, ShowsEveryPage) {
   std::vector<bool> covered(ui::page_count, false);
-  for (const PageCase& c : page_cases()) {
-    SCOPED_TRACE(c.name);
-    Game game;
-    c.setup(game);
-    // Back reads "Cancel" on the questions: the rows are made for the page on show.
-    game.menu.stack.page = c.page;
-    EXPECT_EQ(shown(game, c.page), c.rows);
-    covered[static_cast<std::size_t>(c.page)] = true;
-  }
+  for (const PageCase& c : page_cases()) covered[static_cast<std::size_t>(c.page)] = true;
   EXPECT_EQ(covered, std::vector<bool>(ui::page_count, true));
 }
 
