@@ -1,0 +1,23 @@
+#pragma once
+
+// The menus on the canvas: the menu scene as a whole, and the pause or results page laid over a
+// race picture. Both draw in the 1280×720 layout letterboxed into the window.
+
+#include <plenvas/canvas/canvas.hpp>
+
+namespace rallox::game {
+class Game;
+}
+
+namespace rallox::game::ui::view {
+
+// The whole canvas cleared, then the backdrop under the letterbox; the pages are not drawn yet.
+template <class R>
+void render_menu(Game& game, plenvas::Canvas<R>& canvas);
+
+// The pause or results page over the race picture already on the canvas. The pages themselves
+// are not drawn yet: for now the race picture stays as it is.
+template <class R>
+void render_overlay(Game& game, plenvas::Canvas<R>& canvas);
+
+}  // namespace rallox::game::ui::view
