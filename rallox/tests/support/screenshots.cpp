@@ -128,7 +128,7 @@ void three_seats(Game& game) {
 
 void four_seats(Game& game) {
   start(game, {.seats = 4, .course = 0, .bots = 7, .weather = Weather::Rain, .weapons = true});
-  race_for(game, 5.0f);
+  race_for(game, 3.0f);
 }
 
 void derby(Game& game) {
