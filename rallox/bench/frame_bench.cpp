@@ -22,10 +22,12 @@ using screenshots::Photographer;
 constexpr std::uint32_t width = 1280;
 constexpr std::uint32_t height = 720;
 
-// The race, built once in a data directory of its own.
+// The race, built once in a data directory of its own. Its fonts are loaded anew by the first frame
+// on each benchmark's canvas: a font pair belongs to the canvas it was loaded into.
 Game& four_seat_race() {
   static screenshots::ScratchDataHome data_home;
   static const std::unique_ptr<Game> game = screenshots::build(*screenshots::find_shot("race_4_seats"));
+  game->fonts.reset();
   return *game;
 }
 
@@ -46,6 +48,8 @@ void BM_FourSeatFrameRecord(benchmark::State& bench) {
   Game& game = four_seat_race();
   RecordingCanvas canvas{plenvas::Void{}};
   canvas.set_size(width, height, 1.0f);
+  frame::render_frame(game, canvas);
+  canvas.discard_frame();
   std::size_t commands = 0;
   std::size_t vertices = 0;
   for (auto _ : bench) {
@@ -85,7 +89,7 @@ void on_gpu_canvas(benchmark::State& bench, Measure measure) {
     }
   }
   report_counts(bench, commands, vertices);
-  report_gpu(bench, offscreen);
+  if (measure != Measure::Record) report_gpu(bench, offscreen);
 }
 
 void BM_FourSeatFrameRecordOnGpuCanvas(benchmark::State& bench) { on_gpu_canvas(bench, Measure::Record); }

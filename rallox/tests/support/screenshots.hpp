@@ -65,7 +65,8 @@ class Photographer {
   static std::expected<Photographer, std::string> create(std::uint32_t width, std::uint32_t height);
 
   // One frame as the shell draws it: Game::render on the canvas, then the game's post-process pass
-  // onto the target, read back. The game's window size is set to the target's size first.
+  // onto the target, read back. The game's window size is set to the target's size first. The
+  // game keeps the fonts it loads into this canvas, so a game is drawn by one photographer only.
   offscreen::Picture shoot(Game& game);
 
   offscreen::OffscreenCanvas& offscreen() { return offscreen_; }
