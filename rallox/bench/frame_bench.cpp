@@ -1,17 +1,24 @@
 // One frame of a four-seat race at 1280×720 (the screenshot "race_4_seats": four split-screen
 // views with their heads-up displays, seven computer drivers, weapons, rain): the CPU time of
-// recording it (on a canvas that only records, and on the GPU canvas), of flushing the recorded
+// recording it (on a canvas that only records, and on the GPU canvas; the four heads-up displays
+// alone), of flushing the recorded
 // frame into a GPU command buffer, of both, and of the whole frame to its pixels through the
 // post-process pass on the headless device; with what one frame costs the back end: vertices,
 // canvas commands, draw calls and bytes uploaded.
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include <rallox/fonts.hpp>
+
 #include "rallox/game/frame.hpp"
+#include "rallox/game/race_queries.hpp"
 #include "rallox/game/rendering/canvases.hpp"
+#include "rallox/game/rendering/hud.hpp"
+#include "rallox/game/rendering/split_screen.hpp"
 #include "screenshots.hpp"
 
 namespace rallox::game {
@@ -54,6 +61,26 @@ void BM_FourSeatFrameRecord(benchmark::State& bench) {
   std::size_t vertices = 0;
   for (auto _ : bench) {
     frame::render_frame(game, canvas);
+    commands = canvas.commands().size();
+    vertices = canvas.verts().size();
+    canvas.discard_frame();
+  }
+  report_counts(bench, commands, vertices);
+}
+
+// The four heads-up displays alone, without their race pictures.
+void BM_FourSeatDisplaysRecord(benchmark::State& bench) {
+  Game& game = four_seat_race();
+  RecordingCanvas canvas{plenvas::Void{}};
+  canvas.set_size(width, height, 1.0f);
+  const auto fonts = rallox::fonts::ensure_loaded(game.fonts, canvas);
+  const std::vector<std::size_t> standings = race_standings(game);
+  const rendering::SplitViews split = rendering::split_views(game.lobby.slots.size(), {width, height});
+  std::size_t commands = 0;
+  std::size_t vertices = 0;
+  for (auto _ : bench) {
+    for (std::size_t i = 0; i < split.count; ++i)
+      rendering::hud::draw_hud(canvas, game, {*fonts, standings}, i, split.views[i]);
     commands = canvas.commands().size();
     vertices = canvas.verts().size();
     canvas.discard_frame();
@@ -111,6 +138,7 @@ void BM_FourSeatFrameToPixels(benchmark::State& bench) {
 }
 
 BENCHMARK(BM_FourSeatFrameRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourSeatDisplaysRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourSeatFrameRecordOnGpuCanvas)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourSeatFrameFlush)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourSeatFrameRecordAndFlush)->Unit(benchmark::kMillisecond);
