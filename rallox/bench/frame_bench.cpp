@@ -1,10 +1,9 @@
 // One frame of a four-seat race at 1280×720 (the screenshot "race_4_seats": four split-screen
 // views with their heads-up displays, seven computer drivers, weapons, rain): the CPU time of
 // recording it (on a canvas that only records, and on the GPU canvas; the four heads-up displays
-// alone), of flushing the recorded
-// frame into a GPU command buffer, of both, and of the whole frame to its pixels through the
-// post-process pass on the headless device; with what one frame costs the back end: vertices,
-// canvas commands, draw calls and bytes uploaded.
+// alone), of flushing the recorded frame into a GPU command buffer, of both, and of the whole
+// frame to its pixels through the post-process pass on the headless device; with what one frame
+// costs the back end: vertices, canvas commands, draw calls and bytes uploaded.
 
 #include <memory>
 #include <optional>
