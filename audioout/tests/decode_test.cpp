@@ -6,9 +6,13 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <numbers>
+#include <span>
 #include <unistd.h>
 
 namespace audioout {
@@ -37,6 +41,13 @@ protected:
       sf_close(file);
     }
     return path;
+  }
+
+  static std::filesystem::path fixtures_directory() { return AUDIOOUT_FIXTURES; }
+
+  static std::string read_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   std::filesystem::path directory_;
@@ -75,6 +86,82 @@ TEST_F(Decode, WavAndFlacRoundTrip) {
     for (std::size_t i = 0; i < samples.size(); ++i) {
       ASSERT_NEAR(decoded->samples[i], samples[i], c.tolerance) << c.name << " at " << i;
     }
+  }
+}
+
+// Half a second of a 441 Hz sine at level 0.5, mono at 44,100 Hz, in each of the five formats:
+// four written here through libsndfile's encoders, AAC in MP4 from a committed file (see
+// fixtures/README.md). Lossy formats may add up to one codec frame of padding at the end.
+struct FormatCase {
+  const char* name;
+  int format;  // 0: the committed fixture
+  std::size_t most_frames;
+  double rms_tolerance;
+};
+
+constexpr std::size_t tone_frames = 22'050;
+const FormatCase five_formats[] = {
+    {"tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, tone_frames, 0.001},
+    {"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, tone_frames, 0.001},
+    {"tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, tone_frames, 0.01},
+    {"tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, tone_frames + 1'152, 0.01},
+    {"tone.m4a", 0, tone_frames + 1'023, 0.01},
+};
+
+TEST_F(Decode, EveryFormatDecodesToItsLengthAndLevel) {
+  const std::vector<float> tone = testing::sine(tone_frames, 441.0f, 0.5f);
+  for (const FormatCase& f : five_formats) {
+    SCOPED_TRACE(f.name);
+    const std::filesystem::path path =
+        f.format != 0 ? write(f.name, f.format, tone, 1, 44'100) : fixtures_directory() / f.name;
+    const auto decoded = decode_file(path);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+    EXPECT_EQ(decoded->channels, 1u);
+    EXPECT_EQ(decoded->sample_rate, 44'100u);
+    EXPECT_GE(decoded->samples.size(), tone_frames);
+    EXPECT_LE(decoded->samples.size(), f.most_frames);
+    const std::span<const float> body(decoded->samples.data(), std::min(decoded->samples.size(), tone_frames));
+    double sum = 0.0;
+    for (float sample : body) {
+      sum += static_cast<double>(sample) * sample;
+    }
+    EXPECT_NEAR(std::sqrt(sum / static_cast<double>(body.size())), 0.5 / std::numbers::sqrt2, f.rms_tolerance);
+    // The level is the tone's, not noise's: nearly all of it sits at 441 Hz.
+    EXPECT_NEAR(testing::goertzel(body, 441.0, 44'100.0), 0.0625, 0.005);
+  }
+}
+
+// The decoder gives AAC channels as separate planes; they interleave without trading places.
+TEST_F(Decode, AacChannelsKeepTheirPlaces) {
+  const auto decoded = decode_file(fixtures_directory() / "left-only.m4a");
+  ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+  ASSERT_EQ(decoded->channels, 2u);
+  double left = 0.0;
+  double right = 0.0;
+  for (std::size_t i = 0; i + 1 < decoded->samples.size(); i += 2) {
+    left += static_cast<double>(decoded->samples[i]) * decoded->samples[i];
+    right += static_cast<double>(decoded->samples[i + 1]) * decoded->samples[i + 1];
+  }
+  const double frames = static_cast<double>(decoded->samples.size() / 2);
+  EXPECT_NEAR(std::sqrt(left / frames), 0.5 / std::numbers::sqrt2, 0.03);
+  EXPECT_LT(std::sqrt(right / frames), 0.01);
+}
+
+// A file that starts like its format and then holds nothing of it is rejected by the decoder.
+TEST_F(Decode, ACorruptFileOfEveryFormatIsADecodeError) {
+  const std::vector<float> tone = testing::sine(tone_frames, 441.0f, 0.5f);
+  for (const FormatCase& f : five_formats) {
+    SCOPED_TRACE(f.name);
+    const std::filesystem::path good =
+        f.format != 0 ? write(f.name, f.format, tone, 1, 44'100) : fixtures_directory() / f.name;
+    std::string bytes = read_bytes(good).substr(0, 16);
+    bytes.append(4'000, '\x5a');
+    const std::filesystem::path corrupt = directory_ / (std::string("corrupt-") + f.name);
+    std::ofstream(corrupt, std::ios::binary) << bytes;
+    const auto decoded = decode_file(corrupt);
+    ASSERT_FALSE(decoded.has_value());
+    EXPECT_EQ(decoded.error().kind, DecodeError::Kind::Decode);
+    EXPECT_FALSE(decoded.error().message.empty());
   }
 }
 
