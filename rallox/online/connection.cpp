@@ -200,6 +200,9 @@ struct Connection::Socket {
     }
     {
       std::lock_guard lock(inbox->mutex);
+      if (inbox->messages.empty()) {
+        inbox->wire_bytes = 0;
+      }
       const bool full = inbox->messages.size() >= inbox_message_limit ||
                         inbox->wire_bytes + data.size() > inbox_byte_limit;
       if (!full) {

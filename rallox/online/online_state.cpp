@@ -67,7 +67,7 @@ void OnlineState::open(std::string_view url, std::optional<ClientMessage> first_
     connection->stop();
     connection.reset();
     std::lock_guard lock(inbox->mutex);
-    inbox->take();
+    inbox->messages.clear();
   }
   auto opened = Connection::open(url, inbox, std::move(first_message));
   if (!opened) {
@@ -147,7 +147,7 @@ void OnlineState::update() {
   std::vector<ServerMessage> taken;
   {
     std::lock_guard lock(inbox->mutex);
-    taken = inbox->take();
+    taken.swap(inbox->messages);
   }
   for (ServerMessage& message : taken) {
     apply(message);

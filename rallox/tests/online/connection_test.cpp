@@ -272,6 +272,21 @@ TEST(Connection, AFloodIntoAnUndrainedInboxEndsTheConnectionAtTheBound) {
   }
 }
 
+// The bound counts what waits in the inbox, not what passed through it.
+TEST_F(Connected, AnInboxThatIsDrainedNeverFills) {
+  auto big = rallox_protocol::encode_server(ServerMessage{ServerMessage::Joined{"", 7}});
+  big.resize(read_message_limit, 0xAB);
+  const std::size_t batch = inbox_byte_limit / big.size() / 2;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < batch; ++i) {
+      session->send_raw(big);
+    }
+    EXPECT_EQ(collect(inbox, batch).size(), batch);
+  }
+  EXPECT_TRUE(connection->running());
+  EXPECT_EQ(connection->failure(), std::nullopt);
+}
+
 ClientMessage input(std::size_t number) {
   return ClientMessage{ClientMessage::Input{static_cast<float>(number), 0.0f, 0.0f, false}};
 }

@@ -16,7 +16,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include <rallox_protocol/messages.hpp>
@@ -29,14 +28,9 @@ namespace rallox::online {
 struct Inbox {
   std::mutex mutex;
   std::vector<rallox_protocol::ServerMessage> messages;
-  // The size of `messages` as they came over the wire, for the inbox's bound.
+  // The size of `messages` as they came over the wire, for the inbox's bound. The reader counts
+  // from zero again whenever it finds the list empty, so a drain is a plain swap or clear.
   std::size_t wire_bytes = 0;
-
-  // Every message, oldest first, leaving the inbox empty. Call with `mutex` held.
-  std::vector<rallox_protocol::ServerMessage> take() {
-    wire_bytes = 0;
-    return std::exchange(messages, {});
-  }
 };
 
 using SharedInbox = std::shared_ptr<Inbox>;
