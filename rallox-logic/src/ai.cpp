@@ -1,10 +1,14 @@
 #include "rallox_logic/ai.hpp"
 
+#include "lava_way.hpp"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
+#include <optional>
 
 #include <numbrik/float_functions.hpp>
 
@@ -48,6 +52,8 @@ std::size_t segment_count(const Track& track) {
   return is_circuit(track) ? len : len - 1;
 }
 
+constexpr float crawl_limit = 4.0f;
+
 // A car held in place for more than 1.2 s backs out for 0.9 s.
 void watch_for_stuck(AiDriver& driver, bool held, float dt) {
   if (!held) {
@@ -61,6 +67,49 @@ void watch_for_stuck(AiDriver& driver, bool held, float dt) {
   }
 }
 
+// A car scraping along a barrier with a throttle too low to count as held (a slow driver in a
+// bend) backs out too, once it has crawled for `crawl_limit` s.
+void watch_for_crawl(AiDriver& driver, bool crawling, float dt) {
+  driver.crawl_timer = crawling ? driver.crawl_timer + dt : 0.0f;
+  if (driver.crawl_timer > crawl_limit) {
+    driver.crawl_timer = 0.0f;
+    driver.stuck_timer = 0.0f;
+    driver.reverse_timer = 0.9f;
+  }
+}
+
+// A driver that backs out or is wrecked again within `same_trouble` px of an earlier place of
+// trouble has met the same trouble twice: its lane runs into a barrier's end there, or it takes
+// the place too fast for its car. From then on, within `trouble_reach` px of that place, it
+// drives the centerline and at no more than `careful_throttle`.
+constexpr float same_trouble = 48.0f;
+constexpr float trouble_reach = 200.0f;
+constexpr float careful_throttle = 0.5f;
+
+// Two derby cars of equal pace chasing each other can settle into a circle, or a chase nose to
+// tail, or a shove at walking pace, in which neither ever hurts the other. A driver that has not
+// taken a knock for this long backs off from its target and then charges it, aiming where the
+// target will be when it gets there.
+constexpr float restless_after = 8.0f;
+constexpr float run_up_time = 3.0f;
+constexpr float run_up_distance = 200.0f;
+// Centre distance at or below which two cars touch.
+constexpr float touching_distance = 2.0f * car_radius + 2.0f;
+// How far ahead a charging driver leads its target, at most.
+constexpr float max_lead = 1.0f;
+
+// The target nearest to `from` by squared distance, the first of equals.
+std::optional<AiDriver::Chase> nearest_target(std::span<const DerbyTarget> targets, Vector from) {
+  std::optional<AiDriver::Chase> nearest;
+  for (const DerbyTarget& target : targets) {
+    const float d = length_squared(target.position - from);
+    if (!nearest || d < nearest->distance_squared) {
+      nearest = AiDriver::Chase{target, d};
+    }
+  }
+  return nearest;
+}
+
 void back_out(AiDriver& driver, Car& car, float dt) {
   driver.reverse_timer -= dt;
   car.throttle = -0.6f;
@@ -69,6 +118,35 @@ void back_out(AiDriver& driver, Car& car, float dt) {
 }
 
 }  // namespace
+
+void AiDriver::note_trouble(Vector at) {
+  for (TroubleSpot& spot : trouble_spots) {
+    if (spot.times > 0 && planar2::length(at - spot.position) < same_trouble) {
+      spot.times = spot.times < 255 ? spot.times + 1 : spot.times;
+      return;
+    }
+  }
+  trouble_spots[next_trouble_spot] = {at, 1};
+  next_trouble_spot = (next_trouble_spot + 1) % trouble_spots.size();
+}
+
+bool AiDriver::near_repeated_trouble(Vector position) const {
+  return std::ranges::any_of(trouble_spots, [&](const TroubleSpot& spot) {
+    return spot.times >= 2 && planar2::length(position - spot.position) < trouble_reach;
+  });
+}
+
+void AiDriver::update_temper(const Car& car, bool touching, float dt) {
+  // Pillars and shots hurt too, but only a blow traded with another car counts.
+  const bool knocked = touching && car.damage > last_damage;
+  last_damage = car.damage;
+  calm_timer = knocked ? 0.0f : calm_timer + dt;
+  if ((knocked && charging && run_up_timer <= 0.0f) || calm_timer > restless_after) {
+    calm_timer = 0.0f;
+    run_up_timer = run_up_time;
+    charging = true;
+  }
+}
 
 const DriverStats& driver_stats(std::uint8_t difficulty) {
   if (difficulty >= driver_table.size()) {
@@ -115,6 +193,11 @@ float progress(const Track& track, Vector position, std::uint32_t laps) {
   return static_cast<float>(laps) * static_cast<float>(len) + static_cast<float>(i) + f;
 }
 
+float finish_progress(const Track& track) {
+  const FinishLine& finish = track.finish_line;
+  return progress(track, (finish.a + finish.b) * 0.5f, 0);
+}
+
 float race_distance(const Track& track, const RacePlayer& player) {
   const bool started = player.started || !is_circuit(track);
   const std::size_t len = track.centerline.size();
@@ -124,7 +207,7 @@ float race_distance(const Track& track, const RacePlayer& player) {
   const float lap = static_cast<float>(len);
   const FinishLine& finish = track.finish_line;
   const Vector centre = (finish.a + finish.b) * 0.5f;
-  float into_lap = progress(track, player.car.position, 0) - progress(track, centre, 0);
+  float into_lap = progress(track, player.car.position, 0) - finish_progress(track);
   if (into_lap < 0.0f) {
     into_lap += lap;
   }
@@ -156,7 +239,15 @@ AiDriver::AiDriver(std::size_t player, std::uint8_t difficulty, float lane, cons
 void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float dt) {
   Car& car = driven.car;
   const auto& line = track.centerline;
-  if (car.wrecked || line.empty()) {
+  if (car.wrecked) {
+    if (!wreck_noted) {
+      note_trouble(car.position);
+      wreck_noted = true;
+    }
+    return;
+  }
+  wreck_noted = false;
+  if (line.empty()) {
     return;
   }
   if (reverse_timer > 0.0f) {
@@ -196,13 +287,17 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
   const Vector t0 = point(waypoint);
   const Vector t1 = point(waypoint + 1);
   const Vector s = t1 - t0;
+  const bool careful = near_repeated_trouble(position);
+  const float line_offset = careful ? 0.0f : lane;
   Vector aim = t0;
   if (length_squared(s) > 0.001f) {
-    aim = t0 + Vector{-s.y, s.x} / planar2::length(s) * lane;
+    aim = t0 + Vector{-s.y, s.x} / planar2::length(s) * line_offset;
   }
 
   const float theta = car.angle();
-  const float error = heading_error(aim - position, theta);
+  const Vector forward = car.forward();
+  const Vector way = clear_of_lava(track, position, forward, aim, line_offset);
+  const float error = heading_error(way - position, theta);
   float steer = clamped(2.5f * error, -1.0f, 1.0f);
 
   float bend = 0.0f;
@@ -210,7 +305,6 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
     bend = 0.3f * std::abs(heading_error(t1 - aim, theta));
   }
 
-  const Vector forward = car.forward();
   const Vector right{-forward.y, forward.x};
   for (const Obstacle& obstacle : track.obstacles) {
     const Vector k = obstacle.closest_point(position) - position;
@@ -243,15 +337,20 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
   } else {
     const float slow = 1.0f - (0.8f * std::abs(error) + bend) * stats.caution;
     const float throttle = band * stats.pace * (slow > 0.35f ? slow : 0.35f);
-    car.throttle = throttle < 1.0f ? throttle : 1.0f;
+    const float most = careful ? careful_throttle : 1.0f;
+    car.throttle = throttle < most ? throttle : most;
   }
   car.strafe = 0.0f;
 
   watch_for_stuck(*this, car.speed() < 15.0f && car.throttle > 0.3f, dt);
+  watch_for_crawl(*this, car.speed() < 15.0f, dt);
+  if (reverse_timer > 0.0f) {
+    note_trouble(position);  // it starts backing out here
+  }
 }
 
-void AiDriver::drive_derby(RacePlayer& driven, std::span<const Vector> targets, Vector centre,
-                           float radius, float dt) {
+void AiDriver::drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targets,
+                           Vector centre, float radius, float dt) {
   Car& car = driven.car;
   if (car.wrecked) {
     return;
@@ -261,25 +360,37 @@ void AiDriver::drive_derby(RacePlayer& driven, std::span<const Vector> targets, 
     return;
   }
   const Vector position = car.position;
-  Vector target = centre;
-  float best = 0.0f;
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    const float d = length_squared(targets[i] - position);
-    if (i == 0 || d < best) {
-      best = d;
-      target = targets[i];
-    }
+  Vector aim = centre;
+  if (const auto chase = nearest_target(targets, position)) {
+    update_temper(car, chase->distance_squared <= touching_distance * touching_distance, dt);
+    aim = aim_at(*chase, car, dt);
   }
   // Near the rim, head back to the middle first.
   if (planar2::length(position - centre) > 0.8f * radius) {
-    target = centre;
+    aim = centre;
   }
-  const float error = heading_error(target - position, car.angle());
+  const float error = heading_error(aim - position, car.angle());
   car.steer = clamped(2.5f * error, -1.0f, 1.0f);
-  car.throttle = driver_stats(difficulty).pace;
+  car.throttle = charging ? 1.0f : driver_stats(difficulty).pace;
   car.strafe = 0.0f;
 
   watch_for_stuck(*this, car.speed() < 15.0f, dt);
+}
+
+Vector AiDriver::aim_at(const Chase& chase, const Car& car, float dt) {
+  if (run_up_timer > 0.0f) {
+    run_up_timer -= dt;
+    if (chase.distance_squared > run_up_distance * run_up_distance) {
+      run_up_timer = 0.0f;
+    }
+    return car.position + (car.position - chase.target.position);
+  }
+  if (!charging) {
+    return chase.target.position;
+  }
+  const float lead = std::min(std::sqrt(chase.distance_squared) / std::max(car.speed(), 50.0f),
+                              max_lead);
+  return chase.target.position + chase.target.velocity * lead;
 }
 
 }  // namespace rallox_logic

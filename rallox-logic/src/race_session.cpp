@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <limits>
 #include <numbers>
 
@@ -16,6 +17,39 @@ namespace {
 // Room for every shot the field can have in flight, so that firing does not allocate mid-race.
 constexpr std::size_t bullets_per_player = 16;
 
+// A derby car must not start inside a pillar or on lava: it would be wrecked at once. It stands
+// clear of a pillar by one more car radius, so that its launch towards the centre passes it.
+bool free_derby_start(const Track& track, Vector position) {
+  for (const Obstacle& obstacle : track.obstacles) {
+    const float clear = obstacle.radius + 2.0f * car_radius;
+    if (planar2::length(position - obstacle.closest_point(position)) < clear) {
+      return false;
+    }
+  }
+  return track.ground_at(position) != GroundType::Lava;
+}
+
+Vector on_derby_ring(float phi) {
+  const auto [sine, cosine] = numbrik::sin_cos(phi);
+  return derby_centre + Vector{cosine, sine} * derby_ring;
+}
+
+// The free place on the ring nearest to angle `phi`, searched in steps of 2 px along the ring,
+// clockwise first at equal distance; `phi` itself when the whole ring is blocked.
+float nearest_free_angle(const Track& track, float phi) {
+  constexpr float step = 2.0f / derby_ring;
+  const auto steps = static_cast<int>(std::numbers::pi_v<float> / step);
+  for (int k = 0; k <= steps; ++k) {
+    for (const float candidate : {phi + static_cast<float>(k) * step,
+                                  phi - static_cast<float>(k) * step}) {
+      if (free_derby_start(track, on_derby_ring(candidate))) {
+        return candidate;
+      }
+    }
+  }
+  return phi;
+}
+
 }  // namespace
 
 std::vector<SpawnPoint> spawn_points(const Track& track, bool derby, std::size_t count) {
@@ -25,8 +59,7 @@ std::vector<SpawnPoint> spawn_points(const Track& track, bool derby, std::size_t
     const float steps = static_cast<float>(count > 1 ? count : 1);
     for (std::size_t i = 0; i < count; ++i) {
       const float phi = static_cast<float>(i) * 2.0f * std::numbers::pi_v<float> / steps;
-      const auto [sine, cosine] = numbrik::sin_cos(phi);
-      const Vector position = derby_centre + Vector{cosine, sine} * derby_ring;
+      const Vector position = on_derby_ring(nearest_free_angle(track, phi));
       const Vector to_centre = derby_centre - position;
       spawns.push_back({position, numbrik::atan2(to_centre.y, to_centre.x)});
     }
@@ -88,7 +121,7 @@ std::vector<std::size_t> standings(const RaceState& state) {
       if (pa.car.wrecked != pb.car.wrecked) {
         return !pa.car.wrecked;
       }
-      return pa.race_time > pb.race_time;
+      return std::strong_order(pa.race_time, pb.race_time) > 0;
     });
     return order;
   }
@@ -103,9 +136,9 @@ std::vector<std::size_t> standings(const RaceState& state) {
       return pa.finished;
     }
     if (pa.finished) {
-      return pa.race_time < pb.race_time;
+      return std::strong_order(pa.race_time, pb.race_time) < 0;
     }
-    return distance[a] > distance[b];
+    return std::strong_order(distance[a], distance[b]) > 0;
   });
   return order;
 }
@@ -150,7 +183,7 @@ std::pair<RaceSession, RaceState> RaceSession::create(const RaceSetup& setup) {
   session.tick_limit = setup.tick_limit;
   session.humans = human_count;
   session.countdown = setup.countdown;
-  session.positions_.reserve(state.players.size());
+  session.cars_.reserve(state.players.size());
   session.wrecked_.reserve(state.players.size());
   session.targets_.reserve(state.players.size());
   return {std::move(session), std::move(state)};
@@ -180,10 +213,10 @@ std::vector<RaceEvent> RaceSession::tick(RaceState& state, float dt) {
 std::vector<RaceEvent> RaceSession::tick_race(RaceState& state, float dt) {
   auto& players = state.players;
   if (state.derby) {
-    positions_.clear();
+    cars_.clear();
     wrecked_.clear();
     for (const RacePlayer& player : players) {
-      positions_.push_back(player.car.position);
+      cars_.push_back({player.car.position, player.car.velocity});
       wrecked_.push_back(player.car.wrecked);
     }
     for (AiDriver& driver : bots) {
@@ -191,9 +224,9 @@ std::vector<RaceEvent> RaceSession::tick_race(RaceState& state, float dt) {
         continue;
       }
       targets_.clear();
-      for (std::size_t i = 0; i < positions_.size(); ++i) {
+      for (std::size_t i = 0; i < cars_.size(); ++i) {
         if (i != driver.player && !wrecked_[i]) {
-          targets_.push_back(positions_[i]);
+          targets_.push_back(cars_[i]);
         }
       }
       driver.drive_derby(players[driver.player], targets_, derby_centre, derby_radius, dt);

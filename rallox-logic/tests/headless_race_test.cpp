@@ -112,13 +112,6 @@ TEST_P(HeadlessRace, EightBotsWithWeaponsFinish) {
   }
 }
 
-// Arenas on which eight computer drivers alone do not finish their derby: the last two cars
-// chase each other round a circle at the same speed, never touch and never hit, and nothing ends
-// the race. Kept as a known finding; a game derby has a human, and the two bots left after the
-// human is out stall the same way.
-constexpr bool bots_alone_stall[12] = {true,  false, false, true, false, false,
-                                       true,  true,  true,  false, false, false};
-
 TEST_P(HeadlessRace, DerbyOfEight) {
   RaceSetup setup = bots_with_weapons(arena::generate(static_cast<TrackVariant>(GetParam())), 2);
   setup.derby = true;
@@ -129,19 +122,8 @@ TEST_P(HeadlessRace, DerbyOfEight) {
   for (const RacePlayer& player : first.state.players) {
     standing += player.car.wrecked ? 0 : 1;
   }
-  if (bots_alone_stall[GetParam()]) {
-    EXPECT_FALSE(first.over);
-    EXPECT_EQ(standing, 2u);
-    // Still driving, not stuck: both live cars move at speed.
-    for (const RacePlayer& player : first.state.players) {
-      if (!player.car.wrecked) {
-        EXPECT_GT(player.car.speed(), 100.0f);
-      }
-    }
-  } else {
-    EXPECT_TRUE(first.over) << "no end after " << first.ticks << " race steps";
-    EXPECT_LE(standing, 1u);
-  }
+  EXPECT_TRUE(first.over) << "no end after " << first.ticks << " race steps";
+  EXPECT_LE(standing, 1u);
   const RaceRun second = run_race(setup, cap);
   EXPECT_EQ(second.ticks, first.ticks);
   EXPECT_TRUE(second.events == first.events);

@@ -20,18 +20,21 @@ inline constexpr planar2::Vector lava_centre{900.0f, road_y};
 inline constexpr float water_from_x = 1000.0f;
 inline constexpr float water_to_x = 1100.0f;
 
+// An empty distance field over the track's extent: a point every 16 px, 256 everywhere.
+inline Field blank_field(const Track& track) {
+  return Field(2 * track.width_tiles + 1, 2 * track.height_tiles + 1, 16.0f, 256.0f);
+}
+
 inline Track fixture_track(std::uint32_t laps = 3) {
   Track track;
   track.width_tiles = 40;
   track.height_tiles = 10;
-  const std::size_t w = 2 * track.width_tiles + 1;
-  const std::size_t h = 2 * track.height_tiles + 1;
-  track.road = Field(w, h, 16.0f, 256.0f);
+  track.road = blank_field(track);
   stamp(track.road, TaperedCapsule{{64.0f, road_y}, {1216.0f, road_y}, 64.0f, 64.0f});
-  Field lava(w, h, 16.0f, 256.0f);
+  Field lava = blank_field(track);
   stamp(lava, Disc{40.0f, lava_centre});
   lava.intersect(track.road);
-  Field water(w, h, 16.0f, 256.0f);
+  Field water = blank_field(track);
   stamp(water, OrientedRectangle{64.0f, {water_from_x, road_y}, {water_to_x, road_y}});
   water.intersect(track.road);
   track.surfaces = {{GroundType::Lava, lava}, {GroundType::Water, water}};
@@ -60,7 +63,7 @@ inline Track loop_track(std::uint32_t laps = 3) {
   Track track;
   track.width_tiles = 40;
   track.height_tiles = 26;
-  track.road = Field(2 * track.width_tiles + 1, 2 * track.height_tiles + 1, 16.0f, 256.0f);
+  track.road = blank_field(track);
   const planar2::Vector corners[] = {{192.0f, 192.0f}, {1088.0f, 192.0f}, {1088.0f, 640.0f},
                                      {192.0f, 640.0f}};
   for (int i = 0; i < 4; ++i) {

@@ -1,12 +1,16 @@
 #include "rallox_logic/race_session.hpp"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "race_fixture.hpp"
+#include "race_watch.hpp"
+#include "rallox_logic/arena.hpp"
 
 namespace rallox_logic {
 namespace {
@@ -53,6 +57,43 @@ TEST(SpawnPoints, DerbyRingOfEight) {
     const Car car(spawns[i].position, spawns[i].angle, CarVariant::Racer);
     EXPECT_NEAR(planar2::dot(car.forward(), offset / planar2::length(offset)), -1.0f, 1e-5f);
   }
+}
+
+TEST(SpawnPoints, DerbyCarsStartClearOfPillarsAndLava) {
+  // Some arenas put pillars or lava on the ring (all eight places of the Finale arena lie inside
+  // pillars): such a place moves along the ring to the nearest free one; the others stay.
+  constexpr float pi = std::numbers::pi_v<float>;
+  std::size_t moved_on_finale = 0;
+  for (std::size_t v = 0; v < track_variant_count; ++v) {
+    const Track arena = arena::generate(static_cast<TrackVariant>(v));
+    for (const std::size_t count : {2u, 5u, 8u}) {
+      const auto spawns = spawn_points(arena, true, count);
+      ASSERT_EQ(spawns.size(), count);
+      for (std::size_t i = 0; i < count; ++i) {
+        SCOPED_TRACE(::testing::Message() << "arena " << v << ", car " << i << " of " << count);
+        const Vector offset = spawns[i].position - derby_centre;
+        EXPECT_NEAR(planar2::length(offset), derby_ring, 1e-3f);
+        const Car car(spawns[i].position, spawns[i].angle, CarVariant::Racer);
+        EXPECT_NEAR(planar2::dot(car.forward(), offset / planar2::length(offset)), -1.0f, 1e-5f);
+        EXPECT_FALSE(blocked_start(arena, spawns[i].position));
+
+        const float planned = static_cast<float>(i) * 2.0f * pi / static_cast<float>(count);
+        const Vector planned_at =
+            derby_centre + Vector{std::cos(planned), std::sin(planned)} * derby_ring;
+        const float moved =
+            derby_ring * std::abs(std::remainder(std::atan2(offset.y, offset.x) - planned, 2.0f * pi));
+        if (blocked_start(arena, planned_at)) {
+          // Off the pillar or the lava patch (102.4 px in radius) at its nearer edge.
+          EXPECT_GT(moved, 1.0f);
+          EXPECT_LT(moved, 102.4f);
+          moved_on_finale += v == static_cast<std::size_t>(TrackVariant::Finale) && count == 8;
+        } else {
+          EXPECT_LT(moved, 1e-3f);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(moved_on_finale, 8u);
 }
 
 TEST(BotVariants, WalkSkipsTheHumansCars) {
@@ -311,6 +352,18 @@ TEST(Standings, FinishedByTimeThenByDistanceFromTheLine) {
   EXPECT_EQ(standings(state), (std::vector<std::size_t>{5, 2, 3, 4, 1, 0}));
 }
 
+TEST(Standings, FinishTimesCompareByTheirTotalOrderAndTiesKeepIndexOrder) {
+  RaceState state;
+  state.track = loop_track();
+  const float times[] = {std::numeric_limits<float>::quiet_NaN(), 70.0f, 65.0f, 70.0f};
+  for (const float time : times) {
+    state.players.push_back(player_at({260.0f, loop_top}, 3, true));
+    state.players.back().finished = true;
+    state.players.back().race_time = time;
+  }
+  EXPECT_EQ(standings(state), (std::vector<std::size_t>{2, 1, 3, 0}));
+}
+
 TEST(AiDriver, WaypointStopsAtTheEndOfAnOpenCourse) {
   const Track track = fixture_track(1);
   AiDriver driver(0, 1, 0.0f, track, {1200.0f, road_y});
@@ -359,6 +412,145 @@ TEST(AiDriver, StuckDriverBacksOut) {
   EXPECT_EQ(reversing, 55);  // 0.9 s counted down by the game step
 }
 
+TEST(AiDriver, HeldOrCrawlingDriverBacksOut) {
+  // Held against something at 10 px/s: facing the way on, the driver's throttle is above 0.3
+  // and it backs out after 1.2 s; facing across the road, a slow driver's throttle is below 0.3
+  // (a bend or a barrier across its way) and it backs out after 4 s of crawling.
+  struct Case {
+    const char* what;
+    float heading;
+    int steps;
+  };
+  const Case cases[] = {
+      {"pushing on", 0.0f, 73},
+      {"crawling", std::numbers::pi_v<float> / 2.0f, 241},
+  };
+  const Track track = loop_track();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AiDriver driver(0, 0, 0.0f, track, {500.0f, loop_top});
+    RacePlayer player({500.0f, loop_top}, c.heading, CarVariant::Racer);
+    player.car.velocity = player.car.forward() * 10.0f;
+    int steps = 0;
+    while (driver.reverse_timer == 0.0f && steps < 1000) {
+      driver.drive(player, track, 0.85f, dt);
+      ++steps;
+    }
+    EXPECT_NEAR(steps, c.steps, 1);
+    EXPECT_EQ(driver.reverse_timer, 0.9f);
+  }
+}
+
+// Troubles of a driver on the top straight of the loop, driven east at lane 40 (40 px below the
+// centerline).
+enum class Trouble : std::uint8_t { BackOut, Wreck };
+
+void come_to_grief(AiDriver& driver, const Track& track, Trouble trouble, Vector at) {
+  RacePlayer player(at, 0.0f, CarVariant::Racer);
+  if (trouble == Trouble::Wreck) {
+    player.car.wrecked = true;
+    driver.drive(player, track, 1.15f, dt);
+    player.car.wrecked = false;  // respawned
+    driver.drive(player, track, 1.15f, dt);
+    return;
+  }
+  // Held still against a wall until it backs out, then backed out.
+  while (driver.reverse_timer <= 0.0f) {
+    driver.drive(player, track, 1.15f, dt);
+  }
+  while (driver.reverse_timer > 0.0f) {
+    driver.drive(player, track, 1.15f, dt);
+  }
+}
+
+TEST(AiDriver, TroubleTwiceAtOnePlaceMakesTheDriverTakeTheCenterlineSlowly) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Trouble, Vector>> troubles;
+    bool careful;
+  };
+  const Vector spot{600.0f, loop_top + 40.0f};
+  const Case cases[] = {
+      {"backed out once", {{Trouble::BackOut, spot}}, false},
+      {"backed out twice", {{Trouble::BackOut, spot}, {Trouble::BackOut, spot + Vector{30.0f, 0.0f}}}, true},
+      {"wrecked twice", {{Trouble::Wreck, spot}, {Trouble::Wreck, spot}}, true},
+      {"backed out, then wrecked", {{Trouble::BackOut, spot}, {Trouble::Wreck, spot}}, true},
+      {"twice, far apart", {{Trouble::BackOut, spot}, {Trouble::BackOut, spot + Vector{100.0f, 0.0f}}}, false},
+  };
+  const Track track = loop_track();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AiDriver driver(0, 2, 40.0f, track, {500.0f, loop_top});
+    for (const auto& [trouble, at] : c.troubles) {
+      come_to_grief(driver, track, trouble, at);
+    }
+    // On the centerline 150 px before the place, heading east at speed.
+    RacePlayer player({450.0f, loop_top}, 0.0f, CarVariant::Racer);
+    player.car.velocity = {200.0f, 0.0f};
+    driver.drive(player, track, 1.15f, dt);
+    if (c.careful) {
+      EXPECT_NEAR(player.car.steer, 0.0f, 1e-3f);
+      EXPECT_LE(player.car.throttle, 0.5f);
+    } else {
+      EXPECT_GT(player.car.steer, 0.1f);  // towards its lane
+      EXPECT_GT(player.car.throttle, 0.5f);
+    }
+  }
+}
+
+// A straight road 96 px wide each side of y = 208 with a lava puddle of radius 32 centred 48 px
+// right of the centerline at x = 900, where a driver at lane 48 would run through its middle.
+Track puddle_track() {
+  Track track;
+  track.width_tiles = 50;
+  track.height_tiles = 13;
+  track.road = blank_field(track);
+  stamp(track.road, TaperedCapsule{{64.0f, 208.0f}, {1536.0f, 208.0f}, 96.0f, 96.0f});
+  Field lava = blank_field(track);
+  stamp(lava, Disc{32.0f, {900.0f, 256.0f}});
+  lava.intersect(track.road);
+  track.surfaces = {{GroundType::Lava, lava}};
+  for (float x = 64.0f; x <= 1536.0f; x += 256.0f) {
+    track.centerline.push_back({x, 208.0f});
+  }
+  track.finish_line = {{1400.0f, 304.0f}, {1400.0f, 112.0f}, {1.0f, 0.0f}};
+  track.respawn = {128.0f, 208.0f};
+  track.laps = 1;
+  return track;
+}
+
+TEST(AiDriver, KeepsItsWayOffLava) {
+  RaceState state;
+  state.track = puddle_track();
+  state.damage_mode = damage_respawn;
+  state.add_player({600.0f, 256.0f}, 0.0f, CarVariant::Racer);
+  AiDriver driver(0, 2, 48.0f, state.track, {600.0f, 256.0f});
+  RacePlayer& player = state.players[0];
+  player.car.velocity = {200.0f, 0.0f};
+  int steps_on_lava = 0;
+  for (int step = 0; step < 600 && player.car.position.x < 1100.0f; ++step) {
+    driver.drive(player, state.track, 1.0f, dt);
+    state.tick(dt);
+    steps_on_lava += player.ground == GroundType::Lava ? 1 : 0;
+  }
+  EXPECT_GT(player.car.position.x, 1100.0f);
+  EXPECT_EQ(steps_on_lava, 0);
+  EXPECT_EQ(player.car.damage, 0.0f);
+}
+
+TEST(AiDriver, OnLavaHeadsForTheNearestEdgeOnTheRoad) {
+  // In the fixture's lava disc (radius 40 at y 160), 10 px above its middle and facing along the
+  // road: the edge above is 30 px away, the one ahead 39 px.
+  const Track track = fixture_track();
+  AiDriver driver(0, 1, 0.0f, track, lava_centre);
+  RacePlayer player(lava_centre - Vector{0.0f, 10.0f}, 0.0f, CarVariant::Racer);
+  player.ground = GroundType::Lava;
+  player.car.velocity = {100.0f, 0.0f};
+  driver.drive(player, track, 1.0f, dt);
+  EXPECT_LT(player.car.steer, -0.9f);
+  EXPECT_EQ(player.car.throttle, 1.0f);
+}
+
 TEST(AiDriver, FullThrottleOnLavaWhateverTheDifficulty) {
   const Track track = fixture_track();
   for (std::uint8_t difficulty = 0; difficulty < 3; ++difficulty) {
@@ -394,14 +586,15 @@ TEST(AiDriver, DerbyChasesTheNearestTargetAndAvoidsTheRim) {
   AiDriver driver;
   driver.difficulty = 0;
   RacePlayer player({832.0f, 832.0f}, 0.0f, CarVariant::Racer);
-  const Vector targets[] = {{832.0f, 1032.0f}, {832.0f, 882.0f}};  // the second is nearer, below
+  // The second is nearer, below.
+  const DerbyTarget targets[] = {{{832.0f, 1032.0f}, {}}, {{832.0f, 882.0f}, {}}};
   driver.drive_derby(player, targets, derby_centre, derby_radius, dt);
   EXPECT_EQ(player.car.steer, 1.0f);  // turn right (clockwise) towards +y
   EXPECT_EQ(player.car.throttle, 0.7f);
 
   // Near the rim the centre wins over a target further out.
   RacePlayer rim({832.0f + 600.0f, 832.0f}, 0.0f, CarVariant::Racer);
-  const Vector outside[] = {{832.0f + 650.0f, 832.0f}};
+  const DerbyTarget outside[] = {{{832.0f + 650.0f, 832.0f}, {}}};
   driver.drive_derby(rim, outside, derby_centre, derby_radius, dt);
   EXPECT_EQ(std::abs(rim.car.steer), 1.0f);  // turning about
 
@@ -409,6 +602,78 @@ TEST(AiDriver, DerbyChasesTheNearestTargetAndAvoidsTheRim) {
   RacePlayer alone({832.0f + 100.0f, 832.0f}, std::numbers::pi_v<float>, CarVariant::Racer);
   driver.drive_derby(alone, {}, derby_centre, derby_radius, dt);
   EXPECT_NEAR(alone.car.steer, 0.0f, 1e-5f);
+}
+
+// A derby car driven in place at 100 px/s heading east (so that it never counts as stuck), with
+// one target ahead of it.
+struct DerbyDuel {
+  AiDriver driver;
+  RacePlayer player{derby_centre, 0.0f, CarVariant::Racer};
+  DerbyTarget target{derby_centre + Vector{100.0f, 0.0f}, {0.0f, 20.0f}};
+
+  DerbyDuel() {
+    driver.difficulty = 1;
+    player.car.velocity = {100.0f, 0.0f};
+  }
+  void drive() { driver.drive_derby(player, {&target, 1}, derby_centre, derby_radius, dt); }
+  // Drives `steps` steps or until the inputs change, whichever comes first; returns the steps.
+  int drive_until_change(int steps) {
+    const float steer = player.car.steer;
+    const float throttle = player.car.throttle;
+    for (int step = 1; step <= steps; ++step) {
+      drive();
+      if (player.car.steer != steer || player.car.throttle != throttle) {
+        return step;
+      }
+    }
+    return steps;
+  }
+};
+
+TEST(AiDriver, DerbyDriverWithoutContactBacksOffAndCharges) {
+  DerbyDuel duel;
+  duel.drive();
+  EXPECT_NEAR(duel.player.car.steer, 0.0f, 1e-5f);  // straight at the target
+  EXPECT_EQ(duel.player.car.throttle, 0.85f);
+
+  // Eight seconds (480 steps, give or take one for the summed step) without a blow: it turns
+  // away from the target at full throttle ...
+  EXPECT_NEAR(1 + duel.drive_until_change(2000), 480, 1);
+  EXPECT_EQ(std::abs(duel.player.car.steer), 1.0f);
+  EXPECT_EQ(duel.player.car.throttle, 1.0f);
+  // ... until it is 200 px away, then charges, leading the target, which moves towards +y.
+  duel.target.position = derby_centre + Vector{250.0f, 0.0f};
+  duel.drive();
+  duel.drive();
+  EXPECT_GT(duel.player.car.steer, 0.1f);
+  EXPECT_EQ(duel.player.car.throttle, 1.0f);
+
+  // A blow traded with the target sends it off for the next run-up at once.
+  duel.target.position = derby_centre + Vector{15.0f, 0.0f};
+  duel.player.car.damage = 0.2f;
+  duel.drive();
+  EXPECT_EQ(std::abs(duel.player.car.steer), 1.0f);
+}
+
+TEST(AiDriver, DerbyDriverCalmedOnlyByBlowsTradedWithACar) {
+  struct Case {
+    const char* what;
+    float target_distance;   // when the damage rises
+    int steps_to_run_up;     // counted from the start
+  };
+  const Case cases[] = {
+      {"hit by another car", 15.0f, 240 + 480},
+      {"hurt by a pillar or a shot", 100.0f, 480},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DerbyDuel duel;
+    EXPECT_EQ(duel.drive_until_change(240), 1);  // the first step sets the throttle
+    EXPECT_EQ(duel.drive_until_change(239), 239);
+    duel.target.position = derby_centre + Vector{c.target_distance, 0.0f};
+    duel.player.car.damage = 0.1f;
+    EXPECT_NEAR(240 + duel.drive_until_change(2000), c.steps_to_run_up, 1);
+  }
 }
 
 }  // namespace

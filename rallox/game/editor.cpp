@@ -1,5 +1,7 @@
 #include "rallox/game/editor.hpp"
 
+#include "rallox/game/game.hpp"
+
 #include <rallox_profile/courses.hpp>
 
 #include <fmt/format.h>
@@ -7,6 +9,16 @@
 #include <cstdio>
 
 namespace rallox::game {
+
+void finish_test_drive(Game& game) {
+  if (game.editor) game.editor->test_drive = false;
+  game.race.reset();
+  game.scene = Scene::Editor;
+  if (game.sounds) {
+    game.sounds->stop_engines();
+    game.sounds->start_menu_music();
+  }
+}
 
 std::vector<CustomCourse> load_custom_courses() {
   namespace courses = rallox_profile::courses;

@@ -58,6 +58,8 @@ Game::Game()
   damage = options.damage;
   mode = options.mode;
 
+  menu = menu::MenuState{};
+
   track = rallox_logic::Track::generate(rallox_logic::TrackVariant::Normal);
 
   sounds.emplace();
@@ -71,10 +73,6 @@ Game::Game()
   custom_courses = load_custom_courses();
 }
 
-void Game::write_profile() {
-  if (auto saved = profile.save(); !saved) {
-    fmt::print(stderr, "Failed to save profile: {}\n", saved.error().message());
-  }
-}
+void Game::write_profile() { profile_link::save_profile(profile); }
 
 }  // namespace rallox::game

@@ -2,6 +2,7 @@
 
 // Computer drivers and the measures of how far a car has come along a course.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,6 +22,18 @@ struct DriverStats {
 // By difficulty 0 (easy), 1 (medium), 2 (hard); aborts beyond 2.
 const DriverStats& driver_stats(std::uint8_t difficulty);
 
+// A place on a course where a driver backed out or was wrecked, and how often.
+struct TroubleSpot {
+  planar2::Vector position;
+  std::uint8_t times = 0;  // 0: unused
+};
+
+// A car a derby driver may chase: where it is and where it is going.
+struct DerbyTarget {
+  planar2::Vector position;
+  planar2::Vector velocity;
+};
+
 struct AiDriver {
   std::size_t player = 0;
   // The centerline point the driver heads for.
@@ -29,17 +42,50 @@ struct AiDriver {
   float lane = 0.0f;
   float stuck_timer = 0.0f;
   float reverse_timer = 0.0f;
+  // Seconds the car has moved at a crawl whatever its throttle.
+  float crawl_timer = 0.0f;
+  // Course: the latest places where the car backed out or was wrecked, the oldest replaced first,
+  // and whether the current wreck has been noted.
+  std::array<TroubleSpot, 8> trouble_spots{};
+  std::uint8_t next_trouble_spot = 0;
+  bool wreck_noted = false;
+  // Derby: seconds since the car last traded a knock with another, seconds of backing off for a
+  // run-up left, whether it charges after its run-up, and its damage when last driven.
+  float calm_timer = 0.0f;
+  float run_up_timer = 0.0f;
+  bool charging = false;
+  float last_damage = 0.0f;
   std::uint8_t difficulty = 0;
 
   AiDriver() = default;
   AiDriver(std::size_t player, std::uint8_t difficulty, float lane, const Track& track,
            planar2::Vector position);
 
-  // Sets the inputs of the driver's car on a course; `band` scales its throttle.
+  // Sets the inputs of the driver's car on a course; `band` scales its throttle. The driver keeps
+  // its way off lava, and near a place where it came to grief twice it drives the centerline,
+  // slowly.
   void drive(RacePlayer& driven, const Track& track, float band, float dt);
-  // Sets the inputs in a derby arena: chase the nearest target, stay away from the rim.
-  void drive_derby(RacePlayer& driven, std::span<const planar2::Vector> targets,
+  // Sets the inputs in a derby arena: chase the nearest target, stay away from the rim; after a
+  // while without trading a knock, back off and charge.
+  void drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targets,
                    planar2::Vector centre, float radius, float dt);
+
+  // The target a derby driver goes for and its squared distance.
+  struct Chase {
+    DerbyTarget target;
+    float distance_squared = 0.0f;
+  };
+
+ private:
+  void note_trouble(planar2::Vector at);
+  bool near_repeated_trouble(planar2::Vector position) const;
+  // Tracks the time since the car last traded a knock with another and starts a run-up when it
+  // grows long; from then on the driver charges, and backs off for the next run-up after each
+  // blow.
+  void update_temper(const Car& car, bool touching, float dt);
+  // Where to steer for the chase: away from the target during a run-up, at it otherwise, ahead
+  // of it when charging.
+  planar2::Vector aim_at(const Chase& chase, const Car& car, float dt);
 };
 
 // The index of the centerline segment nearest to the position; 0 when there is none.
@@ -48,6 +94,9 @@ std::size_t nearest_segment(const Track& track, planar2::Vector position);
 // Laps times the number of centerline points, plus the nearest segment and the fraction along it.
 // Counted from centerline[0], which need not lie at the finish line.
 float progress(const Track& track, planar2::Vector position, std::uint32_t laps);
+
+// The progress of the finish line's midpoint with no laps: where a lap starts and ends.
+float finish_progress(const Track& track);
 
 // How far a car has come measured from the finish line, in the units of `progress`: continuous
 // across the line and across centerline[0]; on a circuit a car that has not started lap 1 yet is

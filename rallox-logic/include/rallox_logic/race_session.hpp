@@ -55,7 +55,8 @@ struct SpawnPoint {
 };
 
 // Race: rows of up to four cars 25 px apart, rows 30 px apart, the grid centred on the start
-// point. Derby: a ring round the arena's centre, every car facing it.
+// point. Derby: evenly round a ring about the arena's centre, every car facing it; a place inside
+// a pillar or on lava moves along the ring to the nearest free one.
 std::vector<SpawnPoint> spawn_points(const Track& track, bool derby, std::size_t count);
 
 // The variant of each of `bots` computer drivers: the six variants in order, skipping those the
@@ -64,6 +65,7 @@ std::vector<CarVariant> bot_variants(const std::vector<CarVariant>& humans, std:
 
 // Player indices in race order. Derby: standing cars first, then by time survived. Race: finished
 // cars by race time, then the others by distance from the finish line. Ties keep index order.
+// Times and distances compare by the total order of floats, so a NaN cannot break the sort.
 std::vector<std::size_t> standings(const RaceState& state);
 
 struct RaceSession {
@@ -84,9 +86,9 @@ struct RaceSession {
 
  private:
   // Reused every derby step so that a step allocates nothing but its events.
-  std::vector<planar2::Vector> positions_;
+  std::vector<DerbyTarget> cars_;
   std::vector<bool> wrecked_;
-  std::vector<planar2::Vector> targets_;
+  std::vector<DerbyTarget> targets_;
 };
 
 }  // namespace rallox_logic

@@ -19,10 +19,14 @@
 //   Menu ⇄ Online                               Connect / leaving, a failed or closed connection
 //   Menu ⇄ Editor                               the editor entry / the editor's leave command
 
+#include "rallox/game/championship.hpp"
 #include "rallox/game/editor.hpp"
 #include "rallox/game/gamepads.hpp"
 #include "rallox/game/held_keys.hpp"
+#include "rallox/game/menu.hpp"
+#include "rallox/game/profile_link.hpp"
 #include "rallox/game/scene.hpp"
+#include "rallox/game/seats.hpp"
 #include "rallox/game/sound_port.hpp"
 #include "rallox/game/texts.hpp"
 #include "rallox/game/tire_mark.hpp"
@@ -59,7 +63,11 @@ class Game {
   // Saves the profile; a failure prints one line and the profile stays in memory.
   void write_profile();
 
+  // The fixed step: the shell calls it once per frame with 1/60 s (see update.cpp).
+  void update(float step);
+
   // ---- Resources, released in reverse order ----
+  SeatLobby lobby = new_seat_lobby();       // the local seats, humans first in race order
   std::vector<rallox_logic::Track> tracks;  // the 12 built-in courses, in course order
   std::vector<rallox_logic::Track> arenas;  // the 12 derby arenas, in course order
   rallox_logic::Track track;                // the course the race views draw
@@ -67,6 +75,7 @@ class Game {
   std::optional<Gamepads> gamepads;         // absent when the service did not start
   std::optional<SoundPort> sounds;          // present for the whole run, silent without a device
   std::vector<TireMark> tire_marks;
+  std::optional<Championship> cup;          // the cup in progress
   std::vector<std::size_t> last_places;     // per seat, 0 before the first racing step
   std::vector<float> overtake_cooldowns;    // per seat, seconds
   rallox_profile::Profile profile;
@@ -77,7 +86,9 @@ class Game {
   std::optional<rallox_logic::RaceState> race;
   std::optional<rallox_logic::RaceSession> race_session;
   std::optional<online::OnlineState> online;
+  std::optional<EditorState> editor;
   std::vector<CustomCourse> custom_courses;  // course indices 12 and up
+  menu::MenuState menu;
   Texts texts;                               // the interface texts of `language`
 
   // ---- The race options chosen in the menus ----
@@ -104,6 +115,7 @@ class Game {
   float shake = 0.0f;        // screen-shake strength, at most 15
   std::array<float, 2> shake_offset{};
   rallox_profile::RaceTracker tracker;
+  RaceRecords race_records;  // what the current race may store, fixed when it started
   bool new_record = false;
   std::array<float, 2> window_size{1280.0f, 720.0f};  // physical pixels
   std::array<float, 2> mouse{};                        // window pixels

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace rallox::game {
@@ -98,5 +99,10 @@ class SoundPort {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// Plays the cue when the game holds its sound set.
+inline void play(std::optional<SoundPort>& sounds, Cue cue, float value = 0.0f) {
+  if (sounds) sounds->play(cue, value);
+}
 
 }  // namespace rallox::game

@@ -2,11 +2,11 @@
 
 namespace rallox::game {
 
-// A fading skid mark of the local race, in world pixels.
+// One skid mark left on the course: a world position in pixels and its opacity, 0 to 1.
 struct TireMark {
   float x = 0.0f;
   float y = 0.0f;
-  float alpha = 0.0f;  // 0 to 1
+  float alpha = 0.0f;
 };
 
 }  // namespace rallox::game

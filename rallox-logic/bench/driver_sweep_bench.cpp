@@ -1,0 +1,116 @@
+// The computer drivers over every course and arena, watched as a player would watch them. Each
+// entry runs one race on a built-in course (either direction, weapons on or off, each difficulty,
+// eight computer drivers alone or seven behind a human driven by a hard computer driver, so that
+// the rubber band works as in the game) or one derby on an arena (two difficulties, several
+// fields). The counters say how many cars finished or completed a lap, how many fell short of
+// half a lap, the longest time a car was stuck or drove without gaining ground, the most wrecks
+// of one car, when the race ended and how many cars started inside a pillar or on lava. The
+// label carries a digest of the whole race, so that a change to the drivers can be checked race
+// by race.
+
+#include <array>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "race_watch.hpp"
+#include "rallox_logic/arena.hpp"
+#include "rallox_logic/lang.hpp"
+
+namespace rallox_logic {
+namespace {
+
+using testing::RaceWatch;
+
+// Ten minutes for a race, thirty for a derby: what does not end by then does not end.
+constexpr float race_cap = 600.0f;
+constexpr float derby_cap = 1800.0f;
+
+constexpr std::array<std::string_view, 3> difficulty_names{"easy", "medium", "hard"};
+// The human's car in a course race is driven by a computer driver of this difficulty.
+constexpr std::uint8_t human_driver = 2;
+
+struct Field {
+  std::size_t cars;
+  bool weapons;
+};
+
+// The race has no random source: derbies differ by the size of the field and the weapons.
+constexpr std::array<Field, 6> derby_fields{{
+    {8, true}, {8, false}, {6, true}, {6, false}, {4, true}, {3, false}}};
+
+void report(benchmark::State& bench, const RaceWatch& watch, const std::string& name) {
+  bench.counters["cars"] = static_cast<double>(watch.cars);
+  bench.counters["finished"] = static_cast<double>(watch.finishers);
+  bench.counters["lapped"] = static_cast<double>(watch.lapped);
+  bench.counters["short"] = static_cast<double>(watch.fell_short);
+  bench.counters["out"] = static_cast<double>(watch.out);
+  bench.counters["wrecks"] = static_cast<double>(watch.most_wrecks);
+  bench.counters["gainless_s"] = watch.longest_without_gain;
+  bench.counters["stuck_s"] = watch.longest_stuck;
+  bench.counters["end_s"] = watch.over ? watch.race_time : -1.0;
+  bench.counters["blocked"] = static_cast<double>(watch.blocked_starts);
+  bench.SetLabel(fmt::format("{} stuck car {} at [{:.0f}, {:.0f}] digest {:016x}", name,
+                             watch.stuck_player, watch.stuck_at.x, watch.stuck_at.y,
+                             watch.digest));
+}
+
+void BM_CourseSweep(benchmark::State& bench) {
+  const auto variant = static_cast<TrackVariant>(bench.range(0));
+  const bool reversed = bench.range(1) != 0;
+  RaceSetup setup;
+  setup.track = Track::generate(variant);
+  if (reversed) {
+    setup.track.reverse();
+  }
+  const bool with_human = bench.range(4) != 0;
+  if (with_human) {
+    setup.cars = {CarVariant::Racer};
+  }
+  setup.bot_count = with_human ? 7 : 8;
+  setup.weapons = bench.range(2) != 0;
+  setup.difficulty = static_cast<std::uint8_t>(bench.range(3));
+  setup.damage_mode = damage_respawn;
+  RaceWatch watch;
+  for (auto _ : bench) {
+    watch = testing::watch_race(setup, race_cap, human_driver);
+  }
+  report(bench, watch,
+         fmt::format("{} {} {} {} {}", name(variant, Language::English),
+                     reversed ? "reversed" : "forward", setup.weapons ? "weapons" : "unarmed",
+                     difficulty_names[setup.difficulty], with_human ? "human" : "bots"));
+}
+
+void BM_DerbySweep(benchmark::State& bench) {
+  const auto variant = static_cast<TrackVariant>(bench.range(0));
+  const Field& field = derby_fields[static_cast<std::size_t>(bench.range(2))];
+  RaceSetup setup;
+  setup.track = arena::generate(variant);
+  setup.derby = true;
+  setup.bot_count = field.cars;
+  setup.weapons = field.weapons;
+  setup.difficulty = static_cast<std::uint8_t>(bench.range(1));
+  setup.damage_mode = damage_permanent;
+  RaceWatch watch;
+  for (auto _ : bench) {
+    watch = testing::watch_race(setup, derby_cap);
+  }
+  report(bench, watch,
+         fmt::format("{} arena {} cars {} {}", name(variant, Language::English), field.cars,
+                     field.weapons ? "weapons" : "unarmed", difficulty_names[setup.difficulty]));
+}
+
+BENCHMARK(BM_CourseSweep)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {0, 1}, {0, 1}, {0, 1, 2}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_DerbySweep)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {1, 2},
+                   benchmark::CreateDenseRange(0, derby_fields.size() - 1, 1)})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace rallox_logic

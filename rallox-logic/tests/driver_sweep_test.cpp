@@ -1,0 +1,127 @@
+// Whole races and derbies of computer drivers, watched as a player would watch them: every course
+// and every arena once, and again where drivers used to get stuck for good, wreck themselves at
+// the same place lap after lap, never end a derby or start one inside a pillar or on lava. The
+// full sweep over every course, direction, weapon setting, difficulty and field is the benchmark
+// program rallox_logic_driver_sweep.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "race_watch.hpp"
+#include "rallox_logic/arena.hpp"
+
+namespace rallox_logic {
+namespace {
+
+using testing::RaceWatch;
+
+struct CourseRun {
+  TrackVariant variant;
+  bool reversed;
+  bool weapons;
+  std::uint8_t difficulty;
+};
+
+// Eight computer drivers alone; no human means every driver runs at the lowest rubber band.
+constexpr CourseRun course_runs[] = {
+    {TrackVariant::Normal, false, true, 1},    // the outer lane ran into a barrier's end
+    {TrackVariant::Normal, false, false, 0},   // crawled along a barrier for over 5 s
+    {TrackVariant::Water, false, true, 2},
+    {TrackVariant::Ice, false, false, 1},      // backed out of one barrier for half a minute
+    {TrackVariant::Mud, true, true, 0},
+    {TrackVariant::Turbo, true, false, 1},     // backed out of one barrier for over a minute
+    {TrackVariant::Speed, true, false, 2},
+    {TrackVariant::Lava, false, false, 0},     // lanes through lava puddles, wrecked every lap
+    {TrackVariant::Split, false, true, 1},
+    {TrackVariant::Zigzag, true, false, 0},
+    {TrackVariant::Dragstrip, false, true, 2},
+    {TrackVariant::Marathon, true, false, 1},  // open course: wrecked on lava, sent back
+    {TrackVariant::Finale, true, false, 1},    // barriers and lava
+};
+
+std::string course_name(const ::testing::TestParamInfo<CourseRun>& info) {
+  const CourseRun& run = info.param;
+  std::string text(name(run.variant, Language::English));
+  std::erase(text, ' ');
+  return text + (run.reversed ? "Reversed" : "Forward") + (run.weapons ? "Armed" : "Unarmed") +
+         std::to_string(run.difficulty);
+}
+
+class DriverSweepCourse : public ::testing::TestWithParam<CourseRun> {};
+
+TEST_P(DriverSweepCourse, EveryCarGetsRoundWithoutStickingAnywhere) {
+  const CourseRun& run = GetParam();
+  RaceSetup setup;
+  setup.track = Track::generate(run.variant);
+  if (run.reversed) {
+    setup.track.reverse();
+  }
+  setup.bot_count = 8;
+  setup.weapons = run.weapons;
+  setup.difficulty = run.difficulty;
+  setup.damage_mode = damage_respawn;
+  const RaceWatch watch = testing::watch_race(setup, 600.0f);
+
+  ASSERT_TRUE(watch.over) << "no end after " << watch.race_time << " s";
+  if (is_circuit(setup.track)) {
+    EXPECT_EQ(watch.lapped, watch.cars) << "cars that completed no lap";
+  } else {
+    // The race ends 10 s after the winner: the others must be well on their way.
+    EXPECT_EQ(watch.fell_short, 0u) << "cars that came less than half the way";
+  }
+  EXPECT_LE(watch.longest_stuck, 5.0f)
+      << "car " << watch.stuck_player << " stuck at [" << watch.stuck_at.x << ", "
+      << watch.stuck_at.y << "]";
+  EXPECT_LE(watch.longest_without_gain, 20.0f)
+      << "no ground gained at [" << watch.gainless_at.x << ", " << watch.gainless_at.y << "]";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DriverSweepCourse, ::testing::ValuesIn(course_runs),
+                         course_name);
+
+struct DerbyRun {
+  TrackVariant arena;
+  std::uint8_t difficulty;
+};
+
+// Eight computer drivers with weapons and permanent damage. Before, the last two cars circled
+// for good on Normal, Mud, Split, Zigzag and Turbo; four cars started inside pillars on the
+// Dragstrip arena, two on lava on the Lava arena and every car inside a pillar on the Finale arena.
+constexpr DerbyRun derby_runs[] = {
+    {TrackVariant::Normal, 1}, {TrackVariant::Normal, 2},   {TrackVariant::Water, 1},
+    {TrackVariant::Ice, 2},    {TrackVariant::Mud, 1},      {TrackVariant::Mud, 2},
+    {TrackVariant::Turbo, 1},  {TrackVariant::Speed, 2},    {TrackVariant::Lava, 2},
+    {TrackVariant::Split, 1},  {TrackVariant::Split, 2},    {TrackVariant::Zigzag, 1},
+    {TrackVariant::Zigzag, 2}, {TrackVariant::Dragstrip, 1}, {TrackVariant::Marathon, 2},
+    {TrackVariant::Finale, 1},
+};
+
+std::string derby_name(const ::testing::TestParamInfo<DerbyRun>& info) {
+  std::string text(name(info.param.arena, Language::English));
+  std::erase(text, ' ');
+  return text + std::to_string(info.param.difficulty);
+}
+
+class DriverSweepDerby : public ::testing::TestWithParam<DerbyRun> {};
+
+TEST_P(DriverSweepDerby, StartsClearAndEndsWithinThreeMinutes) {
+  RaceSetup setup;
+  setup.track = arena::generate(GetParam().arena);
+  setup.derby = true;
+  setup.bot_count = 8;
+  setup.weapons = true;
+  setup.difficulty = GetParam().difficulty;
+  setup.damage_mode = damage_permanent;
+  const RaceWatch watch = testing::watch_race(setup, 180.0f);
+
+  EXPECT_EQ(watch.blocked_starts, 0u);
+  EXPECT_TRUE(watch.over) << "still running after " << watch.race_time << " s";
+  EXPECT_GE(watch.out, watch.cars - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DriverSweepDerby, ::testing::ValuesIn(derby_runs),
+                         derby_name);
+
+}  // namespace
+}  // namespace rallox_logic

@@ -1,0 +1,222 @@
+#include "rallox/game/rendering/ground.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <basis/saturate.hpp>
+
+#include "rallox/game/rendering/canvases.hpp"
+#include "rallox/game/rendering/draw.hpp"
+
+namespace rallox::game::rendering {
+
+using rallox_logic::GroundType;
+using rallox_logic::MeshChunk;
+using rallox_logic::Track;
+
+namespace {
+
+// Indexed by GroundType.
+constexpr std::array<SurfaceColors, 8> surface_table{{
+    {{34, 139, 34}, {31, 129, 31}},     // off-road
+    {{90, 90, 90}, {83, 83, 83}},       // road
+    {{160, 210, 230}, {148, 195, 213}}, // ice
+    {{110, 75, 35}, {102, 69, 32}},     // mud
+    {{100, 80, 120}, {93, 74, 111}},    // slippery
+    {{230, 200, 60}, {213, 186, 55}},   // speed floor
+    {{180, 60, 20}, {167, 55, 18}},     // lava
+    {{50, 120, 200}, {46, 111, 186}},   // water
+}};
+
+// Off-road and road polygons share the road batch; every other ground has its own.
+constexpr std::size_t surface_batches = 7;
+
+std::size_t surface_batch(GroundType ground) {
+  const auto g = static_cast<std::size_t>(ground);
+  return g <= 1 ? 0 : g - 1;
+}
+
+float tile_edge(std::size_t index) { return static_cast<float>(index) * tile_size; }
+
+void add_rectangle(plenvas::Path3& path, float x0, float y0, float x1, float y1) {
+  add_quad(path, {{{x0, y0, 0.0f}, {x1, y0, 0.0f}, {x1, y1, 0.0f}, {x0, y1, 0.0f}}});
+}
+
+void add_polygon(plenvas::Path3& path, std::span<const planar2::Vector> points) {
+  if (!points.empty()) {
+    path.move_to({points.front().x, points.front().y, 0.0f});
+    for (const planar2::Vector& point : points.subspan(1)) path.line_to({point.x, point.y, 0.0f});
+  }
+  close_contour(path);
+}
+
+void add_triangle(plenvas::Path3& path, planar2::Vector a, planar2::Vector b, planar2::Vector c) {
+  path.move_to({a.x, a.y, 0.0f});
+  path.line_to({b.x, b.y, 0.0f});
+  path.line_to({c.x, c.y, 0.0f});
+  close_contour(path);
+}
+
+}  // namespace
+
+TileRange tile_range(const Track& track, planar2::Vector target, float radius) {
+  // Negative starts become 0 in the conversion; a NaN becomes 0 too.
+  const auto first = [](float edge) { return basis::saturating_cast<std::size_t>(std::floor(edge / tile_size)); };
+  const auto last = [](float edge, std::size_t count) {
+    return std::min(basis::saturating_cast<std::size_t>(std::ceil(edge / tile_size)), count);
+  };
+  return {first(target.x - radius), last(target.x + radius, track.width_tiles), first(target.y - radius),
+          last(target.y + radius, track.height_tiles)};
+}
+
+plenvas::Path3 ground_quad(const TileRange& tiles) {
+  const float width = tiles.c1 > tiles.c0 ? tile_edge(tiles.c1 - tiles.c0) : 0.0f;
+  const float height = tiles.r1 > tiles.r0 ? tile_edge(tiles.r1 - tiles.r0) : 0.0f;
+  const float x = tile_edge(tiles.c0);
+  const float y = tile_edge(tiles.r0);
+  plenvas::Path3 path;
+  add_rectangle(path, x, y, x + width, y + height);
+  return path;
+}
+
+plenvas::Path3 grass_tiles(const TileRange& tiles, unsigned parity) {
+  plenvas::Path3 path;
+  for (std::size_t r = tiles.r0; r < tiles.r1; ++r) {
+    for (std::size_t c = tiles.c0; c < tiles.c1; ++c) {
+      if ((r + c) % 2 != parity) continue;
+      add_rectangle(path, tile_edge(c), tile_edge(r), tile_edge(c) + tile_size, tile_edge(r) + tile_size);
+    }
+  }
+  return path;
+}
+
+const SurfaceColors& surface_colors(GroundType ground) {
+  const auto index = static_cast<std::size_t>(ground);
+  return surface_table[index < surface_table.size() ? index : 1];
+}
+
+std::vector<const MeshChunk*> chunks_in_view(const Track& track, planar2::Vector target, float radius) {
+  const float min_x = target.x - radius;
+  const float max_x = target.x + radius;
+  const float min_y = target.y - radius;
+  const float max_y = target.y + radius;
+  std::vector<const MeshChunk*> chunks;
+  for (const MeshChunk& chunk : track.meshes) {
+    const rallox_logic::Bounds& b = chunk.bounds;
+    if (b.min_x <= max_x && b.max_x >= min_x && b.min_y <= max_y && b.max_y >= min_y) chunks.push_back(&chunk);
+  }
+  return chunks;
+}
+
+FinishLineCells finish_line_cells(planar2::Vector a, planar2::Vector b) {
+  FinishLineCells cells;
+  const float length = planar2::length(b - a);
+  cells.columns = basis::saturating_cast<std::size_t>(length / 8.0f);
+  if (cells.columns == 0) return cells;
+  const planar2::Vector u = (b - a) / length;
+  const planar2::Vector w{-u.y, u.x};
+  for (std::size_t i = 0; i < cells.columns; ++i) {
+    for (std::size_t j = 0; j < 2; ++j) {
+      const planar2::Vector k = a + u * (8.0f * static_cast<float>(i)) + w * (8.0f * static_cast<float>(j));
+      plenvas::Path3& path = (i + j) % 2 == 0 ? cells.white : cells.dark;
+      add_triangle(path, k, k + u * 8.0f, k + u * 8.0f + w * 8.0f);
+      add_triangle(path, k, k + u * 8.0f + w * 8.0f, k + w * 8.0f);
+    }
+  }
+  return cells;
+}
+
+float boost_pulse(float time) { return std::clamp(0.7f + 0.3f * std::sin(3.0f * time), 0.4f, 1.0f); }
+
+int pulsed_alpha(float k, float pulse) { return channel(k * pulse); }
+
+std::size_t tire_mark_bucket(float alpha) {
+  return std::min(basis::saturating_cast<std::size_t>(16.0f * alpha), tire_mark_buckets - 1);
+}
+
+int tire_bucket_alpha(std::size_t bucket) {
+  return channel((static_cast<float>(bucket) + 0.5f) * 0.0625f * 255.0f);
+}
+
+template <class R>
+void draw_ground(plenvas::Canvas<R>& canvas, const Track& track, const TileRange& tiles,
+                 const ScreenProjection& projection) {
+  const plenvas::Color grass_a = rgba(track.ground_colors[0]);
+  const plenvas::Color grass_b = rgba(track.ground_colors[1]);
+  fill(canvas, ground_quad(tiles), grass_b, projection);
+  fill(canvas, grass_tiles(tiles, 0), grass_a, projection);
+  fill(canvas, grass_tiles(tiles, 1), grass_b, projection);
+}
+
+template <class R>
+void draw_surfaces(plenvas::Canvas<R>& canvas, std::span<const MeshChunk* const> chunks,
+                   const ScreenProjection& projection) {
+  // [batch][layer]
+  std::array<std::array<plenvas::Path3, 2>, surface_batches> paths;
+  for (const MeshChunk* chunk : chunks) {
+    for (const rallox_logic::MeshPolygon& polygon : chunk->polygons) {
+      const std::size_t batch = surface_batch(polygon.ground);
+      if (polygon.shade > 1 || batch >= surface_batches) continue;
+      add_polygon(paths[batch][polygon.shade], polygon.points);
+    }
+  }
+  for (std::size_t batch = 0; batch < surface_batches; ++batch) {
+    const SurfaceColors& colors = surface_colors(static_cast<GroundType>(batch + 1));
+    fill(canvas, paths[batch][0], rgba(colors.dark), projection);
+    fill(canvas, paths[batch][1], rgba(colors.base), projection);
+  }
+}
+
+template <class R>
+void draw_finish_line(plenvas::Canvas<R>& canvas, const rallox_logic::FinishLine& line,
+                      const ScreenProjection& projection) {
+  const FinishLineCells cells = finish_line_cells(line.a, line.b);
+  fill(canvas, cells.white, rgba(255, 255, 255), projection);
+  fill(canvas, cells.dark, rgba(20, 20, 20), projection);
+}
+
+template <class R>
+void draw_boost_pads(plenvas::Canvas<R>& canvas, std::span<const rallox_logic::Boost> boosts, const Sight& sight,
+                     float time) {
+  plenvas::Path3 rings;
+  plenvas::Path3 discs;
+  plenvas::Path3 cores;
+  for (const rallox_logic::Boost& boost : boosts) {
+    if (!sight.reaches(boost.position)) continue;
+    const plenvas::Float3 centre{boost.position.x, boost.position.y, 0.0f};
+    add_flat_circle(rings, centre, boost.radius + 6.0f);
+    add_flat_circle(discs, centre, boost.radius);
+    add_flat_circle(cores, centre, 0.6f * boost.radius);
+  }
+  const float pulse = boost_pulse(time);
+  fill(canvas, rings, rgba(255, 200, 0, pulsed_alpha(50.0f, pulse)), sight.projection);
+  fill(canvas, discs, rgba(255, 220, 0, pulsed_alpha(160.0f, pulse)), sight.projection);
+  fill(canvas, cores, rgba(255, 255, 150, pulsed_alpha(120.0f, pulse)), sight.projection);
+}
+
+template <class R>
+void draw_tire_marks(plenvas::Canvas<R>& canvas, std::span<const TireMark> marks, const Sight& sight) {
+  std::array<plenvas::Path3, tire_mark_buckets> buckets;
+  const float reach = sight.radius * sight.radius;
+  for (const TireMark& mark : marks) {
+    const float dx = mark.x - sight.target.x;
+    const float dy = mark.y - sight.target.y;
+    if (!(dx * dx + dy * dy < reach)) continue;
+    add_rectangle(buckets[tire_mark_bucket(mark.alpha)], mark.x - 0.8f, mark.y - 0.8f, mark.x + 0.8f, mark.y + 0.8f);
+  }
+  for (std::size_t k = 0; k < tire_mark_buckets; ++k) {
+    fill(canvas, buckets[k], rgba(20, 20, 20, tire_bucket_alpha(k)), sight.projection);
+  }
+}
+
+#define RALLOX_GROUND_STAGES(Canvas)                                                                           \
+  template void draw_ground(Canvas&, const Track&, const TileRange&, const ScreenProjection&);                 \
+  template void draw_surfaces(Canvas&, std::span<const MeshChunk* const>, const ScreenProjection&);           \
+  template void draw_finish_line(Canvas&, const rallox_logic::FinishLine&, const ScreenProjection&);           \
+  template void draw_boost_pads(Canvas&, std::span<const rallox_logic::Boost>, const Sight&, float);           \
+  template void draw_tire_marks(Canvas&, std::span<const TireMark>, const Sight&);
+RALLOX_GROUND_STAGES(GameCanvas)
+RALLOX_GROUND_STAGES(RecordingCanvas)
+#undef RALLOX_GROUND_STAGES
+
+}  // namespace rallox::game::rendering

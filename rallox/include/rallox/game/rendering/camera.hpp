@@ -1,0 +1,135 @@
+#pragma once
+
+// The chase camera of the race view and its fisheye projection.
+//
+// The camera sits behind and above the viewed car on a line rising 40.75° and looks 32.5° down,
+// so the car lies 8.25° below the view axis: 0.15 of the viewport height below its centre,
+// whatever the zoom. Every point of a 3D path is projected on its own through an equidistant
+// fisheye (screen distance proportional to the angle off the view axis), so points beside or
+// behind the camera still land at finite screen points and nothing needs clipping.
+//
+// World frame: x right and y down on the course plane, z up, all in pixels; heading a points
+// along (cos a, sin a).
+
+#include <span>
+
+#include <planar2/vector.hpp>
+#include <plenvas/geometry.hpp>
+#include <plenvas/path/path.hpp>
+
+namespace rallox::game::rendering {
+
+// A rectangle of canvas pixels.
+struct Viewport {
+  float x = 0.0f;
+  float y = 0.0f;
+  float w = 0.0f;
+  float h = 0.0f;
+};
+
+// The viewport height spans 55° (0.95993102 rad); f is in pixels per radian.
+inline constexpr float vertical_field_of_view = 0.95993102f;
+inline constexpr float sin_camera_rise = 0.65275973f;  // sin 40.75°
+inline constexpr float cos_camera_rise = 0.75756502f;  // cos 40.75°
+inline constexpr float cos_pitch = 0.84339148f;        // cos 32.5°
+inline constexpr float sin_pitch = 0.53729957f;        // sin 32.5°
+inline constexpr float cot_top_edge = 11.430045f;      // cot 5°: the top edge of the view
+inline constexpr float sin_top_edge = 0.087155804f;    // sin 5°
+inline constexpr float max_view_radius = 3000.0f;
+
+struct Camera {
+  Viewport viewport;
+  float focal = 0.0f;     // f
+  float distance = 0.0f;  // d, from the eye to the car
+  float height = 0.0f;    // H above the ground
+  float back = 0.0f;      // B, behind the car along its heading
+  float yaw_cos = 1.0f;   // of ψ = −π/2 − heading
+  float yaw_sin = 0.0f;
+  planar2::Vector target;  // T, the car's position
+  planar2::Vector eye;     // E, the camera's point on the ground
+  plenvas::Float2 centre{};  // C, the screen centre moved by the shake
+
+  // The camera behind a car at `position` with `heading`. The zoom must be positive; a larger
+  // zoom brings the camera closer. The shake moves only the screen centre.
+  static Camera chase(Viewport viewport, float zoom, plenvas::Float2 shake, planar2::Vector position,
+                      float heading);
+};
+
+// The projection of world points to screen points, a function object for `Path::map`.
+struct ScreenProjection {
+  float target_x = 0.0f;
+  float target_y = 0.0f;
+  float centre_x = 0.0f;
+  float centre_y = 0.0f;
+  float yaw_cos = 1.0f;
+  float yaw_sin = 0.0f;
+  float focal = 0.0f;
+  float height = 0.0f;
+  float back = 0.0f;
+  float pitch_cos = cos_pitch;
+  float pitch_sin = sin_pitch;
+
+  plenvas::Float2 operator()(const plenvas::Float3& point) const;
+};
+
+ScreenProjection make_screen_projection(const Camera& camera);
+
+// How far the view reaches over the ground.
+struct ViewReach {
+  float far = 0.0f;         // ahead of the car, where the top edge of the view meets the ground
+  float half_angle = 0.0f;  // α, the horizontal half-angle of the view, at most 1 radian
+  float lateral = 0.0f;     // the half-width of the view at that far edge
+  float radius = 0.0f;      // R: nothing farther from the car is drawn; at most 3000
+};
+
+ViewReach view_reach(const Camera& camera);
+
+inline float view_radius(const Camera& camera) { return view_reach(camera).radius; }
+
+// What one view sees: its projection, the viewed car's position T, the camera's eye E on the
+// ground and the view radius R around T.
+struct Sight {
+  ScreenProjection projection;
+  planar2::Vector target;
+  planar2::Vector eye;
+  float radius = 0.0f;
+
+  static Sight of(const Camera& camera);
+
+  // Within R of T, the boundary included.
+  bool reaches(planar2::Vector point) const;
+};
+
+// A car's place on the course: local x forward along its heading, local y to its right.
+struct CarFrame {
+  planar2::Vector origin;
+  float cos = 1.0f;
+  float sin = 0.0f;
+
+  static CarFrame of(planar2::Vector position, float heading);
+
+  // The outline form: a car-local point on the course plane.
+  planar2::Vector to_world(plenvas::Float2 local) const;
+};
+
+// A car-local point lifted to a world height: the body form at z 5, the ground form at z 0.
+struct CarTransform {
+  CarFrame frame;
+  float z = 0.0f;
+
+  plenvas::Float3 operator()(plenvas::Float2 local) const;
+};
+
+inline constexpr float car_roof_height = 5.0f;
+
+inline CarTransform body_transform(const CarFrame& frame) { return {frame, car_roof_height}; }
+inline CarTransform ground_transform(const CarFrame& frame) { return {frame, 0.0f}; }
+
+// Appends the closed polygon of car-local points (a move-to, line-tos and a close).
+void poly_c3d(plenvas::Path3& path, const CarTransform& transform, std::span<const plenvas::Float2> points);
+
+// Appends the closed rectangle with the car-local corners (x0, y0), (x0 + w, y0), (x0 + w, y0 + h),
+// (x0, y0 + h), in this order.
+void rect_c3d(plenvas::Path3& path, const CarTransform& transform, plenvas::Float2 corner, plenvas::Float2 size);
+
+}  // namespace rallox::game::rendering

@@ -1,0 +1,182 @@
+#include "rallox/game/rendering/camera.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace rallox::game::rendering {
+namespace {
+
+constexpr float pi = std::numbers::pi_v<float>;
+
+float distance(plenvas::Float2 a, plenvas::Float2 b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
+
+TEST(Camera, ValuesOfOneSeatAt1280x720AndZoom12) {
+  const Camera camera = Camera::chase({0, 0, 1280, 720}, 12.0f, {0, 0}, {500, 300}, 0.3f);
+  EXPECT_NEAR(camera.focal, 750.05f, 0.01f);
+  EXPECT_NEAR(camera.distance, 62.50f, 0.01f);
+  EXPECT_NEAR(camera.height, 40.80f, 0.01f);
+  EXPECT_NEAR(camera.back, 47.35f, 0.01f);
+  const ViewReach reach = view_reach(camera);
+  EXPECT_NEAR(reach.far, 419.0f, 0.1f);
+  EXPECT_NEAR(reach.half_angle, 0.8533f, 0.0001f);
+  EXPECT_NEAR(reach.lateral, 536.4f, 0.1f);
+  EXPECT_NEAR(reach.radius, 744.7f, 0.1f);
+  EXPECT_EQ(view_radius(camera), reach.radius);
+}
+
+TEST(Camera, EyeIsBehindTheCarOnTheGroundAndShakeMovesOnlyTheCentre) {
+  const Camera still = Camera::chase({100, 50, 640, 360}, 6.0f, {0, 0}, {10, 20}, pi / 2);
+  EXPECT_NEAR(still.eye.x, 10.0f, 1e-4f);
+  EXPECT_NEAR(still.eye.y, 20.0f - still.back, 1e-4f);
+  EXPECT_EQ(still.centre, (plenvas::Float2{420, 230}));
+
+  const Camera shaken = Camera::chase({100, 50, 640, 360}, 6.0f, {3, -4}, {10, 20}, pi / 2);
+  EXPECT_EQ(shaken.centre, (plenvas::Float2{423, 226}));
+  EXPECT_EQ(shaken.eye, still.eye);
+  EXPECT_EQ(view_radius(shaken), view_radius(still));
+}
+
+TEST(Projection, TheCarLiesAFixedShareOfTheHeightBelowTheCentre) {
+  struct Case {
+    Viewport viewport;
+    float zoom;
+    float heading;
+    planar2::Vector car;
+  };
+  const std::vector<Case> cases = {
+      {{0, 0, 1280, 720}, 12.0f, 0.0f, {0, 0}},
+      {{0, 0, 1280, 720}, 12.0f, 2.5f, {830, 410}},
+      {{0, 0, 1280, 720}, 3.0f, -1.2f, {-50, 4000}},
+      {{640, 360, 640, 360}, 6.0f, pi, {1600, 1600}},
+      {{0, 0, 400, 900}, 40.0f, 5.9f, {12.5f, 7.25f}},
+  };
+  for (const Case& c : cases) {
+    const Camera camera = Camera::chase(c.viewport, c.zoom, {0, 0}, c.car, c.heading);
+    const plenvas::Float2 screen = make_screen_projection(camera)({c.car.x, c.car.y, 0.0f});
+    EXPECT_NEAR(screen[0], camera.centre[0], 0.01f) << "heading " << c.heading;
+    EXPECT_NEAR(screen[1] - camera.centre[1], 0.15f * c.viewport.h, 0.02f) << "heading " << c.heading;
+  }
+}
+
+TEST(Projection, FartherPointsAheadAreHigherAndRightIsRight) {
+  const float heading = 0.7f;
+  const planar2::Vector car{300, 200};
+  const Camera camera = Camera::chase({0, 0, 1280, 720}, 12.0f, {0, 0}, car, heading);
+  const ScreenProjection project = make_screen_projection(camera);
+  const planar2::Vector forward{std::cos(heading), std::sin(heading)};
+  const planar2::Vector right{-std::sin(heading), std::cos(heading)};
+
+  float previous_y = INFINITY;
+  for (float ahead = -20.0f; ahead <= 2000.0f; ahead += 30.0f) {
+    const planar2::Vector p = car + forward * ahead;
+    const plenvas::Float2 screen = project({p.x, p.y, 0.0f});
+    EXPECT_LT(screen[1], previous_y) << ahead << " ahead";
+    EXPECT_NEAR(screen[0], camera.centre[0], 0.05f);
+    previous_y = screen[1];
+  }
+  const planar2::Vector beside = car + right * 20.0f;
+  EXPECT_GT(project({beside.x, beside.y, 0.0f})[0], camera.centre[0] + 1.0f);
+  // Up is up.
+  EXPECT_LT(project({car.x, car.y, 10.0f})[1], project({car.x, car.y, 0.0f})[1]);
+}
+
+TEST(Projection, TurningCarAndWorldTogetherKeepsEveryScreenPoint) {
+  const std::vector<plenvas::Float3> local = {{0, 0, 0}, {40, -15, 0}, {-5, 30, 16}, {250, 120, 3}, {-60, 0, 0}};
+  const Camera reference = Camera::chase({0, 0, 1280, 720}, 12.0f, {0, 0}, {0, 0}, 0.0f);
+  const ScreenProjection reference_projection = make_screen_projection(reference);
+  for (const float turn : {0.4f, 1.9f, -2.8f, pi}) {
+    const planar2::Vector car{123, -45};
+    const Camera camera = Camera::chase({0, 0, 1280, 720}, 12.0f, {0, 0}, car, turn);
+    const ScreenProjection project = make_screen_projection(camera);
+    for (const plenvas::Float3& q : local) {
+      const float c = std::cos(turn);
+      const float s = std::sin(turn);
+      const plenvas::Float3 world{car.x + q[0] * c - q[1] * s, car.y + q[0] * s + q[1] * c, q[2]};
+      EXPECT_LT(distance(project(world), reference_projection(q)), 0.01f) << "turn " << turn;
+    }
+  }
+}
+
+// The camera's own place in the world and its view axis.
+struct Axis {
+  plenvas::Float3 eye;
+  plenvas::Float3 direction;
+
+  plenvas::Float3 at(float t) const {
+    return {eye[0] + direction[0] * t, eye[1] + direction[1] * t, eye[2] + direction[2] * t};
+  }
+};
+
+Axis axis_of(const Camera& camera, float heading) {
+  return {{camera.eye.x, camera.eye.y, camera.height},
+          {std::cos(heading) * cos_pitch, std::sin(heading) * cos_pitch, -sin_pitch}};
+}
+
+TEST(Projection, PointsOnTheViewAxisStayNearTheCentre) {
+  const float heading = 0.0f;
+  const Camera camera = Camera::chase({0, 0, 1280, 720}, 12.0f, {0, 0}, {0, 0}, heading);
+  const ScreenProjection project = make_screen_projection(camera);
+  const Axis axis = axis_of(camera, heading);
+  for (const float t : {30.0f, 0.0f, -0.5f, -10.0f, -200.0f}) {
+    EXPECT_LT(distance(project(axis.at(t)), camera.centre), camera.focal) << "at " << t;
+  }
+  EXPECT_LT(distance(project(axis.at(30.0f)), camera.centre), 0.01f);
+}
+
+TEST(Projection, PointsBehindTheCameraLandFarOutOnTheirOwnSide) {
+  const float heading = 0.0f;
+  const Camera camera = Camera::chase({0, 0, 1280, 720}, 12.0f, {0, 0}, {0, 0}, heading);
+  const ScreenProjection project = make_screen_projection(camera);
+  const Axis axis = axis_of(camera, heading);
+  for (const float side : {-30.0f, 30.0f}) {
+    plenvas::Float3 behind = axis.at(-40.0f);
+    behind[1] += side;  // heading 0: the car's right is +y
+    const plenvas::Float2 screen = project(behind);
+    const float off = distance(screen, camera.centre);
+    EXPECT_GT(off, camera.focal);
+    EXPECT_LE(off, camera.focal * pi * 1.0001f);
+    EXPECT_EQ(screen[0] > camera.centre[0], side > 0.0f);
+  }
+}
+
+TEST(ViewRadius, WideViewportsAndFarCamerasAreCapped) {
+  const auto radius = [](float width, float zoom) {
+    return view_radius(Camera::chase({0, 0, width, 720}, zoom, {0, 0}, {0, 0}, 0.0f));
+  };
+  // Above a half-width of one radian (w > 2f = 1500) the radius stops growing.
+  EXPECT_LT(radius(1280, 12), radius(1500, 12));
+  EXPECT_EQ(radius(1501, 12), radius(4000, 12));
+  EXPECT_EQ(radius(1501, 12), radius(100000, 12));
+  EXPECT_EQ(radius(1280, 0.5f), 3000.0f);
+  EXPECT_EQ(radius(1280, 0.001f), 3000.0f);
+}
+
+TEST(CarShapes, RectanglesAndPolygonsGoThroughTheCarTransform) {
+  const CarFrame frame = CarFrame::of({100, 50}, pi / 2);  // forward is +y, right is −x
+  plenvas::Path3 path;
+  rect_c3d(path, body_transform(frame), {-8, -3}, {16, 6});
+  const std::vector<plenvas::Float3> expected = {{103, 42, 5}, {103, 58, 5}, {97, 58, 5}, {97, 42, 5}};
+  ASSERT_EQ(path.coords().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(path.coords()[i][k], expected[i][k], 1e-4f);
+  }
+  const std::vector<plenvas::PackedVerb> verbs(path.verbs().begin(), path.verbs().end());
+  EXPECT_EQ(verbs, (std::vector<plenvas::PackedVerb>{plenvas::PackedVerb::MoveTo, plenvas::PackedVerb::LineTo,
+                                                      plenvas::PackedVerb::LineTo, plenvas::PackedVerb::LineTo,
+                                                      plenvas::PackedVerb::Close}));
+
+  plenvas::Path3 ground;
+  const std::vector<plenvas::Float2> triangle = {{1, 0}, {0, 1}, {0, -1}};
+  poly_c3d(ground, ground_transform(frame), triangle);
+  ASSERT_EQ(ground.coords().size(), 3u);
+  EXPECT_EQ(ground.coords()[0][2], 0.0f);
+  EXPECT_NEAR(ground.coords()[1][0], 99.0f, 1e-4f);
+  EXPECT_NEAR(ground.coords()[1][1], 50.0f, 1e-4f);
+  EXPECT_EQ(ground.verbs().back(), plenvas::PackedVerb::Close);
+}
+
+}  // namespace
+}  // namespace rallox::game::rendering

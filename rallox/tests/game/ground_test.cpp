@@ -1,0 +1,155 @@
+#include "rallox/game/rendering/ground.hpp"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace rallox::game::rendering {
+namespace {
+
+using plenvas::PackedVerb;
+
+std::size_t contours(const plenvas::Path3& path) {
+  std::size_t count = 0;
+  for (const PackedVerb verb : path.verbs()) count += verb == PackedVerb::MoveTo ? 1 : 0;
+  return count;
+}
+
+rallox_logic::Track course_of(std::size_t columns, std::size_t rows) {
+  rallox_logic::Track track;
+  track.width_tiles = columns;
+  track.height_tiles = rows;
+  return track;
+}
+
+TEST(TileRange, CoversTheViewSquareCutToTheCourse) {
+  struct Case {
+    const char* name;
+    planar2::Vector target;
+    float radius;
+    TileRange range;
+  };
+  const float nan = std::nanf("");
+  const std::vector<Case> cases = {
+      {"inside", {1000, 800}, 100, {28, 35, 21, 29}},
+      {"on tile edges", {640, 640}, 64, {18, 22, 18, 22}},
+      {"near the origin", {10, 20}, 100, {0, 4, 0, 4}},
+      {"beyond the far edges", {3000, 1500}, 200, {87, 100, 40, 50}},
+      {"far outside", {-5000, 9000}, 700, {0, 0, 259, 50}},
+      {"NaN position", {nan, 100}, 100, {0, 0, 0, 7}},
+  };
+  const rallox_logic::Track track = course_of(100, 50);
+  for (const Case& c : cases) {
+    EXPECT_EQ(tile_range(track, c.target, c.radius), c.range) << c.name;
+  }
+}
+
+TEST(GroundQuad, SpansTheTileRangeOrNothing) {
+  const plenvas::Path3 quad = ground_quad({2, 5, 1, 3});
+  ASSERT_EQ(quad.coords().size(), 4u);
+  EXPECT_EQ(quad.coords()[0], (plenvas::Float3{64, 32, 0}));
+  EXPECT_EQ(quad.coords()[1], (plenvas::Float3{160, 32, 0}));
+  EXPECT_EQ(quad.coords()[2], (plenvas::Float3{160, 96, 0}));
+  EXPECT_EQ(quad.coords()[3], (plenvas::Float3{64, 96, 0}));
+
+  // A car far outside the course: zero width.
+  const plenvas::Path3 empty = ground_quad({0, 0, 259, 50});
+  ASSERT_EQ(empty.coords().size(), 4u);
+  EXPECT_EQ(empty.coords()[0][0], empty.coords()[1][0]);
+  EXPECT_EQ(empty.coords()[0][1], 259 * 32.0f);
+  EXPECT_EQ(empty.coords()[2][1], 259 * 32.0f);
+}
+
+TEST(GrassTiles, OneCheckerColourPerParity) {
+  struct Case {
+    TileRange range;
+    unsigned parity;
+    std::size_t squares;
+  };
+  const std::vector<Case> cases = {
+      {{0, 3, 0, 2}, 0, 3}, {{0, 3, 0, 2}, 1, 3}, {{1, 4, 0, 3}, 0, 4},
+      {{1, 4, 0, 3}, 1, 5}, {{5, 5, 0, 9}, 0, 0}, {{0, 1, 0, 1}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(contours(grass_tiles(c.range, c.parity)), c.squares) << c.range.c0 << ".." << c.range.c1 << " x "
+                                                                   << c.range.r0 << ".." << c.range.r1;
+  }
+  // The first square of parity 1 in rows 0.. and columns 1..: column 1 of row 0.
+  const plenvas::Path3 odd = grass_tiles({1, 4, 0, 3}, 1);
+  EXPECT_EQ(odd.coords()[0], (plenvas::Float3{32, 0, 0}));
+  EXPECT_EQ(odd.coords()[2], (plenvas::Float3{64, 32, 0}));
+}
+
+TEST(ChunksInView, BoundsOverlapTheViewSquareEdgesIncluded) {
+  rallox_logic::Track track = course_of(100, 100);
+  const float nan = std::nanf("");
+  const std::vector<rallox_logic::Bounds> bounds = {
+      {0, 0, 512, 512},     {512, 0, 1024, 512},  {900, 900, 1000, 1000}, {100, 612, 200, 700},
+      {101, 613, 200, 700}, {nan, 0, 100, 100},
+  };
+  for (const rallox_logic::Bounds& b : bounds) track.meshes.push_back({{}, {}, b});
+  // The view square runs from (0, 0) to (612, 612).
+  const std::vector<const rallox_logic::MeshChunk*> chunks = chunks_in_view(track, {306, 306}, 306);
+  ASSERT_EQ(chunks.size(), 3u);
+  EXPECT_EQ(chunks[0], &track.meshes[0]);
+  EXPECT_EQ(chunks[1], &track.meshes[1]);
+  EXPECT_EQ(chunks[2], &track.meshes[3]);
+}
+
+TEST(FinishLine, TwoRowsOfEightPixelCellsStartingWhite) {
+  struct Case {
+    planar2::Vector a;
+    planar2::Vector b;
+    std::size_t columns;
+  };
+  const std::vector<Case> cases = {
+      {{0, 0}, {7.9f, 0}, 0}, {{0, 0}, {0, 0}, 0}, {{10, 10}, {10, 30}, 2}, {{0, 0}, {30, 40}, 6},
+  };
+  for (const Case& c : cases) {
+    const FinishLineCells cells = finish_line_cells(c.a, c.b);
+    EXPECT_EQ(cells.columns, c.columns);
+    // Two triangles a cell, 2·columns cells, half of them white.
+    EXPECT_EQ(contours(cells.white), 2 * c.columns);
+    EXPECT_EQ(contours(cells.dark), 2 * c.columns);
+  }
+  // From (10, 10) down to (10, 30): u = (0, 1), the cells lie on the side w = (−1, 0).
+  const FinishLineCells cells = finish_line_cells({10, 10}, {10, 30});
+  EXPECT_EQ(cells.white.coords()[0], (plenvas::Float3{10, 10, 0}));
+  EXPECT_EQ(cells.white.coords()[1], (plenvas::Float3{10, 18, 0}));
+  EXPECT_EQ(cells.white.coords()[2], (plenvas::Float3{2, 18, 0}));
+}
+
+TEST(BoostPads, PulseBetweenPointFourAndOne) {
+  EXPECT_EQ(boost_pulse(0.0f), 0.7f);
+  EXPECT_EQ(pulsed_alpha(50, boost_pulse(0.0f)), 35);
+  EXPECT_EQ(pulsed_alpha(160, boost_pulse(0.0f)), 112);
+  EXPECT_EQ(pulsed_alpha(120, boost_pulse(0.0f)), 84);
+  const float pi = 3.14159265f;
+  EXPECT_FLOAT_EQ(boost_pulse(pi / 6.0f), 1.0f);
+  EXPECT_FLOAT_EQ(boost_pulse(pi / 2.0f), 0.4f);
+  EXPECT_EQ(pulsed_alpha(160, 1.0f), 160);
+  EXPECT_EQ(pulsed_alpha(500, 1.0f), 255);
+  EXPECT_EQ(pulsed_alpha(50, -1.0f), 0);
+}
+
+TEST(TireMarks, SixteenAlphaBuckets) {
+  struct Case {
+    float alpha;
+    std::size_t bucket;
+    int drawn_alpha;
+  };
+  const std::vector<Case> cases = {
+      {1.0f, 15, 247}, {0.0624f, 0, 7}, {0.0625f, 1, 23}, {0.5f, 8, 135},   {0.99f, 15, 247},
+      {0.0f, 0, 7},    {-0.3f, 0, 7},   {std::nanf(""), 0, 7}, {7.0f, 15, 247},
+      {std::numeric_limits<float>::infinity(), 15, 247},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tire_mark_bucket(c.alpha), c.bucket) << c.alpha;
+    EXPECT_EQ(tire_bucket_alpha(tire_mark_bucket(c.alpha)), c.drawn_alpha) << c.alpha;
+  }
+}
+
+}  // namespace
+}  // namespace rallox::game::rendering
