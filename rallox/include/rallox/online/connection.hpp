@@ -21,6 +21,7 @@
 #include <rallox_protocol/messages.hpp>
 
 #include "rallox/online/outgoing_queue.hpp"
+#include "rallox/online/ws_url.hpp"
 
 namespace rallox::online {
 
@@ -101,14 +102,5 @@ class Connection {
   std::shared_ptr<std::atomic<bool>> running_;
   std::thread reader_;
 };
-
-// The parts of a "ws://" address.
-struct WsUrl {
-  std::string host;  // without the brackets of an IPv6 literal
-  std::uint16_t port = 80;
-  std::string target;  // path and query, at least "/"
-};
-
-std::expected<WsUrl, std::string> parse_ws_url(std::string_view url);
 
 }  // namespace rallox::online
