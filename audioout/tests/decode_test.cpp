@@ -108,24 +108,26 @@ const FormatCase five_formats[] = {
     {"tone.m4a", 0, tone_frames + 1'023, 0.01},
 };
 
-TEST_F(Decode, EveryFormatDecodesToItsLengthAndLevel) {
+class FiveFormats : public Decode {
+protected:
+  // The file of the format: written now, or the committed one.
+  std::filesystem::path sample_of(const FormatCase& f, const std::vector<float>& tone) {
+    return f.format != 0 ? write(f.name, f.format, tone, 1, 44'100) : fixtures_directory() / f.name;
+  }
+};
+
+TEST_F(FiveFormats, EveryFormatDecodesToItsLengthAndLevel) {
   const std::vector<float> tone = testing::sine(tone_frames, 441.0f, 0.5f);
   for (const FormatCase& f : five_formats) {
     SCOPED_TRACE(f.name);
-    const std::filesystem::path path =
-        f.format != 0 ? write(f.name, f.format, tone, 1, 44'100) : fixtures_directory() / f.name;
-    const auto decoded = decode_file(path);
+    const auto decoded = decode_file(sample_of(f, tone));
     ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
     EXPECT_EQ(decoded->channels, 1u);
     EXPECT_EQ(decoded->sample_rate, 44'100u);
     EXPECT_GE(decoded->samples.size(), tone_frames);
     EXPECT_LE(decoded->samples.size(), f.most_frames);
     const std::span<const float> body(decoded->samples.data(), std::min(decoded->samples.size(), tone_frames));
-    double sum = 0.0;
-    for (float sample : body) {
-      sum += static_cast<double>(sample) * sample;
-    }
-    EXPECT_NEAR(std::sqrt(sum / static_cast<double>(body.size())), 0.5 / std::numbers::sqrt2, f.rms_tolerance);
+    EXPECT_NEAR(testing::rms(body), 0.5 / std::numbers::sqrt2, f.rms_tolerance);
     // The level is the tone's, not noise's: nearly all of it sits at 441 Hz.
     EXPECT_NEAR(testing::goertzel(body, 441.0, 44'100.0), 0.0625, 0.005);
   }
@@ -136,25 +138,17 @@ TEST_F(Decode, AacChannelsKeepTheirPlaces) {
   const auto decoded = decode_file(fixtures_directory() / "left-only.m4a");
   ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
   ASSERT_EQ(decoded->channels, 2u);
-  double left = 0.0;
-  double right = 0.0;
-  for (std::size_t i = 0; i + 1 < decoded->samples.size(); i += 2) {
-    left += static_cast<double>(decoded->samples[i]) * decoded->samples[i];
-    right += static_cast<double>(decoded->samples[i + 1]) * decoded->samples[i + 1];
-  }
-  const double frames = static_cast<double>(decoded->samples.size() / 2);
-  EXPECT_NEAR(std::sqrt(left / frames), 0.5 / std::numbers::sqrt2, 0.03);
-  EXPECT_LT(std::sqrt(right / frames), 0.01);
+  const std::span<const float> samples = decoded->samples;
+  EXPECT_NEAR(testing::rms(testing::left(samples)), 0.5 / std::numbers::sqrt2, 0.03);
+  EXPECT_LT(testing::rms(testing::left(samples.subspan(1))), 0.01);  // every second sample from the first right one
 }
 
 // A file that starts like its format and then holds nothing of it is rejected by the decoder.
-TEST_F(Decode, ACorruptFileOfEveryFormatIsADecodeError) {
+TEST_F(FiveFormats, ACorruptFileOfEveryFormatIsADecodeError) {
   const std::vector<float> tone = testing::sine(tone_frames, 441.0f, 0.5f);
   for (const FormatCase& f : five_formats) {
     SCOPED_TRACE(f.name);
-    const std::filesystem::path good =
-        f.format != 0 ? write(f.name, f.format, tone, 1, 44'100) : fixtures_directory() / f.name;
-    std::string bytes = read_bytes(good).substr(0, 16);
+    std::string bytes = read_bytes(sample_of(f, tone)).substr(0, 16);
     bytes.append(4'000, '\x5a');
     const std::filesystem::path corrupt = directory_ / (std::string("corrupt-") + f.name);
     std::ofstream(corrupt, std::ios::binary) << bytes;

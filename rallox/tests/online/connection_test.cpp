@@ -65,18 +65,33 @@ TEST(Connection, SendsTheFirstMessageFirstThenQueuedMessagesInOrder) {
   EXPECT_EQ(session->undecodable_count(), 0u);
 }
 
-// A connection to a fresh test server, with the server's side of it.
-class Connected : public ::testing::Test {
+enum class ServerReads : bool { No = false, Yes = true };
+
+// A connection to a fresh test server, with the server's side of it. A server that does not read
+// never answers a close frame either.
+struct Link {
+  explicit Link(ServerReads reads = ServerReads::Yes) : connection(open(reads)), session(server.next_session()) {}
+
+  TestServer server;
+  SharedInbox inbox = std::make_shared<Inbox>();
+  std::expected<Connection, std::string> connection;
+  std::optional<testing::TestSession> session;
+
+private:
+  std::expected<Connection, std::string> open(ServerReads reads) {
+    if (reads == ServerReads::No) {
+      server.answer_without_reading();
+    }
+    return Connection::open(server.url(), inbox, std::nullopt);
+  }
+};
+
+class Connected : public ::testing::Test, protected Link {
 protected:
   void SetUp() override {
     ASSERT_TRUE(connection) << connection.error();
     ASSERT_TRUE(session);
   }
-
-  TestServer server;
-  SharedInbox inbox = std::make_shared<Inbox>();
-  std::expected<Connection, std::string> connection = Connection::open(server.url(), inbox, std::nullopt);
-  std::optional<testing::TestSession> session = server.next_session();
 };
 
 TEST_F(Connected, DeliversServerMessagesInOrder) {
@@ -130,15 +145,12 @@ TEST(Connection, ReaderEndsWhenTheServerGoesAway) {
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
-    TestServer server;
-    auto inbox = std::make_shared<Inbox>();
-    auto connection = Connection::open(server.url(), inbox, std::nullopt);
-    ASSERT_TRUE(connection) << connection.error();
-    auto session = server.next_session();
-    ASSERT_TRUE(session);
-    ending.act(*session);
-    EXPECT_TRUE(eventually([&] { return !connection->running(); }));
-    EXPECT_TRUE(take(inbox).empty());
+    Link link;
+    ASSERT_TRUE(link.connection) << link.connection.error();
+    ASSERT_TRUE(link.session);
+    ending.act(*link.session);
+    EXPECT_TRUE(eventually([&] { return !link.connection->running(); }));
+    EXPECT_TRUE(take(link.inbox).empty());
   }
 }
 
@@ -185,17 +197,6 @@ TEST(Connection, DestroyingTheConnectionEndsItsReader) {
   EXPECT_TRUE(session->wait_ended());
 }
 
-// A connection to a server that upgraded it but reads nothing, so it never answers a close frame.
-struct DeafServer {
-  TestServer server;
-  SharedInbox inbox = std::make_shared<Inbox>();
-  std::expected<Connection, std::string> connection = [this] {
-    server.answer_without_reading();
-    return Connection::open(server.url(), inbox, std::nullopt);
-  }();
-  std::optional<testing::TestSession> session = server.next_session();
-};
-
 // The wait for a connection to end: the close handshake's bound with room for a loaded machine,
 // well short of forever.
 constexpr std::chrono::milliseconds ending_limit = 5 * close_handshake_limit;
@@ -220,17 +221,17 @@ TEST(Connection, AProtocolErrorEndsTheConnectionWithItsTextEvenWhenTheServerNeve
       {"header announcing 2^63 bytes", {0x82, 0x7F, 0x80, 0, 0, 0, 0, 0, 0, 0}, ws_error::message_too_big},
   };
   // All at once: each waits out the close handshake's bound.
-  std::deque<DeafServer> servers;
+  std::deque<Link> links;
   for (const Case& c : cases) {
-    DeafServer& deaf = servers.emplace_back();
+    Link& deaf = links.emplace_back(ServerReads::No);
     ASSERT_TRUE(deaf.connection) << deaf.connection.error();
     ASSERT_TRUE(deaf.session);
     deaf.session->send(notice("before"));
     deaf.session->send_frame(c.frame);
   }
-  for (std::size_t i = 0; i < servers.size(); ++i) {
+  for (std::size_t i = 0; i < links.size(); ++i) {
     SCOPED_TRACE(cases[i].name);
-    DeafServer& deaf = servers[i];
+    Link& deaf = links[i];
     EXPECT_TRUE(eventually([&] { return !deaf.connection->running(); }, ending_limit));
     deaf.connection->stop();  // joins the reader, which has ended
     EXPECT_EQ(deaf.connection->failure(), make_error_code(cases[i].expected).message());
@@ -254,21 +255,18 @@ TEST(Connection, AFloodIntoAnUndrainedInboxEndsTheConnectionAtTheBound) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TestServer server;
-    auto inbox = std::make_shared<Inbox>();
-    auto connection = Connection::open(server.url(), inbox, std::nullopt);
-    ASSERT_TRUE(connection) << connection.error();
-    auto session = server.next_session();
-    ASSERT_TRUE(session);
+    Link link;
+    ASSERT_TRUE(link.connection) << link.connection.error();
+    ASSERT_TRUE(link.session);
     for (std::size_t i = 0; i < c.count; ++i) {
-      session->send_raw(c.message);
+      link.session->send_raw(c.message);
     }
-    EXPECT_TRUE(eventually([&] { return !connection->running(); }, ending_limit));
-    connection->stop();
-    EXPECT_EQ(connection->failure(), std::string(inbox_full_text));
-    std::lock_guard lock(inbox->mutex);
-    EXPECT_EQ(inbox->messages.size(), c.kept);
-    EXPECT_LE(inbox->wire_bytes, inbox_byte_limit);
+    EXPECT_TRUE(eventually([&] { return !link.connection->running(); }, ending_limit));
+    link.connection->stop();
+    EXPECT_EQ(link.connection->failure(), std::string(inbox_full_text));
+    std::lock_guard lock(link.inbox->mutex);
+    EXPECT_EQ(link.inbox->messages.size(), c.kept);
+    EXPECT_LE(link.inbox->wire_bytes, inbox_byte_limit);
   }
 }
 
@@ -294,7 +292,7 @@ ClientMessage input(std::size_t number) {
 // While the server does not read, the queue keeps its newest inputs and every other message, in
 // order; once the server reads again it gets them after what the system had buffered.
 TEST(Connection, AServerThatStopsReadingMissesOldInputsButNothingElse) {
-  DeafServer deaf;
+  Link deaf(ServerReads::No);
   ASSERT_TRUE(deaf.connection) << deaf.connection.error();
   ASSERT_TRUE(deaf.session);
   constexpr std::size_t inputs = 200'000;
@@ -333,7 +331,7 @@ TEST(Connection, AServerThatStopsReadingMissesOldInputsButNothingElse) {
 }
 
 TEST(Connection, AServerThatStopsReadingEndsTheConnectionOnceMessagesThatMustArriveFillTheQueue) {
-  DeafServer deaf;
+  Link deaf(ServerReads::No);
   ASSERT_TRUE(deaf.connection) << deaf.connection.error();
   for (std::size_t i = 0; i < 200'000 && deaf.connection->running(); ++i) {
     deaf.connection->send(rallox_protocol::encode_client(ClientMessage{ClientMessage::SelectCar{1}}));
