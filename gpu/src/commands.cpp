@@ -24,6 +24,8 @@ bool same_layout(const detail::BindGroupLayoutState& a, const detail::BindGroupL
   return true;
 }
 
+std::uint64_t index_size(IndexFormat f) { return f == IndexFormat::Uint16 ? 2 : 4; }
+
 std::uint64_t vertex_format_size(VertexFormat f) {
   switch (f) {
     case VertexFormat::Float32: return 4;
@@ -47,7 +49,10 @@ void EncoderState::end_pass() {
   pass_valid = false;
   pipeline.reset();
   groups = {};
+  group_offsets = {};
+  stencil_reference.reset();
   vertex_buffer_set = {};
+  index_buffer_set = false;
 }
 
 }  // namespace detail
@@ -203,6 +208,7 @@ void RenderPass::set_pipeline(const RenderPipeline& pipeline) {
   auto* e = recording(*this, "set_pipeline");
   if (!e) return;
   if (!pipeline) return e->device->invalid("set_pipeline with an invalid pipeline");
+  if (e->pipeline == pipeline.state_) return;
   const auto& p = *pipeline.state_;
   const TextureFormat color = p.color_target ? p.color_target->format : TextureFormat::Undefined;
   const TextureFormat depth_stencil = p.depth_stencil ? p.depth_stencil->format : TextureFormat::Undefined;
@@ -222,6 +228,7 @@ void RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group,
   if (index >= device.limits.max_bind_groups || index >= e->groups.size())
     return device.invalid("set_bind_group: index {} is past the bind group limit", index);
   if (!group || !group.state_->valid) return device.invalid("set_bind_group {} with an invalid bind group", index);
+  if (e->groups[index] == group.state_ && std::ranges::equal(e->group_offsets[index], dynamic_offsets)) return;
   const auto& g = *group.state_;
   if (dynamic_offsets.size() != g.layout->dynamic_count)
     return device.invalid("set_bind_group {}: {} dynamic offsets for {} dynamic bindings", index,
@@ -239,6 +246,7 @@ void RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group,
                             index, offset, r.binding, r.size, r.buffer->label, r.buffer->size);
   }
   e->groups[index] = group.state_;
+  e->group_offsets[index].assign(dynamic_offsets.begin(), dynamic_offsets.end());
   e->list->commands.push_back(
       detail::SetBindGroup{index, group.state_, std::vector<std::uint32_t>(dynamic_offsets.begin(), dynamic_offsets.end())});
 }
@@ -276,35 +284,98 @@ void RenderPass::set_viewport(float x, float y, float width, float height, float
 void RenderPass::set_stencil_reference(std::uint32_t reference) {
   auto* e = recording(*this, "set_stencil_reference");
   if (!e) return;
+  if (e->stencil_reference == reference) return;
+  e->stencil_reference = reference;
   e->list->commands.push_back(detail::SetStencilReference{reference});
 }
 
-void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count, std::uint32_t first_vertex) {
-  auto* e = recording(*this, "draw");
+void RenderPass::set_index_buffer(const Buffer& buffer, IndexFormat format, std::uint64_t offset,
+                                  std::optional<std::uint64_t> size) {
+  auto* e = recording(*this, "set_index_buffer");
   if (!e) return;
   auto& device = *e->device;
-  if (!e->pipeline) return device.invalid("draw without a pipeline");
-  const auto& p = *e->pipeline;
+  if (!buffer) return device.invalid("set_index_buffer with an invalid buffer");
+  const auto& b = *buffer.state_;
+  if (!b.usage.contains(BufferUsage::Index))
+    return device.invalid("set_index_buffer: buffer \"{}\" lacks index usage", b.label);
+  if (offset % index_size(format) != 0)
+    return device.invalid("set_index_buffer: offset {} is not a multiple of the index size", offset);
+  const std::uint64_t available = offset <= b.size ? b.size - offset : 0;
+  if (offset > b.size || (size && *size > available))
+    return device.invalid("set_index_buffer: range at {} is outside buffer \"{}\" of {} bytes", offset, b.label,
+                          b.size);
+  e->index_buffer_set = true;
+  e->index_format = format;
+  e->index_buffer_size = size.value_or(available);
+  e->list->commands.push_back(detail::SetIndexBuffer{buffer.state_, format, offset});
+}
+
+namespace {
+
+// Whether a draw may be recorded: a pipeline, its bind groups and its vertex buffers are set,
+// and the vertices it reads lie inside them. Indexed draws read vertices the encoder cannot
+// see (`vertex_end` absent); their vertex-stepped buffers are only checked to be bound.
+bool ready_to_draw(detail::EncoderState& e, const char* what, std::optional<std::uint64_t> vertex_end,
+                   std::uint32_t instance_count) {
+  auto& device = *e.device;
+  if (!e.pipeline) {
+    device.invalid("{} without a pipeline", what);
+    return false;
+  }
+  const auto& p = *e.pipeline;
   for (std::size_t i = 0; i < p.layout->groups.size(); ++i) {
-    if (!e->groups[i] || !same_layout(*e->groups[i]->layout, *p.layout->groups[i]))
-      return device.invalid("draw: pipeline \"{}\" needs a bind group of its layout at index {}", p.label, i);
+    if (!e.groups[i] || !same_layout(*e.groups[i]->layout, *p.layout->groups[i])) {
+      device.invalid("{}: pipeline \"{}\" needs a bind group of its layout at index {}", what, p.label, i);
+      return false;
+    }
   }
   for (std::size_t slot = 0; slot < p.vertex_buffers.size(); ++slot) {
     const auto& layout = p.vertex_buffers[slot];
-    if (!e->vertex_buffer_set[slot])
-      return device.invalid("draw: pipeline \"{}\" needs a vertex buffer in slot {}", p.label, slot);
+    if (!e.vertex_buffer_set[slot]) {
+      device.invalid("{}: pipeline \"{}\" needs a vertex buffer in slot {}", what, p.label, slot);
+      return false;
+    }
     std::uint64_t element = 0;
     for (const auto& a : layout.attributes) element = std::max(element, a.offset + vertex_format_size(a.format));
-    const std::uint64_t count =
-        layout.step_mode == VertexStepMode::Vertex ? std::uint64_t{first_vertex} + vertex_count : instance_count;
+    const bool per_vertex = layout.step_mode == VertexStepMode::Vertex;
+    if (per_vertex && !vertex_end) continue;
+    const std::uint64_t count = per_vertex ? *vertex_end : instance_count;
     if (count == 0 || element == 0) continue;
     const std::uint64_t needed = (count - 1) * layout.array_stride + element;
-    if (needed > e->vertex_buffer_sizes[slot])
-      return device.invalid("draw: {} vertices need {} bytes in slot {}, {} are bound", count, needed, slot,
-                            e->vertex_buffer_sizes[slot]);
+    if (needed > e.vertex_buffer_sizes[slot]) {
+      device.invalid("{}: {} vertices need {} bytes in slot {}, {} are bound", what, count, needed, slot,
+                     e.vertex_buffer_sizes[slot]);
+      return false;
+    }
   }
+  return true;
+}
+
+}  // namespace
+
+void RenderPass::draw(std::uint32_t vertex_count, std::uint32_t instance_count, std::uint32_t first_vertex) {
+  auto* e = recording(*this, "draw");
+  if (!e || !ready_to_draw(*e, "draw", std::uint64_t{first_vertex} + vertex_count, instance_count)) return;
   if (vertex_count == 0 || instance_count == 0) return;
   e->list->commands.push_back(detail::Draw{vertex_count, instance_count, first_vertex});
+}
+
+void RenderPass::draw_indexed(std::uint32_t index_count, std::uint32_t instance_count, std::uint32_t first_index,
+                              std::int32_t base_vertex) {
+  auto* e = recording(*this, "draw_indexed");
+  if (!e || !ready_to_draw(*e, "draw_indexed", std::nullopt, instance_count)) return;
+  auto& device = *e->device;
+  if (!e->index_buffer_set) return device.invalid("draw_indexed without an index buffer");
+  const std::uint64_t needed = (std::uint64_t{first_index} + index_count) * index_size(e->index_format);
+  if (needed > e->index_buffer_size)
+    return device.invalid("draw_indexed: {} indices from {} need {} bytes, {} are bound", index_count, first_index,
+                          needed, e->index_buffer_size);
+  const auto& primitive = e->pipeline->primitive;
+  if (primitive.topology == PrimitiveTopology::TriangleStrip && primitive.strip_index_format != e->index_format)
+    return device.invalid("draw_indexed: pipeline \"{}\" draws strips without the index buffer's format",
+                          e->pipeline->label);
+  if (index_count == 0 || instance_count == 0) return;
+  e->list->commands.push_back(detail::DrawIndexed{index_count, instance_count, first_index, base_vertex});
 }
 
 // ---- replay ----
@@ -354,6 +425,85 @@ GLenum gl_stencil_operation(StencilOperation o) {
 }
 
 GLint vertex_format_components(VertexFormat f) { return static_cast<GLint>(vertex_format_size(f) / 4); }
+
+// GL's fixed-function state as a pipeline sets it, in groups that are compared and applied
+// separately: pipelines that share a group skip its calls.
+struct CullState {
+  bool enabled = false;
+  GLenum face = GL_BACK;
+  GLenum front = GL_CCW;
+  friend bool operator==(const CullState&, const CullState&) = default;
+};
+
+struct BlendGl {
+  bool enabled = false;
+  std::array<GLenum, 4> factors{};  // src rgb, dst rgb, src alpha, dst alpha
+  std::array<GLenum, 2> equations{};
+  friend bool operator==(const BlendGl&, const BlendGl&) = default;
+};
+
+struct StencilGl {
+  bool enabled = false;
+  std::array<GLenum, 3> front_ops{}, back_ops{};
+  GLenum front_compare = GL_ALWAYS, back_compare = GL_ALWAYS;
+  GLuint read_mask = 0, write_mask = 0;
+  GLint reference = 0;
+  friend bool operator==(const StencilGl&, const StencilGl&) = default;
+};
+
+struct DepthGl {
+  bool enabled = false;
+  GLenum compare = GL_ALWAYS;
+  GLboolean write = GL_FALSE;
+  friend bool operator==(const DepthGl&, const DepthGl&) = default;
+};
+
+struct FixedFunction {
+  CullState cull;
+  BlendGl blend;
+  std::array<GLboolean, 4> color_mask{};
+  StencilGl stencil;
+  DepthGl depth;
+};
+
+FixedFunction fixed_function_of(const detail::RenderPipelineState& p, std::uint32_t stencil_reference) {
+  FixedFunction f;
+  f.cull.enabled = p.primitive.cull_mode != CullMode::None;
+  f.cull.face = p.primitive.cull_mode == CullMode::Front ? GL_FRONT : GL_BACK;
+  // The flip of y in every vertex program reverses the winding GL sees.
+  f.cull.front = p.primitive.front_face == FrontFace::Ccw ? GL_CW : GL_CCW;
+  if (p.color_target && p.color_target->blend) {
+    const auto& b = *p.color_target->blend;
+    f.blend.enabled = true;
+    f.blend.factors = {gl_blend_factor(b.color.src_factor), gl_blend_factor(b.color.dst_factor),
+                       gl_blend_factor(b.alpha.src_factor), gl_blend_factor(b.alpha.dst_factor)};
+    f.blend.equations = {gl_blend_operation(b.color.operation), gl_blend_operation(b.alpha.operation)};
+  }
+  const auto mask = p.color_target ? p.color_target->write_mask : color_write_none;
+  f.color_mask = {mask.contains(ColorWrite::Red), mask.contains(ColorWrite::Green), mask.contains(ColorWrite::Blue),
+                  mask.contains(ColorWrite::Alpha)};
+  if (p.depth_stencil) {
+    const auto& ds = *p.depth_stencil;
+    f.stencil.enabled = true;
+    f.stencil.front_ops = {gl_stencil_operation(ds.stencil_front.fail_op),
+                           gl_stencil_operation(ds.stencil_front.depth_fail_op),
+                           gl_stencil_operation(ds.stencil_front.pass_op)};
+    f.stencil.back_ops = {gl_stencil_operation(ds.stencil_back.fail_op),
+                          gl_stencil_operation(ds.stencil_back.depth_fail_op),
+                          gl_stencil_operation(ds.stencil_back.pass_op)};
+    f.stencil.front_compare = detail::gl_compare(ds.stencil_front.compare);
+    f.stencil.back_compare = detail::gl_compare(ds.stencil_back.compare);
+    f.stencil.read_mask = ds.stencil_read_mask;
+    f.stencil.write_mask = ds.stencil_write_mask;
+    f.stencil.reference = static_cast<GLint>(stencil_reference);
+    if (has_depth(ds.format)) {
+      f.depth.enabled = true;
+      f.depth.compare = detail::gl_compare(ds.depth_compare);
+      f.depth.write = ds.depth_write_enabled ? GL_TRUE : GL_FALSE;
+    }
+  }
+  return f;
+}
 
 class Replayer {
 public:
@@ -407,62 +557,31 @@ public:
     groups_ = {};
     vertex_buffers_ = {};
     stencil_reference_ = 0;
+    // The clears above changed masks behind the cache's back.
+    applied_.reset();
     device_.check_gl("begin_render_pass");
   }
 
   void operator()(const detail::EndPass&) { end_pass(); }
 
   void operator()(const detail::SetPipeline& c) {
+    ++device_.counters.pipeline_changes;
+    const bool same_vertex_layout = pipeline_ && pipeline_->vertex_buffers == c.pipeline->vertex_buffers;
+    const bool same_program = pipeline_ && pipeline_->program == c.pipeline->program;
     pipeline_ = c.pipeline;
     const auto& p = *pipeline_;
-    glUseProgram(p.program->id);
-    if (p.primitive.cull_mode == CullMode::None) {
-      glDisable(GL_CULL_FACE);
-    } else {
-      glEnable(GL_CULL_FACE);
-      glCullFace(p.primitive.cull_mode == CullMode::Back ? GL_BACK : GL_FRONT);
+    if (!same_program || !program_bound_) {
+      glUseProgram(p.program->id);
+      program_bound_ = true;
+      ++device_.counters.program_switches;
+      bindings_dirty_ = true;
     }
-    // The flip of y in every vertex program reverses the winding GL sees.
-    glFrontFace(p.primitive.front_face == FrontFace::Ccw ? GL_CW : GL_CCW);
-    if (p.color_target && p.color_target->blend) {
-      const auto& b = *p.color_target->blend;
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(gl_blend_factor(b.color.src_factor), gl_blend_factor(b.color.dst_factor),
-                          gl_blend_factor(b.alpha.src_factor), gl_blend_factor(b.alpha.dst_factor));
-      glBlendEquationSeparate(gl_blend_operation(b.color.operation), gl_blend_operation(b.alpha.operation));
-    } else {
-      glDisable(GL_BLEND);
-    }
-    const auto mask = p.color_target ? p.color_target->write_mask : color_write_none;
-    glColorMask(mask.contains(ColorWrite::Red), mask.contains(ColorWrite::Green), mask.contains(ColorWrite::Blue),
-                mask.contains(ColorWrite::Alpha));
-    if (p.depth_stencil) {
-      const auto& ds = *p.depth_stencil;
-      glEnable(GL_STENCIL_TEST);
-      glStencilOpSeparate(GL_FRONT, gl_stencil_operation(ds.stencil_front.fail_op),
-                          gl_stencil_operation(ds.stencil_front.depth_fail_op),
-                          gl_stencil_operation(ds.stencil_front.pass_op));
-      glStencilOpSeparate(GL_BACK, gl_stencil_operation(ds.stencil_back.fail_op),
-                          gl_stencil_operation(ds.stencil_back.depth_fail_op),
-                          gl_stencil_operation(ds.stencil_back.pass_op));
-      glStencilMask(ds.stencil_write_mask);
-      apply_stencil_reference();
-      if (has_depth(ds.format)) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(detail::gl_compare(ds.depth_compare));
-        glDepthMask(ds.depth_write_enabled ? GL_TRUE : GL_FALSE);
-      } else {
-        glDisable(GL_DEPTH_TEST);
-      }
-    } else {
-      glDisable(GL_STENCIL_TEST);
-      glDisable(GL_DEPTH_TEST);
-    }
-    bindings_dirty_ = true;
-    vertices_dirty_ = true;
+    apply(fixed_function_of(p, stencil_reference_));
+    if (!same_vertex_layout) vertices_dirty_ = true;
   }
 
   void operator()(const detail::SetBindGroup& c) {
+    ++device_.counters.bind_group_changes;
     groups_[c.index] = {c.group, c.dynamic_offsets};
     bindings_dirty_ = true;
   }
@@ -470,6 +589,12 @@ public:
   void operator()(const detail::SetVertexBuffer& c) {
     vertex_buffers_[c.slot] = {c.buffer, c.offset};
     vertices_dirty_ = true;
+  }
+
+  void operator()(const detail::SetIndexBuffer& c) {
+    index_buffer_ = c.buffer;
+    index_format_ = c.format;
+    index_offset_ = c.offset;
   }
 
   void operator()(const detail::SetViewport& c) {
@@ -481,18 +606,46 @@ public:
   }
 
   void operator()(const detail::SetStencilReference& c) {
+    ++device_.counters.stencil_reference_changes;
     stencil_reference_ = c.reference;
-    if (pipeline_ && pipeline_->depth_stencil) apply_stencil_reference();
+    if (pipeline_) apply(fixed_function_of(*pipeline_, stencil_reference_));
   }
 
   void operator()(const detail::Draw& c) {
     const auto& p = *pipeline_;
-    if (bindings_dirty_) bind_resources(p);
-    if (vertices_dirty_) bind_vertices(p);
-    const GLenum mode = p.primitive.topology == PrimitiveTopology::TriangleList ? GL_TRIANGLES : GL_TRIANGLE_STRIP;
-    glDrawArraysInstanced(mode, static_cast<GLint>(c.first_vertex), static_cast<GLsizei>(c.vertex_count),
+    prepare_draw(p);
+    glDrawArraysInstanced(mode_of(p), static_cast<GLint>(c.first_vertex), static_cast<GLsizei>(c.vertex_count),
                           static_cast<GLsizei>(c.instance_count));
+    ++device_.counters.draw_calls;
     device_.check_gl("draw");
+  }
+
+  void operator()(const detail::DrawIndexed& c) {
+    const auto& p = *pipeline_;
+    prepare_draw(p);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_buffer_->id);
+    const bool wide = index_format_ == IndexFormat::Uint32;
+    const bool restart = p.primitive.topology == PrimitiveTopology::TriangleStrip;
+    if (restart != restart_enabled_) {
+      if (restart) {
+        glEnable(GL_PRIMITIVE_RESTART);
+      } else {
+        glDisable(GL_PRIMITIVE_RESTART);
+      }
+      restart_enabled_ = restart;
+    }
+    if (restart) {
+      const GLuint index = wide ? 0xFFFFFFFFu : 0xFFFFu;
+      if (restart_index_ != index) glPrimitiveRestartIndex(index);
+      restart_index_ = index;
+    }
+    const std::uint64_t offset = index_offset_ + std::uint64_t{c.first_index} * (wide ? 4 : 2);
+    glDrawElementsInstancedBaseVertex(mode_of(p), static_cast<GLsizei>(c.index_count),
+                                      wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                      reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset)),
+                                      static_cast<GLsizei>(c.instance_count), c.base_vertex);
+    ++device_.counters.draw_calls;
+    device_.check_gl("draw_indexed");
   }
 
   void operator()(const detail::CopyTextureToBuffer& c) {
@@ -522,6 +675,24 @@ private:
     std::shared_ptr<detail::BufferState> buffer;
     std::uint64_t offset = 0;
   };
+  struct BoundRange {
+    GLuint buffer = 0;
+    std::uint64_t offset = 0, size = 0;
+    friend bool operator==(const BoundRange&, const BoundRange&) = default;
+  };
+  struct BoundTexture {
+    GLuint texture = 0, sampler = 0;
+    friend bool operator==(const BoundTexture&, const BoundTexture&) = default;
+  };
+
+  static GLenum mode_of(const detail::RenderPipelineState& p) {
+    return p.primitive.topology == PrimitiveTopology::TriangleList ? GL_TRIANGLES : GL_TRIANGLE_STRIP;
+  }
+
+  void prepare_draw(const detail::RenderPipelineState& p) {
+    if (bindings_dirty_) bind_resources(p);
+    if (vertices_dirty_) bind_vertices(p);
+  }
 
   void end_pass() {
     if (framebuffer_ == 0) return;
@@ -530,12 +701,61 @@ private:
     framebuffer_ = 0;
   }
 
-  void apply_stencil_reference() {
-    const auto& ds = *pipeline_->depth_stencil;
-    glStencilFuncSeparate(GL_FRONT, detail::gl_compare(ds.stencil_front.compare),
-                          static_cast<GLint>(stencil_reference_), ds.stencil_read_mask);
-    glStencilFuncSeparate(GL_BACK, detail::gl_compare(ds.stencil_back.compare),
-                          static_cast<GLint>(stencil_reference_), ds.stencil_read_mask);
+  // Issues the groups of `want` that differ from what GL was last told.
+  void apply(const FixedFunction& want) {
+    const std::optional<FixedFunction> had = applied_;
+    auto changed = [&](auto member) { return !had || !((*had).*member == want.*member); };
+    if (changed(&FixedFunction::cull)) {
+      ++device_.counters.fixed_function_changes;
+      if (want.cull.enabled) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(want.cull.face);
+      } else {
+        glDisable(GL_CULL_FACE);
+      }
+      glFrontFace(want.cull.front);
+    }
+    if (changed(&FixedFunction::blend)) {
+      ++device_.counters.fixed_function_changes;
+      if (want.blend.enabled) {
+        glEnable(GL_BLEND);
+        const auto& f = want.blend.factors;
+        glBlendFuncSeparate(f[0], f[1], f[2], f[3]);
+        glBlendEquationSeparate(want.blend.equations[0], want.blend.equations[1]);
+      } else {
+        glDisable(GL_BLEND);
+      }
+    }
+    if (changed(&FixedFunction::color_mask)) {
+      ++device_.counters.fixed_function_changes;
+      const auto& m = want.color_mask;
+      glColorMask(m[0], m[1], m[2], m[3]);
+    }
+    if (changed(&FixedFunction::stencil)) {
+      ++device_.counters.fixed_function_changes;
+      const auto& st = want.stencil;
+      if (st.enabled) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilOpSeparate(GL_FRONT, st.front_ops[0], st.front_ops[1], st.front_ops[2]);
+        glStencilOpSeparate(GL_BACK, st.back_ops[0], st.back_ops[1], st.back_ops[2]);
+        glStencilMask(st.write_mask);
+        glStencilFuncSeparate(GL_FRONT, st.front_compare, st.reference, st.read_mask);
+        glStencilFuncSeparate(GL_BACK, st.back_compare, st.reference, st.read_mask);
+      } else {
+        glDisable(GL_STENCIL_TEST);
+      }
+    }
+    if (changed(&FixedFunction::depth)) {
+      ++device_.counters.fixed_function_changes;
+      if (want.depth.enabled) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(want.depth.compare);
+        glDepthMask(want.depth.write);
+      } else {
+        glDisable(GL_DEPTH_TEST);
+      }
+    }
+    applied_ = want;
   }
 
   void bind_resources(const detail::RenderPipelineState& p) {
@@ -546,8 +766,12 @@ private:
         if (r.binding == slot.binding) {
           std::uint64_t offset = r.offset;
           if (r.dynamic) offset += bound.dynamic_offsets[dynamic_index];
-          glBindBufferRange(GL_UNIFORM_BUFFER, slot.point, r.buffer->id, static_cast<GLintptr>(offset),
-                            static_cast<GLsizeiptr>(r.size));
+          const BoundRange range{r.buffer->id, offset, r.size};
+          if (slot.point >= uniform_points_.size() || uniform_points_[slot.point] != range) {
+            glBindBufferRange(GL_UNIFORM_BUFFER, slot.point, r.buffer->id, static_cast<GLintptr>(offset),
+                              static_cast<GLsizeiptr>(r.size));
+            if (slot.point < uniform_points_.size()) uniform_points_[slot.point] = range;
+          }
           break;
         }
         if (r.dynamic) ++dynamic_index;
@@ -555,9 +779,12 @@ private:
     }
     for (const auto& slot : p.textures) {
       const auto& group = *groups_[slot.group].group;
+      const BoundTexture bound{group.find(slot.binding)->texture->id, group.find(slot.sampler_binding)->sampler->id};
+      if (slot.unit < texture_units_.size() && texture_units_[slot.unit] == bound) continue;
       glActiveTexture(GL_TEXTURE0 + slot.unit);
-      glBindTexture(GL_TEXTURE_2D, group.find(slot.binding)->texture->id);
-      glBindSampler(slot.unit, group.find(slot.sampler_binding)->sampler->id);
+      glBindTexture(GL_TEXTURE_2D, bound.texture);
+      glBindSampler(slot.unit, bound.sampler);
+      if (slot.unit < texture_units_.size()) texture_units_[slot.unit] = bound;
     }
     bindings_dirty_ = false;
   }
@@ -588,8 +815,19 @@ private:
   std::shared_ptr<detail::RenderPipelineState> pipeline_;
   std::array<BoundGroup, 4> groups_;
   std::array<BoundVertexBuffer, 16> vertex_buffers_;
+  std::shared_ptr<detail::BufferState> index_buffer_;
+  IndexFormat index_format_ = IndexFormat::Uint32;
+  std::uint64_t index_offset_ = 0;
   std::uint32_t stencil_reference_ = 0;
   std::uint32_t enabled_attributes_ = 0;
+  std::optional<FixedFunction> applied_;
+  // What GL holds at each uniform binding point and texture unit during this replay.
+  std::array<BoundRange, 16> uniform_points_{};
+  std::array<BoundTexture, 32> texture_units_{};
+  // Unknown at first: GL keeps both from the last replay.
+  std::optional<bool> restart_enabled_;
+  std::optional<GLuint> restart_index_;
+  bool program_bound_ = false;
   bool bindings_dirty_ = true;
   bool vertices_dirty_ = true;
 };

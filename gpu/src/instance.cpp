@@ -28,6 +28,16 @@ std::optional<std::string> environment(const char* name) {
   return std::string(value);
 }
 
+std::vector<TextureFormat> surface_formats_named(std::string_view list) {
+  std::vector<TextureFormat> formats;
+  while (!list.empty()) {
+    const std::size_t comma = std::min(list.find(','), list.size());
+    if (auto format = format_from_name(lower(list.substr(0, comma)))) formats.push_back(*format);
+    list.remove_prefix(std::min(comma + 1, list.size()));
+  }
+  return formats;
+}
+
 GLint gl_integer(GLenum name) {
   GLint value = 0;
   glGetIntegerv(name, &value);
@@ -301,6 +311,7 @@ InstanceDescriptor InstanceDescriptor::from_environment(Backend fallback) {
   }
   if (auto name = environment("GPU_ADAPTER_NAME")) d.adapter_name = lower(*name);
   if (auto validation = environment("GPU_VALIDATION")) d.validation = *validation == "1";
+  if (auto formats = environment("GPU_SURFACE_FORMATS")) d.surface_formats = surface_formats_named(*formats);
   return d;
 }
 
@@ -383,5 +394,6 @@ Queue Device::queue() const {
 
 void Device::on_uncaptured_error(ErrorCallback callback) { state_->on_error = std::move(callback); }
 std::uint64_t Device::error_count() const { return state_->error_count; }
+const DeviceCounters& Device::counters() const { return state_->counters; }
 
 }  // namespace gpu

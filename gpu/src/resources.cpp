@@ -24,6 +24,14 @@ const char* format_name(TextureFormat format) {
   return "unknown";
 }
 
+std::optional<TextureFormat> format_from_name(std::string_view name) {
+  for (auto format : {TextureFormat::Undefined, TextureFormat::Rgba8Unorm, TextureFormat::Rgba8UnormSrgb,
+                      TextureFormat::Bgra8Unorm, TextureFormat::Bgra8UnormSrgb, TextureFormat::R8Unorm,
+                      TextureFormat::Stencil8, TextureFormat::Depth24PlusStencil8})
+    if (name == format_name(format)) return format;
+  return std::nullopt;
+}
+
 TextureFormat remove_srgb_suffix(TextureFormat format) {
   switch (format) {
     case TextureFormat::Rgba8UnormSrgb: return TextureFormat::Rgba8Unorm;
@@ -622,6 +630,8 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
   }
   if (d.vertex.buffers.size() > device.limits.max_vertex_buffers || attributes > device.limits.max_vertex_attributes)
     return fail("too many vertex buffers or attributes");
+  if (d.primitive.strip_index_format && d.primitive.topology != PrimitiveTopology::TriangleStrip)
+    return fail("a strip index format needs a strip topology");
 
   device.context->use();
   auto state = std::make_shared<detail::RenderPipelineState>();

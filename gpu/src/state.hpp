@@ -70,6 +70,7 @@ struct DeviceState {
   bool validation = false;
   ErrorCallback on_error;
   std::uint64_t error_count = 0;
+  DeviceCounters counters;
   std::map<SamplerKey, Sampler> samplers;
 
   void report(ErrorKind kind, std::string message);
@@ -169,6 +170,7 @@ struct RenderPipelineState {
 
 struct SurfaceState {
   SDL_Window* window = nullptr;
+  std::optional<std::vector<TextureFormat>> offered_formats;  // the instance's override
   std::shared_ptr<DeviceState> device;  // set by configure
   SurfaceConfiguration config;
   Texture texture;  // the one surface texture, made by configure
@@ -207,8 +209,17 @@ struct SetViewport {
 struct SetStencilReference {
   std::uint32_t reference = 0;
 };
+struct SetIndexBuffer {
+  std::shared_ptr<BufferState> buffer;
+  IndexFormat format = IndexFormat::Uint32;
+  std::uint64_t offset = 0;
+};
 struct Draw {
   std::uint32_t vertex_count = 0, instance_count = 1, first_vertex = 0;
+};
+struct DrawIndexed {
+  std::uint32_t index_count = 0, instance_count = 1, first_index = 0;
+  std::int32_t base_vertex = 0;
 };
 struct CopyTextureToBuffer {
   std::shared_ptr<TextureState> texture;
@@ -220,7 +231,8 @@ struct CopyTextureToBuffer {
 };
 
 using Command = std::variant<BeginPass, EndPass, SetPipeline, SetBindGroup, SetVertexBuffer,
-                             SetViewport, SetStencilReference, Draw, CopyTextureToBuffer>;
+                             SetViewport, SetStencilReference, SetIndexBuffer, Draw, DrawIndexed,
+                             CopyTextureToBuffer>;
 
 struct CommandList {
   std::shared_ptr<DeviceState> device;
@@ -241,8 +253,13 @@ struct EncoderState {
   TextureFormat pass_depth_stencil_format = TextureFormat::Undefined;
   std::shared_ptr<RenderPipelineState> pipeline;
   std::array<std::shared_ptr<BindGroupState>, 4> groups;
+  std::array<std::vector<std::uint32_t>, 4> group_offsets;
+  std::optional<std::uint32_t> stencil_reference;
   std::array<std::uint64_t, 16> vertex_buffer_sizes{};  // bytes after the bound offset
   std::array<bool, 16> vertex_buffer_set{};
+  bool index_buffer_set = false;
+  IndexFormat index_format = IndexFormat::Uint32;
+  std::uint64_t index_buffer_size = 0;  // bytes after the bound offset
 
   void end_pass();
 };

@@ -25,6 +25,7 @@ std::expected<Surface, Error> Instance::create_surface(SDL_Window* window) const
   Surface surface;
   surface.state_ = std::make_shared<detail::SurfaceState>();
   surface.state_->window = window;
+  surface.state_->offered_formats = state_->descriptor.surface_formats;
   return surface;
 }
 
@@ -39,6 +40,7 @@ SurfaceCapabilities Surface::get_capabilities(const Adapter& adapter) const {
   // first, as platforms tend to prefer them.
   c.formats = {TextureFormat::Bgra8UnormSrgb, TextureFormat::Bgra8Unorm, TextureFormat::Rgba8UnormSrgb,
                TextureFormat::Rgba8Unorm};
+  if (state_->offered_formats) c.formats = *state_->offered_formats;
   c.present_modes = {PresentMode::Fifo, PresentMode::Immediate};
   c.alpha_modes = {CompositeAlphaMode::Opaque};
   c.usages = Flags<TextureUsage>(TextureUsage::RenderAttachment) | TextureUsage::CopySrc | TextureUsage::CopyDst |

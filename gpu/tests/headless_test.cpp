@@ -797,23 +797,33 @@ TEST_F(Gpu, AdapterNameMustMatch) {
 }
 
 TEST(InstanceSettings, ReadFromTheEnvironment) {
-  const char* names[] = {"GPU_BACKEND", "GPU_POWER_PREFERENCE", "GPU_ADAPTER_NAME", "GPU_VALIDATION"};
+  const char* names[] = {"GPU_BACKEND", "GPU_POWER_PREFERENCE", "GPU_ADAPTER_NAME", "GPU_VALIDATION",
+                         "GPU_SURFACE_FORMATS"};
   for (const char* name : names) unsetenv(name);
   auto plain = gpu::InstanceDescriptor::from_environment(gpu::Backend::Window);
   EXPECT_EQ(plain.backend, gpu::Backend::Window);
   EXPECT_EQ(plain.power_preference, gpu::PowerPreference::None);
   EXPECT_FALSE(plain.adapter_name);
   EXPECT_FALSE(plain.validation);
+  EXPECT_FALSE(plain.surface_formats);
   setenv("GPU_BACKEND", "Headless", 1);
   setenv("GPU_POWER_PREFERENCE", "high", 1);
   setenv("GPU_ADAPTER_NAME", "LLVMpipe", 1);
   setenv("GPU_VALIDATION", "1", 1);
+  setenv("GPU_SURFACE_FORMATS", "Rgba8Unorm-srgb,nonsense,bgra8unorm", 1);
   auto set = gpu::InstanceDescriptor::from_environment(gpu::Backend::Window);
   for (const char* name : names) unsetenv(name);
   EXPECT_EQ(set.backend, gpu::Backend::Headless);
   EXPECT_EQ(set.power_preference, gpu::PowerPreference::HighPerformance);
   EXPECT_EQ(set.adapter_name, "llvmpipe");
   EXPECT_TRUE(set.validation);
+  const std::vector<gpu::TextureFormat> named = {gpu::TextureFormat::Rgba8UnormSrgb, gpu::TextureFormat::Bgra8Unorm};
+  EXPECT_EQ(set.surface_formats, named);
+  setenv("GPU_SURFACE_FORMATS", "", 1);
+  auto none = gpu::InstanceDescriptor::from_environment(gpu::Backend::Window);
+  unsetenv("GPU_SURFACE_FORMATS");
+  ASSERT_TRUE(none.surface_formats);
+  EXPECT_TRUE(none.surface_formats->empty());
 }
 
 // Two devices on one thread keep their GL objects apart.
@@ -838,6 +848,131 @@ TEST_F(Gpu, TwoDevicesOnOneThread) {
   EXPECT_TRUE(near_pixel(pixel_at(queue.read_rgba(mine), size, 1, 1), {255, 0, 0, 255}, 0));
   EXPECT_TRUE(near_pixel(pixel_at(other_device->queue().read_rgba(theirs), size, 1, 1), {0, 0, 255, 255}, 0));
   EXPECT_EQ(other_device->error_count(), 0u);
+}
+
+// Two quads drawn as one indexed strip with a restart index between them: nothing is drawn
+// between the quads, for both index formats.
+TEST_F(Gpu, IndexedStripsRestartBetweenPieces) {
+  for (gpu::IndexFormat format : {gpu::IndexFormat::Uint16, gpu::IndexFormat::Uint32}) {
+    const bool wide = format == gpu::IndexFormat::Uint32;
+    SCOPED_TRACE(wide ? "uint32" : "uint16");
+    auto target = make_texture(8, 4);
+    clear(target, {0, 0, 0, 1});
+    SolidOptions o;
+    o.primitive.topology = gpu::PrimitiveTopology::TriangleStrip;
+    o.primitive.strip_index_format = format;
+    auto pipeline = solid_pipeline(o);
+    // Left quad over x ∈ [−1, −0.5], right quad over x ∈ [0.5, 1].
+    auto buffer = vertices({-1, -1, -1, 1, -0.5f, -1, -0.5f, 1, 0.5f, -1, 0.5f, 1, 1, -1, 1, 1});
+    const std::uint32_t restart = wide ? 0xFFFFFFFFu : 0xFFFFu;
+    const std::vector<std::uint32_t> indices = {0, 1, 2, 3, restart, 4, 5, 6, 7};
+    std::vector<std::uint8_t> bytes;
+    for (std::uint32_t i : indices) {
+      for (std::size_t b = 0; b < (wide ? 4u : 2u); ++b) bytes.push_back(static_cast<std::uint8_t>(i >> (8 * b)));
+    }
+    bytes.resize((bytes.size() + 3) / 4 * 4, 0);
+    auto index_buffer = make_buffer(bytes.size(), gpu::BufferUsage::Index | gpu::BufferUsage::CopyDst);
+    queue.write_buffer(index_buffer, 0, bytes);
+
+    auto encoder = device.create_command_encoder();
+    {
+      auto pass = encoder.begin_render_pass(pass_on(target));
+      pass.set_pipeline(pipeline);
+      pass.set_bind_group(0, color_group({0, 1, 0, 1}));
+      pass.set_vertex_buffer(0, buffer);
+      pass.set_index_buffer(index_buffer, format);
+      pass.draw_indexed(static_cast<std::uint32_t>(indices.size()));
+    }
+    queue.submit({encoder.finish()});
+    const auto rgba = queue.read_rgba(target);
+    EXPECT_TRUE(near_pixel(pixel_at(rgba, 8, 0, 2), {0, 255, 0, 255}, 0));
+    EXPECT_TRUE(near_pixel(pixel_at(rgba, 8, 7, 2), {0, 255, 0, 255}, 0));
+    for (std::uint32_t x = 2; x < 6; ++x) EXPECT_TRUE(near_pixel(pixel_at(rgba, 8, x, 1), {0, 0, 0, 255}, 0)) << x;
+  }
+}
+
+// Setting what a pass already holds records nothing; a pipeline that shares the program and
+// all but the blend of the last one changes only the blend in GL, and the picture shows it.
+TEST_F(Gpu, StateAlreadySetIsNotSentAgain) {
+  auto target = make_texture(size, size);
+  clear(target, {0, 0, 1, 1});
+  auto opaque = solid_pipeline();
+  SolidOptions o;
+  const gpu::BlendComponent add{gpu::BlendFactor::One, gpu::BlendFactor::One, gpu::BlendOperation::Add};
+  o.blend = gpu::BlendState{add, add};
+  auto additive = solid_pipeline(o);
+  auto group = color_group({1, 0, 0, 1});
+  auto buffer = vertices(full_quad);
+  const gpu::DeviceCounters before = device.counters();
+  auto encoder = device.create_command_encoder();
+  {
+    auto pass = encoder.begin_render_pass(pass_on(target));
+    pass.set_vertex_buffer(0, buffer);
+    for (int i = 0; i < 2; ++i) {
+      pass.set_pipeline(opaque);
+      pass.set_bind_group(0, group);
+      pass.draw(6);
+    }
+    pass.set_pipeline(additive);
+    pass.set_bind_group(0, color_group({0, 1, 0, 1}));
+    pass.draw(6);
+  }
+  queue.submit({encoder.finish()});
+  const gpu::DeviceCounters sent = device.counters() - before;
+  EXPECT_EQ(sent.draw_calls, 3u);
+  EXPECT_EQ(sent.pipeline_changes, 2u);
+  EXPECT_EQ(sent.bind_group_changes, 2u);
+  // Both pipelines run one program; the second changes only the blend of five state groups.
+  EXPECT_EQ(sent.program_switches, 1u);
+  EXPECT_EQ(sent.fixed_function_changes, 6u);
+  // Red replaced the blue, then green was added.
+  EXPECT_TRUE(near_pixel(pixel_at(queue.read_rgba(target), size, 2, 2), {255, 255, 0, 255}, 0));
+  // A later submission starts from what GL holds, whatever the cache of the last one knew.
+  draw_solid(target, opaque, color_group({0, 0, 1, 1}), full_quad, 6);
+  EXPECT_TRUE(near_pixel(pixel_at(queue.read_rgba(target), size, 2, 2), {0, 0, 255, 255}, 0));
+}
+
+// Indexed draws are refused without an index buffer, past its end, and for strips whose
+// pipeline names another index format; a strip index format is refused on a list pipeline.
+TEST_F(Gpu, IndexedDrawMisuseIsRefused) {
+  SolidOptions strips;
+  strips.primitive.topology = gpu::PrimitiveTopology::TriangleStrip;
+  strips.primitive.strip_index_format = gpu::IndexFormat::Uint16;
+  struct Case {
+    const char* name;
+    bool bind_indices;
+    gpu::IndexFormat format;
+    bool strip_pipeline;
+    std::uint32_t count;
+  };
+  const Case cases[] = {
+      {"no index buffer", false, gpu::IndexFormat::Uint32, false, 3},
+      {"past the end", true, gpu::IndexFormat::Uint32, false, 5},
+      {"other strip format", true, gpu::IndexFormat::Uint32, true, 3},
+  };
+  auto target = make_texture(size, size);
+  auto buffer = vertices(full_quad);
+  auto index_buffer = make_buffer(16, gpu::BufferUsage::Index | gpu::BufferUsage::CopyDst);
+  for (const Case& c : cases) {
+    const std::uint64_t errors_before = device.error_count();
+    auto pipeline = c.strip_pipeline ? solid_pipeline(strips) : solid_pipeline();
+    auto encoder = device.create_command_encoder();
+    {
+      auto pass = encoder.begin_render_pass(pass_on(target));
+      pass.set_pipeline(pipeline);
+      pass.set_bind_group(0, color_group({1, 1, 1, 1}));
+      pass.set_vertex_buffer(0, buffer);
+      if (c.bind_indices) pass.set_index_buffer(index_buffer, c.format);
+      pass.draw_indexed(c.count);
+    }
+    queue.submit({encoder.finish()});
+    EXPECT_EQ(device.error_count(), errors_before + 1) << c.name;
+    ++expected_errors;
+  }
+  SolidOptions list;
+  list.primitive.strip_index_format = gpu::IndexFormat::Uint32;
+  EXPECT_FALSE(solid_pipeline(list));
+  ++expected_errors;
 }
 
 }  // namespace

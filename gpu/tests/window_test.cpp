@@ -173,4 +173,26 @@ TEST_F(Window, ObjectsOutliveTheirWindow) {
   adapter = {};
 }
 
+// An instance told to offer other surface formats offers exactly those; with none there is no
+// default configuration.
+TEST_F(Window, InstanceChoosesTheOfferedSurfaceFormats) {
+  const std::vector<std::vector<gpu::TextureFormat>> offers = {
+      {gpu::TextureFormat::Rgba8UnormSrgb, gpu::TextureFormat::Bgra8Unorm},
+      {},
+  };
+  for (const auto& offer : offers) {
+    gpu::InstanceDescriptor descriptor;
+    descriptor.backend = gpu::Backend::Window;
+    descriptor.surface_formats = offer;
+    auto restricted = gpu::Instance::create(descriptor)->create_surface(window);
+    ASSERT_TRUE(restricted);
+    EXPECT_EQ(restricted->get_capabilities(adapter).formats, offer);
+    auto config = restricted->get_default_config(adapter, width, height);
+    EXPECT_EQ(config.has_value(), !offer.empty());
+    if (config) {
+      EXPECT_EQ(config->format, offer.front());
+    }
+  }
+}
+
 }  // namespace

@@ -81,7 +81,7 @@ class InterfaceFrame {
         ++draws;
       }
       if (shape.stroke) {
-        canvas.stroke_path_internal(shape.path, paints_[1], true, shape.fill ? outline_ : graph_line_);
+        canvas.stroke_path_internal(shape.path, stroke_paint(), true, stroke_of(shape));
         ++draws;
       }
     }
@@ -90,6 +90,12 @@ class InterfaceFrame {
 
   // The menu viewport: a half-pixel horizontal offset, as the game's letterboxing gives.
   static constexpr Transform2D viewport{1.0f, 0.0f, 0.0f, 1.0f, 0.5f, 0.0f};
+
+  // What `record` draws, for peers that draw the same frame another way.
+  const std::vector<Shape>& shapes() const { return shapes_; }
+  const PaintFlavor& paint(int index) const { return paints_[index]; }
+  const PaintFlavor& stroke_paint() const { return paints_[1]; }
+  const StrokeSettings& stroke_of(const Shape& shape) const { return shape.fill ? outline_ : graph_line_; }
 
  private:
   std::vector<Shape> shapes_;

@@ -247,6 +247,27 @@ TEST(Canvas, GradientStripLifetimeOverFrames) {
   EXPECT_EQ(canvas.images().size(), 0u);
 }
 
+// A discarded frame reaches no back end, and leaves nothing behind that a shown frame would have
+// cleared: many discarded frames keep one gradient strip at most and no vertices.
+TEST(Canvas, DiscardedFramesDrawNothingAndLeaveNothing) {
+  TestCanvas canvas{Void{}};
+  const std::vector<Vertex> tri{Vertex(0, 0, 0, 0), Vertex(1, 0, 0, 0), Vertex(0, 1, 0, 0)};
+  const PaintFlavor gradient{
+      PaintFlavor::RadialGradient{{0, 0}, 0, 1, MultiStopGradient({{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}})}};
+  canvas.set_size(100, 100, 1.0f);
+  for (int frame = 0; frame < 100; ++frame) {
+    canvas.clear_rect({0, 0}, {100, 100}, {0, 0, 0, 1});
+    canvas.render_triangles(tri, Transform2D::identity(), gradient, GlyphTexture::none());
+    canvas.discard_frame();
+    EXPECT_TRUE(canvas.commands().empty());
+    EXPECT_TRUE(canvas.verts().empty());
+    EXPECT_LE(canvas.images().size(), 1u);
+  }
+  EXPECT_TRUE(canvas.renderer().log().frames.empty());
+  canvas.discard_frame();  // a frame without the gradient lets its strip go
+  EXPECT_EQ(canvas.images().size(), 0u);
+}
+
 // A back end that only counts, to see what the canvas does when it goes away.
 struct CountingBackend {
   using Image = int;

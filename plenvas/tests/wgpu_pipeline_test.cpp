@@ -79,6 +79,8 @@ TEST(PipelineState, EveryMemberTakesPartInEquality) {
       {"depth buffer", [](PipelineState& k) { k.depth_buffer = true; }},
       {"depth mode", [](PipelineState& k) { k.depth_mode = DepthMode::Test; }},
       {"shader type", [](PipelineState& k) { k.shader_type = ShaderType::FillColor; }},
+      {"parameter role", [](PipelineState& k) { k.param_role = 1; }},
+      {"may discard", [](PipelineState& k) { k.may_discard = false; }},
   };
   for (const auto& [name, change] : changes) {
     PipelineState changed = base;

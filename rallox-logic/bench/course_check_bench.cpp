@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_plans.hpp"
 #include "rallox_logic/course_editor.hpp"
 #include "rallox_logic/rules.hpp"
 #include "rallox_logic/track_plan.hpp"
@@ -10,33 +11,10 @@
 namespace {
 
 using namespace rallox_logic;
-using track_plan::Curve;
-using track_plan::Segment;
-using track_plan::Straight;
 
 CourseEditor starter() { return CourseEditor::starter("Bench"); }
 
-// Forty segments in eight bends of five: a long straight with a ground and items, a left kink, a
-// short straight with a puddle, a wide right-hander and a short straight. Each bend turns 45° in
-// all, so the loop closes.
-CourseEditor forty_segments() {
-  CourseEditor editor;
-  editor.plan = TrackPlan("Forty");
-  const SectionGround grounds[] = {SectionGround::Speed, SectionGround::Ice, SectionGround::Water,
-                                   SectionGround::Slippery};
-  for (int bend = 0; bend < 8; ++bend) {
-    auto& segments = editor.plan.segments;
-    segments.push_back({Straight{30, grounds[bend % 4]},
-                        5,
-                        {{ItemKind::Cone, 24, -6}, {ItemKind::Tires, 18, 6}, {ItemKind::Boost, 12, 0},
-                         {ItemKind::Pillar, 6, -7}}});
-    segments.push_back({Curve{Side::Left, 45, 10}, 4, {}});
-    segments.push_back({Straight{12, std::nullopt}, 4, {{ItemKind::Mud, 6, 3}}});
-    segments.push_back({Curve{Side::Right, 90, 10}, 4, {}});
-    segments.push_back({Straight{6, std::nullopt}, 3, {{ItemKind::Lava, 3, -3}}});
-  }
-  return editor;
-}
+CourseEditor forty_segments() { return bench::forty_segments(); }
 
 void BM_Check(benchmark::State& state, CourseEditor (*make)()) {
   const CourseEditor editor = make();

@@ -262,8 +262,13 @@ public:
                          std::optional<std::uint64_t> size = std::nullopt);
   void set_viewport(float x, float y, float width, float height, float min_depth, float max_depth);
   void set_stencil_reference(std::uint32_t reference);
+  void set_index_buffer(const Buffer& buffer, IndexFormat format, std::uint64_t offset = 0,
+                        std::optional<std::uint64_t> size = std::nullopt);
   void draw(std::uint32_t vertex_count, std::uint32_t instance_count = 1,
             std::uint32_t first_vertex = 0);
+  // Vertices chosen by the bound index buffer; each index is offset by `base_vertex`.
+  void draw_indexed(std::uint32_t index_count, std::uint32_t instance_count = 1,
+                    std::uint32_t first_index = 0, std::int32_t base_vertex = 0);
   void end();
 
   std::shared_ptr<detail::EncoderState> encoder_;
@@ -298,6 +303,29 @@ public:
 
 using ErrorCallback = std::function<void(ErrorKind, std::string_view message)>;
 
+// What submitted command buffers asked of GL, summed since the device was made: benchmarks and
+// tests read the difference over the work they submit. Setting the state that is already in
+// place records nothing and is not counted.
+struct DeviceCounters {
+  std::uint64_t draw_calls = 0;
+  std::uint64_t pipeline_changes = 0;
+  std::uint64_t bind_group_changes = 0;
+  std::uint64_t stencil_reference_changes = 0;
+  // GL calls that switch the program or fixed-function state (cull, blend, colour mask,
+  // stencil, depth) when a pipeline is set; pipelines that share some of it skip those calls.
+  std::uint64_t program_switches = 0;
+  std::uint64_t fixed_function_changes = 0;
+
+  friend DeviceCounters operator-(const DeviceCounters& a, const DeviceCounters& b) {
+    return {a.draw_calls - b.draw_calls,
+            a.pipeline_changes - b.pipeline_changes,
+            a.bind_group_changes - b.bind_group_changes,
+            a.stencil_reference_changes - b.stencil_reference_changes,
+            a.program_switches - b.program_switches,
+            a.fixed_function_changes - b.fixed_function_changes};
+  }
+};
+
 struct DeviceDescriptor {
   std::string label;
   Limits required_limits;
@@ -325,6 +353,7 @@ public:
   void on_uncaptured_error(ErrorCallback callback);
   // How many errors were reported since the device was made.
   std::uint64_t error_count() const;
+  const DeviceCounters& counters() const;
 
   explicit operator bool() const { return state_ != nullptr; }
   std::shared_ptr<detail::DeviceState> state_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace gpu {
@@ -25,6 +26,8 @@ enum class TextureFormat : std::uint8_t {
 
 // "rgba8unorm", "bgra8unorm-srgb", ...
 const char* format_name(TextureFormat format);
+// The format of a name that format_name gives; none for any other text.
+std::optional<TextureFormat> format_from_name(std::string_view name);
 // The linear format an sRGB format stores the same bytes in; other formats map to themselves.
 TextureFormat remove_srgb_suffix(TextureFormat format);
 bool is_srgb(TextureFormat format);
@@ -52,6 +55,7 @@ enum class BufferUsage : std::uint32_t {
   MapRead = 1,
   CopySrc = 4,
   CopyDst = 8,
+  Index = 16,
   Vertex = 32,
   Uniform = 64,
 };
@@ -140,6 +144,7 @@ struct AdapterInfo {
 //   GPU_POWER_PREFERENCE  "none", "low" or "high"
 //   GPU_ADAPTER_NAME      text the adapter's name must contain (compared in lower case)
 //   GPU_VALIDATION        "0" turns the per-command GL error checks off, "1" on
+//   GPU_SURFACE_FORMATS   the surface formats to offer, comma-separated names ("" offers none)
 struct InstanceDescriptor {
   Backend backend = Backend::Window;
   PowerPreference power_preference = PowerPreference::None;
@@ -149,6 +154,10 @@ struct InstanceDescriptor {
   // Lowers every limit the adapter reports to at most these values, to try out how callers cope
   // with weaker hardware.
   std::optional<Limits> adapter_limit_cap;
+  // Surfaces offer exactly these formats, in this order, instead of the ones the window back end
+  // can show, to try out how callers cope with other platforms; an empty list offers none, so the
+  // surface has no default configuration. Unknown names in GPU_SURFACE_FORMATS are skipped.
+  std::optional<std::vector<TextureFormat>> surface_formats;
 
   static InstanceDescriptor from_environment(Backend fallback);
 };
@@ -218,20 +227,26 @@ struct VertexAttribute {
   VertexFormat format = VertexFormat::Float32;
   std::uint64_t offset = 0;
   std::uint32_t shader_location = 0;
+  friend bool operator==(const VertexAttribute&, const VertexAttribute&) = default;
 };
 
 struct VertexBufferLayout {
   std::uint64_t array_stride = 0;
   VertexStepMode step_mode = VertexStepMode::Vertex;
   std::vector<VertexAttribute> attributes;
+  friend bool operator==(const VertexBufferLayout&, const VertexBufferLayout&) = default;
 };
 
 enum class PrimitiveTopology : std::uint8_t { TriangleList, TriangleStrip };
+enum class IndexFormat : std::uint8_t { Uint16, Uint32 };
 enum class FrontFace : std::uint8_t { Ccw, Cw };
 enum class CullMode : std::uint8_t { None, Front, Back };
 
 struct PrimitiveState {
   PrimitiveTopology topology = PrimitiveTopology::TriangleList;
+  // For indexed strips: the format whose largest value (0xFFFF, 0xFFFFFFFF) ends one strip
+  // and starts the next. Must match the bound index buffer's format.
+  std::optional<IndexFormat> strip_index_format;
   FrontFace front_face = FrontFace::Ccw;
   CullMode cull_mode = CullMode::None;
 };

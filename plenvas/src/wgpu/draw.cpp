@@ -1,12 +1,22 @@
-// One frame of the GPU back end: vertex upload, render passes per target, a pipeline and a bind
-// group per draw, the stencil recipes of every command kind, and the uniform upload at the end.
+// One frame of the GPU back end, in three steps:
+//   plan    every command becomes draws by the stencil recipe of its kind; each draw is a
+//           vertex range with the GPU state it needs, and the batcher files it into a batch of
+//           draws that share one draw call (batching.hpp); parameter records go into pages and
+//           every vertex gets the slot of its command's record
+//   upload  vertices, their slots, the indices of merged batches and the parameter pages
+//   record  render passes per target, and per batch a pipeline, a bind group and one draw
 
+#include <plenvas/canvas/canvas.hpp>
+#include <plenvas/renderer/batching.hpp>
 #include <plenvas/renderer/wgpu.hpp>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
+#include <unordered_map>
 #include <variant>
 
 namespace plenvas {
@@ -28,6 +38,8 @@ struct TextureBinding {
 struct StencilSetting {
   StencilKey state;
   std::uint32_t reference = 0;
+
+  friend bool operator==(const StencilSetting&, const StencilSetting&) = default;
 };
 
 // Clear to a colour, or keep the target's contents.
@@ -80,19 +92,27 @@ std::pair<gpu::TextureView, gpu::Sampler> create_texture_view_and_sampler(gpu::D
   return {texture.create_view(), device.create_sampler(s)};
 }
 
+// The buffers every pass of a frame draws from.
+struct FrameBuffers {
+  gpu::Buffer vertices;
+  gpu::Buffer slots;
+  gpu::Buffer indices;
+  gpu::Buffer params;  // every page of the frame
+};
+
 class RenderPassBuilder {
  public:
   RenderPassBuilder(gpu::Device& device, gpu::Queue& queue, gpu::CommandEncoder& encoder,
                     const WGPURenderOutput& output, std::optional<gpu::Texture> output_stencil,
                     const gpu::BindGroupLayout& viewport_layout,
-                    std::unordered_map<gpu::Texture, gpu::Texture>& image_stencils, const gpu::Buffer& vertex_buffer,
+                    std::unordered_map<gpu::Texture, gpu::Texture>& image_stencils, const FrameBuffers& buffers,
                     bool depth_buffer, WGPUFrameStats& stats)
       : device_(device),
         queue_(queue),
         encoder_(encoder),
         viewport_layout_(viewport_layout),
         image_stencils_(image_stencils),
-        vertex_buffer_(vertex_buffer),
+        buffers_(buffers),
         stats_(stats),
         output_stencil_(std::move(output_stencil)),
         output_view_(output.view),
@@ -165,7 +185,9 @@ class RenderPassBuilder {
     }
     pass_ = encoder_.begin_render_pass(d);
     ++stats_.passes;
-    pass_->set_vertex_buffer(0, vertex_buffer_);
+    pass_->set_vertex_buffer(0, buffers_.vertices);
+    pass_->set_vertex_buffer(1, buffers_.slots);
+    pass_->set_index_buffer(buffers_.indices, gpu::IndexFormat::Uint32);
     pass_->set_viewport(0.0f, 0.0f, current_size_[0], current_size_[1], 0.0f, 1.0f);
     pass_->set_bind_group(0, viewport_group_);
     current_bind_group_.reset();
@@ -217,7 +239,7 @@ class RenderPassBuilder {
   gpu::CommandEncoder& encoder_;
   const gpu::BindGroupLayout& viewport_layout_;
   std::unordered_map<gpu::Texture, gpu::Texture>& image_stencils_;
-  const gpu::Buffer& vertex_buffer_;
+  const FrameBuffers& buffers_;
   WGPUFrameStats& stats_;
 
   std::optional<gpu::RenderPass> pass_;
@@ -235,111 +257,233 @@ class RenderPassBuilder {
   gpu::BindGroup viewport_group_;
 };
 
-// The frame's uniform records: one slot per distinct record, `slots_per_buffer` slots per buffer.
-class UniformStorage {
- public:
-  UniformStorage(gpu::Device& device, std::uint32_t stride) : device_(device), stride_(stride) {}
+// Records with the same bits pack to the same bytes; unlike ==, −0 and +0 differ and a NaN
+// equals itself.
+template <std::size_t N>
+bool same_bits(const std::array<float, N>& a, const std::array<float, N>& b) {
+  return std::memcmp(a.data(), b.data(), sizeof(a)) == 0;
+}
+bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+// Every field that UniformArray::from packs.
+bool same_bits(const Params& a, const Params& b) {
+  return same_bits(a.scissor_mat, b.scissor_mat) && same_bits(a.paint_mat, b.paint_mat) &&
+         same_bits(a.inner_col, b.inner_col) && same_bits(a.outer_col, b.outer_col) &&
+         same_bits(a.scissor_ext, b.scissor_ext) && same_bits(a.scissor_scale, b.scissor_scale) &&
+         same_bits(a.extent, b.extent) && same_bits(a.radius, b.radius) && same_bits(a.feather, b.feather) &&
+         same_bits(a.stroke_mult, b.stroke_mult) && same_bits(a.stroke_thr, b.stroke_thr) &&
+         same_bits(a.tex_type, b.tex_type) && a.shader_type == b.shader_type &&
+         a.glyph_texture_type == b.glyph_texture_type &&
+         same_bits(a.image_blur_filter_sigma, b.image_blur_filter_sigma) &&
+         same_bits(a.image_blur_filter_direction, b.image_blur_filter_direction) &&
+         same_bits(a.image_blur_filter_coeff, b.image_blur_filter_coeff);
+}
 
-  std::uint32_t slot_for(const Params& params) {
-    const UniformArray record = UniformArray::from(params);
-    auto [it, inserted] = slots_.try_emplace(record.bits(), 0);
-    if (!inserted) return it->second;
-    const auto slot = static_cast<std::uint32_t>(staging_.size() / stride_);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(record.values.data());
-    staging_.insert(staging_.end(), bytes, bytes + UniformArray::bytes);
-    staging_.resize(std::size_t{slot + 1} * stride_, 0);
-    it->second = slot;
-    return slot;
-  }
-
-  const gpu::Buffer& buffer(std::uint32_t number) {
-    while (buffers_.size() <= number) {
-      buffers_.push_back(device_.create_buffer({"Fragment Uniform Buffer",
-                                                std::uint64_t{stride_} * WGPURenderer::uniform_slots_per_buffer,
-                                                gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst}));
-    }
-    return buffers_[number];
-  }
-
-  std::uint32_t stride() const { return stride_; }
-
-  void upload(gpu::Queue& queue, WGPUFrameStats& stats) {
-    const std::size_t chunk = std::size_t{stride_} * WGPURenderer::uniform_slots_per_buffer;
-    for (std::size_t i = 0; i < buffers_.size(); ++i) {
-      const std::size_t begin = i * chunk;
-      if (begin >= staging_.size()) break;
-      const std::size_t size = std::min(chunk, staging_.size() - begin);
-      queue.write_buffer(buffers_[i], 0, std::span<const std::uint8_t>(staging_.data() + begin, size));
-      stats.uniform_bytes += size;
-    }
-    stats.uniform_records += slots_.size();
-    stats.uniform_buffers = buffers_.size();
-    staging_.clear();
-    slots_.clear();
-  }
-
- private:
-  gpu::Device& device_;
-  std::uint32_t stride_;
-  std::vector<gpu::Buffer> buffers_;
-  std::vector<std::uint8_t> staging_;
-  std::unordered_map<std::array<std::uint32_t, UniformArray::floats>, std::uint32_t, UniformBitsHash> slots_;
+// Where a command's parameter records are: a page, and the slot of its first record there; a
+// second record follows in the next slot.
+struct ParamSlot {
+  std::uint32_t page = 0;
+  std::uint32_t slot = 0;
 };
 
-struct DrawSetup {
+// The frame's parameter records, `records_per_page` to a page; identical records (or identical
+// pairs) share their slots.
+class ParamPages {
+ public:
+  ParamPages(std::uint32_t records_per_page, std::uint32_t page_stride)
+      : records_per_page_(records_per_page), page_stride_(page_stride) {}
+
+  ParamSlot add(const Params& first, const Params* second) {
+    // A frame mostly repeats a few records: those met lately are compared before any packing.
+    for (const Recent& r : recent_) {
+      if (r.used && same_bits(r.first, first) && (second != nullptr) == r.second.has_value() &&
+          (second == nullptr || same_bits(*r.second, *second))) {
+        return r.slot;
+      }
+    }
+    Group group;
+    group.words[0] = UniformArray::from(first).bits();
+    if (second) group.words[1] = UniformArray::from(*second).bits();
+    group.count = second ? 2 : 1;
+    auto [it, inserted] = slots_.try_emplace(group);
+    if (inserted) it->second = allocate(group);
+    recent_[next_recent_] = Recent{true, first, second ? std::optional<Params>(*second) : std::nullopt, it->second};
+    next_recent_ = (next_recent_ + 1) % recent_.size();
+    return it->second;
+  }
+
+  // Empties the pages for the next frame, keeping their storage.
+  void reset() {
+    page_ = 0;
+    used_ = 0;
+    records_ = 0;
+    staging_.clear();
+    slots_.clear();
+    recent_ = {};
+  }
+
+  std::uint32_t pages() const { return static_cast<std::uint32_t>(staging_.size() / page_stride_); }
+  std::size_t records() const { return records_; }
+  std::span<const std::uint8_t> bytes() const { return staging_; }
+
+ private:
+  struct Group {
+    std::array<std::array<std::uint32_t, UniformArray::floats>, 2> words{};
+    std::uint8_t count = 0;
+    friend bool operator==(const Group&, const Group&) = default;
+  };
+  struct GroupHash {
+    std::size_t operator()(const Group& g) const noexcept {
+      std::uint64_t h = g.count;
+      for (const auto& record : g.words) {
+        for (std::uint32_t w : record) h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+      }
+      return static_cast<std::size_t>(h ^ (h >> 29));
+    }
+  };
+
+  ParamSlot allocate(const Group& group) {
+    if (staging_.empty() || used_ + group.count > records_per_page_) {
+      if (!staging_.empty()) ++page_;
+      used_ = 0;
+      staging_.resize(std::size_t{page_ + 1} * page_stride_, 0);
+    }
+    const ParamSlot at{page_, used_};
+    for (std::uint8_t i = 0; i < group.count; ++i) {
+      std::memcpy(staging_.data() + std::size_t{page_} * page_stride_ + std::size_t{used_} * UniformArray::bytes,
+                  group.words[i].data(), UniformArray::bytes);
+      ++used_;
+      ++records_;
+    }
+    return at;
+  }
+
+  std::uint32_t records_per_page_;
+  std::uint32_t page_stride_;
+  std::uint32_t page_ = 0;
+  std::uint32_t used_ = 0;
+  std::size_t records_ = 0;
+  std::vector<std::uint8_t> staging_;
+  std::unordered_map<Group, ParamSlot, GroupHash> slots_;
+  struct Recent {
+    bool used = false;
+    Params first;
+    std::optional<Params> second;
+    ParamSlot slot;
+  };
+  std::array<Recent, 8> recent_{};
+  std::size_t next_recent_ = 0;
+};
+
+// Everything draws must have in common to share a draw call.
+struct DrawKind {
   std::optional<gpu::BlendState> blend;
-  gpu::PrimitiveTopology topology = gpu::PrimitiveTopology::TriangleList;
   std::optional<StencilSetting> stencil;
   gpu::CullMode cull = gpu::CullMode::None;
-  const Params* params = nullptr;
+  std::uint32_t page = 0;
+  std::uint8_t role = 0;  // which record of its command a draw reads
+  ShaderType shader_type = ShaderType::FillGradient;
+  bool glyph_flag = false;
   ImageBinding image;
   GlyphTexture glyph;
+  DepthMode depth_mode = DepthMode::Off;
+  bool may_discard = true;
+
+  friend bool operator==(const DrawKind&, const DrawKind&) = default;
+};
+
+struct DrawKindHash {
+  std::size_t operator()(const DrawKind& k) const noexcept {
+    std::uint64_t h = 0;
+    const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x9E3779B97F4A7C15ull; };
+    if (k.blend) {
+      mix(1 + (std::uint64_t(k.blend->color.src_factor) | std::uint64_t(k.blend->color.dst_factor) << 8 |
+               std::uint64_t(k.blend->alpha.src_factor) << 16 | std::uint64_t(k.blend->alpha.dst_factor) << 24));
+    }
+    if (k.stencil) {
+      const gpu::StencilFaceState& f = k.stencil->state.front;
+      mix(2 + (std::uint64_t(f.compare) | std::uint64_t(f.pass_op) << 8 | std::uint64_t(f.fail_op) << 16 |
+               std::uint64_t(k.stencil->reference) << 32));
+    }
+    mix(std::uint64_t(k.cull) | std::uint64_t(k.role) << 8 | std::uint64_t(k.shader_type) << 16 |
+        std::uint64_t(k.glyph_flag) << 24 | std::uint64_t(k.depth_mode) << 32 | std::uint64_t(k.glyph.kind) << 40 |
+        std::uint64_t(k.may_discard) << 48);
+    mix(k.page);
+    if (k.image) {
+      if (const auto* id = std::get_if<ImageId>(&*k.image)) {
+        mix(std::uint64_t(id->index) << 32 | id->version);
+      } else {
+        mix(reinterpret_cast<std::uintptr_t>(std::get<gpu::Texture>(*k.image).state_.get()));
+      }
+    }
+    return static_cast<std::size_t>(h ^ (h >> 31));
+  }
+};
+
+struct Piece {
+  VertexRange range;
+  gpu::PrimitiveTopology topology = gpu::PrimitiveTopology::TriangleList;
+};
+
+// Draws that share one draw call: one piece drawn as it is, or several through indices.
+struct Batch {
+  std::uint32_t kind = 0;
+  std::vector<Piece> pieces;
+  std::optional<Piece> direct;  // set when no indices are needed
+  std::uint32_t first_index = 0;
+  std::uint32_t index_count = 0;
+};
+
+// What the frame does, in order: switch the target, or draw a batch.
+struct Step {
+  enum class Kind : std::uint8_t { Screen, Image, Texture, Draw };
+  Kind kind = Kind::Draw;
+  ImageId image;
+  gpu::Texture texture;
+  LoadOp load;
+  std::size_t batch = 0;
 };
 
 class CommandToPipelineAndBindGroupMapper {
  public:
   CommandToPipelineAndBindGroupMapper(gpu::Device& device, const gpu::Texture& empty, PipelineBase base,
                                       const gpu::BindGroupLayout& params_layout, PipelineCache& cache,
-                                      std::uint32_t stride)
+                                      const gpu::Buffer& params, std::uint32_t page_bytes, std::uint32_t page_stride)
       : device_(device), empty_(empty), base_(std::move(base)), params_layout_(params_layout), cache_(cache),
-        uniforms_(device, stride) {}
+        params_(params), page_bytes_(page_bytes), page_stride_(page_stride) {}
 
-  void update_renderpass(RenderPassBuilder& builder, const DrawSetup& setup, const ImageStoreT& images) {
+  void update_renderpass(RenderPassBuilder& builder, const DrawKind& kind, gpu::PrimitiveTopology topology,
+                         const ImageStoreT& images) {
     gpu::RenderPass& pass = builder.pass();
     WGPUFrameStats& stats = builder.stats();
 
-    const std::uint32_t reference = setup.stencil ? setup.stencil->reference : 0;
+    const std::uint32_t reference = kind.stencil ? kind.stencil->reference : 0;
     if (builder.current_stencil_reference_ != reference) {
       pass.set_stencil_reference(reference);
       builder.current_stencil_reference_ = reference;
       ++stats.stencil_reference_sets;
     }
 
-    const std::uint32_t slot = uniforms_.slot_for(*setup.params);
-    const std::uint32_t buffer_number = slot / WGPURenderer::uniform_slots_per_buffer;
-    const gpu::Buffer& buffer = uniforms_.buffer(buffer_number);
-    const std::uint32_t offset = (slot % WGPURenderer::uniform_slots_per_buffer) * uniforms_.stride();
-
-    const TextureBinding binding{setup.image, setup.glyph};
+    const TextureBinding binding{kind.image, kind.glyph};
     std::size_t index = 0;
-    while (index < groups_.size() && !(groups_[index].buffer == buffer_number && groups_[index].binding == binding)) {
+    while (index < groups_.size() && !(groups_[index].page == kind.page && groups_[index].binding == binding)) {
       ++index;
     }
     if (index == groups_.size()) {
-      auto [image_view, image_sampler] = create_texture_view_and_sampler(device_, images, empty_, setup.image);
+      auto [image_view, image_sampler] = create_texture_view_and_sampler(device_, images, empty_, kind.image);
       ImageBinding glyph_image;
-      if (auto id = setup.glyph.image_id()) glyph_image = *id;
+      if (auto id = kind.glyph.image_id()) glyph_image = *id;
       auto [glyph_view, glyph_sampler] = create_texture_view_and_sampler(device_, images, empty_, glyph_image);
       gpu::BindGroupDescriptor d;
       d.layout = params_layout_;
-      d.entries = {{0, gpu::BufferBinding{buffer, 0, UniformArray::bytes}},
+      d.entries = {{0, gpu::BufferBinding{params_, 0, page_bytes_}},
                    {1, image_view},
                    {2, image_sampler},
                    {3, glyph_view},
                    {4, glyph_sampler}};
-      groups_.push_back({binding, buffer_number, device_.create_bind_group(d)});
+      groups_.push_back({binding, kind.page, device_.create_bind_group(d)});
       ++stats.bind_groups_created;
     }
+    const std::uint32_t offset = kind.page * page_stride_;
     const std::pair<std::size_t, std::uint32_t> current{index, offset};
     if (builder.current_bind_group_ != current) {
       pass.set_bind_group(1, groups_[index].group, std::span<const std::uint32_t>(&offset, 1));
@@ -348,17 +492,19 @@ class CommandToPipelineAndBindGroupMapper {
     }
 
     PipelineState key;
-    key.cull_mode = setup.cull;
-    key.topology = setup.topology;
+    key.cull_mode = kind.cull;
+    key.topology = topology;
     key.format = builder.format();
-    key.blend = setup.blend;
-    key.write_mask = !setup.blend && setup.stencil ? gpu::color_write_none : gpu::color_write_all;
-    if (builder.has_stencil()) key.stencil = setup.stencil ? setup.stencil->state : no_stencil_test;
-    key.glyph_texture = setup.params->glyph_texture_type != 0;
+    key.blend = kind.blend;
+    key.write_mask = !kind.blend && kind.stencil ? gpu::color_write_none : gpu::color_write_all;
+    if (builder.has_stencil()) key.stencil = kind.stencil ? kind.stencil->state : no_stencil_test;
+    key.glyph_texture = kind.glyph_flag;
     key.target_is_texture = builder.target_is_texture();
     key.depth_buffer = builder.depth_buffer();
-    key.depth_mode = builder.depth_buffer() ? depth_mode : DepthMode::Off;
-    key.shader_type = setup.params->shader_type;
+    key.depth_mode = builder.depth_buffer() ? kind.depth_mode : DepthMode::Off;
+    key.shader_type = kind.shader_type;
+    key.param_role = kind.role;
+    key.may_discard = kind.may_discard;
     if (builder.current_pipeline_ != key) {
       auto borrow = cache_.borrow();
       pass.set_pipeline(borrow.get(base_, key));
@@ -367,14 +513,10 @@ class CommandToPipelineAndBindGroupMapper {
     }
   }
 
-  void upload_uniforms(gpu::Queue& queue, WGPUFrameStats& stats) { uniforms_.upload(queue, stats); }
-
-  DepthMode depth_mode = DepthMode::Off;
-
  private:
   struct Group {
     TextureBinding binding;
-    std::uint32_t buffer = 0;
+    std::uint32_t page = 0;
     gpu::BindGroup group;
   };
 
@@ -383,7 +525,9 @@ class CommandToPipelineAndBindGroupMapper {
   PipelineBase base_;
   const gpu::BindGroupLayout& params_layout_;
   PipelineCache& cache_;
-  UniformStorage uniforms_;
+  const gpu::Buffer& params_;
+  std::uint32_t page_bytes_;
+  std::uint32_t page_stride_;
   std::vector<Group> groups_;
 };
 
@@ -396,187 +540,500 @@ ImageBinding image_of(const Command& cmd) {
   return std::nullopt;
 }
 
+// A buffer that grows to the next power of two when a frame needs more, and never shrinks.
+void ensure_capacity(gpu::Device& device, gpu::Buffer& buffer, std::uint64_t bytes, const char* label,
+                     gpu::BufferUsage usage) {
+  if (bytes <= buffer.size()) return;
+  buffer = device.create_buffer({label, std::bit_ceil(bytes), usage | gpu::BufferUsage::CopyDst});
+}
+
+template <class T>
+std::span<const std::uint8_t> as_bytes(std::span<const T> values) {
+  return {reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes()};
+}
+
+// The command's vertex ranges with its parameter slot.
+struct Geometry {
+  std::vector<Drawable> drawables;
+  std::optional<VertexRange> triangles;
+};
+
 }  // namespace
 
-// Everything one `render` call needs, with the draw function of every command kind.
+// What a frame builds and throws away, kept by the renderer so that the next frame reuses the
+// storage instead of allocating it again.
+struct WGPUFrameScratch {
+  WGPUFrameScratch(std::uint32_t records_per_page, std::uint32_t page_stride) : pages(records_per_page, page_stride) {}
+
+  ParamPages pages;
+  std::vector<float> slots;   // per vertex, then per copied vertex
+  std::vector<Vertex> extra;  // copies of vertices that two commands with other parameters share, and quads
+  DrawBatcher batcher;
+  BoundsGrid stroke_layers;
+  std::vector<DrawKind> kinds;
+  std::unordered_map<DrawKind, std::uint32_t, DrawKindHash> kind_ids;
+  std::vector<Batch> batches;  // the first `batch_count` are this frame's
+  std::vector<Step> steps;
+  std::vector<std::uint32_t> indices;
+  Geometry geometry;  // of the command being planned
+};
+
+// Everything one `render` call needs, with the draw recipe of every command kind.
 class WGPUFrame {
  public:
-  WGPUFrame(WGPURenderer& renderer, ImageStoreT& images, gpu::CommandEncoder& encoder,
+  WGPUFrame(WGPURenderer& renderer, WGPUFrameScratch& scratch, ImageStoreT& images, std::span<const Vertex> verts,
             const WGPURenderOutput& output)
       : renderer_(renderer),
         images_(images),
-        builder_(renderer.device_, renderer.queue_, encoder, output, renderer.screen_stencil_,
-                 renderer.viewport_layout_, renderer.image_stencils_, renderer.vertex_buffer_, renderer.depth_buffer_,
-                 renderer.stats_),
-        mapper_(renderer.device_, renderer.empty_texture_,
-                PipelineBase{renderer.device_, renderer.module_, renderer.pipeline_layout_}, renderer.params_layout_,
-                *renderer.pipeline_cache_, renderer.uniform_stride_) {
-    builder_.set_render_target_screen();
+        verts_(verts),
+        output_(output),
+        pages_(scratch.pages),
+        slots_(scratch.slots),
+        extra_(scratch.extra),
+        geometry_(scratch.geometry),
+        batcher_(scratch.batcher),
+        stroke_layers_(scratch.stroke_layers),
+        kinds_(scratch.kinds),
+        kind_ids_(scratch.kind_ids),
+        batches_(scratch.batches),
+        steps_(scratch.steps),
+        indices_(scratch.indices) {
+    pages_.reset();
+    // Vertices no command claims are never drawn; their slots may hold anything.
+    slots_.resize(verts.size());
+    extra_.clear();
+    kinds_.clear();
+    kind_ids_.clear();
+    steps_.clear();
+    indices_.clear();
+    start_segment(static_cast<float>(output.width), static_cast<float>(output.height));
   }
 
-  void run(const std::vector<Command>& commands) {
+  // Every command becomes draws filed into batches, target by target.
+  void plan(const std::vector<Command>& commands) {
     for (const Command& cmd : commands) {
-      std::visit([&](const auto& kind) { draw(cmd, kind); }, cmd.cmd_type.value);
+      std::visit([&](const auto& kind) { plan(cmd, kind); }, cmd.cmd_type.value);
     }
-    builder_.end();
-    mapper_.upload_uniforms(renderer_.queue_, renderer_.stats_);
+    close_segment();
+    for (std::size_t i = 0; i < batch_count_; ++i) finish(batches_[i]);
+  }
+
+  FrameBuffers upload() {
+    WGPURenderer& r = renderer_;
+    WGPUFrameStats& stats = r.stats_;
+    const std::uint64_t vertex_bytes = (verts_.size() + extra_.size()) * sizeof(Vertex);
+    if (vertex_bytes > r.vertex_capacity_) {
+      r.vertex_capacity_ = std::bit_ceil(vertex_bytes);
+      r.vertex_buffer_ = r.device_.create_buffer(
+          {"Main Vertex Buffer", r.vertex_capacity_, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+    }
+    r.queue_.write_buffer(r.vertex_buffer_, 0, as_bytes(verts_));
+    r.queue_.write_buffer(r.vertex_buffer_, verts_.size() * sizeof(Vertex), as_bytes(std::span<const Vertex>(extra_)));
+    stats.vertex_bytes = vertex_bytes;
+
+    ensure_capacity(r.device_, r.slot_buffer_, slots_.size() * sizeof(float), "Parameter Slots",
+                    gpu::BufferUsage::Vertex);
+    r.queue_.write_buffer(r.slot_buffer_, 0, as_bytes(std::span<const float>(slots_)));
+    stats.slot_bytes = slots_.size() * sizeof(float);
+
+    ensure_capacity(r.device_, r.index_buffer_, indices_.size() * sizeof(std::uint32_t), "Index Buffer",
+                    gpu::BufferUsage::Index);
+    r.queue_.write_buffer(r.index_buffer_, 0, as_bytes(std::span<const std::uint32_t>(indices_)));
+    stats.index_bytes = indices_.size() * sizeof(std::uint32_t);
+
+    const std::uint32_t pages = std::max<std::uint32_t>(pages_.pages(), 1);
+    gpu::Buffer params = r.device_.create_buffer({"Fragment Uniform Buffer", std::uint64_t{pages} * r.page_stride_,
+                                                  gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
+    r.queue_.write_buffer(params, 0, pages_.bytes());
+    stats.uniform_bytes += pages_.bytes().size();
+    stats.uniform_records = pages_.records();
+    stats.uniform_pages = pages_.pages();
+    return {r.vertex_buffer_, r.slot_buffer_, r.index_buffer_, params};
+  }
+
+  void record(gpu::CommandEncoder& encoder, const FrameBuffers& buffers) {
+    WGPURenderer& r = renderer_;
+    RenderPassBuilder builder(r.device_, r.queue_, encoder, output_, r.screen_stencil_, r.viewport_layout_,
+                              r.image_stencils_, buffers, r.depth_buffer_, r.stats_);
+    CommandToPipelineAndBindGroupMapper mapper(
+        r.device_, r.empty_texture_, PipelineBase{r.device_, r.module_, r.pipeline_layout_}, r.params_layout_,
+        *r.pipeline_cache_, buffers.params, r.records_per_page_ * static_cast<std::uint32_t>(UniformArray::bytes),
+        r.page_stride_);
+    builder.set_render_target_screen();
+    for (const Step& step : steps_) {
+      switch (step.kind) {
+        case Step::Kind::Screen:
+          builder.set_render_target_screen();
+          break;
+        case Step::Kind::Image:
+          builder.set_render_target_image(images_, step.image, step.load);
+          break;
+        case Step::Kind::Texture:
+          builder.set_render_target_texture(step.texture, std::nullopt, step.load);
+          break;
+        case Step::Kind::Draw:
+          draw(builder, mapper, batches_[step.batch]);
+          break;
+      }
+    }
+    builder.end();
   }
 
  private:
-  void draw_range(const DrawSetup& setup, const std::optional<VertexRange>& range) {
-    if (!range || range->count == 0 || !builder_.can_draw()) return;
-    mapper_.update_renderpass(builder_, setup, images_);
-    builder_.pass().draw(static_cast<std::uint32_t>(range->count), 1, static_cast<std::uint32_t>(range->offset));
+  void draw(RenderPassBuilder& builder, CommandToPipelineAndBindGroupMapper& mapper, const Batch& batch) {
+    if (!builder.can_draw()) return;
+    if (!batch.direct && batch.index_count == 0) return;
+    const gpu::PrimitiveTopology topology = batch.direct ? batch.direct->topology : gpu::PrimitiveTopology::TriangleStrip;
+    mapper.update_renderpass(builder, kinds_[batch.kind], topology, images_);
+    if (batch.direct) {
+      builder.pass().draw(static_cast<std::uint32_t>(batch.direct->range.count), 1,
+                          static_cast<std::uint32_t>(batch.direct->range.offset));
+    } else {
+      builder.pass().draw_indexed(batch.index_count, 1, batch.first_index, 0);
+    }
     ++renderer_.stats_.draw_calls;
   }
 
-  void draw_fills(const DrawSetup& setup, const Command& cmd) {
-    for (const Drawable& d : cmd.drawables) draw_range(setup, d.fill_verts);
-  }
-  void draw_strokes(const DrawSetup& setup, const Command& cmd) {
-    for (const Drawable& d : cmd.drawables) draw_range(setup, d.stroke_verts);
+  // ---- targets and batches ----
+
+  void start_segment(float width, float height) {
+    segment_start_ = batch_count_;
+    segment_size_ = {width, height};
+    batcher_.reset(width, height, renderer_.batching_);
+    stroke_layers_.reset(width, height);
   }
 
-  void draw(const Command&, const CommandType::SetRenderTarget& set) {
-    target_ = set.target;
-    if (set.target.is_screen()) {
-      builder_.set_render_target_screen();
-    } else {
-      builder_.set_render_target_image(images_, *set.target.image, std::nullopt);
+  // The stencil is left at zero for the next target and the next frame.
+  void close_segment() {
+    end_stroke_run();
+    for (std::size_t i = segment_start_; i < batch_count_; ++i) {
+      Step step;
+      step.batch = i;
+      steps_.push_back(step);
     }
+    segment_start_ = batch_count_;
   }
 
-  void draw(const Command& cmd, const CommandType::ClearRect& clear) {
+  void switch_target(Step step, float width, float height) {
+    close_segment();
+    steps_.push_back(std::move(step));
+    start_segment(width, height);
+  }
+
+  void switch_to(const RenderTarget& target, LoadOp load) {
+    Step step;
+    if (target.is_screen()) {
+      step.kind = Step::Kind::Screen;
+      switch_target(step, static_cast<float>(output_.width), static_cast<float>(output_.height));
+      return;
+    }
+    step.kind = Step::Kind::Image;
+    step.image = *target.image;
+    step.load = load;
+    const auto* entry = images_.get(*target.image);
+    const float width = entry ? static_cast<float>(entry->info.width) : 0.0f;
+    const float height = entry ? static_cast<float>(entry->info.height) : 0.0f;
+    switch_target(step, width, height);
+  }
+
+  std::uint32_t kind_id(const DrawKind& kind) {
+    if (last_kind_ < kinds_.size() && kinds_[last_kind_] == kind) return last_kind_;
+    auto [it, inserted] = kind_ids_.try_emplace(kind, static_cast<std::uint32_t>(kinds_.size()));
+    if (inserted) kinds_.push_back(kind);
+    last_kind_ = it->second;
+    return last_kind_;
+  }
+
+  // Files one draw of the current command.
+  void add_draw(const DrawKind& kind, const std::optional<VertexRange>& range, gpu::PrimitiveTopology topology) {
+    if (!range || range->count == 0) return;
+    const std::uint32_t id = kind_id(kind);
+    const std::size_t batch = segment_start_ + batcher_.place(id, command_bounds_);
+    if (batch == batch_count_) {
+      // A batch of an earlier frame lends its storage.
+      if (batch_count_ == batches_.size()) batches_.emplace_back();
+      Batch& fresh = batches_[batch_count_++];
+      fresh.kind = id;
+      fresh.pieces.clear();
+      fresh.direct.reset();
+      fresh.first_index = fresh.index_count = 0;
+    }
+    batches_[batch].pieces.push_back(Piece{*range, topology});
+  }
+
+  // Decides how a batch is drawn: a single piece, or lists that follow each other in the vertex
+  // array, need no indices; other batches draw their pieces as strips between restart indices.
+  void finish(Batch& batch) {
+    renderer_.stats_.merged_draws += batch.pieces.size() - 1;
+    const Piece& first = batch.pieces.front();
+    if (batch.pieces.size() == 1) {
+      batch.direct = first;
+      return;
+    }
+    bool contiguous_lists = true;
+    std::size_t end = first.range.offset;
+    for (const Piece& piece : batch.pieces) {
+      contiguous_lists = contiguous_lists && piece.topology == gpu::PrimitiveTopology::TriangleList &&
+                         piece.range.offset == end && piece.range.count % 3 == 0;
+      end = piece.range.offset + piece.range.count;
+    }
+    if (contiguous_lists) {
+      batch.direct = Piece{{first.range.offset, end - first.range.offset}, gpu::PrimitiveTopology::TriangleList};
+      return;
+    }
+    batch.first_index = static_cast<std::uint32_t>(indices_.size());
+    for (const Piece& piece : batch.pieces) {
+      const auto begin = static_cast<std::uint32_t>(piece.range.offset);
+      const auto count = static_cast<std::uint32_t>(piece.range.count);
+      if (piece.topology == gpu::PrimitiveTopology::TriangleStrip) {
+        append_strip(indices_, begin, count);
+      } else {
+        append_list_as_strips(indices_, begin, count);
+      }
+    }
+    batch.index_count = static_cast<std::uint32_t>(indices_.size()) - batch.first_index;
+  }
+
+  // ---- vertices and parameter slots ----
+
+  std::span<const Vertex> vertices(const VertexRange& range) const {
+    if (range.offset >= verts_.size()) {
+      return std::span<const Vertex>(extra_).subspan(range.offset - verts_.size(), range.count);
+    }
+    return verts_.subspan(range.offset, range.count);
+  }
+
+  // Gives the range's vertices the command's slot. The canvas gives every command vertices of its
+  // own, after those of the commands before; a range reaching back into vertices already given
+  // out is drawn from a copy, so that each command keeps its own parameters.
+  std::optional<VertexRange> claim(const std::optional<VertexRange>& range, float slot) {
+    if (!range || range->count == 0) return range;
+    if (range->offset > verts_.size() || range->count > verts_.size() - range->offset) return std::nullopt;
+    if (range->offset >= claimed_end_) {
+      std::fill_n(slots_.begin() + static_cast<std::ptrdiff_t>(range->offset), range->count, slot);
+      claimed_end_ = range->offset + range->count;
+      command_bounds_ = bounds_union(command_bounds_, vertex_bounds(vertices(*range)));
+      return range;
+    }
+    const VertexRange copy{verts_.size() + extra_.size(), range->count};
+    const auto source = verts_.subspan(range->offset, range->count);
+    extra_.insert(extra_.end(), source.begin(), source.end());
+    slots_.insert(slots_.end(), range->count, slot);
+    command_bounds_ = bounds_union(command_bounds_, vertex_bounds(vertices(copy)));
+    return copy;
+  }
+
+  const Geometry& claim_geometry(const Command& cmd, const ParamSlot& at) {
+    command_bounds_ = Bounds{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    const float slot = static_cast<float>(at.slot);
+    Geometry& g = geometry_;
+    g.drawables.clear();
+    for (const Drawable& d : cmd.drawables) g.drawables.push_back({claim(d.fill_verts, slot), claim(d.stroke_verts, slot)});
+    g.triangles = claim(cmd.triangles_verts, slot);
+    return g;
+  }
+
+  DrawKind kind_for(const ParamSlot& at, const Params& params, std::uint8_t role, ImageBinding image,
+                    GlyphTexture glyph, DepthMode depth_mode) const {
+    DrawKind kind;
+    kind.page = at.page;
+    kind.role = role;
+    kind.shader_type = params.shader_type;
+    kind.glyph_flag = params.glyph_texture_type != 0;
+    kind.image = std::move(image);
+    kind.glyph = glyph;
+    kind.depth_mode = depth_mode;
+    // The canvas's fills and strokes carry coverage coordinates within [0, 1], whose coverage
+    // is never below −1: a threshold of −1 keeps every fragment.
+    kind.may_discard = !(params.stroke_thr <= -1.0f);
+    return kind;
+  }
+
+  // A draw that blends the command's paint over the target, culling back faces.
+  DrawKind painted(const Command& cmd, const ParamSlot& at, const Params& params, std::uint8_t role,
+                   DepthMode depth_mode) const {
+    DrawKind kind = kind_for(at, params, role, image_of(cmd), cmd.glyph_texture, depth_mode);
+    kind.blend = blend_state(cmd.composite_operation);
+    kind.cull = gpu::CullMode::Back;
+    return kind;
+  }
+
+  // ---- the recipe of every command kind ----
+
+  void plan(const Command&, const CommandType::SetRenderTarget& set) {
+    target_ = set.target;
+    switch_to(set.target, std::nullopt);
+  }
+
+  void plan(const Command& cmd, const CommandType::ClearRect& clear) {
     Params params = Params::make_with_image(nullptr, Transform2D::identity(), PaintFlavor{PaintFlavor::Color{clear.color}},
                                             0, Scissor{}, 0.0f, 0.0f, 0.0f);
     params.shader_type = ShaderType::FillColorUnclipped;
+    const ParamSlot at = pages_.add(params, nullptr);
+    const Geometry& g = claim_geometry(cmd, at);
     constexpr gpu::BlendComponent replace{gpu::BlendFactor::One, gpu::BlendFactor::Zero, gpu::BlendOperation::Add};
-    mapper_.depth_mode = cmd.depth_mode;
-    draw_range({gpu::BlendState{replace, replace}, gpu::PrimitiveTopology::TriangleList, std::nullopt,
-                gpu::CullMode::None, &params, std::nullopt, GlyphTexture::none()},
-               cmd.triangles_verts);
+    DrawKind kind = kind_for(at, params, 0, std::nullopt, GlyphTexture::none(), cmd.depth_mode);
+    kind.blend = gpu::BlendState{replace, replace};
+    add_draw(kind, g.triangles, gpu::PrimitiveTopology::TriangleList);
   }
 
-  void draw(const Command& cmd, const CommandType::ConvexFill& fill) {
-    auto setup = [&](gpu::PrimitiveTopology topology) {
-      return DrawSetup{blend_state(cmd.composite_operation), topology, std::nullopt, gpu::CullMode::Back,
-                       &fill.params, image_of(cmd), cmd.glyph_texture};
-    };
-    const DrawSetup fills = setup(gpu::PrimitiveTopology::TriangleList);
-    const DrawSetup fringes = setup(gpu::PrimitiveTopology::TriangleStrip);
-    for (const Drawable& d : cmd.drawables) {
-      mapper_.depth_mode = cmd.depth_mode;
-      draw_range(fills, d.fill_verts);
-      mapper_.depth_mode = depth_test_of(cmd.depth_mode);
-      draw_range(fringes, d.stroke_verts);
+  void plan(const Command& cmd, const CommandType::ConvexFill& fill) {
+    const ParamSlot at = pages_.add(fill.params, nullptr);
+    const Geometry& g = claim_geometry(cmd, at);
+    const DrawKind kind = painted(cmd, at, fill.params, 0, cmd.depth_mode);
+    DrawKind fringe = kind;
+    fringe.depth_mode = depth_test_of(cmd.depth_mode);
+    for (const Drawable& d : g.drawables) {
+      add_draw(kind, d.fill_verts, gpu::PrimitiveTopology::TriangleList);
+      add_draw(fringe, d.stroke_verts, gpu::PrimitiveTopology::TriangleStrip);
     }
   }
 
-  void draw(const Command& cmd, const CommandType::ConcaveFill& fill) {
+  void plan(const Command& cmd, const CommandType::ConcaveFill& fill) {
     using gpu::CompareFunction;
     using Op = gpu::StencilOperation;
+    // Its passes expect a stencil of zeros.
+    end_stroke_run();
+    // The stencil pass reads the first record, the fringe and cover the second.
+    const ParamSlot at = pages_.add(fill.stencil_params, &fill.fill_params);
+    const Geometry& g = claim_geometry(cmd, at);
     const std::uint32_t m = cmd.fill_rule == FillRule::NonZero ? 0xFF : 0x01;
-    const auto blend = blend_state(cmd.composite_operation);
 
     // Winding numbers into the stencil: front faces count up, back faces down.
-    mapper_.depth_mode = DepthMode::Off;
-    const StencilSetting winding{{face(CompareFunction::Always, Op::Keep, Op::Keep, Op::IncrementWrap),
-                                  face(CompareFunction::Always, Op::Keep, Op::Keep, Op::DecrementWrap), all_ones,
-                                  all_ones},
-                                 0};
-    draw_fills({std::nullopt, gpu::PrimitiveTopology::TriangleList, winding, gpu::CullMode::None,
-                &fill.stencil_params, std::nullopt, GlyphTexture::none()},
-               cmd);
+    DrawKind winding = kind_for(at, fill.stencil_params, 0, std::nullopt, GlyphTexture::none(), DepthMode::Off);
+    winding.stencil = StencilSetting{{face(CompareFunction::Always, Op::Keep, Op::Keep, Op::IncrementWrap),
+                                      face(CompareFunction::Always, Op::Keep, Op::Keep, Op::DecrementWrap), all_ones,
+                                      all_ones},
+                                     0};
+    for (const Drawable& d : g.drawables) add_draw(winding, d.fill_verts, gpu::PrimitiveTopology::TriangleList);
 
     // The anti-aliased fringe, only outside the filled area.
-    mapper_.depth_mode = depth_test_of(cmd.depth_mode);
+    DrawKind fringe = painted(cmd, at, fill.fill_params, 1, depth_test_of(cmd.depth_mode));
     const gpu::StencilFaceState outside = face(CompareFunction::Equal, Op::Keep, Op::Keep, Op::Keep);
-    draw_strokes({blend, gpu::PrimitiveTopology::TriangleStrip, StencilSetting{{outside, outside, m, m}, 0},
-                  gpu::CullMode::Back, &fill.fill_params, image_of(cmd), cmd.glyph_texture},
-                 cmd);
+    fringe.stencil = StencilSetting{{outside, outside, m, m}, 0};
+    for (const Drawable& d : g.drawables) add_draw(fringe, d.stroke_verts, gpu::PrimitiveTopology::TriangleStrip);
 
     // Cover where the rule says inside, zeroing every stencil value it passes over. The write
     // mask is all eight bits even for even-odd: a region wound twice holds 2, which the odd test
     // skips but which must not survive into the next fill on this target.
-    mapper_.depth_mode = cmd.depth_mode;
-    const gpu::StencilFaceState cover = face(CompareFunction::NotEqual, Op::Zero, Op::Zero, Op::Zero);
-    const StencilSetting covering{{cover, cover, m, 0xFF}, 0};
-    if (cmd.triangles_verts && cmd.triangles_verts->count > 0) {
-      draw_range({blend, gpu::PrimitiveTopology::TriangleStrip, covering, gpu::CullMode::Back, &fill.fill_params,
-                  image_of(cmd), cmd.glyph_texture},
-                 cmd.triangles_verts);
+    DrawKind cover = painted(cmd, at, fill.fill_params, 1, cmd.depth_mode);
+    const gpu::StencilFaceState covering = face(CompareFunction::NotEqual, Op::Zero, Op::Zero, Op::Zero);
+    cover.stencil = StencilSetting{{covering, covering, m, 0xFF}, 0};
+    if (g.triangles && g.triangles->count > 0) {
+      add_draw(cover, g.triangles, gpu::PrimitiveTopology::TriangleStrip);
     } else if (cmd.depth_mode != DepthMode::Off) {
-      draw_fills({blend, gpu::PrimitiveTopology::TriangleList, covering, gpu::CullMode::None, &fill.fill_params,
-                  image_of(cmd), cmd.glyph_texture},
-                 cmd);
+      // The fill triangles are wound both ways.
+      cover.cull = gpu::CullMode::None;
+      for (const Drawable& d : g.drawables) add_draw(cover, d.fill_verts, gpu::PrimitiveTopology::TriangleList);
     }
   }
 
-  void draw(const Command& cmd, const CommandType::Stroke& stroke) {
-    mapper_.depth_mode = cmd.depth_mode;
-    draw_strokes({blend_state(cmd.composite_operation), gpu::PrimitiveTopology::TriangleStrip, std::nullopt,
-                  gpu::CullMode::Back, &stroke.params, image_of(cmd), cmd.glyph_texture},
-                 cmd);
+  void plan(const Command& cmd, const CommandType::Stroke& stroke) {
+    const ParamSlot at = pages_.add(stroke.params, nullptr);
+    const Geometry& g = claim_geometry(cmd, at);
+    const DrawKind kind = painted(cmd, at, stroke.params, 0, cmd.depth_mode);
+    for (const Drawable& d : g.drawables) add_draw(kind, d.stroke_verts, gpu::PrimitiveTopology::TriangleStrip);
   }
 
-  void draw(const Command& cmd, const CommandType::StencilStroke& stroke) {
+  // Stencil strokes mark the pixels their core drew so that their fringe, and their core a
+  // second time, leave them alone. Each stroke of a run marks with a reference above those of
+  // the earlier strokes it touches: a pixel holds a smaller value exactly where this stroke's
+  // core has not drawn yet, so no pass has to reset the marks between strokes, and strokes
+  // that do not touch share a reference and with it their draw calls. The run resets every
+  // mark with one quad over all its strokes when it ends.
+  void plan(const Command& cmd, const CommandType::StencilStroke& stroke) {
     using gpu::CompareFunction;
     using Op = gpu::StencilOperation;
-    const auto blend = blend_state(cmd.composite_operation);
-    DrawSetup setup{blend, gpu::PrimitiveTopology::TriangleStrip, std::nullopt, gpu::CullMode::Back,
-                    &stroke.params2, image_of(cmd), cmd.glyph_texture};
+    // The fringe pass reads the first record (no threshold), the core the second.
+    const ParamSlot at = pages_.add(stroke.params1, &stroke.params2);
+    const Geometry& g = claim_geometry(cmd, at);
+    if (command_bounds_.minx > command_bounds_.maxx) return;  // nothing to draw
+    std::size_t reference = stroke_layers_.largest_touching(command_bounds_).value_or(0) + 1;
+    if (reference > max_stroke_reference) {
+      end_stroke_run();
+      reference = 1;
+    }
+    stroke_layers_.file(command_bounds_, reference);
+    run_bounds_ = run_open_ ? bounds_union(run_bounds_, command_bounds_) : command_bounds_;
+    run_open_ = true;
 
+    auto pass = [&](std::uint8_t role, DepthMode depth, Op on_pass) {
+      DrawKind kind = painted(cmd, at, role == 0 ? stroke.params1 : stroke.params2, role, depth);
+      const gpu::StencilFaceState below = face(CompareFunction::Greater, Op::Keep, Op::Keep, on_pass);
+      kind.stencil = StencilSetting{{below, below, all_ones, all_ones}, static_cast<std::uint32_t>(reference)};
+      for (const Drawable& d : g.drawables) add_draw(kind, d.stroke_verts, gpu::PrimitiveTopology::TriangleStrip);
+    };
     // The solid core once per pixel, marking what it drew.
-    mapper_.depth_mode = cmd.depth_mode;
-    const gpu::StencilFaceState core = face(CompareFunction::Equal, Op::Keep, Op::Keep, Op::IncrementClamp);
-    setup.stencil = StencilSetting{{core, core, all_ones, all_ones}, 0};
-    draw_strokes(setup, cmd);
-
+    pass(1, cmd.depth_mode, Op::Replace);
     // The anti-aliased fringe where the core drew nothing.
-    mapper_.depth_mode = depth_test_of(cmd.depth_mode);
-    const gpu::StencilFaceState fringe = face(CompareFunction::Equal, Op::Keep, Op::Keep, Op::Keep);
-    setup.stencil = StencilSetting{{fringe, fringe, all_ones, all_ones}, 0};
-    setup.params = &stroke.params1;
-    draw_strokes(setup, cmd);
-
-    // Back to zero for the next stencilled draw.
-    mapper_.depth_mode = DepthMode::Off;
-    const gpu::StencilFaceState clear = face(CompareFunction::Always, Op::Zero, Op::Zero, Op::Zero);
-    setup.blend.reset();
-    setup.stencil = StencilSetting{{clear, clear, all_ones, all_ones}, 0};
-    setup.params = &stroke.params2;
-    draw_strokes(setup, cmd);
+    pass(0, depth_test_of(cmd.depth_mode), Op::Keep);
   }
 
-  void draw(const Command& cmd, const CommandType::Triangles& triangles) {
-    mapper_.depth_mode = cmd.depth_mode;
-    draw_range({blend_state(cmd.composite_operation), gpu::PrimitiveTopology::TriangleList, std::nullopt,
-                gpu::CullMode::Back, &triangles.params, image_of(cmd), cmd.glyph_texture},
-               cmd.triangles_verts);
+  // Back to zero for the next stencilled draw: a quad over the run's strokes that writes zero
+  // and no colour.
+  void end_stroke_run() {
+    if (!run_open_) return;
+    run_open_ = false;
+    stroke_layers_.reset(segment_size_[0], segment_size_[1]);
+    const float x0 = std::clamp(run_bounds_.minx, 0.0f, segment_size_[0]);
+    const float y0 = std::clamp(run_bounds_.miny, 0.0f, segment_size_[1]);
+    const float x1 = std::clamp(run_bounds_.maxx, 0.0f, segment_size_[0]);
+    const float y1 = std::clamp(run_bounds_.maxy, 0.0f, segment_size_[1]);
+    const Params params = recording::stencil_params();
+    const ParamSlot at = pages_.add(params, nullptr);
+    const VertexRange quad{verts_.size() + extra_.size(), 6};
+    for (auto [x, y] : {std::pair{x0, y0}, {x1, y1}, {x1, y0}, {x0, y0}, {x0, y1}, {x1, y1}}) {
+      extra_.push_back(Vertex(x, y, 0.5f, 1.0f));
+    }
+    slots_.insert(slots_.end(), 6, static_cast<float>(at.slot));
+    // The quad is a draw of its own between two commands.
+    const Bounds command_bounds = std::exchange(command_bounds_, Bounds{x0, y0, x1, y1});
+    DrawKind kind = kind_for(at, params, 0, std::nullopt, GlyphTexture::none(), DepthMode::Off);
+    const gpu::StencilFaceState clear = face(gpu::CompareFunction::Always, gpu::StencilOperation::Zero,
+                                             gpu::StencilOperation::Zero, gpu::StencilOperation::Zero);
+    kind.stencil = StencilSetting{{clear, clear, all_ones, all_ones}, 0};
+    add_draw(kind, quad, gpu::PrimitiveTopology::TriangleList);
+    command_bounds_ = command_bounds;
+  }
+
+  void plan(const Command& cmd, const CommandType::Triangles& triangles) {
+    const ParamSlot at = pages_.add(triangles.params, nullptr);
+    const Geometry& g = claim_geometry(cmd, at);
+    // Triangle lists come with the caller's texture coordinates, whose coverage may be anything.
+    DrawKind kind = painted(cmd, at, triangles.params, 0, cmd.depth_mode);
+    kind.may_discard = true;
+    add_draw(kind, g.triangles, gpu::PrimitiveTopology::TriangleList);
   }
 
   // A separable Gaussian blur: horizontally into an intermediate texture, then vertically into
   // the target image.
-  void draw(const Command& cmd, const CommandType::RenderFilteredImage& filter) {
+  void plan(const Command& cmd, const CommandType::RenderFilteredImage& filter) {
     // A command without a live source or target has nothing to blur or nowhere to put it.
     if (!cmd.image) return;
     const auto* source = images_.get(*cmd.image);
-    if (source == nullptr || images_.get(filter.target_image) == nullptr) return;
+    const auto* target = images_.get(filter.target_image);
+    if (source == nullptr || target == nullptr) return;
 
     const float sigma = filter.filter.gaussian_blur_sigma;
     const ImageInfo& info = source->info;
     const float width = static_cast<float>(info.width);
     const float height = static_cast<float>(info.height);
-    Params params = Params::make_with_image(
+    Params horizontal = Params::make_with_image(
         &info, Transform2D::identity(),
         PaintFlavor{PaintFlavor::Image{*cmd.image, {0.0f, 0.0f}, {width, 0.0f}, {0.0f, height}, Color{1, 1, 1, 1}}}, 0,
         Scissor{}, 0.0f, 0.0f, 0.0f);
-    params.shader_type = ShaderType::FilterImage;
-    params.extent = {width, height};
-    params.image_blur_filter_direction = {1.0f, 0.0f};
+    horizontal.shader_type = ShaderType::FilterImage;
+    horizontal.extent = {width, height};
+    horizontal.image_blur_filter_direction = {1.0f, 0.0f};
     const float e = std::exp(-0.5f / (sigma * sigma));
-    params.image_blur_filter_coeff = {1.0f / (std::sqrt(2.0f * std::numbers::pi_v<float>) * sigma), e, e * e};
-    params.image_blur_filter_sigma = std::fmin(sigma, 8.0f);
+    horizontal.image_blur_filter_coeff = {1.0f / (std::sqrt(2.0f * std::numbers::pi_v<float>) * sigma), e, e * e};
+    horizontal.image_blur_filter_sigma = std::fmin(sigma, 8.0f);
+    Params vertical = horizontal;
+    vertical.image_blur_filter_direction = {0.0f, 1.0f};
+    vertical.tex_type = 0.0f;
+    const ParamSlot at = pages_.add(horizontal, &vertical);
+    const Geometry& g = claim_geometry(cmd, at);
 
     gpu::TextureDescriptor d;
     d.label = "blur horizontal";
@@ -585,32 +1042,50 @@ class WGPUFrame {
     d.usage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment;
     const gpu::Texture intermediate = renderer_.device_.create_texture(d);
 
-    mapper_.depth_mode = cmd.depth_mode;
-    const auto blend = blend_state(cmd.composite_operation);
-    builder_.set_render_target_texture(intermediate, std::nullopt, gpu::Color{0, 0, 0, 0});
-    draw_range({blend, gpu::PrimitiveTopology::TriangleList, std::nullopt, gpu::CullMode::Back, &params, *cmd.image,
-                cmd.glyph_texture},
-               cmd.triangles_verts);
+    Step into_intermediate;
+    into_intermediate.kind = Step::Kind::Texture;
+    into_intermediate.texture = intermediate;
+    into_intermediate.load = gpu::Color{0, 0, 0, 0};
+    switch_target(into_intermediate, width, height);
+    add_draw(painted(cmd, at, horizontal, 0, cmd.depth_mode), g.triangles, gpu::PrimitiveTopology::TriangleList);
 
-    builder_.set_render_target_image(images_, filter.target_image, gpu::Color{0, 0, 0, 0});
-    params.image_blur_filter_direction = {0.0f, 1.0f};
-    params.tex_type = 0.0f;
-    draw_range({blend, gpu::PrimitiveTopology::TriangleList, std::nullopt, gpu::CullMode::Back, &params, intermediate,
-                cmd.glyph_texture},
-               cmd.triangles_verts);
+    switch_to(RenderTarget::of_image(filter.target_image), gpu::Color{0, 0, 0, 0});
+    // The second pass samples the intermediate texture instead.
+    DrawKind second = painted(cmd, at, vertical, 1, cmd.depth_mode);
+    second.image = intermediate;
+    add_draw(second, g.triangles, gpu::PrimitiveTopology::TriangleList);
 
-    if (target_.is_screen()) {
-      builder_.set_render_target_screen();
-    } else {
-      builder_.set_render_target_image(images_, *target_.image, std::nullopt);
-    }
+    switch_to(target_, std::nullopt);
   }
 
   WGPURenderer& renderer_;
   ImageStoreT& images_;
-  RenderPassBuilder builder_;
-  CommandToPipelineAndBindGroupMapper mapper_;
+  std::span<const Vertex> verts_;
+  const WGPURenderOutput& output_;
   RenderTarget target_ = RenderTarget::screen();
+
+  ParamPages& pages_;
+  std::vector<float>& slots_;
+  std::vector<Vertex>& extra_;
+  std::size_t claimed_end_ = 0;  // the end of the last range given a slot
+  Geometry& geometry_;
+  Bounds command_bounds_;
+
+  DrawBatcher& batcher_;
+  std::size_t segment_start_ = 0;
+  std::array<float, 2> segment_size_{0.0f, 0.0f};
+  // The stencil strokes since the stencil was last all zero, by the reference they mark with.
+  static constexpr std::size_t max_stroke_reference = 255;
+  BoundsGrid& stroke_layers_;
+  Bounds run_bounds_;
+  bool run_open_ = false;
+  std::vector<DrawKind>& kinds_;
+  std::unordered_map<DrawKind, std::uint32_t, DrawKindHash>& kind_ids_;
+  std::uint32_t last_kind_ = 0;
+  std::vector<Batch>& batches_;
+  std::size_t batch_count_ = 0;
+  std::vector<Step>& steps_;
+  std::vector<std::uint32_t>& indices_;
 };
 
 std::optional<WGPURenderer::CommandBuffer> WGPURenderer::render(Output& output, ImageStore<Image>& images,
@@ -621,27 +1096,17 @@ std::optional<WGPURenderer::CommandBuffer> WGPURenderer::render(Output& output, 
 
   const WGPURenderOutput out = WGPURenderOutput::from(output);
   view_size_ = {static_cast<float>(out.width), static_cast<float>(out.height)};
-
-  const std::uint64_t bytes = verts.size() * sizeof(Vertex);
-  if (bytes > vertex_capacity_) {
-    vertex_capacity_ = std::bit_ceil(bytes);
-    vertex_buffer_ = device_.create_buffer(
-        {"Main Vertex Buffer", vertex_capacity_, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
-  }
-  if (bytes > 0) {
-    queue_.write_buffer(vertex_buffer_, 0,
-                        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(verts.data()), bytes));
-    stats_.vertex_bytes = bytes;
-  }
-
   if (!screen_stencil_ || screen_stencil_->width() != out.width || screen_stencil_->height() != out.height) {
     screen_stencil_ = make_stencil_texture(device_, out.width, out.height, depth_buffer_);
   }
 
   gpu::CommandEncoder encoder = device_.create_command_encoder();
+  if (!scratch_) scratch_ = std::make_shared<WGPUFrameScratch>(records_per_page_, page_stride_);
   {
-    WGPUFrame frame(*this, images, encoder, out);
-    frame.run(commands);
+    WGPUFrame frame(*this, *scratch_, images, verts, out);
+    frame.plan(commands);
+    const FrameBuffers buffers = frame.upload();
+    frame.record(encoder, buffers);
   }
   gpu::CommandBuffer buffer = encoder.finish();
   pipeline_cache_->end_frame();

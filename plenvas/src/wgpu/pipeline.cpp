@@ -92,7 +92,8 @@ std::size_t PipelineStateHash::operator()(const PipelineState& k) const noexcept
   h = mix(h, std::uint64_t(k.cull_mode) | std::uint64_t(k.topology) << 8 | std::uint64_t(k.format) << 16 |
                  std::uint64_t(k.write_mask.bits) << 24 | std::uint64_t(k.glyph_texture) << 32 |
                  std::uint64_t(k.target_is_texture) << 33 | std::uint64_t(k.depth_buffer) << 34 |
-                 std::uint64_t(k.depth_mode) << 40 | std::uint64_t(k.shader_type) << 48);
+                 std::uint64_t(k.depth_mode) << 40 | std::uint64_t(k.shader_type) << 48 |
+                 std::uint64_t(k.param_role) << 56 | std::uint64_t(k.may_discard) << 60);
   if (k.blend) h = mix(h, blend_bits(k.blend->color) | blend_bits(k.blend->alpha) << 24 | 1ull << 63);
   if (k.stencil) {
     h = mix(h, face_bits(k.stencil->front) | face_bits(k.stencil->back) << 32);
@@ -105,11 +106,14 @@ gpu::RenderPipeline build_pipeline(const PipelineBase& base, const PipelineState
   gpu::RenderPipelineDescriptor d;
   d.layout = base.layout;
   d.vertex.module = base.module;
-  d.vertex.entry_point = key.target_is_texture ? "vs_main_texture" : "vs_main";
+  d.vertex.entry_point = wgpu_detail::vertex_entry_point(key.target_is_texture, key.param_role);
   d.vertex.buffers = {{20,
                        gpu::VertexStepMode::Vertex,
-                       {{gpu::VertexFormat::Float32x3, 0, 0}, {gpu::VertexFormat::Float32x2, 12, 1}}}};
+                       {{gpu::VertexFormat::Float32x3, 0, 0}, {gpu::VertexFormat::Float32x2, 12, 1}}},
+                      {4, gpu::VertexStepMode::Vertex, {{gpu::VertexFormat::Float32, 0, 2}}}};
   d.primitive.topology = key.topology;
+  // Merged draws are strips joined by restart indices.
+  if (key.topology == gpu::PrimitiveTopology::TriangleStrip) d.primitive.strip_index_format = gpu::IndexFormat::Uint32;
   // The texture entry point does not flip y, which reverses the winding on screen.
   d.primitive.front_face = key.target_is_texture ? gpu::FrontFace::Cw : gpu::FrontFace::Ccw;
   d.primitive.cull_mode = key.cull_mode;
@@ -140,7 +144,8 @@ gpu::RenderPipeline build_pipeline(const PipelineBase& base, const PipelineState
     }
     d.depth_stencil = ds;
   }
-  d.fragment = gpu::FragmentState{base.module, wgpu_detail::fragment_entry_point(key.shader_type, key.glyph_texture),
+  d.fragment = gpu::FragmentState{base.module,
+                                  wgpu_detail::fragment_entry_point(key.shader_type, key.glyph_texture, key.may_discard),
                                   {{key.format, key.blend, key.write_mask}}};
   gpu::Device device = base.device;
   return device.create_render_pipeline(d);

@@ -1,5 +1,7 @@
 #include <plenvas/renderer/wgpu.hpp>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "shader.hpp"
@@ -17,7 +19,12 @@ std::string WGPURenderOutput::debug_string() const {
 
 WGPURenderer::WGPURenderer(gpu::Device device, gpu::Queue queue)
     : device_(std::move(device)), queue_(std::move(queue)), pipeline_cache_(std::make_shared<PipelineCache>()) {
-  module_ = device_.create_shader_module(wgpu_detail::canvas_shader());
+  const std::uint64_t block_limit = device_.limits().max_uniform_buffer_binding_size / UniformArray::bytes;
+  records_per_page_ = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(block_limit, 1, max_records_per_page));
+  const std::uint32_t align = std::max<std::uint32_t>(device_.limits().min_uniform_buffer_offset_alignment, 1);
+  const std::uint32_t page_bytes = records_per_page_ * static_cast<std::uint32_t>(UniformArray::bytes);
+  page_stride_ = align * ((page_bytes + align - 1) / align);
+  module_ = device_.create_shader_module(wgpu_detail::canvas_shader(records_per_page_));
 
   gpu::TextureDescriptor empty;
   empty.label = "empty";
@@ -34,7 +41,7 @@ WGPURenderer::WGPURenderer(gpu::Device device, gpu::Queue queue)
   params_layout_ = device_.create_bind_group_layout(
       {"",
        {
-           {0, gpu::ShaderStage::Fragment, gpu::BindingType::UniformBuffer, true, UniformArray::bytes},
+           {0, gpu::ShaderStage::Fragment, gpu::BindingType::UniformBuffer, true, page_bytes},
            {1, gpu::ShaderStage::Fragment, gpu::BindingType::Texture},
            {2, gpu::ShaderStage::Fragment, gpu::BindingType::Sampler},
            {3, gpu::ShaderStage::Fragment, gpu::BindingType::Texture},
@@ -44,9 +51,10 @@ WGPURenderer::WGPURenderer(gpu::Device device, gpu::Queue queue)
 
   vertex_buffer_ = device_.create_buffer(
       {"Vertex Buffer", initial_vertex_buffer_size, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
-
-  const std::uint32_t align = std::max<std::uint32_t>(device_.limits().min_uniform_buffer_offset_alignment, 1);
-  uniform_stride_ = align * ((static_cast<std::uint32_t>(UniformArray::bytes) + align - 1) / align);
+  slot_buffer_ = device_.create_buffer(
+      {"Parameter Slots", initial_vertex_buffer_size, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+  index_buffer_ = device_.create_buffer(
+      {"Index Buffer", initial_vertex_buffer_size, gpu::BufferUsage::Index | gpu::BufferUsage::CopyDst});
 }
 
 WGPURenderer WGPURenderer::with_depth_buffer() && {

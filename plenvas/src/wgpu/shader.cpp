@@ -7,26 +7,32 @@ namespace {
 
 // Canvas position → clip space. The output keeps the canvas's y-down picture; texture targets
 // are drawn with y up from their bottom edge, the way the text atlas formulas expect them.
+// Each vertex carries the slot of its command's first parameter record in the page bound for
+// the draw; PARAM_ROLE picks the command's first or second record.
 constexpr const char* vertex_common = R"(
 layout(std140) uniform Viewport { vec4 viewSize; };
 layout(location = 0) in vec3 vertex;
 layout(location = 1) in vec2 tcoord;
+layout(location = 2) in float param_slot;
 out vec2 ftcoord;
 out vec2 fpos;
+flat out int fparam;
 )";
 
 constexpr const char* vs_main = R"(
-void vs_main() {
+void VS_ENTRY() {
   ftcoord = tcoord;
   fpos = vertex.xy;
+  fparam = int(param_slot) + PARAM_ROLE;
   gl_Position = vec4(2.0 * vertex.x / viewSize.x - 1.0, 1.0 - 2.0 * vertex.y / viewSize.y, vertex.z, 1.0);
 }
 )";
 
 constexpr const char* vs_main_texture = R"(
-void vs_main_texture() {
+void VS_ENTRY() {
   ftcoord = tcoord;
   fpos = vertex.xy;
+  fparam = int(param_slot) + PARAM_ROLE;
   gl_Position = vec4(2.0 * vertex.x / viewSize.x - 1.0, 2.0 * vertex.y / viewSize.y - 1.0, vertex.z, 1.0);
 }
 )";
@@ -35,32 +41,35 @@ void vs_main_texture() {
 // compiler packs a struct. Each pipeline compiles this program for its one shader type and
 // glyph flag (both part of the pipeline's key), given as SHADER_TYPE and HAS_GLYPH: a software
 // rasteriser runs every branch of a shader under a mask, so the unused kinds (the blur loop
-// above all) would otherwise cost every fragment of every draw.
+// above all) would otherwise cost every fragment of every draw. Without MAY_DISCARD the program
+// has no discard at all, which lets the rasteriser test the stencil before it shades.
 constexpr const char* fs_main = R"(
-layout(std140) uniform Params { vec4 u[14]; };
+layout(std140) uniform Params { vec4 u[14 * RECORDS_PER_PAGE]; };
 uniform sampler2D image_texture;
 uniform sampler2D glyph_texture;
 in vec2 ftcoord;
 in vec2 fpos;
+flat in int fparam;
 layout(location = 0) out vec4 out_color;
 
-#define scissor_mat mat3(u[0].xyz, u[1].xyz, u[2].xyz)
-#define paint_mat mat3(u[3].xyz, u[4].xyz, u[5].xyz)
-#define inner_col u[6]
-#define outer_col u[7]
-#define scissor_ext u[8].xy
-#define scissor_scale u[8].zw
-#define extent u[9].xy
-#define radius u[9].z
-#define feather u[9].w
-#define stroke_mult u[10].x
-#define stroke_thr u[10].y
-#define tex_type u[10].z
-#define shader_type u[10].w
-#define glyph_texture_type u[11].x
-#define blur_sigma u[11].y
-#define blur_direction u[11].zw
-#define blur_coeff u[12].xyz
+int rec;
+#define scissor_mat mat3(u[rec].xyz, u[rec + 1].xyz, u[rec + 2].xyz)
+#define paint_mat mat3(u[rec + 3].xyz, u[rec + 4].xyz, u[rec + 5].xyz)
+#define inner_col u[rec + 6]
+#define outer_col u[rec + 7]
+#define scissor_ext u[rec + 8].xy
+#define scissor_scale u[rec + 8].zw
+#define extent u[rec + 9].xy
+#define radius u[rec + 9].z
+#define feather u[rec + 9].w
+#define stroke_mult u[rec + 10].x
+#define stroke_thr u[rec + 10].y
+#define tex_type u[rec + 10].z
+#define shader_type u[rec + 10].w
+#define glyph_texture_type u[rec + 11].x
+#define blur_sigma u[rec + 11].y
+#define blur_direction u[rec + 11].zw
+#define blur_coeff u[rec + 12].xyz
 
 float sdroundrect(vec2 pt, vec2 ext, float rad) {
   vec2 q = abs(pt) - (ext - vec2(rad, rad));
@@ -103,6 +112,7 @@ vec4 blur() {
 }
 
 void FS_ENTRY() {
+  rec = fparam * 14;
   const int t = SHADER_TYPE;
   // The unclipped kinds come first: their records may hold a NaN stroke factor and an infinite
   // scissor scale, which must not reach the colour.
@@ -120,7 +130,7 @@ void FS_ENTRY() {
   }
 
   float a = min(1.0, (1.0 - abs(2.0 * ftcoord.x - 1.0)) * stroke_mult) * min(1.0, ftcoord.y);
-  if (a < stroke_thr) discard;
+  if (MAY_DISCARD && a < stroke_thr) discard;
 
   vec2 pt = (paint_mat * vec3(fpos, 1.0)).xy;
   vec4 color;
@@ -165,24 +175,37 @@ void FS_ENTRY() {
 
 }  // namespace
 
-std::string fragment_entry_point(ShaderType type, bool glyph_texture) {
-  return fmt::format("fs_main_{}{}", static_cast<int>(type), glyph_texture ? "_glyph" : "");
+std::string fragment_entry_point(ShaderType type, bool glyph_texture, bool may_discard) {
+  return fmt::format("fs_main_{}{}{}", static_cast<int>(type), glyph_texture ? "_glyph" : "",
+                     may_discard ? "" : "_keep");
 }
 
-gpu::ShaderModuleDescriptor canvas_shader() {
+std::string vertex_entry_point(bool target_is_texture, std::uint8_t param_role) {
+  return fmt::format("vs_main{}{}", target_is_texture ? "_texture" : "", param_role != 0 ? "_second" : "");
+}
+
+gpu::ShaderModuleDescriptor canvas_shader(std::uint32_t records_per_page) {
   gpu::ShaderModuleDescriptor d;
   d.label = "plenvas canvas shader";
-  d.entry_points = {
-      {"vs_main", gpu::ShaderStage::Vertex, std::string(vertex_common) + vs_main},
-      {"vs_main_texture", gpu::ShaderStage::Vertex, std::string(vertex_common) + vs_main_texture},
-  };
+  for (bool texture : {false, true}) {
+    for (std::uint8_t role : {0, 1}) {
+      const std::string name = vertex_entry_point(texture, role);
+      d.entry_points.push_back({name, gpu::ShaderStage::Vertex,
+                                fmt::format("#define VS_ENTRY {}\n#define PARAM_ROLE {}\n", name, role) +
+                                    vertex_common + (texture ? vs_main_texture : vs_main)});
+    }
+  }
   for (int type = 0; type <= max_shader_type; ++type) {
     for (bool glyph : {false, true}) {
-      const std::string name = fragment_entry_point(static_cast<ShaderType>(type), glyph);
-      d.entry_points.push_back({name, gpu::ShaderStage::Fragment,
-                                fmt::format("#define FS_ENTRY {}\n#define SHADER_TYPE {}\n#define HAS_GLYPH {}\n",
-                                            name, type, glyph ? "true" : "false") +
-                                    fs_main});
+      for (bool may_discard : {true, false}) {
+        const std::string name = fragment_entry_point(static_cast<ShaderType>(type), glyph, may_discard);
+        d.entry_points.push_back({name, gpu::ShaderStage::Fragment,
+                                  fmt::format("#define FS_ENTRY {}\n#define SHADER_TYPE {}\n#define HAS_GLYPH {}\n"
+                                              "#define MAY_DISCARD {}\n#define RECORDS_PER_PAGE {}\n",
+                                              name, type, glyph ? "true" : "false", may_discard ? "true" : "false",
+                                              records_per_page) +
+                                      fs_main});
+      }
     }
   }
   d.bindings = {

@@ -40,45 +40,55 @@ TEST_F(WgpuCanvas, VertexBufferGrowsToPowersOfTwo) {
   }
 }
 
-// Identical records share one slot and one bind group, and nothing is set twice in a pass.
-TEST_F(WgpuCanvas, IdenticalDrawsShareSlotBindGroupAndPipeline) {
-  auto target = make_target(16, 16);
-  const Params params = color_params(red);
-  triangles(rect_triangles(0, 0, 8, 8), params);
-  triangles(rect_triangles(8, 8, 16, 16), params);
-  const Picture p = flush(target);
-  const WGPUFrameStats& s = renderer().last_frame_stats();
-  EXPECT_EQ(s.draw_calls, 2u);
-  EXPECT_EQ(s.uniform_records, 1u);
-  EXPECT_EQ(s.bind_groups_created, 1u);
-  EXPECT_EQ(s.bind_group_sets, 1u);
-  EXPECT_EQ(s.pipeline_sets, 1u);
-  EXPECT_EQ(s.stencil_reference_sets, 1u);
-  EXPECT_EQ(s.passes, 1u);
-  EXPECT_TRUE(near_pixel(p.at(12, 12), {255, 0, 0, 255}, 0));
-
-  // A different colour: a new slot in the same buffer, the same bind group at another offset.
-  triangles(rect_triangles(0, 0, 8, 8), params);
-  triangles(rect_triangles(8, 8, 16, 16), color_params(Color{0, 1, 0, 1}));
-  triangles(rect_triangles(0, 8, 8, 16), params);
-  flush(target);
-  EXPECT_EQ(renderer().last_frame_stats().uniform_records, 2u);
-  EXPECT_EQ(renderer().last_frame_stats().bind_groups_created, 1u);
-  EXPECT_EQ(renderer().last_frame_stats().bind_group_sets, 3u);
-  EXPECT_EQ(renderer().last_frame_stats().uniform_bytes, 2u * renderer().uniform_stride() + 16u);
+// Draws that differ only in their parameter records share a page, a bind group and a pipeline;
+// with batching they share one draw call too, identical records share a slot, and nothing is
+// set twice in a pass.
+TEST_F(WgpuCanvas, DrawsWithTheSameStateShareOneDrawCall) {
+  struct Case {
+    bool batching;
+    std::size_t draw_calls;
+    std::size_t merged_draws;
+  };
+  for (const Case& c : {Case{true, 1, 2}, Case{false, 3, 0}}) {
+    renderer().set_batching(c.batching);
+    auto target = make_target(16, 16);
+    const Params params = color_params(red);
+    triangles(rect_triangles(0, 0, 8, 8), params);
+    triangles(rect_triangles(8, 8, 16, 16), color_params(Color{0, 1, 0, 1}));
+    triangles(rect_triangles(0, 8, 8, 16), params);
+    const Picture p = flush(target);
+    const WGPUFrameStats& s = renderer().last_frame_stats();
+    EXPECT_EQ(s.draw_calls, c.draw_calls) << c.batching;
+    EXPECT_EQ(s.merged_draws, c.merged_draws) << c.batching;
+    EXPECT_EQ(s.uniform_records, 2u);
+    EXPECT_EQ(s.uniform_pages, 1u);
+    EXPECT_EQ(s.bind_groups_created, 1u);
+    EXPECT_EQ(s.bind_group_sets, 1u);
+    EXPECT_EQ(s.pipeline_sets, 1u);
+    EXPECT_EQ(s.stencil_reference_sets, 1u);
+    EXPECT_EQ(s.passes, 1u);
+    EXPECT_EQ(s.uniform_bytes, renderer().page_stride() + 16u);
+    EXPECT_TRUE(near_pixel(p.at(4, 4), {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(near_pixel(p.at(12, 12), {0, 255, 0, 255}, 0));
+    EXPECT_TRUE(near_pixel(p.at(4, 12), {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(near_pixel(p.at(12, 4), {0, 0, 0, 0}, 0));
+  }
 }
 
-// The 1,025th distinct record of a frame lands in a second uniform buffer at offset 0.
-TEST_F(WgpuCanvas, UniformRecordsSpillIntoASecondBuffer) {
+// Records past the first page go to a second page at the next page offset, with a bind group
+// of their own; the draws on one page share a draw call even where they overlap, in order.
+TEST_F(WgpuCanvas, ParameterRecordsSpillIntoASecondPage) {
   auto target = make_target(4, 4);
-  for (int i = 0; i < 1025; ++i) {
-    const float g = static_cast<float>(i) / 1024.0f;
+  const std::uint32_t records = renderer().records_per_page() + 1;
+  for (std::uint32_t i = 0; i < records; ++i) {
+    const float g = static_cast<float>(i) / static_cast<float>(records - 1);
     triangles(rect_triangles(0, 0, 4, 4), color_params(Color{0, g, 1.0f - g, 1}));
   }
   const Picture p = flush(target);
-  EXPECT_EQ(renderer().last_frame_stats().uniform_records, 1025u);
-  EXPECT_EQ(renderer().last_frame_stats().uniform_buffers, 2u);
+  EXPECT_EQ(renderer().last_frame_stats().uniform_records, records);
+  EXPECT_EQ(renderer().last_frame_stats().uniform_pages, 2u);
   EXPECT_EQ(renderer().last_frame_stats().bind_groups_created, 2u);
+  EXPECT_EQ(renderer().last_frame_stats().draw_calls, 2u);
   EXPECT_TRUE(near_pixel(p.at(2, 2), {0, 255, 0, 255}, 0));
 }
 

@@ -100,7 +100,8 @@ TEST_F(RaceFlow, ATestDriveRunsTheEditorsCourseAloneAndUnarmed) {
   game.bots = 4;
   game.weapons = true;
   game.laps = 7;
-  game.editor = EditorState{rallox_logic::CourseEditor::starter("Trial"), true};
+  game.editor.emplace("Trial", "trial");
+  game.editor->test_drive = true;
 
   start_race(game);
   ASSERT_EQ(game.scene, Scene::Countdown);
@@ -129,7 +130,9 @@ TEST_F(RaceFlow, StartsNothingWithoutASeatACourseOrABuildablePlan) {
   start_race(game);
   ASSERT_TRUE(game.race.has_value());
   game.scene = Scene::Finished;
-  game.editor = EditorState{rallox_logic::CourseEditor{}, true};  // a plan without segments
+  game.editor.emplace("Trial", "trial");
+  game.editor->editor = rallox_logic::CourseEditor{};  // a plan without segments
+  game.editor->test_drive = true;
   join(game, {InputSource::arrows()});
   start_race(game);
   EXPECT_EQ(game.scene, Scene::Finished);

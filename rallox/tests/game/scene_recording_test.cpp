@@ -13,64 +13,21 @@
 #include "rallox/game/cars.hpp"
 #include "rallox/game/rendering/canvases.hpp"
 #include "rallox/game/rendering/scene.hpp"
+#include "recorded_draws.hpp"
 
 namespace rallox::game::rendering {
 namespace {
 
-using plenvas::CommandType;
 using rallox_logic::CarVariant;
 using rallox_logic::GroundType;
 using rallox_logic::ObstacleKind;
 using rallox_profile::Weather;
 
-// One recorded draw: 'F' a solid fill, 'G' a gradient fill, 'S' a stroke; its colour in 0..255
-// channels (a stroke's alpha is left out: thin strokes fade by their coverage).
-struct Drawn {
-  char kind;
-  int r;
-  int g;
-  int b;
-  int a;
-
-  friend bool operator==(const Drawn&, const Drawn&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Drawn& d) {
-  return out << d.kind << "(" << d.r << ", " << d.g << ", " << d.b << ", " << d.a << ")";
-}
-
-Drawn decode(char kind, const plenvas::Params& params) {
-  const auto& c = params.inner_col;
-  const float a = c[3];
-  const auto straight = [a](float v) { return a > 0.0f ? static_cast<int>(std::lround(v / a * 255.0f)) : 0; };
-  const bool gradient = params.shader_type != plenvas::ShaderType::FillColor;
-  return {gradient ? 'G' : kind, straight(c[0]), straight(c[1]), straight(c[2]),
-          kind == 'S' ? -1 : static_cast<int>(std::lround(a * 255.0f))};
-}
-
-std::vector<Drawn> drawn(const RecordingCanvas& canvas) {
-  std::vector<Drawn> out;
-  for (const plenvas::Command& command : canvas.commands()) {
-    if (const auto* fill = std::get_if<CommandType::ConvexFill>(&command.cmd_type.value)) {
-      out.push_back(decode('F', fill->params));
-    } else if (const auto* concave = std::get_if<CommandType::ConcaveFill>(&command.cmd_type.value)) {
-      out.push_back(decode('F', concave->fill_params));
-    } else if (const auto* stroke = std::get_if<CommandType::StencilStroke>(&command.cmd_type.value)) {
-      out.push_back(decode('S', stroke->params1));
-    }
-  }
-  return out;
-}
-
-Drawn fill(int r, int g, int b, int a = 255) { return {'F', r, g, b, a}; }
-Drawn stroke(int r, int g, int b) { return {'S', r, g, b, -1}; }
-
-RecordingCanvas recording_canvas(std::uint32_t width = 1280, std::uint32_t height = 720) {
-  RecordingCanvas canvas{plenvas::Void{}};
-  canvas.set_size(width, height, 1.0f);
-  canvas.commands().clear();
-  return canvas;
-}
+using recorded::drawn;
+using recorded::Drawn;
+using recorded::fill;
+using recorded::recording_canvas;
+using recorded::stroke;
 
 constexpr Viewport full_view{0, 0, 1280, 720};
 

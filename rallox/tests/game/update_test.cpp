@@ -8,7 +8,6 @@
 #include "game_fixture.hpp"
 #include "race_harness.hpp"
 
-#include <rallox_logic/course_editor.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -359,7 +358,8 @@ TEST_F(Update, ATestDriveEndsBackInTheEditor) {
   slot.emplace();
   Game& game = *slot;
   join(game, {InputSource::wasd()});
-  game.editor = EditorState{rallox_logic::CourseEditor::starter("Trial"), true};
+  game.editor.emplace("Trial", "trial");
+  game.editor->test_drive = true;
   start_race(game);
   ASSERT_TRUE(run_countdown(game));
   forget_sounds(game);

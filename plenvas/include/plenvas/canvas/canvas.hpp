@@ -174,12 +174,16 @@ class Canvas {
   std::optional<typename R::CommandBuffer> flush_to_output(typename R::Output& output) {
     std::vector<Command> commands = std::exchange(commands_, {});
     auto result = renderer_.render(output, images_, verts_, std::move(commands));
-    verts_.clear();
-    gradients_.release_old_gradients(images_, renderer_);
-    if (std::shared_ptr<GlyphAtlas> ephemeral = std::exchange(ephemeral_glyph_atlas_, nullptr)) {
-      ephemeral->clear(images_, renderer_);
-    }
+    start_next_frame();
     return result;
+  }
+
+  // Drops the frame recorded so far without drawing it, and starts the next one as a flush
+  // would: for a frame that has nowhere to go (a hidden or outdated window), whose commands,
+  // vertices, gradient strips and large-glyph atlas would otherwise pile up.
+  void discard_frame() {
+    commands_.clear();
+    start_next_frame();
   }
 
   // The image of an image paint, the strip of a multi-stop gradient (none when it cannot be
@@ -231,6 +235,14 @@ class Canvas {
     if (states_.empty()) empty_stack();
     return states_.back();
   }
+  void start_next_frame() {
+    verts_.clear();
+    gradients_.release_old_gradients(images_, renderer_);
+    if (std::shared_ptr<GlyphAtlas> ephemeral = std::exchange(ephemeral_glyph_atlas_, nullptr)) {
+      ephemeral->clear(images_, renderer_);
+    }
+  }
+
   // True when the bounds lie wholly beyond one edge of the current render target.
   bool outside_canvas(const Bounds& bounds) const;
   void render_unclipped_image_blit(const Rect& rect, const Transform2D& transform, const PaintFlavor& paint);

@@ -18,7 +18,8 @@
 
 namespace plenvas {
 
-// The fragment program's parameter record: 56 floats = 224 bytes.
+// The fragment program's parameter record: 56 floats = 224 bytes; the program reads a page of
+// them as one array, indexed by the slot each vertex carries.
 //   0 scissor_mat (3 × vec4)   48 paint_mat (3 × vec4)   96 inner_col   112 outer_col
 // 128 scissor_ext  136 scissor_scale  144 extent  152 radius  156 feather  160 stroke_mult
 // 164 stroke_thr   168 tex_type  172 shader_type  176 glyph_texture_type  180 blur sigma
@@ -64,6 +65,12 @@ struct PipelineState {
   bool depth_buffer = false;
   DepthMode depth_mode = DepthMode::Off;
   ShaderType shader_type = ShaderType::FillGradient;
+  // Which record of its command a vertex reads: commands with two parameter records keep them
+  // in consecutive slots, and each vertex carries the slot of the first.
+  std::uint8_t param_role = 0;
+  // False where the stroke threshold can never be reached: the fragment program then has no
+  // discard, and the stencil can be tested before shading.
+  bool may_discard = true;
 
   friend bool operator==(const PipelineState&, const PipelineState&) = default;
 };

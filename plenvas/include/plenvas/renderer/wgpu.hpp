@@ -44,16 +44,21 @@ struct WGPURenderOutput {
 struct WGPUFrameStats {
   std::size_t passes = 0;
   std::size_t draw_calls = 0;
+  std::size_t merged_draws = 0;  // draws that went into the draw call of an earlier one
   std::size_t pipeline_sets = 0;
   std::size_t bind_group_sets = 0;
   std::size_t stencil_reference_sets = 0;
   std::size_t bind_groups_created = 0;
   std::size_t uniform_records = 0;  // distinct records, one slot each
-  std::size_t uniform_buffers = 0;
+  std::size_t uniform_pages = 0;
   std::size_t vertex_bytes = 0;
+  std::size_t slot_bytes = 0;   // the parameter slot of every vertex
+  std::size_t index_bytes = 0;  // indices of merged draws
   std::size_t uniform_bytes = 0;
-  std::size_t bytes_uploaded() const { return vertex_bytes + uniform_bytes; }
+  std::size_t bytes_uploaded() const { return vertex_bytes + slot_bytes + index_bytes + uniform_bytes; }
 };
+
+struct WGPUFrameScratch;
 
 class WGPURenderer {
  public:
@@ -62,8 +67,9 @@ class WGPURenderer {
   using CommandBuffer = gpu::CommandBuffer;
 
   static constexpr std::uint64_t initial_vertex_buffer_size = 1024;
-  // Uniform records per "Fragment Uniform Buffer".
-  static constexpr std::uint32_t uniform_slots_per_buffer = 1024;
+  // Parameter records one draw call can reach, at most; fewer when the device's uniform blocks
+  // are smaller.
+  static constexpr std::uint32_t max_records_per_page = 256;
 
   WGPURenderer(gpu::Device device, gpu::Queue queue);
   // One renderer per canvas: a copy would share the pipeline cache and split the stencil
@@ -75,6 +81,11 @@ class WGPURenderer {
 
   // Stencil attachments become depth24plus-stencil8 and draws honour their depth mode.
   WGPURenderer with_depth_buffer() &&;
+
+  // On (the default), draws that can share a draw call without changing a pixel do; off, every
+  // draw is its own draw call in recorded order. Both give the same picture.
+  void set_batching(bool on) { batching_ = on; }
+  bool batching() const { return batching_; }
 
   // Returns the frame's command buffer, unsubmitted; none for an empty command list.
   std::optional<CommandBuffer> render(Output& output, ImageStore<Image>& images, std::span<const Vertex> verts,
@@ -101,7 +112,9 @@ class WGPURenderer {
   const gpu::Texture* image_stencil_texture(const gpu::Texture& image_texture) const;
   bool depth_buffer() const { return depth_buffer_; }
   std::array<float, 2> view_size() const { return view_size_; }
-  std::uint32_t uniform_stride() const { return uniform_stride_; }
+  // Parameter records are uploaded in pages of `records_per_page`, `page_stride` bytes apart.
+  std::uint32_t records_per_page() const { return records_per_page_; }
+  std::uint32_t page_stride() const { return page_stride_; }
   const WGPUFrameStats& last_frame_stats() const { return stats_; }
 
  private:
@@ -117,13 +130,18 @@ class WGPURenderer {
   gpu::Texture empty_texture_;
   gpu::Buffer vertex_buffer_;
   std::uint64_t vertex_capacity_ = initial_vertex_buffer_size;
+  gpu::Buffer slot_buffer_;
+  gpu::Buffer index_buffer_;
   std::array<float, 2> view_size_{0.0f, 0.0f};
   std::optional<gpu::Texture> screen_stencil_;
   std::unordered_map<gpu::Texture, gpu::Texture> image_stencils_;
   bool depth_buffer_ = false;
-  std::uint32_t uniform_stride_ = 256;
+  bool batching_ = true;
+  std::uint32_t records_per_page_ = 1;
+  std::uint32_t page_stride_ = 256;
   gpu::Texture last_output_;
   WGPUFrameStats stats_;
+  std::shared_ptr<WGPUFrameScratch> scratch_;
 };
 
 }  // namespace plenvas

@@ -3,6 +3,7 @@
 // The menu part of the game.
 
 #include "rallox/game/ui/split.hpp"
+#include "rallox/game/ui/stack.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@ namespace rallox::game::menu {
 using CourseSlot = std::uint64_t;
 
 struct MenuState {
+  ui::stack::Stack stack;  // the page history, on the main page at start
   // The time trial's live split, with the course slot its reference belongs to.
   std::optional<std::pair<CourseSlot, ui::split::LiveSplit>> live_split;
   // The best reference lap seen per course slot in this run of the program; never saved.

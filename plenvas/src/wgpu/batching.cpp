@@ -1,0 +1,143 @@
+#include <plenvas/renderer/batching.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace plenvas {
+namespace {
+
+constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr Bounds everywhere{-infinity, -infinity, infinity, infinity};
+
+// Touching edges count: a pixel centre on a shared edge may be covered by both.
+bool touch(const Bounds& a, const Bounds& b) {
+  return a.minx <= b.maxx && b.minx <= a.maxx && a.miny <= b.maxy && b.miny <= a.maxy;
+}
+
+std::size_t tile_index(float coordinate, float per_tile, std::size_t count) {
+  const float cell = coordinate * per_tile;
+  if (!(cell > 0.0f)) return 0;
+  if (!(cell < static_cast<float>(count - 1))) return count - 1;
+  return static_cast<std::size_t>(cell);
+}
+
+}  // namespace
+
+Bounds vertex_bounds(std::span<const Vertex> verts) {
+  float minx = infinity, miny = infinity, maxx = -infinity, maxy = -infinity;
+  // A NaN corner passes the comparisons below without a trace, so it is looked for apart.
+  bool nan = false;
+  for (const Vertex& v : verts) {
+    minx = v.x < minx ? v.x : minx;
+    miny = v.y < miny ? v.y : miny;
+    maxx = v.x > maxx ? v.x : maxx;
+    maxy = v.y > maxy ? v.y : maxy;
+    nan |= std::isnan(v.x) | std::isnan(v.y);
+  }
+  // An infinite corner leaves an infinite edge, which reaches as far as it needs to.
+  if (nan) return everywhere;
+  return {minx, miny, maxx, maxy};
+}
+
+Bounds bounds_union(const Bounds& a, const Bounds& b) {
+  return {std::fmin(a.minx, b.minx), std::fmin(a.miny, b.miny), std::fmax(a.maxx, b.maxx),
+          std::fmax(a.maxy, b.maxy)};
+}
+
+void BoundsGrid::reset(float width, float height) {
+  const auto tiles = [](float extent) {
+    return extent > 0.0f && extent < 1.0e6f ? static_cast<std::size_t>(std::ceil(extent / tile_size)) : 1;
+  };
+  columns_ = std::max<std::size_t>(tiles(width), 1);
+  rows_ = std::max<std::size_t>(tiles(height), 1);
+  tiles_.resize(columns_ * rows_);
+  for (auto& tile : tiles_) tile.clear();
+}
+
+BoundsGrid::TileSpan BoundsGrid::tiles_of(const Bounds& b) const {
+  constexpr float per_tile = 1.0f / tile_size;
+  return {tile_index(b.minx, per_tile, columns_), tile_index(b.miny, per_tile, rows_),
+          tile_index(b.maxx, per_tile, columns_), tile_index(b.maxy, per_tile, rows_)};
+}
+
+std::optional<std::size_t> BoundsGrid::largest_touching(const Bounds& bounds) const {
+  std::optional<std::size_t> largest;
+  const TileSpan span = tiles_of(bounds);
+  for (std::size_t y = span.y0; y <= span.y1; ++y) {
+    for (std::size_t x = span.x0; x <= span.x1; ++x) {
+      const std::vector<Entry>& tile = tiles_[y * columns_ + x];
+      // Sorted by number: the first touching entry from the back holds the tile's largest.
+      for (auto it = tile.rbegin(); it != tile.rend() && !(largest && it->number <= *largest); ++it) {
+        if (touch(it->bounds, bounds)) {
+          largest = it->number;
+          break;
+        }
+      }
+    }
+  }
+  return largest;
+}
+
+void BoundsGrid::file(const Bounds& bounds, std::size_t number) {
+  const TileSpan span = tiles_of(bounds);
+  for (std::size_t y = span.y0; y <= span.y1; ++y) {
+    for (std::size_t x = span.x0; x <= span.x1; ++x) {
+      std::vector<Entry>& tile = tiles_[y * columns_ + x];
+      if (tile.empty() || tile.back().number <= number) {
+        tile.push_back(Entry{bounds, number});
+        continue;
+      }
+      auto at = tile.end();
+      while (at != tile.begin() && std::prev(at)->number > number) --at;
+      tile.insert(at, Entry{bounds, number});
+    }
+  }
+}
+
+void DrawBatcher::reset(float width, float height, bool merge) {
+  merge_ = merge;
+  placed_.reset(width, height);
+  batch_kinds_.clear();
+  for (auto& list : batches_of_kind_) list.clear();
+}
+
+std::size_t DrawBatcher::place(std::uint32_t kind, const Bounds& bounds) {
+  if (batches_of_kind_.size() <= kind) batches_of_kind_.resize(kind + 1);
+  std::vector<std::size_t>& own = batches_of_kind_[kind];
+  std::size_t batch = batch_kinds_.size();
+  if (merge_) {
+    const std::size_t earliest = placed_.largest_touching(bounds).value_or(0);
+    const auto reachable = std::lower_bound(own.begin(), own.end(), earliest);
+    if (reachable != own.end()) batch = *reachable;
+  }
+  if (batch == batch_kinds_.size()) {
+    batch_kinds_.push_back(kind);
+    own.push_back(batch);
+  }
+  if (merge_) placed_.file(bounds, batch);
+  return batch;
+}
+
+void append_strip(std::vector<std::uint32_t>& out, std::uint32_t first, std::uint32_t count) {
+  if (count < 3) return;
+  const std::size_t at = out.size();
+  out.resize(at + count + 1);
+  for (std::uint32_t i = 0; i < count; ++i) out[at + i] = first + i;
+  out[at + count] = restart_index;
+}
+
+void append_list_as_strips(std::vector<std::uint32_t>& out, std::uint32_t first, std::uint32_t count) {
+  const std::uint32_t triangles = count / 3;
+  const std::size_t at = out.size();
+  out.resize(at + std::size_t{triangles} * 4);
+  for (std::uint32_t t = 0; t < triangles; ++t) {
+    std::uint32_t* o = out.data() + at + std::size_t{t} * 4;
+    o[0] = first + 3 * t;
+    o[1] = first + 3 * t + 1;
+    o[2] = first + 3 * t + 2;
+    o[3] = restart_index;
+  }
+}
+
+}  // namespace plenvas

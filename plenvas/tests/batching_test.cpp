@@ -1,0 +1,113 @@
+// Where the GPU back end's batcher puts draws: a draw joins a batch only when no draw it would
+// move ahead of can share a pixel with it.
+
+#include <plenvas/renderer/batching.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace plenvas {
+namespace {
+
+struct Placed {
+  std::uint32_t kind;
+  Bounds bounds;
+  std::size_t batch;  // expected
+};
+
+struct Scenario {
+  const char* name;
+  bool merge;
+  std::vector<Placed> draws;
+};
+
+constexpr Bounds left{0, 0, 10, 10};
+constexpr Bounds right{20, 0, 30, 10};
+constexpr Bounds far_right{40, 0, 50, 10};
+constexpr Bounds touching_left{10, 10, 20, 20};  // shares the corner (10, 10) with `left`
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
+
+class Batcher : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(Batcher, PlacesEachDrawInTheFirstBatchItMayJoin) {
+  const Scenario& s = GetParam();
+  DrawBatcher batcher;
+  batcher.reset(64, 64, s.merge);
+  for (std::size_t i = 0; i < s.draws.size(); ++i) {
+    const Placed& d = s.draws[i];
+    EXPECT_EQ(batcher.place(d.kind, d.bounds), d.batch) << "draw " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, Batcher,
+    ::testing::Values(
+        Scenario{"apart_same_kind_merge", true, {{0, left, 0}, {0, right, 0}, {0, far_right, 0}}},
+        // Overlapping draws of one kind follow each other at the end of the same batch.
+        Scenario{"overlapping_same_kind_in_order", true, {{0, left, 0}, {0, left, 0}}},
+        // The third draw may not move ahead of the second, which it overlaps.
+        Scenario{"no_jump_over_an_overlap", true, {{0, left, 0}, {1, left, 1}, {0, left, 2}}},
+        // Apart from the second draw it joins the first batch.
+        Scenario{"jump_over_a_draw_apart", true, {{0, left, 0}, {1, left, 1}, {0, right, 0}}},
+        Scenario{"touching_edges_overlap", true, {{0, left, 0}, {1, left, 1}, {0, touching_left, 2}}},
+        // Batches of kind 0 at 0 and 2; a draw over batch 1 may only reach batch 2.
+        Scenario{"earliest_reachable_batch",
+                 true,
+                 {{0, left, 0}, {1, right, 1}, {0, right, 2}, {0, right, 2}}},
+        // Bounds of vertices that are not finite.
+        Scenario{"unbounded_touches_everything",
+                 true,
+                 {{0, left, 0}, {1, Bounds{-inf, -inf, inf, inf}, 1}, {0, far_right, 2}}},
+        Scenario{"outside_the_target_still_ordered",
+                 true,
+                 {{0, Bounds{-50, -50, -40, -40}, 0}, {1, Bounds{-45, -45, -35, -35}, 1}, {0, Bounds{-42, -42, -41, -41}, 2}}},
+        Scenario{"without_merging_each_its_own", false, {{0, left, 0}, {0, right, 1}, {0, left, 2}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BoundsGrid, LargestNumberAmongTouchingBounds) {
+  BoundsGrid grid;
+  grid.reset(256, 256);
+  EXPECT_FALSE(grid.largest_touching(left));
+  grid.file(left, 3);
+  grid.file(Bounds{0, 100, 200, 110}, 7);  // spans several tiles
+  grid.file(right, 1);
+  EXPECT_EQ(grid.largest_touching(Bounds{5, 5, 25, 6}), 3u);
+  EXPECT_EQ(grid.largest_touching(Bounds{150, 105, 151, 106}), 7u);
+  EXPECT_FALSE(grid.largest_touching(Bounds{100, 20, 120, 30}));
+}
+
+TEST(VertexBounds, HoldEveryCornerAndReachEverywhereForANaN) {
+  const std::vector<Vertex> verts = {{1, 5, 0, 0}, {-2, 3, 0, 0}, {4, -1, 0, 0}};
+  const Bounds b = vertex_bounds(verts);
+  EXPECT_EQ(b.minx, -2);
+  EXPECT_EQ(b.miny, -1);
+  EXPECT_EQ(b.maxx, 4);
+  EXPECT_EQ(b.maxy, 5);
+
+  const std::vector<Vertex> with_nan = {{1, 5, 0, 0}, {3, nan, 0, 0}};
+  const Bounds all = vertex_bounds(with_nan);
+  EXPECT_TRUE(all.minx == -inf && all.miny == -inf && all.maxx == inf && all.maxy == inf);
+
+  const std::vector<Vertex> with_infinity = {{1, 5, 0, 0}, {inf, 3, 0, 0}};
+  const Bounds wide = vertex_bounds(with_infinity);
+  EXPECT_EQ(wide.minx, 1);
+  EXPECT_EQ(wide.maxx, inf);
+  EXPECT_EQ(wide.maxy, 5);
+}
+
+TEST(MergedIndices, PiecesAreStripsBetweenRestarts) {
+  std::vector<std::uint32_t> out;
+  append_strip(out, 10, 4);
+  append_list_as_strips(out, 20, 7);  // two whole triangles; the seventh vertex is ignored
+  append_strip(out, 30, 2);           // no triangle
+  const std::vector<std::uint32_t> expected = {10, 11, 12, 13, restart_index, 20, 21,           22,
+                                               restart_index, 23, 24, 25, restart_index};
+  EXPECT_EQ(out, expected);
+}
+
+}  // namespace
+}  // namespace plenvas
