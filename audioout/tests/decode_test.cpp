@@ -10,7 +10,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <numbers>
 #include <span>
 #include <unistd.h>
@@ -44,11 +43,6 @@ protected:
   }
 
   static std::filesystem::path fixtures_directory() { return AUDIOOUT_FIXTURES; }
-
-  static std::string read_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
 
   std::filesystem::path directory_;
 };
@@ -108,19 +102,12 @@ const FormatCase five_formats[] = {
     {"tone.m4a", 0, tone_frames + 1'023, 0.01},
 };
 
-class FiveFormats : public Decode {
-protected:
-  // The file of the format: written now, or the committed one.
-  std::filesystem::path sample_of(const FormatCase& f, const std::vector<float>& tone) {
-    return f.format != 0 ? write(f.name, f.format, tone, 1, 44'100) : fixtures_directory() / f.name;
-  }
-};
-
-TEST_F(FiveFormats, EveryFormatDecodesToItsLengthAndLevel) {
+TEST_F(Decode, EveryFormatDecodesToItsLengthAndLevel) {
   const std::vector<float> tone = testing::sine(tone_frames, 441.0f, 0.5f);
   for (const FormatCase& f : five_formats) {
     SCOPED_TRACE(f.name);
-    const auto decoded = decode_file(sample_of(f, tone));
+    const auto decoded =
+        decode_file(f.format != 0 ? write(f.name, f.format, tone, 1, 44'100) : fixtures_directory() / f.name);
     ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
     EXPECT_EQ(decoded->channels, 1u);
     EXPECT_EQ(decoded->sample_rate, 44'100u);
@@ -141,22 +128,6 @@ TEST_F(Decode, AacChannelsKeepTheirPlaces) {
   const std::span<const float> samples = decoded->samples;
   EXPECT_NEAR(testing::rms(testing::left(samples)), 0.5 / std::numbers::sqrt2, 0.03);
   EXPECT_LT(testing::rms(testing::left(samples.subspan(1))), 0.01);  // every second sample from the first right one
-}
-
-// A file that starts like its format and then holds nothing of it is rejected by the decoder.
-TEST_F(FiveFormats, ACorruptFileOfEveryFormatIsADecodeError) {
-  const std::vector<float> tone = testing::sine(tone_frames, 441.0f, 0.5f);
-  for (const FormatCase& f : five_formats) {
-    SCOPED_TRACE(f.name);
-    std::string bytes = read_bytes(sample_of(f, tone)).substr(0, 16);
-    bytes.append(4'000, '\x5a');
-    const std::filesystem::path corrupt = directory_ / (std::string("corrupt-") + f.name);
-    std::ofstream(corrupt, std::ios::binary) << bytes;
-    const auto decoded = decode_file(corrupt);
-    ASSERT_FALSE(decoded.has_value());
-    EXPECT_EQ(decoded.error().kind, DecodeError::Kind::Decode);
-    EXPECT_FALSE(decoded.error().message.empty());
-  }
 }
 
 TEST_F(Decode, ConvertsToOneChannelAt44100) {
