@@ -37,7 +37,7 @@ void MixerInput::push(std::unique_ptr<Source> source) const {
   shared_->inbox.push(node);
 }
 
-void MixerInput::collect_garbage() const { detail::NodeStack::free_list(shared_->graveyard.take_all()); }
+void MixerInput::collect_garbage() const { detail::NodeStack::delete_list(shared_->graveyard.take_all()); }
 
 Mixer::Mixer(std::uint16_t channels, std::uint32_t sample_rate)
     : shared_(std::make_shared<detail::MixerShared>(channels, sample_rate)),
@@ -49,7 +49,7 @@ Mixer::Mixer(std::uint16_t channels, std::uint32_t sample_rate)
 }
 
 Mixer::~Mixer() {
-  detail::NodeStack::free_list(active_);
+  detail::NodeStack::delete_list(active_);
   input().collect_garbage();
 }
 

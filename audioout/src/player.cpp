@@ -49,8 +49,8 @@ public:
         skipped_(channels, 0.0f) {}
 
   ~PlayerSource() override {
-    NodeStack::free_list(queue_);
-    NodeStack::free_list(shared_->inbox.take_all());
+    NodeStack::delete_list(queue_);
+    NodeStack::delete_list(shared_->inbox.take_all());
   }
 
   std::size_t read(std::span<float> out) override {

@@ -6,7 +6,8 @@
 
 #include <audioout/source.hpp>
 
-#include <atomic>
+#include <basis/node_stack.hpp>
+
 #include <cstdint>
 #include <memory>
 
@@ -19,46 +20,7 @@ struct SourceNode {
   std::uint64_t generation = 0;
 };
 
-// Many pushers, one taker that takes everything at once (so there is no ABA hazard). Pushing
-// is lock-free and never allocates.
-class NodeStack {
-public:
-  NodeStack() = default;
-  NodeStack(const NodeStack&) = delete;
-  NodeStack& operator=(const NodeStack&) = delete;
-  ~NodeStack() { free_list(take_all()); }
-
-  void push(SourceNode* node) {
-    SourceNode* head = head_.load(std::memory_order_relaxed);
-    do {
-      node->next = head;
-    } while (!head_.compare_exchange_weak(head, node, std::memory_order_release, std::memory_order_relaxed));
-  }
-
-  // Everything pushed so far, oldest first.
-  SourceNode* take_all() {
-    SourceNode* newest_first = head_.exchange(nullptr, std::memory_order_acquire);
-    SourceNode* oldest_first = nullptr;
-    while (newest_first != nullptr) {
-      SourceNode* next = newest_first->next;
-      newest_first->next = oldest_first;
-      oldest_first = newest_first;
-      newest_first = next;
-    }
-    return oldest_first;
-  }
-
-  static void free_list(SourceNode* node) {
-    while (node != nullptr) {
-      SourceNode* next = node->next;
-      delete node;
-      node = next;
-    }
-  }
-
-private:
-  std::atomic<SourceNode*> head_{nullptr};
-};
+using NodeStack = basis::NodeStack<SourceNode, &SourceNode::next>;
 
 // What the sending side of a mixer shares with its audio side.
 struct MixerShared {

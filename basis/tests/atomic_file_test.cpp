@@ -1,5 +1,6 @@
 #include "basis/atomic_file.hpp"
 #include "basis/file_size_limit.hpp"
+#include "basis/whole_file.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Independent of the reader under test, so that the writer's tests do not lean on it.
 std::string read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -175,6 +177,29 @@ TEST_F(AtomicFileTest, MissingDirectoryIsAnError) {
   const auto result = basis::write_file_atomic(dir_ / "missing" / "file", "bytes");
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), std::errc::no_such_file_or_directory);
+}
+
+// Sizes around the reader's buffer, a NUL byte and an empty file: every byte comes back.
+TEST_F(AtomicFileTest, WholeFileReadGivesEveryByte) {
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{16383}, std::size_t{16384},
+                                 std::size_t{16385}, std::size_t{100000}}) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 256);
+    const fs::path path = dir_ / ("bytes_" + std::to_string(size));
+    std::ofstream(path, std::ios::binary) << bytes;
+    const auto read = basis::read_whole_file(path);
+    ASSERT_TRUE(read.has_value()) << size << ": " << read.error().message();
+    EXPECT_EQ(*read, bytes) << size;
+  }
+}
+
+TEST_F(AtomicFileTest, WholeFileReadOfAMissingFileOrADirectoryFails) {
+  const auto missing = basis::read_whole_file(dir_ / "missing.cfg");
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
+  const auto directory = basis::read_whole_file(dir_);
+  ASSERT_FALSE(directory.has_value());
+  EXPECT_EQ(directory.error(), std::errc::is_a_directory);
 }
 
 }  // namespace

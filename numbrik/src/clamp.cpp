@@ -28,6 +28,13 @@ std::string decimal(i128 value) {
   return decimal(magnitude, value < 0);
 }
 
+// Enough digits that every float and double reads back to itself.
+std::string decimal(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
 template<class T>
 [[noreturn]] void report_and_abort(T min, T max) {
   const std::string message = "min > max. min = " + decimal(min) + ", max = " + decimal(max) + "\n";
@@ -40,5 +47,6 @@ template<class T>
 
 void inverted_clamp_bounds(i128 min, i128 max) { report_and_abort(min, max); }
 void inverted_clamp_bounds(u128 min, u128 max) { report_and_abort(min, max); }
+void inverted_clamp_bounds(double min, double max) { report_and_abort(min, max); }
 
 }  // namespace numbrik::detail

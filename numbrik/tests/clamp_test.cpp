@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,29 @@ TEST(Clamp, WideTypesCompareAllBits) {
   EXPECT_EQ(numbrik::max(u128(7), two_to_100), two_to_100);
 }
 
+// Floats: the integer rule, and a NaN value gives the lower bound.
+TEST(Clamp, FloatsKeepValueWithinBoundsAndTurnNaNIntoTheLowerBound) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    float value, min, max, expected;
+  } cases[] = {
+      {0.5f, 0.0f, 1.0f, 0.5f}, {-0.5f, 0.0f, 1.0f, 0.0f}, {1.5f, 0.0f, 1.0f, 1.0f},
+      {1.0f, 0.0f, 1.0f, 1.0f}, {inf, 0.0f, 1.0f, 1.0f},   {-inf, -1.0f, 1.0f, -1.0f},
+      {nan, 0.05f, 1.0f, 0.05f}, {-nan, -1.0f, 1.0f, -1.0f}, {2.0f, 2.0f, 2.0f, 2.0f},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(numbrik::clamp(c.value, c.min, c.max), c.expected)
+        << "clamp(" << c.value << ", " << c.min << ", " << c.max << ")";
+    EXPECT_EQ(numbrik::clamp(double{c.value}, double{c.min}, double{c.max}), double{c.expected})
+        << "clamp(" << c.value << ", " << c.min << ", " << c.max << ") in double";
+  }
+  // A value equal to a bound comes back as it is, sign of zero included.
+  EXPECT_TRUE(std::signbit(numbrik::clamp(-0.0f, 0.0f, 1.0f)));
+  EXPECT_FALSE(std::signbit(numbrik::clamp(0.0f, -0.0f, 1.0f)));
+  static_assert(numbrik::clamp(3.0f, 1.0f, 2.0f) == 2.0f);
+}
+
 TEST(ClampDeathTest, InvertedBoundsAbortShowingBothBounds) {
   const i128 i128_max = highest_of<i128>();
   const struct {
@@ -132,6 +157,8 @@ TEST(ClampDeathTest, InvertedBoundsAbortShowingBothBounds) {
        "min > max\\. min = 340282366920938463463374607431768211455, max = 18446744073709551616\n"},
       // Bounds one apart: an off-by-one check (max <= min) would pass this one.
       {[] { numbrik::clamp<std::size_t>(1, 2, 1); }, "min > max\\. min = 2, max = 1\n"},
+      {[] { numbrik::clamp(0.5f, 1.0f, 0.0f); }, "min > max\\. min = 1, max = 0\n"},
+      {[] { numbrik::clamp(0.0, 0.25, -2.5); }, "min > max\\. min = 0\\.25, max = -2\\.5\n"},
   };
   for (const auto& c : cases) {
     EXPECT_DEATH(c.call(), c.message);

@@ -3,13 +3,12 @@
 // Input: one byte n, then n % 64 bytes of text, then the font. The text is also shaped with a
 // real font of wide coverage, so that the bidi and break analysis sees scripts it knows.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include <plenvas/text/textlayout.hpp>
 
@@ -21,13 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const std::unique_ptr<plenvas::TextContextImpl> known = [] {
     auto context = std::make_unique<plenvas::TextContextImpl>();
-    if (std::FILE* file = std::fopen("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "rb")) {
-      std::vector<std::uint8_t> bytes;
-      std::uint8_t chunk[65536];
-      while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, file)) bytes.insert(bytes.end(), chunk, chunk + n);
-      std::fclose(file);
-      (void)context->add_font_mem(bytes);
-    }
+    (void)context->add_font_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     return context;
   }();
   plenvas::TextSettings known_settings;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <numbrik/clamp.hpp>
+
 namespace plenvas {
 namespace {
 
@@ -11,8 +13,6 @@ int hex_digit(char ch) {
   if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
   return -1;
 }
-
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 float hue(float t, float m1, float m2) {
   if (t < 0.0f) t += 1.0f;
@@ -50,14 +50,14 @@ Color Color::hsl(float h, float s, float l) { return hsla(h, s, l, 1.0f); }
 Color Color::hsla(float h, float s, float l, float a) {
   h = std::fmod(h, 1.0f);
   if (h < 0.0f) h += 1.0f;
-  s = clamp01(s);
-  l = clamp01(l);
+  s = numbrik::clamp(s, 0.0f, 1.0f);
+  l = numbrik::clamp(l, 0.0f, 1.0f);
   const float m2 = l <= 0.5f ? l * (1.0f + s) : l + s - l * s;
   const float m1 = 2.0f * l - m2;
   return {
-      clamp01(hue(h + 1.0f / 3.0f, m1, m2)),
-      clamp01(hue(h, m1, m2)),
-      clamp01(hue(h - 1.0f / 3.0f, m1, m2)),
+      numbrik::clamp(hue(h + 1.0f / 3.0f, m1, m2), 0.0f, 1.0f),
+      numbrik::clamp(hue(h, m1, m2), 0.0f, 1.0f),
+      numbrik::clamp(hue(h - 1.0f / 3.0f, m1, m2), 0.0f, 1.0f),
       a,
   };
 }

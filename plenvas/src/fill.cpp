@@ -3,16 +3,10 @@
 
 #include <plenvas/path/cache.hpp>
 
+#include "join_corner.hpp"
+
 namespace plenvas {
 namespace {
-
-Float2 left_normal(Float2 d) { return {d[1], -d[0]}; }
-
-Vertex vertex_at(float x, float y, float z, float u, float v) {
-  Vertex out(x, y, u, v);
-  out.z = z;
-  return out;
-}
 
 // pos + dir · k
 Vertex offset_vertex(const Point& p, Float2 dir, float k, float u) {
@@ -118,20 +112,10 @@ void bevel_join(std::vector<Vertex>& dst, Float2 p0_dpos, const Point& p1, float
   const float z = p1.z;
   const auto put = [&](float x, float y, float u) { dst.push_back(vertex_at(x, y, z, u, 1.0f)); };
   const bool bevel = p1.flags.contains(PointFlags::BEVEL);
-  const bool inner_bevel = p1.flags.contains(PointFlags::INNERBEVEL);
 
   if (p1.flags.contains(PointFlags::LEFT)) {
     // Turning left: the outer side is the right one.
-    float lx0, ly0, lx1, ly1;
-    if (inner_bevel) {
-      lx0 = px + dl0[0] * lw;
-      ly0 = py + dl0[1] * lw;
-      lx1 = px + dl1[0] * lw;
-      ly1 = py + dl1[1] * lw;
-    } else {
-      lx0 = lx1 = px + p1.dmpos[0] * lw;
-      ly0 = ly1 = py + p1.dmpos[1] * lw;
-    }
+    const auto [lx0, ly0, lx1, ly1] = inner_corner(p1, dl0, dl1, lw);
     put(lx0, ly0, lu);
     put(px - dl0[0] * rw, py - dl0[1] * rw, ru);
     if (bevel) {
@@ -153,16 +137,7 @@ void bevel_join(std::vector<Vertex>& dst, Float2 p0_dpos, const Point& p1, float
     put(px - dl1[0] * rw, py - dl1[1] * rw, ru);
   } else {
     // Turning right: the outer side is the left one.
-    float rx0, ry0, rx1, ry1;
-    if (inner_bevel) {
-      rx0 = px - dl0[0] * rw;
-      ry0 = py - dl0[1] * rw;
-      rx1 = px - dl1[0] * rw;
-      ry1 = py - dl1[1] * rw;
-    } else {
-      rx0 = rx1 = px - p1.dmpos[0] * rw;
-      ry0 = ry1 = py - p1.dmpos[1] * rw;
-    }
+    const auto [rx0, ry0, rx1, ry1] = inner_corner(p1, dl0, dl1, -rw);
     put(px + dl0[0] * lw, py + dl0[1] * lw, lu);
     put(rx0, ry0, ru);
     if (bevel) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include <basis/hash.hpp>
+#include <numbrik/clamp.hpp>
 
 namespace plenvas {
 
@@ -101,7 +102,7 @@ float Position::segment_distance(Position p, Position q) const {
   if (dd > 0.0f) {
     t /= dd;
   }
-  t = std::fmin(std::fmax(t, 0.0f), 1.0f);
+  t = numbrik::clamp(t, 0.0f, 1.0f);
   const float ex = p.x + t * dx - x;
   const float ey = p.y + t * dy - y;
   return ex * ex + ey * ey;

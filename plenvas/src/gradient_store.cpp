@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <basis/saturate.hpp>
+#include <numbrik/clamp.hpp>
 
 namespace plenvas {
 namespace {
@@ -53,8 +54,8 @@ Strip linear_gradient_stops(const MultiStopGradient& gradient) {
     if (a.offset < 1.0f && b.offset > 1.0f) {
       fill(strip, idx(std::fmax(a.offset, 0.0f)), gradient_strip_width, a.color);
     } else {
-      const float t0 = std::fmin(std::fmax(a.offset, 0.0f), 1.0f);
-      const float t1 = std::fmin(std::fmax(b.offset, 0.0f), 1.0f);
+      const float t0 = numbrik::clamp(a.offset, 0.0f, 1.0f);
+      const float t1 = numbrik::clamp(b.offset, 0.0f, 1.0f);
       if (t0 <= t1) span(strip, idx(t0), idx(t1), a.color, b.color);
     }
     if (a.offset > 1.0f) break;

@@ -1,11 +1,12 @@
 #include <plenvas/paint.hpp>
 
-#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <basis/hash.hpp>
 
@@ -116,9 +117,13 @@ void FontVariations::remove(std::uint32_t tag) {
 }
 
 std::uint64_t FontVariations::hash() const {
+  // By tag, which no two axes share. An insertion sort of the at most four axes: std::sort's
+  // first pass is unrolled for 16 elements, and GCC 12 warns at -O2 that it would read past
+  // this array although it never runs that far.
   std::array<Axis, max_axes> sorted = axes_;
-  std::sort(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(count_),
-            [](const Axis& a, const Axis& b) { return a.tag < b.tag; });
+  for (std::size_t i = 1; i < count_; ++i) {
+    for (std::size_t j = i; j > 0 && sorted[j].tag < sorted[j - 1].tag; --j) std::swap(sorted[j], sorted[j - 1]);
+  }
   std::string bytes;
   for (std::size_t i = 0; i < count_; ++i) {
     append_le32(bytes, sorted[i].tag);

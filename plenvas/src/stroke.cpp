@@ -10,18 +10,12 @@
 
 #include <basis/saturate.hpp>
 
+#include "join_corner.hpp"
+
 namespace plenvas {
 namespace {
 
 constexpr float pi = std::numbers::pi_v<float>;
-
-Float2 left_normal(Float2 d) { return {d[1], -d[0]}; }
-
-Vertex vertex_at(float x, float y, float z, float u, float v) {
-  Vertex out(x, y, u, v);
-  out.z = z;
-  return out;
-}
 
 // Ring steps of a round cap for half width w: enough that no step strays more than tess_tol
 // from the arc. A width so large that w / (w + tess_tol) rounds to 1 asks for infinitely many.
@@ -119,19 +113,9 @@ void round_join(std::vector<Vertex>& dst, const Point& p0, const Point& p1, cons
   const float z = p1.z;
   const float w = s.w;
   const auto put = [&](float x, float y, float u) { dst.push_back(vertex_at(x, y, z, u, 1.0f)); };
-  const bool inner_bevel = p1.flags.contains(PointFlags::INNERBEVEL);
 
   if (p1.flags.contains(PointFlags::LEFT)) {
-    float lx0, ly0, lx1, ly1;
-    if (inner_bevel) {
-      lx0 = px + dl0[0] * w;
-      ly0 = py + dl0[1] * w;
-      lx1 = px + dl1[0] * w;
-      ly1 = py + dl1[1] * w;
-    } else {
-      lx0 = lx1 = px + p1.dmpos[0] * w;
-      ly0 = ly1 = py + p1.dmpos[1] * w;
-    }
+    const auto [lx0, ly0, lx1, ly1] = inner_corner(p1, dl0, dl1, w);
     const float a0 = std::atan2(p0.dpos[0], -p0.dpos[1]);
     float a1 = std::atan2(p1.dpos[0], -p1.dpos[1]);
     if (a1 > a0) a1 -= pi * 2.0f;
@@ -148,16 +132,7 @@ void round_join(std::vector<Vertex>& dst, const Point& p0, const Point& p1, cons
     put(lx1, ly1, s.u0);
     put(px - dl1[0] * w, py - dl1[1] * w, s.u1);
   } else {
-    float rx0, ry0, rx1, ry1;
-    if (inner_bevel) {
-      rx0 = px - dl0[0] * w;
-      ry0 = py - dl0[1] * w;
-      rx1 = px - dl1[0] * w;
-      ry1 = py - dl1[1] * w;
-    } else {
-      rx0 = rx1 = px - p1.dmpos[0] * w;
-      ry0 = ry1 = py - p1.dmpos[1] * w;
-    }
+    const auto [rx0, ry0, rx1, ry1] = inner_corner(p1, dl0, dl1, -w);
     const float a0 = std::atan2(-p0.dpos[0], p0.dpos[1]);
     float a1 = std::atan2(-p1.dpos[0], p1.dpos[1]);
     if (a1 < a0) a1 += pi * 2.0f;

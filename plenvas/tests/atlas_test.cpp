@@ -163,7 +163,7 @@ class TextCanvas : public ::testing::Test {
 constexpr std::uint8_t set_target_tag = 0, clear_tag = 1, convex_tag = 2, concave_tag = 3, triangles_tag = 6;
 
 TEST_F(TextCanvas, ControlCharactersDrawNoQuadsAndASecondDrawRasterisesNothing) {
-  const TextSettings s = settings(add_font("tests/fonts/variable.ttf"), 20.0f);
+  const TextSettings s = settings(add_font(PLENVAS_TEST_FONTS "/variable.ttf"), 20.0f);
   auto first = canvas.fill_text(10, 40, "A\tB\x7f" "A\n", s, Paint::color(Color::black()));
   ASSERT_TRUE(first);
   // The shaper hands the control characters over; the drawing leaves them out.
@@ -186,7 +186,7 @@ TEST_F(TextCanvas, ControlCharactersDrawNoQuadsAndASecondDrawRasterisesNothing) 
 }
 
 TEST_F(TextCanvas, SizeAboveNinetyTwoFillsOutlinesInsteadOfTheAtlas) {
-  const TextSettings at = settings(add_font("tests/fonts/variable.ttf"), 92.0f);
+  const TextSettings at = settings(add_font(PLENVAS_TEST_FONTS "/variable.ttf"), 92.0f);
   TextSettings above = at;
   above.font_size = 92.5f;
 
@@ -203,7 +203,7 @@ TEST_F(TextCanvas, SizeAboveNinetyTwoFillsOutlinesInsteadOfTheAtlas) {
 }
 
 TEST_F(TextCanvas, MeasureTextIsTheSumOfAdvancesInCanvasUnitsAndRecordsNothing) {
-  const TextSettings s = settings(add_font("tests/fonts/variable.ttf"), 10.0f);
+  const TextSettings s = settings(add_font(PLENVAS_TEST_FONTS "/variable.ttf"), 10.0f);
   // A advances 600 units, B 500, at 1000 units per em.
   for (float scale : {1.0f, 2.0f}) {
     canvas.state().transform = Transform2D::identity();
@@ -223,7 +223,7 @@ TEST_F(TextCanvas, MeasureTextIsTheSumOfAdvancesInCanvasUnitsAndRecordsNothing) 
 }
 
 TEST_F(TextCanvas, TinyWindowScaleGivesAZeroTextScaleWithoutFailing) {
-  const TextSettings s = settings(add_font("tests/fonts/variable.ttf"), 12.0f);
+  const TextSettings s = settings(add_font(PLENVAS_TEST_FONTS "/variable.ttf"), 12.0f);
   canvas.scale({0.01f, 0.01f});
   // t is 0: the glyph positions divide to infinities; nothing may convert them unsaturated.
   auto m = canvas.fill_text(5, 5, "AB", s, Paint::color(Color::black()));
@@ -239,7 +239,7 @@ TEST_F(TextCanvas, StaleFontEndsFillTextWithFontNotFound) {
 }
 
 TEST_F(TextCanvas, ColourGlyphOfLargeTextGoesThroughTheEphemeralAtlasUntilTheFlush) {
-  const TextSettings s = settings(add_font("tests/fonts/sbix.ttf"), 100.0f);
+  const TextSettings s = settings(add_font(PLENVAS_TEST_FONTS "/sbix.ttf"), 100.0f);
   ASSERT_TRUE(canvas.fill_text(0, 120, "AB", s, Paint::color(Color::black())));
   ASSERT_TRUE(canvas.ephemeral_glyph_atlas());
   EXPECT_EQ(canvas.ephemeral_glyph_atlas()->glyph_textures().size(), 1u);
@@ -257,7 +257,7 @@ TEST_F(TextCanvas, ColourGlyphOfLargeTextGoesThroughTheEphemeralAtlasUntilTheFlu
 // An error half-way must not leave the render target on the atlas or an extra state on the
 // stack: later drawing would go into the atlas.
 TEST_F(TextCanvas, RenderAtlasRestoresTargetAndStateOnEveryExit) {
-  const FontId id = add_font("tests/fonts/sbix.ttf");
+  const FontId id = add_font(PLENVAS_TEST_FONTS "/sbix.ttf");
   const auto context = canvas.text_context().borrow_mut();
   const Font& font = *context->font(id);
   const FaceRef face = font.face_ref_with_normalized_coords({});

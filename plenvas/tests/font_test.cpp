@@ -25,7 +25,7 @@ std::unique_ptr<Font> load(const std::string& path, std::uint32_t face_index = 0
   return font ? std::move(*font) : nullptr;
 }
 
-std::string fixture(const char* name) { return std::string("tests/fonts/") + name; }
+std::string fixture(const char* name) { return std::string(PLENVAS_TEST_FONTS "/") + name; }
 
 // Glyph ids of the fixtures: .notdef, space, A, B.
 constexpr std::uint16_t fixture_space = 1;

@@ -86,17 +86,17 @@ TEST(TextContextImpl, StoreIdsAndErrors) {
   EXPECT_EQ(bad.error().kind(), ErrorKind::FontUnreadable);
   EXPECT_EQ(context.font_count(), 0u);
 
-  const auto missing = context.add_font_file("tests/fonts/there-is-no-such.ttf");
+  const auto missing = context.add_font_file(PLENVAS_TEST_FONTS "/there-is-no-such.ttf");
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error().kind(), ErrorKind::IoError);
   EXPECT_EQ(missing.error().io_code(), std::errc::no_such_file_or_directory);
-  const auto directory = context.add_font_file("tests/fonts");
+  const auto directory = context.add_font_file(PLENVAS_TEST_FONTS);
   ASSERT_FALSE(directory.has_value());
   EXPECT_EQ(directory.error().kind(), ErrorKind::IoError);
   EXPECT_EQ(directory.error().io_code(), std::errc::is_a_directory);
   EXPECT_EQ(context.font_count(), 0u);
 
-  const auto first = context.add_font_file("tests/fonts/variable.ttf");
+  const auto first = context.add_font_file(PLENVAS_TEST_FONTS "/variable.ttf");
   const auto second = context.add_font_file(dejavu_path);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(*first, (FontId{1, 0}));  // slot 0 is never handed out
@@ -157,7 +157,7 @@ TEST_F(DejaVu, WordsAndRunCache) {
   EXPECT_EQ(context.cache_stats().word_hits, 3u);
 
   // Adding a font empties the word cache, not the run cache.
-  add(context, "tests/fonts/variable.ttf");
+  add(context, PLENVAS_TEST_FONTS "/variable.ttf");
   EXPECT_EQ(context.shaped_words_cache_size(), 0u);
   EXPECT_EQ(context.shaping_run_cache_size(), 2u);
   ASSERT_TRUE(shape(0, 0, context, settings, "ab cd", std::nullopt).has_value());
@@ -258,7 +258,7 @@ TEST_F(DejaVu, RightToLeftRuns) {
 
 TEST(TextContextImpl, FontFallback) {
   TextContextImpl context;
-  const FontId fixture = add(context, "tests/fonts/variable.ttf");  // only "A", "B" and the space
+  const FontId fixture = add(context, PLENVAS_TEST_FONTS "/variable.ttf");  // only "A", "B" and the space
   const FontId dejavu = add(context, dejavu_path);
 
   struct Case {
@@ -410,7 +410,7 @@ TEST_F(DejaVu, WidthLimit) {
 
 TEST(TextContextImpl, VariationsReachTheShapedGlyphs) {
   TextContextImpl context;
-  const FontId id = add(context, "tests/fonts/variable.ttf");
+  const FontId id = add(context, PLENVAS_TEST_FONTS "/variable.ttf");
   TextSettings settings = settings_for({id}, 100.0f);
   const auto light = shape(0, 0, context, settings, "A", std::nullopt);
   settings.set_font_weight(900);
@@ -429,7 +429,7 @@ TEST(TextContextImpl, VariationsReachTheShapedGlyphs) {
 
 TEST(TextContextImpl, FontWithoutOutlinesStillShapes) {
   TextContextImpl context;
-  const FontId id = add(context, "tests/fonts/empty_cff.otf");
+  const FontId id = add(context, PLENVAS_TEST_FONTS "/empty_cff.otf");
   const auto m = shape(0, 0, context, settings_for({id}, 10.0f), "AB", std::nullopt);
   ASSERT_TRUE(m.has_value());
   ASSERT_EQ(m->glyphs.size(), 2u);
@@ -453,7 +453,7 @@ TEST_F(DejaVu, RunCacheThatHoldsNothing) {
 
 TEST(TextContext, SharedHandle) {
   TextContext context;
-  const auto id = context.add_font_mem(read_bytes("tests/fonts/variable.ttf"));
+  const auto id = context.add_font_mem(read_bytes(PLENVAS_TEST_FONTS "/variable.ttf"));
   ASSERT_TRUE(id.has_value());
   const TextSettings settings = settings_for({*id}, 16.0f);
   const auto metrics = context.measure_font(settings);

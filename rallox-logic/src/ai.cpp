@@ -10,6 +10,7 @@
 #include <numbers>
 #include <optional>
 
+#include <numbrik/clamp.hpp>
 #include <numbrik/float_functions.hpp>
 
 namespace rallox_logic {
@@ -25,13 +26,6 @@ constexpr std::array<DriverStats, 3> driver_table{{
 }};
 
 constexpr float pi = std::numbers::pi_v<float>;
-
-float clamped(float value, float low, float high) {
-  if (value < low) {
-    return low;
-  }
-  return high < value ? high : value;
-}
 
 float length_squared(Vector v) { return planar2::dot(v, v); }
 
@@ -226,7 +220,7 @@ float race_distance(const Track& track, const RacePlayer& player) {
 }
 
 float rubber_band_factor(float own, float leading) {
-  return clamped(1.0f + 0.012f * (leading - own), 0.85f, 1.15f);
+  return numbrik::clamp(1.0f + 0.012f * (leading - own), 0.85f, 1.15f);
 }
 
 AiDriver::AiDriver(std::size_t player, std::uint8_t difficulty, float lane, const Track& track,
@@ -298,7 +292,7 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
   const Vector forward = car.forward();
   const Vector way = clear_of_lava(track, position, forward, aim, line_offset);
   const float error = heading_error(way - position, theta);
-  float steer = clamped(2.5f * error, -1.0f, 1.0f);
+  float steer = numbrik::clamp(2.5f * error, -1.0f, 1.0f);
 
   float bend = 0.0f;
   if (length_squared(t1 - aim) > 0.001f) {
@@ -327,7 +321,7 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
       const Vector past = end + out / planar2::length(out) * (obstacle.radius + 14.0f);
       turn = planar2::dot(past - position, right) >= 0.0f ? 1.0f : -1.0f;
     }
-    steer = clamped(steer + urgency * turn * 1.5f, -1.0f, 1.0f);
+    steer = numbrik::clamp(steer + urgency * turn * 1.5f, -1.0f, 1.0f);
   }
   car.steer = steer;
 
@@ -370,7 +364,7 @@ void AiDriver::drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targ
     aim = centre;
   }
   const float error = heading_error(aim - position, car.angle());
-  car.steer = clamped(2.5f * error, -1.0f, 1.0f);
+  car.steer = numbrik::clamp(2.5f * error, -1.0f, 1.0f);
   car.throttle = charging ? 1.0f : driver_stats(difficulty).pace;
   car.strafe = 0.0f;
 

@@ -1,5 +1,7 @@
 #include "rallox_logic/bullet.hpp"
 
+#include <numbrik/clamp.hpp>
+
 namespace rallox_logic {
 
 using planar2::Vector;
@@ -16,7 +18,7 @@ float segment_distance(Vector point, Vector a, Vector b) {
   float t = 0.0f;
   if (length_squared > 0.0f) {
     t = planar2::dot(point - a, d) / length_squared;
-    t = t < 0.0f ? 0.0f : (1.0f < t ? 1.0f : t);
+    t = numbrik::clamp(t, 0.0f, 1.0f);
   }
   return planar2::length(point - (a + d * t));
 }
@@ -63,7 +65,7 @@ float Weapons::cooldown_fraction(std::size_t index) const {
     return 0.0f;
   }
   const float fraction = cooldowns[index] / fire_interval;
-  return fraction < 0.0f ? 0.0f : (1.0f < fraction ? 1.0f : fraction);
+  return numbrik::clamp(fraction, 0.0f, 1.0f);
 }
 
 }  // namespace rallox_logic

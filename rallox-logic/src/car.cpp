@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <numbrik/clamp.hpp>
 #include <numbrik/float_functions.hpp>
 
 namespace rallox_logic {
@@ -52,13 +53,6 @@ std::size_t checked_index(std::uint8_t value, std::size_t count, const char* wha
   return value;
 }
 
-float clamped(float value, float low, float high) {
-  if (value < low) {
-    return low;
-  }
-  return high < value ? high : value;
-}
-
 // The fraction by which a value approaches its target in one step at k halvings per second.
 float approach(float halvings_per_second, float dt) {
   return 1.0f - numbrik::exp2(-halvings_per_second * dt);
@@ -99,7 +93,7 @@ void Car::update(float dt, float accel_factor, float grip_factor, float speed_fa
   const CarStats& stats = car_stats(variant);
 
   // Steering: a slow car turns slowly, but even a standing one turns a little.
-  const float r = clamped(planar2::length(velocity) / stats.top_speed, 0.05f, 1.0f);
+  const float r = numbrik::clamp(planar2::length(velocity) / stats.top_speed, 0.05f, 1.0f);
   const float target_turn = stats.max_turn * steer * r;
   turn_rate += (target_turn - turn_rate) * approach(stats.steer_rate, dt);
 

@@ -254,9 +254,7 @@ std::vector<RaceEvent> RaceSession::tick_race(RaceState& state, float dt) {
 
   state.aim_bots(bots);
 
-  auto events = RaceState::tick_inner(state.track, players, state.finish_timer, state.race_over,
-                                      state.weapons, state.damage_mode, state.no_collision,
-                                      state.derby, state.grip_mult, state.accel_mult, dt);
+  auto events = state.tick(dt);
   ticks += 1;
   if (state.race_over || (tick_limit && ticks >= *tick_limit)) {
     phase = RacePhase::Over;

@@ -9,6 +9,7 @@
 #include <basis/float_text.hpp>
 #include <basis/saturate.hpp>
 #include <fmt/format.h>
+#include <numbrik/clamp.hpp>
 #include <numbrik/float_functions.hpp>
 
 namespace rallox_logic::rules {
@@ -387,7 +388,7 @@ Foot project(const Centerline& line, std::size_t i, Vector point) {
     length_squared = 0.0001f;
   }
   float t = planar2::dot(point - a, d) / length_squared;
-  t = t < 0.0f ? 0.0f : (1.0f < t ? 1.0f : t);
+  t = numbrik::clamp(t, 0.0f, 1.0f);
   return {t, planar2::length(point - (a + d * t))};
 }
 

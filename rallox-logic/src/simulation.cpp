@@ -104,9 +104,11 @@ void add_damage(Car& car, float dv, const ImpactStats& impact) {
   car.damage = min1(car.damage + excess * excess / impact.toughness);
 }
 
-void step_driving_car(RacePlayer& player, std::size_t index, const Track& track,
-                      std::optional<float>& finish_timer, std::uint8_t damage_mode, bool derby,
-                      float grip_mult, float accel_mult, float dt, EventLog& events) {
+void step_driving_car(RacePlayer& player, std::size_t index, const RaceParts& race, float dt,
+                      EventLog& events) {
+  const Track& track = race.track;
+  const std::uint8_t damage_mode = race.damage_mode;
+  const bool derby = race.derby;
   Car& car = player.car;
 
   const GroundType previous_ground = player.ground;
@@ -114,7 +116,7 @@ void step_driving_car(RacePlayer& player, std::size_t index, const Track& track,
   player.ground = ground;
 
   const GroundStats& stats = ground_stats(ground);
-  car.update(dt, stats.accel * accel_mult, stats.grip * grip_mult, stats.speed);
+  car.update(dt, stats.accel * race.accel_mult, stats.grip * race.grip_mult, stats.speed);
 
   if (car.drift_boost) {
     events.add(RaceEventKind::DriftBoost, index, *car.drift_boost);
@@ -190,7 +192,7 @@ void step_driving_car(RacePlayer& player, std::size_t index, const Track& track,
   } else {
     player.lap_time += dt;
     player.race_time += dt;
-    check_line(player, track, finish_timer, index, events);
+    check_line(player, track, race.finish_timer, index, events);
   }
 }
 
@@ -208,6 +210,149 @@ class VelocityMemory {
   std::array<Vector, 32> local_{};
   std::vector<Vector> heap_;
 };
+
+// A wrecked car counts down to its respawn and reports its explosion once.
+void step_wrecked_car(RacePlayer& player, std::size_t index, const RaceParts& race, float dt,
+                      EventLog& events) {
+  Car& car = player.car;
+  car.respawn_timer -= dt;
+  if (player.explosion_pending) {
+    player.explosion_pending = false;
+    events.add(RaceEventKind::WreckExplosion, index);
+  }
+  // A race is ranked by the time since the start signal, wrecks included; a derby ranks by
+  // the time survived.
+  if (!race.derby && !player.finished) {
+    player.race_time += dt;
+  }
+  if (race.damage_mode == damage_respawn && car.respawn_timer <= 0.0f) {
+    respawn(player, race.track);
+  }
+}
+
+void step_cars(const RaceParts& race, float dt, EventLog& events) {
+  for (std::size_t i = 0; i < race.players.size(); ++i) {
+    RacePlayer& player = race.players[i];
+    if (player.car.wrecked) {
+      step_wrecked_car(player, i, race, dt, events);
+    } else {
+      step_driving_car(player, i, race, dt, events);
+    }
+  }
+}
+
+void tick_weapons(const RaceParts& race, Weapons& weapons, float dt, EventLog& events) {
+  const std::span<RacePlayer> players = race.players;
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    if (players[i].fire && !players[i].finished && weapons.fire(i, players[i].car)) {
+      events.add(RaceEventKind::Shot, i);
+    }
+  }
+  const std::size_t first_hit = events.size();
+  weapons.advance(
+      dt, race.track, players, race.damage_mode != damage_off ? 0.05f : 0.0f,
+      [&events](const BulletHit& hit) {
+        events.add(RaceEventKind::Hit, hit.target, 0.0f, hit.shooter);
+      },
+      &RacePlayer::car);
+  // Damage only grows within a step, so a target whose damage ends at 1 was destroyed by its
+  // last hit; wrecking after all bullets moved lets later bullets of this step still hit it.
+  for (std::size_t e = first_hit; e < events.size(); ++e) {
+    const std::size_t target = events[e].player;
+    if (target < players.size() && players[target].car.damage >= 1.0f &&
+        !players[target].car.wrecked) {
+      wreck(players[target]);
+    }
+  }
+}
+
+// Every pair of cars pushes apart; in a derby the blows also do damage.
+void collide_cars(const RaceParts& race, EventLog& events) {
+  const std::span<RacePlayer> players = race.players;
+  VelocityMemory before(race.derby ? players.size() : 0);
+  if (race.derby) {
+    for (std::size_t i = 0; i < players.size(); ++i) {
+      before[i] = players[i].car.velocity;
+    }
+  }
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    for (std::size_t j = i + 1; j < players.size(); ++j) {
+      Car::collide_car(players[i].car, players[j].car);
+    }
+  }
+  if (race.derby) {
+    for (std::size_t i = 0; i < players.size(); ++i) {
+      Car& car = players[i].car;
+      if (car.wrecked) {
+        continue;
+      }
+      const float dv = planar2::length(car.velocity - before[i]);
+      const ImpactStats& impact = impact_stats(car.variant);
+      if (dv > impact.threshold) {
+        add_damage(car, dv, impact);
+        events.add(RaceEventKind::HardImpact, i, min1(dv / 300.0f));
+        if (car.damage >= 1.0f) {
+          wreck(players[i]);
+        }
+      }
+    }
+  }
+}
+
+// A car wrecked in this step pushes the cars near it away, once.
+void push_away_from_explosions(std::span<RacePlayer> players) {
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    Car& exploding = players[i].car;
+    if (!exploding.wrecked || !(exploding.respawn_timer > 1.4f)) {
+      continue;
+    }
+    for (std::size_t j = 0; j < players.size(); ++j) {
+      if (j == i) {
+        continue;
+      }
+      Car& other = players[j].car;
+      const Vector offset = other.position - exploding.position;
+      const float dist = planar2::length(offset);
+      if (dist < 80.0f && dist > 0.001f) {
+        other.velocity += offset / dist * (1.0f - dist / 80.0f) * 600.0f;
+      }
+    }
+    exploding.respawn_timer = 1.0f;
+  }
+}
+
+// The finish countdown runs out, or no car is left to drive (with respawns, a wrecked car
+// comes back: the race then needs a finisher to end).
+void end_race_when_due(const RaceParts& race, float dt) {
+  const std::span<RacePlayer> players = race.players;
+  if (race.derby && players.size() >= 2) {
+    std::size_t standing = 0;
+    for (const RacePlayer& player : players) {
+      standing += player.car.wrecked ? 0 : 1;
+    }
+    if (standing < 2 && !race.finish_timer) {
+      race.finish_timer = derby_finish_time;
+    }
+  }
+  if (race.finish_timer) {
+    *race.finish_timer -= dt;
+    if (*race.finish_timer <= 0.0f) {
+      race.race_over = true;
+      return;
+    }
+  }
+  if (!race.derby && !players.empty()) {
+    bool all_out = true;
+    bool any_finished = false;
+    for (const RacePlayer& player : players) {
+      all_out = all_out && (player.finished || player.car.wrecked);
+      any_finished = any_finished || player.finished;
+    }
+    if (all_out && (race.damage_mode != damage_respawn || any_finished)) {
+      race.race_over = true;
+    }
+  }
+}
 
 }  // namespace
 
@@ -267,150 +412,29 @@ void wall_push(Car& car, const Track& track) {
   }
 }
 
-std::vector<RaceEvent> RaceState::tick_inner(const Track& track, std::span<RacePlayer> players,
-                                             std::optional<float>& finish_timer, bool& race_over,
-                                             std::optional<Weapons>& weapons,
-                                             std::uint8_t damage_mode, bool no_collision,
-                                             bool derby, float grip_mult, float accel_mult,
-                                             float dt) {
-  EventLog events(players.size());
-
-  for (std::size_t i = 0; i < players.size(); ++i) {
-    RacePlayer& player = players[i];
-    Car& car = player.car;
-    if (car.wrecked) {
-      car.respawn_timer -= dt;
-      if (player.explosion_pending) {
-        player.explosion_pending = false;
-        events.add(RaceEventKind::WreckExplosion, i);
-      }
-      // A race is ranked by the time since the start signal, wrecks included; a derby ranks by
-      // the time survived.
-      if (!derby && !player.finished) {
-        player.race_time += dt;
-      }
-      if (damage_mode == damage_respawn && car.respawn_timer <= 0.0f) {
-        respawn(player, track);
-      }
-      continue;
-    }
-    step_driving_car(player, i, track, finish_timer, damage_mode, derby, grip_mult, accel_mult, dt,
-                     events);
+std::vector<RaceEvent> RaceState::tick_inner(const RaceParts& race, float dt) {
+  EventLog events(race.players.size());
+  step_cars(race, dt, events);
+  if (race.weapons) {
+    tick_weapons(race, *race.weapons, dt, events);
   }
-
-  if (weapons) {
-    for (std::size_t i = 0; i < players.size(); ++i) {
-      if (players[i].fire && !players[i].finished && weapons->fire(i, players[i].car)) {
-        events.add(RaceEventKind::Shot, i);
-      }
-    }
-    const std::size_t first_hit = events.size();
-    weapons->advance(
-        dt, track, players, damage_mode != damage_off ? 0.05f : 0.0f,
-        [&events](const BulletHit& hit) {
-          events.add(RaceEventKind::Hit, hit.target, 0.0f, hit.shooter);
-        },
-        &RacePlayer::car);
-    // Damage only grows within a step, so a target whose damage ends at 1 was destroyed by its
-    // last hit; wrecking after all bullets moved lets later bullets of this step still hit it.
-    for (std::size_t e = first_hit; e < events.size(); ++e) {
-      const std::size_t target = events[e].player;
-      if (target < players.size() && players[target].car.damage >= 1.0f &&
-          !players[target].car.wrecked) {
-        wreck(players[target]);
-      }
-    }
+  if (!race.no_collision) {
+    collide_cars(race, events);
   }
-
-  if (!no_collision) {
-    VelocityMemory before(derby ? players.size() : 0);
-    if (derby) {
-      for (std::size_t i = 0; i < players.size(); ++i) {
-        before[i] = players[i].car.velocity;
-      }
-    }
-    for (std::size_t i = 0; i < players.size(); ++i) {
-      for (std::size_t j = i + 1; j < players.size(); ++j) {
-        Car::collide_car(players[i].car, players[j].car);
-      }
-    }
-    if (derby) {
-      for (std::size_t i = 0; i < players.size(); ++i) {
-        Car& car = players[i].car;
-        if (car.wrecked) {
-          continue;
-        }
-        const float dv = planar2::length(car.velocity - before[i]);
-        const ImpactStats& impact = impact_stats(car.variant);
-        if (dv > impact.threshold) {
-          add_damage(car, dv, impact);
-          events.add(RaceEventKind::HardImpact, i, min1(dv / 300.0f));
-          if (car.damage >= 1.0f) {
-            wreck(players[i]);
-          }
-        }
-      }
-    }
-  }
-
-  for (std::size_t i = 0; i < players.size(); ++i) {
-    Car& exploding = players[i].car;
-    if (!exploding.wrecked || !(exploding.respawn_timer > 1.4f)) {
-      continue;
-    }
-    for (std::size_t j = 0; j < players.size(); ++j) {
-      if (j == i) {
-        continue;
-      }
-      Car& other = players[j].car;
-      const Vector offset = other.position - exploding.position;
-      const float dist = planar2::length(offset);
-      if (dist < 80.0f && dist > 0.001f) {
-        other.velocity += offset / dist * (1.0f - dist / 80.0f) * 600.0f;
-      }
-    }
-    exploding.respawn_timer = 1.0f;
-  }
-
-  if (derby && players.size() >= 2) {
-    std::size_t standing = 0;
-    for (const RacePlayer& player : players) {
-      standing += player.car.wrecked ? 0 : 1;
-    }
-    if (standing < 2 && !finish_timer) {
-      finish_timer = derby_finish_time;
-    }
-  }
-  if (finish_timer) {
-    *finish_timer -= dt;
-    if (*finish_timer <= 0.0f) {
-      race_over = true;
-      return events.take();
-    }
-  }
-  if (!derby && !players.empty()) {
-    bool all_out = true;
-    bool any_finished = false;
-    for (const RacePlayer& player : players) {
-      all_out = all_out && (player.finished || player.car.wrecked);
-      any_finished = any_finished || player.finished;
-    }
-    // With respawns, wrecked cars come back: the race needs a finisher to end.
-    if (all_out && (damage_mode != damage_respawn || any_finished)) {
-      race_over = true;
-    }
-  }
+  push_away_from_explosions(race.players);
+  end_race_when_due(race, dt);
   return events.take();
 }
 
-std::vector<RaceEvent> RaceState::tick(float dt) {
-  return tick_inner(track, players, finish_timer, race_over, weapons, damage_mode, no_collision,
-                    derby, grip_mult, accel_mult, dt);
+RaceParts RaceState::parts_with(std::span<RacePlayer> racing) {
+  return RaceParts{track,       racing,       finish_timer, race_over, weapons,
+                   damage_mode, no_collision, derby,        grip_mult, accel_mult};
 }
 
+std::vector<RaceEvent> RaceState::tick(float dt) { return tick_inner(parts_with(players), dt); }
+
 std::vector<RaceEvent> RaceState::tick_players(std::span<RacePlayer> other_players, float dt) {
-  return tick_inner(track, other_players, finish_timer, race_over, weapons, damage_mode,
-                    no_collision, derby, grip_mult, accel_mult, dt);
+  return tick_inner(parts_with(other_players), dt);
 }
 
 void RaceState::add_player(Vector position, float angle, CarVariant variant) {

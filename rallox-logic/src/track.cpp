@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include <numbrik/clamp.hpp>
+
 namespace rallox_logic {
 
 using planar2::Vector;
@@ -28,13 +30,6 @@ constexpr std::array<NameRow, track_variant_count> variant_names{{
     {"Marathon", "Marathon", "Marathon", "Maratón", "马拉松", "マラソン"},
     {"Finale", "Finale", "Finale", "Final", "终章", "フィナーレ"},
 }};
-
-float clamped_unit(float t) {
-  if (t < 0.0f) {
-    return 0.0f;
-  }
-  return 1.0f < t ? 1.0f : t;
-}
 
 // The unit vector to the right of a driving direction (y points down the screen).
 Vector right_of(Vector direction) { return {-direction.y, direction.x}; }
@@ -141,7 +136,7 @@ Vector Obstacle::closest_point(Vector point) const {
   if (length_squared < 0.0001f) {
     return a;
   }
-  const float t = clamped_unit(planar2::dot(point - a, d) / length_squared);
+  const float t = numbrik::clamp(planar2::dot(point - a, d) / length_squared, 0.0f, 1.0f);
   return a + d * t;
 }
 
@@ -154,7 +149,7 @@ float point_to_segment_distance(Vector point, Vector a, Vector b) {
   const float length_squared = planar2::dot(d, d);
   float t = 0.0f;
   if (length_squared != 0.0f) {
-    t = clamped_unit(planar2::dot(point - a, d) / length_squared);
+    t = numbrik::clamp(planar2::dot(point - a, d) / length_squared, 0.0f, 1.0f);
   }
   return planar2::length(point - (a + d * t));
 }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <numbrik/clamp.hpp>
+
 namespace rallox_logic {
 
 using planar2::Vector;
@@ -12,14 +14,13 @@ namespace {
 // larger(a, b) gives b only when a < b, smaller(a, b) gives b only when b < a.
 float larger(float a, float b) { return a < b ? b : a; }
 float smaller(float a, float b) { return b < a ? b : a; }
-float clamped(float value, float min, float max) { return value < min ? min : smaller(value, max); }
 
 float capsule_distance(const TaperedCapsule& capsule, Vector q) {
   const Vector d = capsule.b - capsule.a;
   const float length = planar2::length(d);
   float t = 0.0f;
   if (!(length < 0.0001f)) {
-    t = clamped(planar2::dot(q - capsule.a, d) / length / length, 0.0f, 1.0f);
+    t = numbrik::clamp(planar2::dot(q - capsule.a, d) / length / length, 0.0f, 1.0f);
   }
   const float radius = capsule.radius_a + (capsule.radius_b - capsule.radius_a) * t;
   return planar2::length(q - (capsule.a + d * t)) - radius;
@@ -105,7 +106,7 @@ void stamp(Field& field, const Shape& shape) {
       field.stamp(bounds, [&](Vector q) {
         float t = 0.0f;
         if (!degenerate) {
-          t = clamped(planar2::dot(q - s.a, d) / length / length, 0.0f, 1.0f);
+          t = numbrik::clamp(planar2::dot(q - s.a, d) / length / length, 0.0f, 1.0f);
         }
         const float radius = s.radius_a + taper * t;
         return planar2::length(q - (s.a + d * t)) - radius;

@@ -1,10 +1,10 @@
 #include "rallox_profile/courses.hpp"
 
 #include "rallox_profile/profile.hpp"
-#include "whole_file.hpp"
 
 #include <basis/atomic_file.hpp>
 #include <basis/utf8.hpp>
+#include <basis/whole_file.hpp>
 
 #include <fmt/format.h>
 
@@ -90,7 +90,7 @@ std::vector<std::string> list() {
 std::expected<std::string, IoError> load_in(const fs::path& folder, std::string_view slug) {
   const auto path = path_in(folder, slug);
   if (!path) return std::unexpected(path.error());
-  auto text = read_whole_file(*path);
+  auto text = basis::read_whole_file(*path);
   if (!text) return std::unexpected(IoError{text.error()});
   if (!basis::is_valid_utf8(*text)) {
     return std::unexpected(IoError{std::make_error_code(std::errc::illegal_byte_sequence),

@@ -1,10 +1,9 @@
 #include "rallox_profile/profile.hpp"
 
-#include "whole_file.hpp"
-
 #include <basis/atomic_file.hpp>
 #include <basis/float_text.hpp>
 #include <basis/utf8.hpp>
+#include <basis/whole_file.hpp>
 
 #include <fmt/format.h>
 
@@ -97,7 +96,7 @@ Profile Profile::load() {
     // First start (or a data directory from before the profile file): take over the old best
     // times once; after the first save the profile file exists and this no longer runs.
     Profile profile;
-    if (auto legacy = read_whole_file(*directory / legacy_file_name)) {
+    if (auto legacy = basis::read_whole_file(*directory / legacy_file_name)) {
       profile.records.merge_legacy(basis::to_utf8_lossy(*legacy));
     }
     return profile;
@@ -108,7 +107,7 @@ Profile Profile::load() {
 }
 
 Profile Profile::load_from(const fs::path& path) {
-  auto bytes = read_whole_file(path);
+  auto bytes = basis::read_whole_file(path);
   if (!bytes) return unreadable(path, bytes.error());
   return parse(*bytes);
 }

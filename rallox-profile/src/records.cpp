@@ -1,11 +1,11 @@
 #include "rallox_profile/records.hpp"
 
 #include "rallox_profile/profile.hpp"
-#include "whole_file.hpp"
 
 #include <basis/atomic_file.hpp>
 #include <basis/parse.hpp>
 #include <basis/utf8.hpp>
+#include <basis/whole_file.hpp>
 
 #include <fmt/format.h>
 
@@ -167,7 +167,7 @@ std::optional<Ghost> decode_ghost(std::string_view bytes) {
 std::optional<Ghost> load_ghost(std::uint64_t slot) {
   const auto path = ghost_path(slot);
   if (!path) return std::nullopt;
-  const auto bytes = read_whole_file(*path);
+  const auto bytes = basis::read_whole_file(*path);
   if (!bytes) return std::nullopt;
   return decode_ghost(*bytes);
 }

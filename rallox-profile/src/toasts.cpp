@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include <numbrik/clamp.hpp>
+
 namespace rallox_profile {
 
 float Toast::alpha() const {
   // fmin takes the other term when one is NaN.
   const float fade = std::fmin(2.0f * remaining, 2.0f * (lifetime - remaining));
-  if (fade < 0.0f) return 0.0f;
-  return fade > 1.0f ? 1.0f : fade;
+  return numbrik::clamp(fade, 0.0f, 1.0f);
 }
 
 void Toasts::push_kind(ToastKind kind) { items_.push_back(Toast{kind}); }

@@ -15,6 +15,15 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
+// Appended piece by piece: "`" + text makes GCC 12 warn (-Wrestrict) inside the string
+// insertion at -O2.
+std::string not_a_slug(std::string_view slug) {
+  std::string message = "`";
+  message += slug;
+  message += "` is not a course slug";
+  return message;
+}
+
 TEST(CourseSlug, FromCourseNames) {
   struct Case {
     std::string_view name;
@@ -52,7 +61,7 @@ TEST(CoursePath, OnlyForValidSlugs) {
   for (std::string_view bad : refused) {
     const auto path = courses::path_in("/data/courses", bad);
     ASSERT_FALSE(path.has_value()) << bad;
-    EXPECT_EQ(path.error().message, "`" + std::string(bad) + "` is not a course slug");
+    EXPECT_EQ(path.error().message, not_a_slug(bad));
     EXPECT_EQ(path.error().code, std::errc::invalid_argument);
   }
 }
@@ -65,7 +74,7 @@ class CourseStore : public TempDataDirectory {
 TEST_F(CourseStore, RefusedSlugsTouchNothing) {
   for (std::string_view bad : {"../x", "a.b", "My-Course", "", "..", "a/b"}) {
     SCOPED_TRACE(bad);
-    const std::string expected = "`" + std::string(bad) + "` is not a course slug";
+    const std::string expected = not_a_slug(bad);
     const auto saved_in = courses::save_in(folder(), bad, "course 1\n");
     ASSERT_FALSE(saved_in.has_value());
     EXPECT_EQ(saved_in.error().message, expected);

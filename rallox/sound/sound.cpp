@@ -1,13 +1,17 @@
 #include <rallox/sound.hpp>
+#include <rallox/sound/songs.hpp>
 
 #include <songloom/sfx.hpp>
 
 #include <basis/saturate.hpp>
+#include <numbrik/clamp.hpp>
 
 #include <array>
 #include <cmath>
 
 namespace rallox::sound {
+
+using namespace std::chrono_literals;
 
 songloom::synth::Voice EventSound::voice() const {
   if (kind == Kind::Noise) return songloom::sfx::Noise::make(duration, volume, decay);
@@ -21,6 +25,98 @@ void SystemOutput::play_event(const EventSound& sound) const {
   } else {
     system_.play(sound.voice());
   }
+}
+
+namespace {
+
+// One row of the event table: a sound of an event, and how the event's amount moves its
+// frequency and volume (frequency + frequency_per_amount × amount, likewise the volume).
+struct EventSoundRow {
+  GameEvent event;
+  EventSound sound;
+  float frequency_per_amount = 0.0f;
+  float volume_per_amount = 0.0f;
+};
+
+using enum GameEvent;
+
+// Every event's sounds, in event order and, within an event, in the order they are sent.
+constexpr EventSoundRow event_table[] = {
+    {Navigate, tone(40ms, 600.0f, 0.0f, 0.1f, 0.999f)},
+    {Toggle, tone(50ms, 400.0f, 200.0f, 0.1f, 0.999f)},
+    {Confirm, tone(80ms, 900.0f, 500.0f, 0.15f, 0.999f)},
+    {Back, tone(80ms, 500.0f, -300.0f, 0.12f, 0.999f)},
+    {Join, tone(60ms, 500.0f, 0.0f, 0.12f, 0.999f)},
+    {Join, tone(80ms, 700.0f, 0.0f, 0.15f, 0.999f, 60ms)},
+    {CountdownTick, tone(80ms, 800.0f, 0.0f, 0.2f, 0.999f)},
+    {CountdownGo, tone(150ms, 1200.0f, 0.0f, 0.25f, 0.9995f)},
+    {Boost, tone(200ms, 400.0f, 3000.0f, 0.15f, 0.9995f)},
+    // amount: the impact clamped to 0.05 … 1
+    {Crash, noise(120ms, 0.0f, 0.9997f), 0.0f, 0.3f},
+    {Crash, tone(80ms, 200.0f, -2000.0f, 0.0f, 0.999f), 0.0f, 0.15f},
+    // amount: the impact clamped to 0.05 … 0.5
+    {WallHit, noise(60ms, 0.0f, 0.9994f), 0.0f, 0.2f},
+    {Splash, noise(100ms, 0.12f, 0.9995f)},
+    {Splash, tone(60ms, 400.0f, -300.0f, 0.06f, 0.997f)},
+    {Dash, tone(100ms, 300.0f, 1500.0f, 0.12f, 0.999f)},
+    {Dash, noise(60ms, 0.08f, 0.999f)},
+    // amount: the drift level
+    {DriftLevel, tone(60ms, 350.0f, 300.0f, 0.1f, 0.999f), 180.0f, 0.0f},
+    // amount: the drift charge clamped to 0.3 … 1
+    {DriftBoost, tone(150ms, 300.0f, 2500.0f, 0.1f, 0.9995f), 300.0f, 0.08f},
+    {DriftBoost, noise(80ms, 0.0f, 0.999f), 0.0f, 0.05f},
+    {FinishLine, tone(100ms, 660.0f, 0.0f, 0.15f, 0.9995f)},
+    {FinishLine, tone(150ms, 880.0f, 0.0f, 0.18f, 0.9995f, 100ms)},
+    {FinalLap, tone(120ms, 988.0f, 0.0f, 0.18f, 0.9995f)},
+    {FinalLap, tone(120ms, 988.0f, 0.0f, 0.18f, 0.9995f, 160ms)},
+    {FinalLap, tone(120ms, 988.0f, 0.0f, 0.18f, 0.9995f, 320ms)},
+    {Victory, tone(150ms, 523.0f, 0.0f, 0.2f, 0.9995f)},
+    {Victory, tone(150ms, 659.0f, 0.0f, 0.2f, 0.9995f, 150ms)},
+    {Victory, tone(300ms, 784.0f, 0.0f, 0.25f, 0.9998f, 300ms)},
+    {Overtake, tone(70ms, 700.0f, 0.0f, 0.12f, 0.999f)},
+    {Overtake, tone(90ms, 1050.0f, 0.0f, 0.14f, 0.999f, 70ms)},
+    {Overtaken, tone(70ms, 600.0f, 0.0f, 0.1f, 0.999f)},
+    {Overtaken, tone(90ms, 420.0f, 0.0f, 0.12f, 0.999f, 70ms)},
+    {Shot, noise(70ms, 0.16f, 0.9985f)},
+    {Shot, tone(60ms, 180.0f, -2200.0f, 0.08f, 0.9985f)},
+    {Hit, noise(30ms, 0.12f, 0.9985f)},
+    {Hit, tone(140ms, 1320.0f, 0.0f, 0.07f, 0.9995f)},
+    {Hit, tone(110ms, 2110.0f, 0.0f, 0.05f, 0.9994f)},
+    {Explosion, noise(80ms, 0.6f, 0.9998f)},
+    {Explosion, noise(600ms, 0.3f, 0.99997f, 30ms)},
+    {Explosion, tone(400ms, 40.0f, -15.0f, 0.5f, 0.99995f)},
+    {Explosion, tone(150ms, 300.0f, -2500.0f, 0.2f, 0.9995f)},
+    {Explosion, tone(100ms, 800.0f, -3000.0f, 0.08f, 0.999f, 20ms)},
+    {Explosion, tone(80ms, 1200.0f, -4000.0f, 0.05f, 0.998f, 50ms)},
+    {Explosion, tone(200ms, 120.0f, -100.0f, 0.3f, 0.9998f)},
+};
+
+// Every event has its rows, together and in event order, and no more of them than EventSounds holds.
+constexpr bool rows_fit_every_event() {
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < std::size(event_table); ++i) {
+    if (i > 0 && event_table[i].event != event_table[i - 1].event) {
+      if (static_cast<int>(event_table[i].event) != static_cast<int>(event_table[i - 1].event) + 1) return false;
+      run = 0;
+    }
+    if (++run > std::size(EventSounds{}.sounds)) return false;
+  }
+  return event_table[0].event == Navigate && event_table[std::size(event_table) - 1].event == Explosion;
+}
+static_assert(rows_fit_every_event());
+
+}  // namespace
+
+EventSounds event_sounds(GameEvent event, float amount) {
+  EventSounds out;
+  for (const EventSoundRow& row : event_table) {
+    if (row.event != event) continue;
+    EventSound sound = row.sound;
+    sound.frequency = sound.frequency + row.frequency_per_amount * amount;
+    sound.volume = sound.volume + row.volume_per_amount * amount;
+    out.sounds[out.count++] = sound;
+  }
+  return out;
 }
 
 EngineSound engine_for(rallox_logic::CarVariant variant) {
@@ -38,8 +134,8 @@ EngineSound engine_for(rallox_logic::CarVariant variant) {
 float engine_pitch(float frequency) { return 12.0f * std::log2(frequency / 440.0f); }
 
 EngineControl engine_control(float speed, float top_speed, float throttle) {
-  // fmax/fmin let a 0/0 ratio (NaN) settle at standstill instead of reaching the voice.
-  const float r = std::fmin(std::fmax(speed / top_speed, 0.0f), 2.0f);
+  // A 0/0 ratio (NaN) settles at standstill instead of reaching the voice.
+  const float r = numbrik::clamp(speed / top_speed, 0.0f, 2.0f);
   return {2.0f * r + 0.8f, (0.7f * r + 0.3f) * (0.7f * std::fabs(throttle) + 0.3f)};
 }
 
@@ -133,25 +229,6 @@ songloom::texture::Texture Ambience::texture() const {
   }();
   texture.set_master_gain(master_gain);
   return texture;
-}
-
-}  // namespace rallox::sound
-
-namespace rallox::sound {
-
-std::expected<std::shared_ptr<const InstrumentDocument>, quiredoc::ParseError> read_instruments(std::string_view text) {
-  auto document = InstrumentDocument::parse_with(text, false);
-  if (!document) return std::unexpected(std::move(document.error()));
-  return std::make_shared<const InstrumentDocument>(std::move(*document));
-}
-
-}  // namespace rallox::sound
-
-namespace rallox::sound {
-
-std::shared_ptr<const InstrumentDocument> builtin_instruments() {
-  auto document = read_instruments(sounds_track);
-  return document ? std::move(*document) : nullptr;
 }
 
 }  // namespace rallox::sound

@@ -7,9 +7,9 @@
 
 #include <songloom/track/graph.hpp>
 #include <songloom/track/layer_graph.hpp>
-#include <songloom/track/multisong/layer.hpp>
-#include <songloom/track/multisong/motif.hpp>
-#include <songloom/track/multisong/song.hpp>
+#include <songloom/layer.hpp>
+#include <songloom/motif.hpp>
+#include <songloom/song_item.hpp>
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Reads a whole music document, writes its items, reads them back and compares.
 
-#include <songloom/track/multisong/track_sections.hpp>
+#include <songloom/track_sections.hpp>
 
 #include <quiredoc/document.hpp>
 

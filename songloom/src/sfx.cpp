@@ -2,6 +2,7 @@
 
 #include <basis/saturate.hpp>
 #include <numbrik/float_functions.hpp>
+#include <numbrik/clamp.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -99,6 +100,6 @@ std::vector<std::vector<float>> resolve_tables(const std::vector<song::Harmonic>
   return tables;
 }
 
-float stereo_pan(float x, float half_width) { return std::clamp(x / half_width, -1.0f, 1.0f); }
+float stereo_pan(float x, float half_width) { return numbrik::clamp(x / half_width, -1.0f, 1.0f); }
 
 }  // namespace songloom::sfx

@@ -4,6 +4,7 @@
 
 #include <basis/saturate.hpp>
 #include <numbrik/float_functions.hpp>
+#include <numbrik/clamp.hpp>
 
 #include <algorithm>
 #include <bit>
@@ -177,7 +178,7 @@ float Voice::harmonics_sum(std::uint64_t n) {
       phase = std::floor(phase / waveform::two_pi * s) / s * waveform::two_pi;
     }
     if (sweep != 0.0f && harmonic.duty > 0.0f) {
-      const float duty = std::clamp(sweep * progress + harmonic.duty, 0.0f, 1.0f);
+      const float duty = numbrik::clamp(sweep * progress + harmonic.duty, 0.0f, 1.0f);
       sum += period_fraction(phase) < duty ? harmonic.weight : -harmonic.weight;
     } else if (h < harmonic_tables_.size()) {
       sum += harmonic.weight * table_sample(harmonic_tables_[h], phase);

@@ -2,8 +2,8 @@
 
 #include <songloom/track/export.hpp>
 #include <songloom/track/graph.hpp>
-#include <songloom/track/mixer.hpp>
-#include <songloom/track/player/song_player.hpp>
+#include <songloom/mixer.hpp>
+#include <songloom/track/player/song_layers.hpp>
 
 #include <gtest/gtest.h>
 

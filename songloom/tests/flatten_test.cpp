@@ -2,6 +2,7 @@
 
 #include <songloom/track/player/flatten.hpp>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -241,10 +242,10 @@ TEST(Flatten, ALayerThatMultipliesItsNotesIsCutAtTheLimit) {
     testing::ListBank bank;
     constexpr int length = 30;
     for (int i = 0; i < length; ++i) {
-      Layer layer("L" + std::to_string(i));
+      Layer layer(fmt::format("L{}", i));
       if (i + 1 < length) {
         for (const float start : {0.0f, 1.0f}) {
-          layer.subtracks.push_back(song::SubtrackInstance{"L" + std::to_string(i + 1), std::nullopt, std::nullopt, {},
+          layer.subtracks.push_back(song::SubtrackInstance{fmt::format("L{}", i + 1), std::nullopt, std::nullopt, {},
                                                            start, 0.0f, std::nullopt});
         }
       } else if (leaf_has_a_note) {

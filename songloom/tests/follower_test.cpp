@@ -1,6 +1,6 @@
 #include <songloom/system.hpp>
 #include <songloom/track/graph.hpp>
-#include <songloom/track/player/player.hpp>
+#include <songloom/track/player/song_player.hpp>
 
 #include "program_text.hpp"
 
@@ -53,13 +53,19 @@ struct Driver {
       pull(std::min(block, frame - frames_heard()));
       update();
       if (patient) wait_for_preparation();
+      if (::testing::Test::HasFatalFailure()) return;
     }
   }
 
+  // Polls the follower's preparation thread; a preparation that never finishes fails the test.
   void wait_for_preparation() {
     const std::optional<NextSong>& next = player.next_song();
     if (!next || !std::holds_alternative<Preparing>(*next)) return;
-    while (!std::get<Preparing>(*next).preparation->finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::get<Preparing>(*next).preparation->finished()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the follower's preparation did not finish";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     update();
   }
 

@@ -1,5 +1,6 @@
 #include <songloom/track/layer_graph.hpp>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -161,13 +162,13 @@ TEST(LayerGraph, AgreesWithTheWalkOfEveryPathOnRandomGraphs) {
     const int count = 1 + static_cast<int>(random() % 8);
     for (int i = 0; i < count; ++i) {
       // Some names repeat, so the first layer of a name is the one that counts.
-      Layer& layer = b.layer("L" + std::to_string(random() % (count + 1)));
+      Layer& layer = b.layer(fmt::format("L{}", random() % (count + 1)));
       if (random() % 2) layer.notes.push_back(note(static_cast<float>(random() % 8), 1.0f + random() % 3));
       const int placements = static_cast<int>(random() % 4);
       for (int p = 0; p < placements; ++p) {
         // Forward placements only in half of the rounds, so that many graphs have no cycle.
         const int target = round % 2 ? static_cast<int>(random() % (count + 2)) : i + 1 + static_cast<int>(random() % 3);
-        Builder::place(layer, "L" + std::to_string(target), static_cast<float>(random() % 5));
+        Builder::place(layer, fmt::format("L{}", target), static_cast<float>(random() % 5));
       }
     }
     SCOPED_TRACE(round);
@@ -190,10 +191,10 @@ TEST(LayerGraph, ADoublingChainIsWalkedOnce) {
   Builder b;
   constexpr int length = 30;
   for (int i = 0; i < length; ++i) {
-    Layer& layer = b.layer("L" + std::to_string(i));
+    Layer& layer = b.layer(fmt::format("L{}", i));
     if (i + 1 < length) {
-      Builder::place(layer, "L" + std::to_string(i + 1), 0.0f);
-      Builder::place(layer, "L" + std::to_string(i + 1), 1.0f);
+      Builder::place(layer, fmt::format("L{}", i + 1), 0.0f);
+      Builder::place(layer, fmt::format("L{}", i + 1), 1.0f);
     } else {
       layer.notes.push_back(note(0.0f, 1.0f));
     }

@@ -1,4 +1,4 @@
-#include <songloom/track/multisong/layer.hpp>
+#include <songloom/layer.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <songloom/track/multisong/motif.hpp>
+#include <songloom/motif.hpp>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -112,6 +112,8 @@ TEST(ParseFloat, AgreesWithCorrectRoundingOnRandomDecimals) {
   std::uniform_int_distribution<int> digit(0, 9);
   std::uniform_int_distribution<int> exponent(-70, 60);
   std::uniform_int_distribution<int> coin(0, 3);
+  // The texts are built by appending and by inserting a character: GCC 12 at -O2 warns
+  // (-Wrestrict) inside the string insertion that a "text" + string sum or an insert of a text makes.
   for (int n = 0; n < 200000; ++n) {
     const int count = digit_count(random);
     std::string mantissa;
@@ -120,14 +122,16 @@ TEST(ParseFloat, AgreesWithCorrectRoundingOnRandomDecimals) {
     }
     const int point = std::uniform_int_distribution<int>(-1, count)(random);
     if (point >= 0) {
-      mantissa.insert(static_cast<std::size_t>(point), ".");
+      mantissa.insert(mantissa.begin() + point, '.');
     }
     if (mantissa == ".") {
       mantissa = "0.";
     }
-    std::string text = (coin(random) == 0 ? "-" : coin(random) == 0 ? "+" : "") + mantissa;
+    std::string text = coin(random) == 0 ? "-" : coin(random) == 0 ? "+" : "";
+    text += mantissa;
     if (coin(random) != 0) {
-      text += (coin(random) == 0 ? "E" : "e") + std::to_string(exponent(random));
+      text += coin(random) == 0 ? "E" : "e";
+      text += std::to_string(exponent(random));
     }
     const auto result = parse_float(text, 1, "x");
     ASSERT_TRUE(result.has_value()) << text;

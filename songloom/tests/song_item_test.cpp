@@ -1,5 +1,5 @@
-#include <songloom/track/multisong/snapshot.hpp>
-#include <songloom/track/multisong/song.hpp>
+#include <songloom/snapshot.hpp>
+#include <songloom/song_item.hpp>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <songloom/track/graph.hpp>
 #include <songloom/track/multisong/resolve.hpp>
 #include <songloom/track/player/render.hpp>
-#include <songloom/track/player/song_player.hpp>
+#include <songloom/track/player/song_layers.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <songloom/system.hpp>
 #include <songloom/track/graph.hpp>
-#include <songloom/track/player/player.hpp>
+#include <songloom/track/player/song_player.hpp>
 
 #include "program_text.hpp"
 

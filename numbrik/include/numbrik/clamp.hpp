@@ -1,6 +1,6 @@
 #pragma once
 
-// Ordering helpers for integers of every width, 128-bit included.
+// Ordering helpers for integers of every width, 128-bit included, and the one clamp of floats.
 //
 // max and min keep their first argument on a tie. clamp treats bounds given in the wrong order
 // as a bug in the caller: it prints the two bounds and aborts instead of guessing which was meant.
@@ -28,6 +28,18 @@ inline constexpr bool is_clamp_integer =
 
 [[noreturn]] void inverted_clamp_bounds(i128 min, i128 max);
 [[noreturn]] void inverted_clamp_bounds(u128 min, u128 max);
+[[noreturn]] void inverted_clamp_bounds(double min, double max);
+
+template<class F>
+constexpr F clamp_float(F value, F min, F max) {
+  if (max < min) {
+    inverted_clamp_bounds(static_cast<double>(min), static_cast<double>(max));
+  }
+  if (!(value >= min)) {
+    return min;
+  }
+  return max < value ? max : value;
+}
 
 }  // namespace detail
 
@@ -59,5 +71,13 @@ constexpr T clamp(T value, T min, T max) {
   }
   return numbrik::min(value, max);
 }
+
+// Floats follow the integer rule, and a NaN value gives `min`: no NaN leaves a clamp, and the
+// lower bound is the quiet end of what gets clamped (a level, a gain, a mix, a pan's left, a
+// speed ratio at standstill). This is what fmin(fmax(value, min), max) gives for a NaN value.
+// Infinities clamp like any other value, and a value equal to a bound is returned as it is
+// (-0 stays -0). Bounds in the wrong order abort as above.
+constexpr float clamp(float value, float min, float max) { return detail::clamp_float(value, min, max); }
+constexpr double clamp(double value, double min, double max) { return detail::clamp_float(value, min, max); }
 
 }  // namespace numbrik

@@ -1,7 +1,6 @@
 #include <plenvas/text/textlayout.hpp>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -15,6 +14,7 @@
 
 #include <basis/hash.hpp>
 #include <basis/saturate.hpp>
+#include <basis/whole_file.hpp>
 
 namespace plenvas {
 
@@ -214,15 +214,9 @@ std::expected<FontId, ErrorKind> TextContextImpl::add_font_mem_with_index(std::s
 }
 
 std::expected<FontId, ErrorKind> TextContextImpl::add_font_file(const std::filesystem::path& path) {
-  const auto io_error = [] { return std::unexpected(ErrorKind::io_error(std::error_code(errno, std::generic_category()))); };
-  errno = 0;
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return io_error();
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[65536];
-  while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get())) bytes.insert(bytes.end(), chunk, chunk + n);
-  if (std::ferror(file.get())) return io_error();
-  return add_font_mem(bytes);
+  const auto bytes = basis::read_whole_file(path);
+  if (!bytes) return std::unexpected(ErrorKind::io_error(bytes.error()));
+  return add_font_mem({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
 }
 
 const Font* TextContextImpl::font(FontId id) const {

@@ -1,7 +1,8 @@
 #pragma once
 // Comparison of a rendered picture with a reference PNG under tests/golden/, channel by channel.
 // On a mismatch the actual picture and an amplified difference are written next to each other
-// in the temporary directory. PLENVAS_UPDATE_GOLDENS=1 rewrites the references instead.
+// in plenvas_golden/ under the temporary directory (made on the first mismatch).
+// PLENVAS_UPDATE_GOLDENS=1 rewrites the references instead.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,14 @@ inline bool write_png(const std::filesystem::path& path, const Picture& picture)
                         picture.rgba.data(), static_cast<int>(picture.width * 4)) != 0;
 }
 
+// Where the pictures of a mismatch go; the folder is made then, not before.
+inline std::filesystem::path mismatch_path(const std::string& name, const char* kind) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "plenvas_golden";
+  std::error_code ignored;
+  std::filesystem::create_directories(dir, ignored);
+  return dir / (name + "." + kind + ".png");
+}
+
 inline ::testing::AssertionResult matches_golden(const Picture& actual, const std::string& name, int tolerance) {
   const std::filesystem::path golden = std::filesystem::path(PLENVAS_GOLDEN_DIR) / (name + ".png");
   if (const char* update = std::getenv("PLENVAS_UPDATE_GOLDENS"); update && std::string(update) == "1") {
@@ -29,20 +38,18 @@ inline ::testing::AssertionResult matches_golden(const Picture& actual, const st
     return ::testing::AssertionSuccess() << "rewrote " << golden;
   }
 
-  const std::filesystem::path out_dir = std::filesystem::temp_directory_path() / "plenvas_golden";
-  std::filesystem::create_directories(out_dir);
-  const std::filesystem::path actual_path = out_dir / (name + ".actual.png");
-
   int width = 0;
   int height = 0;
   int channels = 0;
   stbi_uc* expected = stbi_load(golden.c_str(), &width, &height, &channels, 4);
   if (expected == nullptr) {
+    const std::filesystem::path actual_path = mismatch_path(name, "actual");
     write_png(actual_path, actual);
     return ::testing::AssertionFailure() << "cannot read " << golden << "; the actual picture is " << actual_path;
   }
   if (static_cast<std::uint32_t>(width) != actual.width || static_cast<std::uint32_t>(height) != actual.height) {
     stbi_image_free(expected);
+    const std::filesystem::path actual_path = mismatch_path(name, "actual");
     write_png(actual_path, actual);
     return ::testing::AssertionFailure() << golden << " is " << width << "×" << height << ", the picture "
                                          << actual.width << "×" << actual.height << "; see " << actual_path;
@@ -65,7 +72,8 @@ inline ::testing::AssertionResult matches_golden(const Picture& actual, const st
   stbi_image_free(expected);
   if (bad_pixels == 0) return ::testing::AssertionSuccess();
 
-  const std::filesystem::path diff_path = out_dir / (name + ".diff.png");
+  const std::filesystem::path actual_path = mismatch_path(name, "actual");
+  const std::filesystem::path diff_path = mismatch_path(name, "diff");
   write_png(actual_path, actual);
   write_png(diff_path, diff);
   return ::testing::AssertionFailure() << bad_pixels << " pixels differ from " << golden << " by more than "

@@ -50,7 +50,7 @@ TEST_F(WgpuText, AtlasCellsHoldCoverageInEighths) {
   gpu::Texture target = make_target(32, 32);
   canvas->set_size(32, 32, 1.0f);
   canvas->clear_rect({0, 0}, {32, 32}, Color::black());
-  ASSERT_TRUE(canvas->fill_text(0, 20, "A", settings(add_font("tests/fonts/variable.ttf"), 12.0f),
+  ASSERT_TRUE(canvas->fill_text(0, 20, "A", settings(add_font(PLENVAS_TEST_FONTS "/variable.ttf"), 12.0f),
                                 Paint::color(Color::rgbaf(1, 1, 1, 1))));
   const RenderedGlyph cell = only_cell(*canvas->glyph_atlas());
   const Picture screen = flush(target);
@@ -124,7 +124,7 @@ TEST_F(WgpuText, ColourGlyphOfLargeTextIsCopiedFromTheEphemeralAtlasFreedAtTheFl
   canvas->set_size(200, 160, 1.0f);
   canvas->clear_rect({0, 0}, {200, 160}, Color::black());
   // "A" exists only as an 8 × 8 blue picture in the 100 pixels per em strike.
-  ASSERT_TRUE(canvas->fill_text(20, 120, "A", settings(add_font("tests/fonts/sbix.ttf"), 100.0f),
+  ASSERT_TRUE(canvas->fill_text(20, 120, "A", settings(add_font(PLENVAS_TEST_FONTS "/sbix.ttf"), 100.0f),
                                 Paint::color(Color::rgbaf(1, 0, 0, 1))));
   ASSERT_TRUE(canvas->ephemeral_glyph_atlas());
   const RenderedGlyph cell = only_cell(*canvas->ephemeral_glyph_atlas());
@@ -152,7 +152,7 @@ TEST_F(WgpuText, GreyPictureGlyphIsWidenedToRgbaBeforeUpload) {
   gpu::Texture target = make_target(100, 100);
   canvas->set_size(100, 100, 1.0f);
   canvas->clear_rect({0, 0}, {100, 100}, Color::black());
-  ASSERT_TRUE(canvas->fill_text(10, 60, "A", settings(add_font("tests/fonts/grey_sbix.ttf"), 50.0f),
+  ASSERT_TRUE(canvas->fill_text(10, 60, "A", settings(add_font(PLENVAS_TEST_FONTS "/grey_sbix.ttf"), 50.0f),
                                 Paint::color(Color::rgbaf(1, 0, 0, 1))));
   const RenderedGlyph cell = only_cell(*canvas->glyph_atlas());
   ASSERT_TRUE(cell.color_glyph);

@@ -91,6 +91,21 @@ bool segments_intersect(planar2::Vector p1, planar2::Vector p2, planar2::Vector 
 // Keeps a car's 7 px body inside the road: the road's edge acts as a wall.
 void wall_push(Car& car, const Track& track);
 
+// The parts of a race state that one step works on: `RaceState::tick` passes its own, and
+// `tick_players` its own with the caller's players.
+struct RaceParts {
+  const Track& track;
+  std::span<RacePlayer> players;
+  std::optional<float>& finish_timer;
+  bool& race_over;
+  std::optional<Weapons>& weapons;
+  std::uint8_t damage_mode = damage_off;
+  bool no_collision = false;
+  bool derby = false;
+  float grip_mult = 1.0f;
+  float accel_mult = 1.0f;
+};
+
 struct RaceState {
   Track track;
   // Humans first; a car's index here is its player index everywhere.
@@ -105,15 +120,14 @@ struct RaceState {
   bool derby = false;
   std::uint8_t damage_mode = damage_off;
 
-  // One step on the given parts of a race.
-  static std::vector<RaceEvent> tick_inner(const Track& track, std::span<RacePlayer> players,
-                                           std::optional<float>& finish_timer, bool& race_over,
-                                           std::optional<Weapons>& weapons,
-                                           std::uint8_t damage_mode, bool no_collision, bool derby,
-                                           float grip_mult, float accel_mult, float dt);
+  // One step on the given parts of a race: the cars, the weapons, the contacts between cars,
+  // the explosions' push, and the end of the race.
+  static std::vector<RaceEvent> tick_inner(const RaceParts& race, float dt);
 
   std::vector<RaceEvent> tick(float dt);
   std::vector<RaceEvent> tick_players(std::span<RacePlayer> players, float dt);
+  // This state's parts, with the given players.
+  RaceParts parts_with(std::span<RacePlayer> players);
   void add_player(planar2::Vector position, float angle, CarVariant variant);
   // Sets the fire flag of every computer-driven car (each driver names its player).
   template<class Drivers>

@@ -1,40 +1,38 @@
 #pragma once
 
-// The game's whole sound: one object with one operation per game event, the engine table of
-// the cars, the random ambient one-shots of a course and the built-in song texts. Event sounds
-// are synthesised on the spot from tones and noise bursts; nothing is loaded from files.
+// The game's whole sound: one object with one operation per game event, the engine voices of
+// the cars, the random ambient one-shots of a course and the menu and course music. Event
+// sounds are synthesised on the spot from tones and noise bursts; nothing is loaded from files.
+//
+// The song engine that plays the music stays behind `detail::SongEngine`, so that a file using
+// the sound set compiles against the sound output only. The built-in song documents and the
+// programs made from them are in <rallox/sound/songs.hpp>.
 
 #include <rallox_logic/car.hpp>
-#include <rallox_logic/track.hpp>
 
 #include <songloom/system.hpp>
-#include <songloom/synth.hpp>
-#include <songloom/texture.hpp>
-#include <songloom/track/graph.hpp>
-#include <songloom/track/player.hpp>
-#include <songloom/track/player/player.hpp>
-#include <songloom/track/player/voices.hpp>
 
-#include <quiredoc/error.hpp>
+#include <numbrik/clamp.hpp>
 
 #include <chrono>
-#include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <expected>
-#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
-#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+namespace songloom::track::player {
+class SongPlayer;
+class SoundBank;
+}  // namespace songloom::track::player
+
 namespace rallox::sound {
 
 using Milliseconds = std::chrono::milliseconds;
-using namespace std::chrono_literals;
 
 // One synthesised one-shot: a sine tone with a linear slide, or a noise burst. Durations and
 // delays are whole milliseconds, so a length written in the table is the length that plays
@@ -63,6 +61,46 @@ constexpr EventSound tone(Milliseconds duration, float frequency, float slide, f
 constexpr EventSound noise(Milliseconds duration, float volume, float decay, Milliseconds delay = Milliseconds{0}) {
   return {EventSound::Kind::Noise, delay, duration, 0.0f, 0.0f, volume, decay};
 }
+
+// The game events that have a sound of their own.
+enum class GameEvent : std::uint8_t {
+  Navigate = 0,
+  Toggle = 1,
+  Confirm = 2,
+  Back = 3,
+  Join = 4,
+  CountdownTick = 5,
+  CountdownGo = 6,
+  Boost = 7,
+  Crash = 8,
+  WallHit = 9,
+  Splash = 10,
+  Dash = 11,
+  DriftLevel = 12,
+  DriftBoost = 13,
+  FinishLine = 14,
+  FinalLap = 15,
+  Victory = 16,
+  Overtake = 17,
+  Overtaken = 18,
+  Shot = 19,
+  Hit = 20,
+  Explosion = 21,
+};
+
+// The sounds of one event, in the order they are sent. No event has more than seven.
+struct EventSounds {
+  EventSound sounds[7];
+  std::size_t count = 0;
+
+  const EventSound* begin() const { return sounds; }
+  const EventSound* end() const { return sounds + count; }
+};
+
+// The sounds of an event. `amount` is what the event's argument makes of its sounds: the
+// clamped impact of a crash or a wall hit, the drift level, the clamped drift charge; the
+// events without an argument ignore it.
+EventSounds event_sounds(GameEvent event, float amount);
 
 // Where the sound set sends what it makes. Bound at build time so that tests can record the
 // event sounds before they turn into opaque voices. The music renders and plays on the output's
@@ -118,15 +156,9 @@ struct EngineControl {
 // throttle to 2.8× and full gain at top speed with full throttle.
 EngineControl engine_control(float speed, float top_speed, float throttle);
 
-using InstrumentDocument = songloom::track::player::MusicDocument;
-
-// "sounds.track" (or any text holding the engine sounds) read as the document the engines play from.
-std::expected<std::shared_ptr<const InstrumentDocument>, quiredoc::ParseError> read_instruments(std::string_view text);
-
 // ---- Ambience ----
 
 inline constexpr std::uint32_t ambient_seed = 54'321;
-inline constexpr std::size_t theme_count = rallox_logic::track_variant_count;
 
 // The random one-shots of a course theme for one frame. Advances the generator state by six
 // steps whatever the theme; themes of 12 and above never play anything.
@@ -154,27 +186,38 @@ struct Ambience {
 };
 Ambience ambience_for(std::size_t theme);
 
-// ---- Built-in song documents ----
+// ---- The song engine's side of the sound set ----
 
-// The instrument document every song imports: only a "Sounds" block.
-extern const std::string_view sounds_track;
-// The menu song.
-extern const std::string_view menu_track;
+namespace detail {
 
-// "sounds.track" as the engines play from it; null when it does not read (then no engine sounds).
-std::shared_ptr<const InstrumentDocument> builtin_instruments();
-// One song per course theme, named after it.
-std::string_view course_track(rallox_logic::TrackVariant theme);
+// The music player and the instruments the engines are made from: everything of the sound set
+// that needs the song engine, defined with it in the sound set's sources.
+class SongEngine;
 
-// The menu song compiled with its instruments.
-std::expected<songloom::track::graph::SongProgram, quiredoc::ParseError> menu_program();
+struct SongEngineDeleter {
+  void operator()(SongEngine* engine) const;
+};
+using SongEnginePtr = std::unique_ptr<SongEngine, SongEngineDeleter>;
 
-// The course song of a theme compiled for a race: its song repeats as "loop" until the runtime
-// parameter "lap" reaches 1, then hands over to "final", which repeats itself and adds the
-// "Final Lead" (the Lead's notes on the "lead" sound an octave up, at 0.8 of its volume) when the
-// song has a layer named "Lead". Nothing for a theme of 12 and above, or when the text does not
-// compile.
-std::optional<songloom::track::graph::SongProgram> racing_program(std::size_t theme);
+// Starts with the built-in instruments ("sounds.track").
+SongEnginePtr make_song_engine();
+// Without instruments there are no engine sounds.
+void set_instruments(SongEngine& engine, std::shared_ptr<const songloom::track::player::SoundBank> instruments);
+bool has_instruments(const SongEngine& engine);
+// The menu song; nothing plays when it does not compile or render.
+void play_menu_song(SongEngine& engine, songloom::system::SoundSystem& system);
+// The course song of a theme, repeating until the final lap; none for a theme of 12 and above.
+void play_course_song(SongEngine& engine, songloom::system::SoundSystem& system, std::size_t theme);
+void set_final_lap(SongEngine& engine);
+// The player's per-frame update; a song that fails to follow simply plays out.
+void update_music(SongEngine& engine, songloom::system::SoundSystem& system);
+void set_music_volume(SongEngine& engine, float volume);
+const songloom::track::player::SongPlayer& music_player(const SongEngine& engine);
+// The sustained engine voice of a car and its handle; none when the voice cannot be made.
+std::optional<std::pair<songloom::synth::Voice, songloom::synth::VoiceHandle>> engine_voice(
+    const SongEngine& engine, rallox_logic::CarVariant variant);
+
+}  // namespace detail
 
 // ---- The sound set ----
 
@@ -189,14 +232,13 @@ class BasicGameSounds {
 public:
   // Starts with the built-in instruments ("sounds.track") for the engines.
   BasicGameSounds() : BasicGameSounds(Output{}) {}
-  explicit BasicGameSounds(Output output) : output_(std::move(output)) { set_instruments(builtin_instruments()); }
+  explicit BasicGameSounds(Output output) : output_(std::move(output)), songs_(detail::make_song_engine()) {}
 
   Output& output() { return output_; }
 
-  // The instrument document the engines are made from; without one there are no engine sounds.
-  void set_instruments(std::shared_ptr<const InstrumentDocument> document) {
-    instruments_ = document ? std::optional<songloom::track::player::DocumentBank>(std::move(document))
-                            : std::nullopt;
+  // The sounds the engines are made from; without them there are no engine sounds.
+  void set_instruments(std::shared_ptr<const songloom::track::player::SoundBank> instruments) {
+    detail::set_instruments(*songs_, std::move(instruments));
   }
 
   const Volumes& volumes() const { return volumes_; }
@@ -205,10 +247,10 @@ public:
   void set_volumes(Volumes volumes) { volumes_ = volumes; }
   void apply_volumes() {
     output_.set_ambient_volume(volumes_.ambient);
-    music_.set_master_volume(volumes_.music);
+    detail::set_music_volume(*songs_, volumes_.music);
   }
 
-  const songloom::track::player::SongPlayer& music() const { return music_; }
+  const songloom::track::player::SongPlayer& music() const { return detail::music_player(*songs_); }
 
   // ---- Music ----
   // Both starts block until every layer of the first song is rendered. Music that cannot be
@@ -216,11 +258,7 @@ public:
 
   // The menu song; the race's ambience and engines stop.
   void start_menu_music() {
-    if (auto program = menu_program()) {
-      (void)music_.play(output_.system(), std::move(*program));
-    } else {
-      music_.stop();
-    }
+    detail::play_menu_song(*songs_, output_.system());
     output_.stop_ambient();
     stop_engines();
     apply_volumes();
@@ -228,83 +266,50 @@ public:
 
   // The course song of a theme, repeating until the final lap, and the theme's ambience bed.
   void start_racing_music(std::size_t theme) {
-    // A new race starts before its final lap: a "lap" left over from the previous race would hand
-    // the music over to its final-lap song at the end of the first pass.
-    music_.params.erase("lap");
-    if (auto program = racing_program(theme)) {
-      (void)music_.play(output_.system(), std::move(*program));
-    } else {
-      music_.stop();  // no course music: the menu song must not play on into the race
-    }
+    detail::play_course_song(*songs_, output_.system(), theme);
     output_.play_ambient(ambience_for(theme).texture());
     apply_volumes();
   }
 
   // The course music hands over to its final-lap song at the end of its current pass.
-  void set_final_lap() { music_.params.insert_or_assign("lap", 1.0f); }
+  void set_final_lap() { detail::set_final_lap(*songs_); }
 
-  void play_navigate() { play({tone(40ms, 600.0f, 0.0f, 0.1f, 0.999f)}); }
-  void play_toggle() { play({tone(50ms, 400.0f, 200.0f, 0.1f, 0.999f)}); }
-  void play_confirm() { play({tone(80ms, 900.0f, 500.0f, 0.15f, 0.999f)}); }
-  void play_back() { play({tone(80ms, 500.0f, -300.0f, 0.12f, 0.999f)}); }
-  void play_join() {
-    play({tone(60ms, 500.0f, 0.0f, 0.12f, 0.999f), tone(80ms, 700.0f, 0.0f, 0.15f, 0.999f, 60ms)});
-  }
-  void play_countdown_tick() { play({tone(80ms, 800.0f, 0.0f, 0.2f, 0.999f)}); }
-  void play_countdown_go() { play({tone(150ms, 1200.0f, 0.0f, 0.25f, 0.9995f)}); }
-  void play_boost() { play({tone(200ms, 400.0f, 3000.0f, 0.15f, 0.9995f)}); }
-  void play_crash(float intensity) {
-    const float v = clamped(intensity, 0.05f, 1.0f) * 0.3f;
-    play({noise(120ms, v, 0.9997f), tone(80ms, 200.0f, -2000.0f, v * 0.5f, 0.999f)});
-  }
-  void play_wall_hit(float intensity) { play({noise(60ms, clamped(intensity, 0.05f, 0.5f) * 0.2f, 0.9994f)}); }
-  void play_splash() { play({noise(100ms, 0.12f, 0.9995f), tone(60ms, 400.0f, -300.0f, 0.06f, 0.997f)}); }
-  void play_dash() { play({tone(100ms, 300.0f, 1500.0f, 0.12f, 0.999f), noise(60ms, 0.08f, 0.999f)}); }
-  void play_drift_level(std::uint8_t level) {
-    play({tone(60ms, 350.0f + 180.0f * static_cast<float>(level), 300.0f, 0.1f, 0.999f)});
-  }
-  void play_drift_boost(float charge) {
-    const float c = clamped(charge, 0.3f, 1.0f);
-    play({tone(150ms, 300.0f + 300.0f * c, 2500.0f, 0.08f * c + 0.1f, 0.9995f), noise(80ms, c * 0.05f, 0.999f)});
-  }
-  void play_finish_line() {
-    play({tone(100ms, 660.0f, 0.0f, 0.15f, 0.9995f), tone(150ms, 880.0f, 0.0f, 0.18f, 0.9995f, 100ms)});
-  }
-  void play_final_lap() {
-    play({tone(120ms, 988.0f, 0.0f, 0.18f, 0.9995f), tone(120ms, 988.0f, 0.0f, 0.18f, 0.9995f, 160ms),
-          tone(120ms, 988.0f, 0.0f, 0.18f, 0.9995f, 320ms)});
-  }
-  void play_victory() {
-    play({tone(150ms, 523.0f, 0.0f, 0.2f, 0.9995f), tone(150ms, 659.0f, 0.0f, 0.2f, 0.9995f, 150ms),
-          tone(300ms, 784.0f, 0.0f, 0.25f, 0.9998f, 300ms)});
-  }
-  void play_overtake() {
-    play({tone(70ms, 700.0f, 0.0f, 0.12f, 0.999f), tone(90ms, 1050.0f, 0.0f, 0.14f, 0.999f, 70ms)});
-  }
-  void play_overtaken() {
-    play({tone(70ms, 600.0f, 0.0f, 0.1f, 0.999f), tone(90ms, 420.0f, 0.0f, 0.12f, 0.999f, 70ms)});
-  }
-  void play_shot() { play({noise(70ms, 0.16f, 0.9985f), tone(60ms, 180.0f, -2200.0f, 0.08f, 0.9985f)}); }
-  void play_hit() {
-    play({noise(30ms, 0.12f, 0.9985f), tone(140ms, 1320.0f, 0.0f, 0.07f, 0.9995f),
-          tone(110ms, 2110.0f, 0.0f, 0.05f, 0.9994f)});
-  }
-  void play_explosion() {
-    play({noise(80ms, 0.6f, 0.9998f), noise(600ms, 0.3f, 0.99997f, 30ms), tone(400ms, 40.0f, -15.0f, 0.5f, 0.99995f),
-          tone(150ms, 300.0f, -2500.0f, 0.2f, 0.9995f), tone(100ms, 800.0f, -3000.0f, 0.08f, 0.999f, 20ms),
-          tone(80ms, 1200.0f, -4000.0f, 0.05f, 0.998f, 50ms), tone(200ms, 120.0f, -100.0f, 0.3f, 0.9998f)});
-  }
+  // ---- Event sounds ----
+  // Impacts and drift charges outside their range are clamped; NaN takes the lower bound.
+
+  void play_navigate() { play(GameEvent::Navigate); }
+  void play_toggle() { play(GameEvent::Toggle); }
+  void play_confirm() { play(GameEvent::Confirm); }
+  void play_back() { play(GameEvent::Back); }
+  void play_join() { play(GameEvent::Join); }
+  void play_countdown_tick() { play(GameEvent::CountdownTick); }
+  void play_countdown_go() { play(GameEvent::CountdownGo); }
+  void play_boost() { play(GameEvent::Boost); }
+  void play_crash(float intensity) { play(GameEvent::Crash, numbrik::clamp(intensity, 0.05f, 1.0f)); }
+  void play_wall_hit(float intensity) { play(GameEvent::WallHit, numbrik::clamp(intensity, 0.05f, 0.5f)); }
+  void play_splash() { play(GameEvent::Splash); }
+  void play_dash() { play(GameEvent::Dash); }
+  void play_drift_level(std::uint8_t level) { play(GameEvent::DriftLevel, static_cast<float>(level)); }
+  void play_drift_boost(float charge) { play(GameEvent::DriftBoost, numbrik::clamp(charge, 0.3f, 1.0f)); }
+  void play_finish_line() { play(GameEvent::FinishLine); }
+  void play_final_lap() { play(GameEvent::FinalLap); }
+  void play_victory() { play(GameEvent::Victory); }
+  void play_overtake() { play(GameEvent::Overtake); }
+  void play_overtaken() { play(GameEvent::Overtaken); }
+  void play_shot() { play(GameEvent::Shot); }
+  void play_hit() { play(GameEvent::Hit); }
+  void play_explosion() { play(GameEvent::Explosion); }
+
+  // ---- Engines ----
 
   // One sustained engine voice per car, in car order, silent until its first `update_engine`.
   // A car whose voice cannot be made stays silent and keeps its place, so that the cars after it
   // are still steered by their own index.
   void start_engines(std::span<const rallox_logic::CarVariant> variants) {
     stop_engines();
-    if (!instruments_) return;
+    if (!detail::has_instruments(*songs_)) return;
     for (const rallox_logic::CarVariant variant : variants) {
-      const EngineSound engine = engine_for(variant);
-      auto made = songloom::track::player::sound_sustained(*instruments_, engine.sound,
-                                                           engine_pitch(engine.base_frequency));
+      auto made = detail::engine_voice(*songs_, variant);
       if (!made) {
         engines_.emplace_back();
         continue;
@@ -334,22 +339,21 @@ public:
     return count;
   }
 
-  // Once per frame: the music follows its jumps (a song that fails to follow simply plays out),
-  // then the ambient one-shots of a course theme for `dt` seconds. The one-shots belong to the
-  // ambience, so the effects volume does not scale them.
+  // ---- Per frame ----
+
+  // Once per frame: the music follows its jumps, then the ambient one-shots of a course theme
+  // for `dt` seconds. The one-shots belong to the ambience, so the effects volume does not
+  // scale them.
   void update_ambient(std::size_t theme, float dt) {
-    (void)music_.update(output_.system());
+    detail::update_music(*songs_, output_.system());
     const auto result = ambient_.next(theme, dt);
     for (std::size_t i = 0; i < result.count; ++i) output_.play_event(result.sounds[i]);
   }
   std::uint32_t ambient_state() const { return ambient_.state; }
 
 private:
-  // NaN intensities fall to the lower bound.
-  static float clamped(float value, float low, float high);
-
-  void play(std::initializer_list<EventSound> sounds) {
-    for (EventSound sound : sounds) {
+  void play(GameEvent event, float amount = 0.0f) {
+    for (EventSound sound : event_sounds(event, amount)) {
       sound.volume = sound.volume * volumes_.effects;
       output_.play_event(sound);
     }
@@ -357,17 +361,11 @@ private:
 
   Output output_;
   // Declared after the output: its player leaves the output's mixer before the mixer goes.
-  songloom::track::player::SongPlayer music_;
-  std::optional<songloom::track::player::DocumentBank> instruments_;
+  detail::SongEnginePtr songs_;
   std::vector<std::optional<songloom::synth::VoiceHandle>> engines_;  // one per car
   Volumes volumes_;
   AmbientSounds ambient_;
 };
-
-template <SoundOutput Output>
-float BasicGameSounds<Output>::clamped(float value, float low, float high) {
-  return std::fmin(std::fmax(value, low), high);
-}
 
 using GameSounds = BasicGameSounds<SystemOutput>;
 

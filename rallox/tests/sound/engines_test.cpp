@@ -1,4 +1,5 @@
 #include <rallox/sound.hpp>
+#include <rallox/sound/songs.hpp>
 
 #include <songloom/track/player/voices.hpp>
 
@@ -29,10 +30,10 @@ struct VoiceOutput {
 
 using Sounds = BasicGameSounds<VoiceOutput>;
 
-std::shared_ptr<const InstrumentDocument> instruments(std::string_view text = sounds_track) {
+std::shared_ptr<const player::DocumentBank> instruments(std::string_view text = sounds_track()) {
   auto document = read_instruments(text);
   EXPECT_TRUE(document.has_value()) << (document ? "" : document.error().message());
-  return document ? *document : nullptr;
+  return document ? std::make_shared<const player::DocumentBank>(*document) : nullptr;
 }
 
 std::vector<float> pull(songloom::synth::Voice& voice, std::size_t frames) {
@@ -63,10 +64,10 @@ TEST(EnginesTest, WithoutInstrumentsThereAreNoEngines) {
 }
 
 TEST(EnginesTest, OneSilentVoicePerCarAtItsBaseFrequencyUntilSteered) {
-  const auto document = instruments();
-  ASSERT_NE(document, nullptr);
+  const auto bank = instruments();
+  ASSERT_NE(bank, nullptr);
   Sounds sounds;
-  sounds.set_instruments(document);
+  sounds.set_instruments(bank);
   const std::array variants{CarVariant::Tank, CarVariant::Tank, CarVariant::Racer, CarVariant::Truck};
   sounds.start_engines(variants);
   ASSERT_EQ(sounds.engine_count(), 4u);
@@ -83,11 +84,10 @@ TEST(EnginesTest, OneSilentVoicePerCarAtItsBaseFrequencyUntilSteered) {
   const std::array<float, 4> throttles{1.0f, -0.5f, 0.0f, 0.25f};
   for (std::size_t car = 0; car < 4; ++car) sounds.update_engine(car, 2.0f, 20.0f, throttles[car]);
 
-  const player::DocumentBank bank(document);
   const std::array<float, 4> bases{45.0f, 45.0f, 80.0f, 35.0f};
   for (std::size_t car = 0; car < 4; ++car) {
     const EngineSound engine = engine_for(variants[car]);
-    auto reference = player::sound_sustained(bank, engine.sound, engine_pitch(bases[car]));
+    auto reference = player::sound_sustained(*bank, engine.sound, engine_pitch(bases[car]));
     ASSERT_TRUE(reference.has_value());
     const EngineControl control = engine_control(2.0f, 20.0f, throttles[car]);
     reference->second.set_pitch(control.pitch);
@@ -115,10 +115,10 @@ TEST(EnginesTest, UpdatesBeyondTheEnginesDoNothing) {
 
 TEST(EnginesTest, ACarWhoseSoundIsMissingStaysSilentWithoutShiftingTheOthers) {
   // Only the smooth engine exists: the tank gets no engine, and the glass car is still car 2.
-  const auto document = instruments("# Sounds\n\n## engine_smooth\nsine 1\n@volume 0.08\n");
-  ASSERT_NE(document, nullptr);
+  const auto bank = instruments("# Sounds\n\n## engine_smooth\nsine 1\n@volume 0.08\n");
+  ASSERT_NE(bank, nullptr);
   Sounds sounds;
-  sounds.set_instruments(document);
+  sounds.set_instruments(bank);
   const std::array variants{CarVariant::Racer, CarVariant::Tank, CarVariant::Glass};
   sounds.start_engines(variants);
   EXPECT_EQ(sounds.engine_count(), 2u);

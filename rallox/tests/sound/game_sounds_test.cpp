@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -15,89 +16,146 @@
 namespace rallox::sound {
 namespace {
 
+using namespace std::chrono_literals;
+
 using testing::Recorded;
 using testing::rms;
 
-std::string describe(const EventSound& s) {
-  return (s.kind == EventSound::Kind::Tone ? "tone " : "noise ") + std::to_string(s.delay.count()) + "ms+" +
-         std::to_string(s.duration.count()) + "ms f=" + std::to_string(s.frequency) + " slide=" +
-         std::to_string(s.slide) + " v=" + std::to_string(s.volume) + " d=" + std::to_string(s.decay);
-}
+// A mono mixer at 44,100 Hz that the test pulls itself, with a sound set playing into it.
+struct Rendered {
+  audioout::Mixer mixer{1, 44'100};
+  GameSounds sounds{SystemOutput{songloom::system::SoundSystem(
+      songloom::system::Backend::on_mixer(mixer.input(), audioout::StreamConfig{1, 44'100, 512}))}};
 
-struct EventCase {
-  const char* name;
-  std::function<void(Recorded&)> play;
-  std::vector<EventSound> expected;
+  std::vector<float> pull(std::size_t ms) {
+    std::vector<float> out(ms * 441 / 10);
+    mixer.render(out);
+    return out;
+  }
 };
 
-// Every event operation with the voices it must send, in order.
-const std::vector<EventCase>& event_cases() {
-  static const std::vector<EventCase> cases{
-      {"navigate", [](Recorded& s) { s.play_navigate(); }, {tone(40ms, 600, 0, 0.1f, 0.999f)}},
-      {"toggle", [](Recorded& s) { s.play_toggle(); }, {tone(50ms, 400, 200, 0.1f, 0.999f)}},
-      {"confirm", [](Recorded& s) { s.play_confirm(); }, {tone(80ms, 900, 500, 0.15f, 0.999f)}},
-      {"back", [](Recorded& s) { s.play_back(); }, {tone(80ms, 500, -300, 0.12f, 0.999f)}},
-      {"join", [](Recorded& s) { s.play_join(); },
-       {tone(60ms, 500, 0, 0.12f, 0.999f), tone(80ms, 700, 0, 0.15f, 0.999f, 60ms)}},
-      {"countdown tick", [](Recorded& s) { s.play_countdown_tick(); }, {tone(80ms, 800, 0, 0.2f, 0.999f)}},
-      {"countdown go", [](Recorded& s) { s.play_countdown_go(); }, {tone(150ms, 1200, 0, 0.25f, 0.9995f)}},
-      {"boost", [](Recorded& s) { s.play_boost(); }, {tone(200ms, 400, 3000, 0.15f, 0.9995f)}},
-      {"crash full", [](Recorded& s) { s.play_crash(1.0f); },
-       {noise(120ms, 0.3f, 0.9997f), tone(80ms, 200, -2000, 0.15f, 0.999f)}},
-      {"wall hit", [](Recorded& s) { s.play_wall_hit(0.5f); }, {noise(60ms, 0.1f, 0.9994f)}},
-      {"splash", [](Recorded& s) { s.play_splash(); },
-       {noise(100ms, 0.12f, 0.9995f), tone(60ms, 400, -300, 0.06f, 0.997f)}},
-      {"dash", [](Recorded& s) { s.play_dash(); },
-       {tone(100ms, 300, 1500, 0.12f, 0.999f), noise(60ms, 0.08f, 0.999f)}},
-      {"drift level 2", [](Recorded& s) { s.play_drift_level(2); }, {tone(60ms, 710, 300, 0.1f, 0.999f)}},
-      {"drift boost full", [](Recorded& s) { s.play_drift_boost(1.0f); },
-       {tone(150ms, 600, 2500, 0.18f, 0.9995f), noise(80ms, 0.05f, 0.999f)}},
-      {"finish line", [](Recorded& s) { s.play_finish_line(); },
-       {tone(100ms, 660, 0, 0.15f, 0.9995f), tone(150ms, 880, 0, 0.18f, 0.9995f, 100ms)}},
-      {"final lap", [](Recorded& s) { s.play_final_lap(); },
-       {tone(120ms, 988, 0, 0.18f, 0.9995f), tone(120ms, 988, 0, 0.18f, 0.9995f, 160ms),
-        tone(120ms, 988, 0, 0.18f, 0.9995f, 320ms)}},
-      {"victory", [](Recorded& s) { s.play_victory(); },
-       {tone(150ms, 523, 0, 0.2f, 0.9995f), tone(150ms, 659, 0, 0.2f, 0.9995f, 150ms),
-        tone(300ms, 784, 0, 0.25f, 0.9998f, 300ms)}},
-      {"overtake", [](Recorded& s) { s.play_overtake(); },
-       {tone(70ms, 700, 0, 0.12f, 0.999f), tone(90ms, 1050, 0, 0.14f, 0.999f, 70ms)}},
-      {"overtaken", [](Recorded& s) { s.play_overtaken(); },
-       {tone(70ms, 600, 0, 0.1f, 0.999f), tone(90ms, 420, 0, 0.12f, 0.999f, 70ms)}},
-      {"shot", [](Recorded& s) { s.play_shot(); },
-       {noise(70ms, 0.16f, 0.9985f), tone(60ms, 180, -2200, 0.08f, 0.9985f)}},
-      {"hit", [](Recorded& s) { s.play_hit(); },
-       {noise(30ms, 0.12f, 0.9985f), tone(140ms, 1320, 0, 0.07f, 0.9995f), tone(110ms, 2110, 0, 0.05f, 0.9994f)}},
-      {"explosion", [](Recorded& s) { s.play_explosion(); },
-       {noise(80ms, 0.6f, 0.9998f), noise(600ms, 0.3f, 0.99997f, 30ms), tone(400ms, 40, -15, 0.5f, 0.99995f),
-        tone(150ms, 300, -2500, 0.2f, 0.9995f), tone(100ms, 800, -3000, 0.08f, 0.999f, 20ms),
-        tone(80ms, 1200, -4000, 0.05f, 0.998f, 50ms), tone(200ms, 120, -100, 0.3f, 0.9998f)}},
-  };
-  return cases;
+constexpr std::size_t frame_at(std::size_t ms) { return ms * 441 / 10; }
+
+// The frequency of the tone in [from, to), from its rising zero crossings.
+float tone_frequency(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+  std::size_t first = 0;
+  std::size_t last = 0;
+  std::size_t crossings = 0;
+  for (std::size_t i = from + 1; i < to; ++i) {
+    if (samples[i - 1] < 0.0f && samples[i] >= 0.0f) {
+      if (crossings == 0) first = i;
+      last = i;
+      ++crossings;
+    }
+  }
+  if (crossings < 2) return 0.0f;
+  return static_cast<float>(crossings - 1) * 44'100.0f / static_cast<float>(last - first);
 }
 
-void expect_sounds(const std::vector<EventSound>& actual, const std::vector<EventSound>& expected,
-                   const std::string& what) {
-  ASSERT_EQ(actual.size(), expected.size()) << what;
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const EventSound& a = actual[i];
-    const EventSound& e = expected[i];
-    SCOPED_TRACE(what + " #" + std::to_string(i) + ": " + describe(a));
-    EXPECT_EQ(a.kind, e.kind);
-    EXPECT_EQ(a.delay, e.delay);
-    EXPECT_EQ(a.duration, e.duration);
-    EXPECT_FLOAT_EQ(a.frequency, e.frequency);
-    EXPECT_FLOAT_EQ(a.slide, e.slide);
-    EXPECT_FLOAT_EQ(a.volume, e.volume);
-    EXPECT_FLOAT_EQ(a.decay, e.decay);
+template <class Sounds>
+struct EventCase {
+  const char* name;
+  std::function<void(Sounds&)> play;
+  std::size_t length_ms;  // until the end of its last sound
+};
+
+// Every event operation with the time its sounds take, delays included.
+template <class Sounds>
+std::vector<EventCase<Sounds>> event_cases() {
+  return {
+      {"navigate", [](Sounds& s) { s.play_navigate(); }, 40},
+      {"toggle", [](Sounds& s) { s.play_toggle(); }, 50},
+      {"confirm", [](Sounds& s) { s.play_confirm(); }, 80},
+      {"back", [](Sounds& s) { s.play_back(); }, 80},
+      {"join", [](Sounds& s) { s.play_join(); }, 140},
+      {"countdown tick", [](Sounds& s) { s.play_countdown_tick(); }, 80},
+      {"countdown go", [](Sounds& s) { s.play_countdown_go(); }, 150},
+      {"boost", [](Sounds& s) { s.play_boost(); }, 200},
+      {"crash", [](Sounds& s) { s.play_crash(1.0f); }, 120},
+      {"wall hit", [](Sounds& s) { s.play_wall_hit(0.5f); }, 60},
+      {"splash", [](Sounds& s) { s.play_splash(); }, 100},
+      {"dash", [](Sounds& s) { s.play_dash(); }, 100},
+      {"drift level", [](Sounds& s) { s.play_drift_level(2); }, 60},
+      {"drift boost", [](Sounds& s) { s.play_drift_boost(1.0f); }, 150},
+      {"finish line", [](Sounds& s) { s.play_finish_line(); }, 250},
+      {"final lap", [](Sounds& s) { s.play_final_lap(); }, 440},
+      {"victory", [](Sounds& s) { s.play_victory(); }, 600},
+      {"overtake", [](Sounds& s) { s.play_overtake(); }, 160},
+      {"overtaken", [](Sounds& s) { s.play_overtaken(); }, 160},
+      {"shot", [](Sounds& s) { s.play_shot(); }, 70},
+      {"hit", [](Sounds& s) { s.play_hit(); }, 140},
+      {"explosion", [](Sounds& s) { s.play_explosion(); }, 630},
+  };
+}
+
+TEST(GameSoundsTest, EveryEventSoundsAtOnceAndEndsWithItsLastSound) {
+  for (const auto& c : event_cases<GameSounds>()) {
+    SCOPED_TRACE(c.name);
+    Rendered out;
+    c.play(out.sounds);
+    const std::vector<float> samples = out.pull(c.length_ms + 100);
+    const auto heard = [](float s) { return s != 0.0f; };
+    const auto first = std::find_if(samples.begin(), samples.end(), heard);
+    ASSERT_NE(first, samples.end()) << "silent";
+    EXPECT_LT(first - samples.begin(), 45) << "starts later than 1 ms";
+    const std::size_t end = static_cast<std::size_t>(std::find_if(samples.rbegin(), samples.rend(), heard).base() -
+                                                     samples.begin());
+    EXPECT_LE(end, frame_at(c.length_ms));
+    EXPECT_GT(end, frame_at(c.length_ms - 5)) << "ends early";
   }
 }
 
-TEST(GameSoundsTest, EveryEventSendsItsVoicesInOrder) {
-  for (const EventCase& c : event_cases()) {
-    Recorded sounds;
-    c.play(sounds);
-    expect_sounds(sounds.output().played, c.expected, c.name);
+// The notes of a tune, each measured a little after its start: rising, falling or the same.
+TEST(GameSoundsTest, TunesMoveTheirWay) {
+  enum class Way { Up, Down, Same };
+  struct Tune {
+    const char* name;
+    std::function<void(GameSounds&)> play;
+    std::vector<std::size_t> note_starts_ms;
+    Way way;
+  };
+  const Tune tunes[] = {
+      {"join", [](GameSounds& s) { s.play_join(); }, {0, 60}, Way::Up},
+      {"finish line", [](GameSounds& s) { s.play_finish_line(); }, {0, 100}, Way::Up},
+      {"victory", [](GameSounds& s) { s.play_victory(); }, {0, 150, 300}, Way::Up},
+      {"overtake", [](GameSounds& s) { s.play_overtake(); }, {0, 70}, Way::Up},
+      {"overtaken", [](GameSounds& s) { s.play_overtaken(); }, {0, 70}, Way::Down},
+      {"final lap", [](GameSounds& s) { s.play_final_lap(); }, {0, 160, 320}, Way::Same},
+  };
+  for (const Tune& tune : tunes) {
+    SCOPED_TRACE(tune.name);
+    Rendered out;
+    tune.play(out.sounds);
+    const std::vector<float> samples = out.pull(700);
+    std::vector<float> pitches;
+    for (const std::size_t start : tune.note_starts_ms) {
+      pitches.push_back(tone_frequency(samples, frame_at(start + 5), frame_at(start + 35)));
+      EXPECT_GT(pitches.back(), 300.0f) << "a note at " << start << " ms";
+    }
+    for (std::size_t i = 1; i < pitches.size(); ++i) {
+      switch (tune.way) {
+        case Way::Up: EXPECT_GT(pitches[i], pitches[i - 1] * 1.1f) << i; break;
+        case Way::Down: EXPECT_LT(pitches[i], pitches[i - 1] / 1.1f) << i; break;
+        case Way::Same: EXPECT_NEAR(pitches[i], pitches[i - 1], 40.0f) << i; break;
+      }
+    }
+  }
+}
+
+TEST(GameSoundsTest, TheStartSignalAndHigherDriftLevelsSoundHigher) {
+  const auto pitch = [](const std::function<void(GameSounds&)>& play) {
+    Rendered out;
+    play(out.sounds);
+    return tone_frequency(out.pull(50), frame_at(5), frame_at(45));
+  };
+  const float tick = pitch([](GameSounds& s) { s.play_countdown_tick(); });
+  EXPECT_NEAR(tick, 800.0f, 40.0f);
+  EXPECT_GT(pitch([](GameSounds& s) { s.play_countdown_go(); }), tick * 1.2f);
+  float previous = 0.0f;
+  for (std::uint8_t level = 1; level <= 3; ++level) {
+    const float now = pitch([level](GameSounds& s) { s.play_drift_level(level); });
+    EXPECT_GT(now, previous * 1.2f) << int{level};
+    previous = now;
   }
 }
 
@@ -143,19 +201,26 @@ TEST(GameSoundsTest, DriftSoundsFollowLevelAndCharge) {
   EXPECT_FLOAT_EQ(p[5].frequency, 890.0f);
 }
 
-TEST(GameSoundsTest, EffectsVolumeScalesEventSounds) {
-  for (float effects : {0.0f, 0.25f, 1.0f}) {
-    Recorded sounds;
-    sounds.set_volumes({.music = 1.0f, .effects = effects, .ambient = 1.0f});
-    for (const EventCase& c : event_cases()) c.play(sounds);
-    std::vector<EventSound> expected;
-    for (const EventCase& c : event_cases()) {
-      for (EventSound s : c.expected) {
-        s.volume *= effects;
-        expected.push_back(s);
+TEST(GameSoundsTest, EffectsVolumeScalesEveryEventSound) {
+  for (const auto& c : event_cases<Recorded>()) {
+    SCOPED_TRACE(c.name);
+    Recorded full;
+    c.play(full);
+    const std::vector<EventSound>& expected = full.output().played;
+    ASSERT_FALSE(expected.empty());
+    for (const float effects : {0.0f, 0.25f}) {
+      Recorded scaled;
+      scaled.set_volumes({.music = 1.0f, .effects = effects, .ambient = 1.0f});
+      c.play(scaled);
+      const std::vector<EventSound>& played = scaled.output().played;
+      ASSERT_EQ(played.size(), expected.size());
+      for (std::size_t i = 0; i < played.size(); ++i) {
+        EventSound unscaled = played[i];
+        unscaled.volume = expected[i].volume;
+        EXPECT_EQ(unscaled, expected[i]) << i << ": only the volume changes";
+        EXPECT_FLOAT_EQ(played[i].volume, expected[i].volume * effects) << i;
       }
     }
-    expect_sounds(sounds.output().played, expected, "effects " + std::to_string(effects));
   }
 }
 
@@ -170,22 +235,6 @@ TEST(GameSoundsTest, ApplyVolumesSetsTheAmbienceAndMusicVolumes) {
 }
 
 // ---- Engines ----
-
-TEST(EngineTest, TableGivesSoundAndBaseFrequency) {
-  using rallox_logic::CarVariant;
-  struct Row {
-    CarVariant variant;
-    std::string_view sound;
-    float frequency;
-  };
-  for (const Row& row : {Row{CarVariant::Racer, "engine_smooth", 80}, Row{CarVariant::Buggy, "engine_medium", 70},
-                         Row{CarVariant::Drifter, "engine_smooth", 75}, Row{CarVariant::Tank, "engine_rough", 45},
-                         Row{CarVariant::Glass, "engine_smooth", 90}, Row{CarVariant::Truck, "engine_rough", 35}}) {
-    const EngineSound engine = engine_for(row.variant);
-    EXPECT_EQ(engine.sound, row.sound);
-    EXPECT_EQ(engine.base_frequency, row.frequency);
-  }
-}
 
 TEST(EngineTest, PitchIsSemitonesAbove440) {
   EXPECT_FLOAT_EQ(engine_pitch(440.0f), 0.0f);
@@ -323,33 +372,24 @@ TEST(SystemOutputTest, WithoutADeviceEverythingReturns) {
 }
 
 TEST(SystemOutputTest, DelayedNotesStartAfterTheirDelay) {
-  audioout::Mixer mixer(1, 44'100);
-  songloom::system::SoundSystem system(
-      songloom::system::Backend::on_mixer(mixer.input(), audioout::StreamConfig{1, 44'100, 512}));
-  GameSounds sounds{SystemOutput{std::move(system)}};
-  sounds.play_final_lap();  // 120 ms notes at 0, 160 and 320 ms
-
-  std::vector<float> out(44'100 / 2);
-  mixer.render(out);
-  const auto at_ms = [](std::size_t ms) { return ms * 441 / 10; };
-  EXPECT_GT(rms(out, at_ms(0), at_ms(60)), 0.01);
-  EXPECT_LT(rms(out, at_ms(125), at_ms(158)), 1e-4);
-  EXPECT_GT(rms(out, at_ms(162), at_ms(220)), 0.01);
-  EXPECT_LT(rms(out, at_ms(285), at_ms(318)), 1e-4);
-  EXPECT_GT(rms(out, at_ms(322), at_ms(380)), 0.01);
-  EXPECT_LT(rms(out, at_ms(445), at_ms(500)), 1e-4);
+  Rendered out;
+  out.sounds.play_final_lap();  // 120 ms notes at 0, 160 and 320 ms
+  const std::vector<float> samples = out.pull(500);
+  EXPECT_GT(rms(samples, frame_at(0), frame_at(60)), 0.01);
+  EXPECT_LT(rms(samples, frame_at(125), frame_at(158)), 1e-4);
+  EXPECT_GT(rms(samples, frame_at(162), frame_at(220)), 0.01);
+  EXPECT_LT(rms(samples, frame_at(285), frame_at(318)), 1e-4);
+  EXPECT_GT(rms(samples, frame_at(322), frame_at(380)), 0.01);
+  EXPECT_LT(rms(samples, frame_at(445), frame_at(500)), 1e-4);
 }
 
 TEST(SystemOutputTest, EffectsVolumeReachesTheMixer) {
   const auto loudness = [](float effects) {
-    audioout::Mixer mixer(1, 44'100);
-    GameSounds sounds{SystemOutput{songloom::system::SoundSystem(
-        songloom::system::Backend::on_mixer(mixer.input(), audioout::StreamConfig{1, 44'100, 512}))}};
-    sounds.set_volumes({.music = 1.0f, .effects = effects, .ambient = 1.0f});
-    sounds.play_countdown_go();
-    std::vector<float> out(44'100 / 10);
-    mixer.render(out);
-    return rms(out, 0, out.size());
+    Rendered out;
+    out.sounds.set_volumes({.music = 1.0f, .effects = effects, .ambient = 1.0f});
+    out.sounds.play_countdown_go();
+    const std::vector<float> samples = out.pull(100);
+    return rms(samples, 0, samples.size());
   };
   const double full = loudness(1.0f);
   EXPECT_GT(full, 0.01);

@@ -20,10 +20,10 @@ using testing::PulledMixer;
 using testing::Recorded;
 using testing::RecordingOutput;
 
-std::shared_ptr<const InstrumentDocument> instruments() {
-  auto document = read_instruments(sounds_track);
+std::shared_ptr<const songloom::track::player::DocumentBank> instruments() {
+  auto document = read_instruments(sounds_track());
   EXPECT_TRUE(document.has_value());
-  return document ? *document : nullptr;
+  return document ? std::make_shared<const songloom::track::player::DocumentBank>(*document) : nullptr;
 }
 
 // The bed must be the preset's own sample stream scaled by the gain.

@@ -4,6 +4,9 @@
 // itself in place of an output device.
 
 #include <rallox/sound.hpp>
+#include <rallox/sound/songs.hpp>
+
+#include <songloom/track/player/song_player.hpp>
 
 #include <audioout/device.hpp>
 #include <audioout/mixer.hpp>

@@ -1,4 +1,4 @@
-#include <rallox/sound.hpp>
+#include <rallox/sound/songs.hpp>
 
 #include <songloom/track/format/clips.hpp>
 #include <songloom/track/format/sounds.hpp>
@@ -108,7 +108,7 @@ TEST(SoundsTrackTest, HoldsTheTwelveSoundsInOrderAsTheirTableSays) {
   expected[6].second.slide_amount = 18.0f;
   expected[6].second.slide_time = 0.045f;
 
-  const Blocks blocks = split_blocks(sounds_track);
+  const Blocks blocks = split_blocks(sounds_track());
   EXPECT_EQ(blocks.order, std::vector<std::string>{"Sounds"});
   const std::vector<Item>& items = blocks.blocks.at("Sounds");
   ASSERT_EQ(items.size(), expected.size());
@@ -119,11 +119,11 @@ TEST(SoundsTrackTest, HoldsTheTwelveSoundsInOrderAsTheirTableSays) {
     ASSERT_TRUE(sound.has_value()) << sound.error().message();
     EXPECT_EQ(*sound, expected[i].second);
   }
-  EXPECT_TRUE(sounds_track.ends_with("\n"));
+  EXPECT_TRUE(sounds_track().ends_with("\n"));
 }
 
 TEST(SoundsTrackTest, OneHarmonicOrSettingPerLine) {
-  const Blocks blocks = split_blocks(sounds_track);
+  const Blocks blocks = split_blocks(sounds_track());
   for (const Item& item : blocks.blocks.at("Sounds")) {
     auto sound = format::parse_sound(item.lines);
     ASSERT_TRUE(sound.has_value());
@@ -215,7 +215,7 @@ SongText read_song(std::string_view text) {
 
 std::set<std::string> sound_names() {
   std::set<std::string> names;
-  const Blocks blocks = split_blocks(sounds_track);
+  const Blocks blocks = split_blocks(sounds_track());
   for (const Item& item : blocks.blocks.at("Sounds")) names.insert(item.name);
   return names;
 }
@@ -227,7 +227,7 @@ songloom::song::Effect effect(std::string_view text) {
 }
 
 TEST(MenuTrackTest, IsTheMenuSongNoteForNote) {
-  const SongText menu = read_song(menu_track);
+  const SongText menu = read_song(menu_track());
   EXPECT_EQ(menu.preamble.at(0), "@import sounds.track");
   EXPECT_EQ(menu.song, "menu");
   EXPECT_EQ(menu.tempo, 90.0f);

@@ -156,6 +156,36 @@ void Note::set_pitch_curve(const std::vector<WavePoint>& points) {
   last_segment = trajectory.last_segment;
 }
 
+Note note_with_options(std::string sound, float start, float pitch, float duration, NoteOptions options) {
+  Note note;
+  note.sound = std::move(sound);
+  note.start = start;
+  note.pitch = pitch;
+  note.last_segment = WavePoint{0.0f, duration, Curve::ease()};
+  note.volume_curve = std::move(options.volume_curve);
+  note.text = std::move(options.text);
+  note.arpeggio = std::move(options.arpeggio);
+  note.volume = options.volume;
+  note.pitch_repeat = options.pitch_repeat;
+  note.volume_repeat = options.volume_repeat;
+  note.text_marked = options.text_marked;
+  note.set_pitch_curve(options.pitch_curve);
+  return note;
+}
+
+NoteOptions options_of(const Note& note) {
+  NoteOptions options;
+  options.pitch_curve = note.pitch_curve();
+  options.volume_curve = note.volume_curve;
+  options.text = note.text;
+  options.arpeggio = note.arpeggio;
+  options.volume = note.volume;
+  options.pitch_repeat = note.pitch_repeat;
+  options.volume_repeat = note.volume_repeat;
+  options.text_marked = note.text_marked;
+  return options;
+}
+
 Note Note::apply_override(const std::optional<NoteOverride>& change) const {
   if (!change) {
     return *this;

@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include <numbrik/clamp.hpp>
+
 #include <plenvas/canvas/command.hpp>
 #include <plenvas/geometry.hpp>
 #include <plenvas/paint.hpp>
@@ -139,7 +141,7 @@ void Canvas<R>::stroke_path_internal(Path2& path, const PaintFlavor& paint, bool
   PaintFlavor flavor = paint;
   // A stroke thinner than the fringe is drawn one fringe wide and faded by its coverage instead.
   if (fringe_width_ > stroke_width) {
-    const float k = std::clamp(stroke_width / fringe_width_, 0.0f, 1.0f);
+    const float k = numbrik::clamp(stroke_width / fringe_width_, 0.0f, 1.0f);
     recording::multiply_alpha(flavor, k * k);
     stroke_width = fringe_width_;
   }

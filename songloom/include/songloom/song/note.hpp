@@ -85,6 +85,12 @@ struct NoteOptions {
   bool operator==(const NoteOptions&) const = default;
 };
 
+// A note of `duration` beats at `start` and `pitch` (the sound empty for a motif note), shaped by
+// the options of its line.
+Note note_with_options(std::string sound, float start, float pitch, float duration, NoteOptions options);
+// The options a note line writes for the note; note_with_options takes them back.
+NoteOptions options_of(const Note& note);
+
 // The entries of a layer's effect chain. The tags travel to the effect processor.
 enum class EffectTag : std::uint8_t {
   Lowpass = 0,

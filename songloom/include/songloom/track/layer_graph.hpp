@@ -3,9 +3,9 @@
 // The graph that subtrack placements make between the layers of a music document: which layers
 // close a cycle, and where each layer's content ends in beats.
 
-#include <songloom/track/multisong/layer.hpp>
-#include <songloom/track/multisong/motif.hpp>
-#include <songloom/track/multisong/song.hpp>
+#include <songloom/layer.hpp>
+#include <songloom/motif.hpp>
+#include <songloom/song_item.hpp>
 
 #include <quiredoc/section_list.hpp>
 

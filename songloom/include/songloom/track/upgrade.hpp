@@ -6,7 +6,7 @@
 
 #include <songloom/song/sound.hpp>
 #include <songloom/track/multisong/resolve.hpp>
-#include <songloom/track/multisong/song.hpp>
+#include <songloom/song_item.hpp>
 
 #include <quiredoc/error.hpp>
 #include <quiredoc/meta.hpp>

@@ -13,10 +13,6 @@ namespace songloom::track::format {
 using song::Note;
 using song::NoteOptions;
 
-namespace {
-
-}  // namespace
-
 std::expected<Note, ParseError> parse_note_line(std::string_view line, std::size_t line_number) {
   Tokens tokens(line);
   const std::optional<std::string_view> sound = tokens.next();
@@ -28,15 +24,20 @@ std::expected<Note, ParseError> parse_note_line(std::string_view line, std::size
                                          "\"{}\"' under '# Sounds' and place it as a note",
                                          *sound));
   }
-  const auto start = parse_required_float(tokens, line_number, "start", "note needs start");
+  return parse_note_fields(tokens, line_number, std::string(*sound), "note");
+}
+
+std::expected<Note, ParseError> parse_note_fields(Tokens& tokens, std::size_t line_number, std::string sound,
+                                                  std::string_view what) {
+  const auto start = parse_required_float(tokens, line_number, "start", fmt::format("{} needs start", what));
   if (!start) {
     return std::unexpected(start.error());
   }
-  const auto pitch = parse_required_float(tokens, line_number, "pitch", "note needs pitch");
+  const auto pitch = parse_required_float(tokens, line_number, "pitch", fmt::format("{} needs pitch", what));
   if (!pitch) {
     return std::unexpected(pitch.error());
   }
-  const auto duration = parse_required_float(tokens, line_number, "duration", "note needs duration");
+  const auto duration = parse_required_float(tokens, line_number, "duration", fmt::format("{} needs duration", what));
   if (!duration) {
     return std::unexpected(duration.error());
   }
@@ -44,20 +45,7 @@ std::expected<Note, ParseError> parse_note_line(std::string_view line, std::size
   if (!options) {
     return std::unexpected(options.error());
   }
-  Note note;
-  note.sound = std::string(*sound);
-  note.start = *start;
-  note.pitch = *pitch;
-  note.last_segment = song::WavePoint{0.0f, *duration, song::Curve::ease()};
-  note.volume_curve = std::move(options->volume_curve);
-  note.text = std::move(options->text);
-  note.arpeggio = std::move(options->arpeggio);
-  note.volume = options->volume;
-  note.pitch_repeat = options->pitch_repeat;
-  note.volume_repeat = options->volume_repeat;
-  note.text_marked = options->text_marked;
-  note.set_pitch_curve(options->pitch_curve);
-  return note;
+  return song::note_with_options(std::move(sound), *start, *pitch, *duration, std::move(*options));
 }
 
 std::expected<NoteOptions, ParseError> parse_note_options(Tokens& tokens, std::size_t line_number) {

@@ -3,6 +3,7 @@
 #include <basis/parse.hpp>
 #include <basis/saturate.hpp>
 #include <basis/utf8.hpp>
+#include <numbrik/clamp.hpp>
 
 #include <fmt/format.h>
 
@@ -422,9 +423,8 @@ std::expected<float, ParseError> take_float(Tokens& tokens, std::string_view eff
 
 namespace {
 
-// fmax and fmin drop a NaN operand, so a value that is not a number ends at the lower bound.
+// fmax drops a NaN operand, so a value that is not a number ends at the bound.
 float at_least(float value, float bound) { return std::fmax(value, bound); }
-float within(float value, float low, float high) { return std::fmin(std::fmax(value, low), high); }
 
 // The optional argument when the text goes on, else the default.
 std::expected<float, ParseError> optional_float(Tokens& tokens, float fallback, std::string_view what,
@@ -436,13 +436,12 @@ std::expected<float, ParseError> optional_float(Tokens& tokens, float fallback, 
   return parse_float(*token, line, what);
 }
 
-// The bit count as a whole number of 1 to 16. A NaN would pass a clamp unchanged, so it is given
-// the full depth before the conversion.
+// The bit count as a whole number of 1 to 16. A NaN gets the full depth, not the clamp's lowest.
 std::uint8_t bit_count(float bits) {
   if (std::isnan(bits)) {
     return 16;
   }
-  return basis::saturating_cast<std::uint8_t>(within(bits, 1.0f, 16.0f));
+  return basis::saturating_cast<std::uint8_t>(numbrik::clamp(bits, 1.0f, 16.0f));
 }
 
 template<class Filter>
@@ -533,7 +532,7 @@ std::expected<Effect, ParseError> parse_effect(std::string_view text, std::size_
     if (!release) {
       return std::unexpected(release.error());
     }
-    return Effect{Effect::Compressor{within((*v)[0], 0.0f, 1.0f), at_least((*v)[1], 1.0f), at_least(*attack, 0.0f),
+    return Effect{Effect::Compressor{numbrik::clamp((*v)[0], 0.0f, 1.0f), at_least((*v)[1], 1.0f), at_least(*attack, 0.0f),
                                      at_least(*release, 0.0f)}};
   }
   if (*type == "eq") {
@@ -575,8 +574,8 @@ std::expected<Effect, ParseError> parse_effect(std::string_view text, std::size_
     if (!predelay) {
       return std::unexpected(predelay.error());
     }
-    return Effect{Effect::Reverb{within((*v)[0], 0.0f, 1.0f), within((*v)[1], 0.0f, 1.0f),
-                                 within((*v)[2], 0.0f, 1.0f), at_least(*predelay, 0.0f)}};
+    return Effect{Effect::Reverb{numbrik::clamp((*v)[0], 0.0f, 1.0f), numbrik::clamp((*v)[1], 0.0f, 1.0f),
+                                 numbrik::clamp((*v)[2], 0.0f, 1.0f), at_least(*predelay, 0.0f)}};
   }
   return fail(line_number, fmt::format("unknown effect '{}'", *type));
 }

@@ -1,10 +1,8 @@
 #include <songloom/track/format/source.hpp>
 
 #include <basis/utf8.hpp>
+#include <basis/whole_file.hpp>
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 
 namespace songloom::track::format {
 
@@ -48,26 +46,6 @@ ParseError read_error(const std::filesystem::path& path, std::error_code error) 
   return ParseError{ParseError::ImportRead{path, error}};
 }
 
-std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path) {
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  errno = 0;
-  std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return std::unexpected(std::error_code(errno ? errno : EIO, std::generic_category()));
-
-  std::string text;
-  char buffer[16384];
-  while (true) {
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
-    text.append(buffer, got);
-    if (got < sizeof buffer) break;
-  }
-  // Reading a directory opens fine and fails here, with EISDIR.
-  if (std::ferror(file.get())) return std::unexpected(std::error_code(errno ? errno : EIO, std::generic_category()));
-  return text;
-}
-
 }  // namespace
 
 const std::error_category& source_category() {
@@ -101,7 +79,7 @@ std::expected<std::string, ParseError> read_source(const std::filesystem::path& 
     return std::unexpected(ParseError{ParseError::ImportDownload{std::move(shown), "the 'online' feature is disabled"}});
   }
 
-  auto text = read_whole_file(path);
+  auto text = basis::read_whole_file(path);
   if (!text) return std::unexpected(read_error(path, text.error()));
   if (!basis::is_valid_utf8(*text)) return std::unexpected(read_error(path, SourceError::InvalidUtf8));
   return std::move(*text);

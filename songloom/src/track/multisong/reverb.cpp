@@ -4,6 +4,7 @@
 #include <songloom/track/serialize.hpp>
 
 #include <basis/utf8.hpp>
+#include <numbrik/clamp.hpp>
 
 #include <fmt/format.h>
 
@@ -11,13 +12,6 @@
 #include <string_view>
 
 namespace songloom::track::multisong {
-
-namespace {
-
-// fmax and fmin drop a NaN operand, so a value that is not a number ends at the lower bound.
-float clamp_unit(float value) { return std::fmin(std::fmax(value, 0.0f), 1.0f); }
-
-}  // namespace
 
 std::expected<ReverbPreset, ParseError> parse_reverb_preset(std::span<const std::string> lines) {
   ReverbPreset preset;
@@ -35,11 +29,11 @@ std::expected<ReverbPreset, ParseError> parse_reverb_preset(std::span<const std:
       return std::unexpected(format::err(line_number, fmt::format("invalid reverb value '{}'", value)));
     }
     if (key == "room_size") {
-      preset.room_size = clamp_unit(*number);
+      preset.room_size = numbrik::clamp(*number, 0.0f, 1.0f);
     } else if (key == "decay") {
-      preset.decay = clamp_unit(*number);
+      preset.decay = numbrik::clamp(*number, 0.0f, 1.0f);
     } else if (key == "mix") {
-      preset.mix = clamp_unit(*number);
+      preset.mix = numbrik::clamp(*number, 0.0f, 1.0f);
     } else if (key == "predelay") {
       preset.predelay = std::fmax(*number, 0.0f);
     } else {

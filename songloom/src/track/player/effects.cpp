@@ -3,6 +3,7 @@
 #include <songloom/waveform.hpp>
 
 #include <basis/saturate.hpp>
+#include <numbrik/clamp.hpp>
 
 #include <algorithm>
 #include <array>
@@ -16,9 +17,6 @@ namespace {
 using namespace song::effects;
 
 constexpr float tiny = 1.1920929e-7f;
-
-// NaN-aware clamp: a value that is not a number takes the lower bound.
-float clamp_to(float value, float low, float high) { return std::fmin(std::fmax(value, low), high); }
 
 // A delay line longer than the buffer is never read back within it: every read meets a value
 // the line started with. Such lines are cut to the buffer, which leaves every result the same
@@ -62,8 +60,8 @@ void highpass(std::span<float> buffer, std::size_t frames, float cutoff, float f
 
 void echo(std::span<float> buffer, std::size_t frames, const Echo& e, float fs) {
   const std::size_t n = line_frames(std::fmax(e.delay, 0.0f) * fs, frames);
-  const float feedback = clamp_to(e.feedback, 0.0f, 0.95f);
-  const float mix = clamp_to(e.mix, 0.0f, 1.0f);
+  const float feedback = numbrik::clamp(e.feedback, 0.0f, 0.95f);
+  const float mix = numbrik::clamp(e.mix, 0.0f, 1.0f);
   std::array<std::vector<float>, 2> lines{std::vector<float>(n, 0.0f), std::vector<float>(n, 0.0f)};
   std::size_t pos = 0;
   for (std::size_t f = 0; f < frames; ++f) {
@@ -79,7 +77,7 @@ void echo(std::span<float> buffer, std::size_t frames, const Echo& e, float fs) 
 }
 
 void tremolo(std::span<float> buffer, std::size_t frames, const Tremolo& t, float fs) {
-  const float depth = clamp_to(t.depth, 0.0f, 1.0f);
+  const float depth = numbrik::clamp(t.depth, 0.0f, 1.0f);
   const float step = waveform::two_pi * t.rate / fs;
   float theta = 0.0f;
   for (std::size_t f = 0; f < frames; ++f) {

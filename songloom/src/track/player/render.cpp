@@ -2,8 +2,10 @@
 
 #include <songloom/synth.hpp>
 #include <songloom/track/player/flatten.hpp>
+#include <songloom/track/player/note_envelopes.hpp>
 
 #include <basis/saturate.hpp>
+#include <numbrik/clamp.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +21,7 @@ constexpr float quarter_pi = 0.7853982f;
 class Mixer {
  public:
   Mixer(std::vector<float>& buffer, float pan, std::uint64_t limit) : buffer_(buffer), limit_(limit) {
-    const float theta = (std::clamp(pan, -1.0f, 1.0f) + 1.0f) * quarter_pi;
+    const float theta = (numbrik::clamp(pan, -1.0f, 1.0f) + 1.0f) * quarter_pi;
     left_ = std::cos(theta);
     right_ = std::sin(theta);
   }

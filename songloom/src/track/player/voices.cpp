@@ -1,5 +1,6 @@
 #include <songloom/track/player/voices.hpp>
 
+#include <songloom/track/player/note_envelopes.hpp>
 #include <songloom/track/player/samples.hpp>
 #include <songloom/waveform.hpp>
 

@@ -81,16 +81,7 @@ void append_note_options(std::string& out, const song::NoteOptions& options) {
 std::string format_note(const song::Note& note) {
   std::string out = fmt::format("{} {} {} {}", note.sound, trim_float(note.start), trim_float(note.pitch),
                                 trim_float(note.duration()));
-  song::NoteOptions options;
-  options.pitch_curve = note.pitch_curve();
-  options.volume_curve = note.volume_curve;
-  options.text = note.text;
-  options.arpeggio = note.arpeggio;
-  options.volume = note.volume;
-  options.pitch_repeat = note.pitch_repeat;
-  options.volume_repeat = note.volume_repeat;
-  options.text_marked = note.text_marked;
-  append_note_options(out, options);
+  append_note_options(out, song::options_of(note));
   return out;
 }
 

@@ -31,7 +31,9 @@ bool is_shorthand(std::string_view wave) { return wave == "sub" || wave == "fift
 
 void append_harmonic(std::string& out, const Harmonic& h) {
   const std::string weight = trim_float(h.weight);
-  const std::string multiplier = near_one(h.multiplier) ? "" : "@" + trim_float(h.multiplier);
+  // Formatted rather than "@" + text: GCC 12 at -O2 warns (-Wrestrict) inside the string
+  // insertion that the sum makes.
+  const std::string multiplier = near_one(h.multiplier) ? "" : fmt::format("@{}", trim_float(h.multiplier));
   if (misread_as_plain(h.wave)) {
     // The custom form takes the name as written but has no duty.
     out += fmt::format("wave{} {} {}\n", multiplier, h.wave, weight);

@@ -2,7 +2,7 @@
 
 // Name look-ups over a music document: each finds the first item of its kind with that name.
 
-#include <songloom/track/multisong/track_sections.hpp>
+#include <songloom/track_sections.hpp>
 
 #include <quiredoc/document.hpp>
 

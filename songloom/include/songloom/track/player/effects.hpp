@@ -4,8 +4,8 @@
 // every filter and delay state starts at zero for each call.
 
 #include <songloom/song/note.hpp>
-#include <songloom/track/multisong/song.hpp>
-#include <songloom/track/player.hpp>
+#include <songloom/song_item.hpp>
+#include <songloom/track/player/sound_bank.hpp>
 
 #include <expected>
 #include <map>

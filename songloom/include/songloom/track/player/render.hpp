@@ -3,8 +3,8 @@
 // One layer of a song rendered to interleaved stereo at 44,100 frames per second, frame 0 being
 // beat 0 of the song. Effects, volume, mute and solo are applied elsewhere.
 
-#include <songloom/track/multisong/song.hpp>
-#include <songloom/track/player.hpp>
+#include <songloom/song_item.hpp>
+#include <songloom/track/player/sound_bank.hpp>
 #include <songloom/track/player/samples.hpp>
 
 #include <cstdint>

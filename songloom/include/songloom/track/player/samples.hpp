@@ -4,7 +4,7 @@
 // rendering to mono 44,100 Hz, and resampling it to a note's pitch under a volume envelope.
 
 #include <songloom/song/sound.hpp>
-#include <songloom/track/player.hpp>
+#include <songloom/track/player/sound_bank.hpp>
 
 #include <cstdint>
 #include <expected>

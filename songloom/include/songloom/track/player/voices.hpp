@@ -5,7 +5,7 @@
 // handle, sampled one-shots and a plain wave oscillator. Pitches are semitones above 440 Hz.
 
 #include <songloom/synth.hpp>
-#include <songloom/track/player.hpp>
+#include <songloom/track/player/sound_bank.hpp>
 
 #include <atomic>
 #include <cstdint>

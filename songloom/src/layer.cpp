@@ -1,4 +1,4 @@
-#include <songloom/track/multisong/layer.hpp>
+#include <songloom/layer.hpp>
 
 #include <songloom/track/format.hpp>
 #include <songloom/track/format/clips.hpp>

@@ -1,4 +1,4 @@
-#include <songloom/track/multisong/song.hpp>
+#include <songloom/song_item.hpp>
 
 #include <songloom/track/serialize.hpp>
 

@@ -1,4 +1,4 @@
-#include <songloom/track/multisong/track_sections.hpp>
+#include <songloom/track_sections.hpp>
 
 #include <songloom/track/format/sounds.hpp>
 #include <songloom/track/serialize/sounds.hpp>

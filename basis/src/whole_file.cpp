@@ -1,21 +1,21 @@
-#include "whole_file.hpp"
+#include "basis/whole_file.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace rallox_profile {
+namespace basis {
 
 std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(std::error_code{errno, std::system_category()});
+  if (fd < 0) return std::unexpected(std::error_code{errno, std::generic_category()});
   std::string bytes;
   char buffer[16384];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      const std::error_code error{errno, std::system_category()};
+      const std::error_code error{errno, std::generic_category()};
       ::close(fd);
       return std::unexpected(error);
     }
@@ -26,4 +26,4 @@ std::expected<std::string, std::error_code> read_whole_file(const std::filesyste
   return bytes;
 }
 
-}  // namespace rallox_profile
+}  // namespace basis

@@ -1,4 +1,4 @@
-#include <songloom/track/multisong/snapshot.hpp>
+#include <songloom/snapshot.hpp>
 
 #include <songloom/track/format.hpp>
 #include <songloom/track/serialize.hpp>

@@ -1,4 +1,4 @@
-#include <songloom/track/mixer.hpp>
+#include <songloom/mixer.hpp>
 
 #include <basis/saturate.hpp>
 
@@ -150,17 +150,7 @@ void SharedMix::store_position(std::uint64_t frame) { position_frames_.store(fra
 
 // ---------------------------------------------------------------------------------------------
 
-std::size_t Graveyard::collect() {
-  std::size_t count = 0;
-  detail::RetiredNode* node = stack_.take_all();
-  while (node != nullptr) {
-    detail::RetiredNode* next = node->next_retired;
-    delete node;
-    node = next;
-    ++count;
-  }
-  return count;
-}
+std::size_t Graveyard::collect() { return stack_.delete_list(stack_.take_all()); }
 
 void StingerSender::send(PendingStinger stinger) const {
   auto node = std::make_unique<detail::StingerNode>();

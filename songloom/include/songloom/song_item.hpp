@@ -4,7 +4,7 @@
 
 #include <songloom/parse_error.hpp>
 #include <songloom/track/format.hpp>
-#include <songloom/track/multisong/renames.hpp>
+#include <songloom/renames.hpp>
 
 #include <quiredoc/section_list.hpp>
 

@@ -4,8 +4,8 @@
 
 #include <songloom/parse_error.hpp>
 #include <songloom/song/note.hpp>
-#include <songloom/track/multisong/motif.hpp>
-#include <songloom/track/multisong/renames.hpp>
+#include <songloom/motif.hpp>
+#include <songloom/renames.hpp>
 
 #include <quiredoc/section_list.hpp>
 

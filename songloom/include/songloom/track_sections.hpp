@@ -5,11 +5,11 @@
 
 #include <songloom/song.hpp>
 #include <songloom/song/sound.hpp>
-#include <songloom/track/multisong/layer.hpp>
-#include <songloom/track/multisong/motif.hpp>
+#include <songloom/layer.hpp>
+#include <songloom/motif.hpp>
 #include <songloom/track/multisong/reverb.hpp>
-#include <songloom/track/multisong/snapshot.hpp>
-#include <songloom/track/multisong/song.hpp>
+#include <songloom/snapshot.hpp>
+#include <songloom/song_item.hpp>
 #include <songloom/track/multisong/wave.hpp>
 
 #include <quiredoc/section_list.hpp>

@@ -10,6 +10,8 @@
 
 #include <audioout/source.hpp>
 
+#include <basis/node_stack.hpp>
+
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -112,49 +114,6 @@ struct RetiredNode {
   RetiredNode* next_retired = nullptr;
 };
 
-// A lock-free stack: many pushers, one taker that takes everything at once, so no node can
-// come back while a push or take is looking at it.
-template<class Node, Node* Node::* Link>
-class NodeStack {
-public:
-  NodeStack() = default;
-  NodeStack(const NodeStack&) = delete;
-  NodeStack& operator=(const NodeStack&) = delete;
-  ~NodeStack() {
-    Node* node = take_all();
-    while (node != nullptr) {
-      Node* next = node->*Link;
-      delete node;
-      node = next;
-    }
-  }
-
-  void push(Node* node) {
-    Node* head = head_.load(std::memory_order_relaxed);
-    do {
-      node->*Link = head;
-    } while (!head_.compare_exchange_weak(head, node, std::memory_order_release, std::memory_order_relaxed));
-  }
-
-  // Everything pushed so far, oldest first.
-  Node* take_all() {
-    Node* newest_first = head_.exchange(nullptr, std::memory_order_acquire);
-    Node* oldest_first = nullptr;
-    while (newest_first != nullptr) {
-      Node* next = newest_first->*Link;
-      newest_first->*Link = oldest_first;
-      oldest_first = newest_first;
-      newest_first = next;
-    }
-    return oldest_first;
-  }
-
-  bool empty() const { return head_.load(std::memory_order_relaxed) == nullptr; }
-
-private:
-  std::atomic<Node*> head_{nullptr};
-};
-
 }  // namespace detail
 
 // Where the audio thread leaves what it no longer needs. The owner on the game thread calls
@@ -166,7 +125,7 @@ public:
   std::size_t collect();
 
 private:
-  detail::NodeStack<detail::RetiredNode, &detail::RetiredNode::next_retired> stack_;
+  basis::NodeStack<detail::RetiredNode, &detail::RetiredNode::next_retired> stack_;
 };
 
 struct PendingStinger {
@@ -201,7 +160,7 @@ struct FollowerNode final : RetiredNode {
 // arrival order and reads it without blocking.
 template<class Node>
 struct Mailbox {
-  NodeStack<Node, &Node::next_in_list> inbox;
+  basis::NodeStack<Node, &Node::next_in_list> inbox;
   std::shared_ptr<Graveyard> graveyard;
 };
 

@@ -1,4 +1,4 @@
-#include <songloom/track/multisong/motif.hpp>
+#include <songloom/motif.hpp>
 
 #include <songloom/track/format.hpp>
 #include <songloom/track/format/clips.hpp>
@@ -198,27 +198,7 @@ std::expected<void, ParseError> apply_note_override(std::vector<NoteOverride>& o
 
 std::expected<Note, ParseError> parse_motif_note(std::string_view line, std::size_t line_number) {
   Tokens tokens(line);
-  auto start = parse_required_float(tokens, line_number, "start", "motif note needs start");
-  if (!start) return std::unexpected(std::move(start.error()));
-  auto pitch = parse_required_float(tokens, line_number, "pitch", "motif note needs pitch");
-  if (!pitch) return std::unexpected(std::move(pitch.error()));
-  auto duration = parse_required_float(tokens, line_number, "duration", "motif note needs duration");
-  if (!duration) return std::unexpected(std::move(duration.error()));
-  auto options = parse_note_options(tokens, line_number);
-  if (!options) return std::unexpected(std::move(options.error()));
-  Note note;
-  note.start = *start;
-  note.pitch = *pitch;
-  note.last_segment = song::WavePoint{0.0f, *duration, song::Curve::ease()};
-  note.volume_curve = std::move(options->volume_curve);
-  note.text = std::move(options->text);
-  note.arpeggio = std::move(options->arpeggio);
-  note.volume = options->volume;
-  note.pitch_repeat = options->pitch_repeat;
-  note.volume_repeat = options->volume_repeat;
-  note.text_marked = options->text_marked;
-  note.set_pitch_curve(options->pitch_curve);
-  return note;
+  return parse_note_fields(tokens, line_number, {}, "motif note");
 }
 
 std::expected<song::TrackLine, ParseError> parse_track_line(std::string_view line, std::size_t line_number) {

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the fill fringe and the stroke both build their joins from: a vertex at a point, the
+// left normal of a direction, and the corner a join makes on its inner side.
+
+#include <plenvas/path/cache.hpp>
+
+namespace plenvas {
+
+inline Vertex vertex_at(float x, float y, float z, float u, float v) {
+  Vertex out(x, y, u, v);
+  out.z = z;
+  return out;
+}
+
+// The unit vector to the left of the unit direction d.
+inline Float2 left_normal(Float2 d) { return {d[1], -d[0]}; }
+
+// The inner side of the join at p1, where the edge before it (left normal dl0) meets the edge
+// after it (left normal dl1), both offset by `offset` along their left normals (a negative
+// offset is the right side): the ends of the two offset edges when p1 has an inner bevel,
+// else the miter point twice.
+struct JoinCorner {
+  float x0, y0;  // on the edge before p1
+  float x1, y1;  // on the edge after p1
+};
+
+inline JoinCorner inner_corner(const Point& p1, Float2 dl0, Float2 dl1, float offset) {
+  const float px = p1.pos[0];
+  const float py = p1.pos[1];
+  if (p1.flags.contains(PointFlags::INNERBEVEL)) {
+    return {px + dl0[0] * offset, py + dl0[1] * offset, px + dl1[0] * offset, py + dl1[1] * offset};
+  }
+  const float mx = px + p1.dmpos[0] * offset;
+  const float my = py + p1.dmpos[1] * offset;
+  return {mx, my, mx, my};
+}
+
+}  // namespace plenvas
