@@ -3,6 +3,8 @@
 // exactly the slugs of the names "<slug>.course", sorted, each once.
 #include <rallox_profile/courses.hpp>
 
+#include <basis/temp_folder.hpp>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -24,25 +26,9 @@ constexpr std::size_t name_limit = 255;  // the longest file name the file syste
 constexpr std::size_t file_limit = 64;
 
 // One folder for the whole run, removed when the fuzzer exits.
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "rallox_course_list_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
-
 const fs::path& folder() {
-  static const Folder made;
-  return made.path;
+  static const basis::testing::TempFolder made("rallox_course_list");
+  return made.path();
 }
 
 std::vector<std::string> file_names(std::string_view input) {

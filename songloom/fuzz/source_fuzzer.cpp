@@ -8,18 +8,16 @@
 
 #include <songloom/track/format/source.hpp>
 
+#include <basis/temp_folder.hpp>
 #include <basis/utf8.hpp>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include <unistd.h>
 
 namespace {
 
@@ -27,23 +25,6 @@ namespace fs = std::filesystem;
 using songloom::ParseError;
 using songloom::fuzzing::check;
 namespace format = songloom::track::format;
-
-// One folder for the whole run, removed when the fuzzer exits.
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string pattern = (fs::temp_directory_path() / "songloom_source_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    path = pattern;
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
 
 bool is_file_name(std::string_view name) {
   return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
@@ -59,7 +40,7 @@ std::error_code read_error_of(const ParseError& error) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const Folder folder;
+  static const basis::testing::TempFolder folder("songloom_source");  // for the whole run
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t line_end = input.find('\n');
   const std::string_view name = input.substr(0, line_end);
@@ -83,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
 
-  const fs::path file = folder.path / (is_file_name(name) ? std::string(name) : std::string("source.track"));
+  const fs::path file = folder.path() / (is_file_name(name) ? std::string(name) : std::string("source.track"));
   std::ofstream(file, std::ios::binary | std::ios::trunc)
       .write(content.data(), static_cast<std::streamsize>(content.size()));
   const auto source = format::read_source(file);
