@@ -13,7 +13,7 @@
 //   Countdown → Racing                          the race session's countdown ends
 //   Racing → Finished                           the race is over (not a test drive)
 //   Racing → Editor                             a test drive's race is over
-//   Menu → Editor                               a test drive was left through the pause menu
+//   Paused → Editor                             a test drive left through the pause menu
 //   Racing ⇄ Paused                             pause keys / Resume
 //   any → Menu                                  back to the main menu
 //   Menu ⇄ Online                               Connect / leaving, a failed or closed connection
