@@ -13,6 +13,8 @@
 
 #include "rallox/game/game.hpp"
 
+#include <basis/saturate.hpp>
+
 namespace rallox::game {
 
 namespace {
@@ -29,12 +31,6 @@ constexpr int difficulty_count = 3;
 constexpr float answer_limit = 10.0f;
 // How long the lobby shows that only the host may change the room.
 constexpr float refusal_notice_time = 2.5f;
-
-// A remainder that stays in 0..count-1 for negative values too.
-int wrap(int value, int count) {
-  const int r = value % count;
-  return r < 0 ? r + count : r;
-}
 
 // Everyone hears every hit, but only the shots of one's own car: the others' guns would drown it.
 void play_gun_events(Game& game) {
@@ -151,7 +147,7 @@ void online_step_car(Game& game, int step) {
   const int car = online.my_index < online.lobby.size() ? online.lobby[online.my_index].car : 0;
   // The step is taken on a 16-bit value, as the lobby's car numbers are small.
   const auto next = static_cast<std::int16_t>(car + step);
-  online.select_car(static_cast<std::uint8_t>(wrap(next, car_count)));
+  online.select_car(static_cast<std::uint8_t>(basis::rem_euclid(int{next}, car_count)));
 }
 
 void online_step_bots(Game& game, int step) {
@@ -164,7 +160,7 @@ void online_step_bots(Game& game, int step) {
 void online_step_track(Game& game, int step) {
   if (!game.online) return;
   online::OnlineState& online = *game.online;
-  const int track = wrap(static_cast<int>(online.track % course_count) + step, course_count);
+  const int track = basis::rem_euclid(static_cast<int>(online.track % course_count) + step, course_count);
   online.select_track(static_cast<std::uint8_t>(track));
 }
 
