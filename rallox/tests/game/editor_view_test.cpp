@@ -74,7 +74,8 @@ TEST(EditorViewTexts, OnlyNeighbouringRepeatsOfARuleAreMerged) {
       {broken({Rule::LineOnRoad, Rule::LineOnRoad, Rule::BoostsClear, Rule::LineOnRoad}),
        {Rule::LineOnRoad, Rule::BoostsClear, Rule::LineOnRoad}},
       {broken({Rule::LoopCloses, Rule::LoopCloses, Rule::LoopCloses}), {Rule::LoopCloses}},
-      {broken({Rule::LineOnRoad, Rule::LineClearOfRoundObstacles}), {Rule::LineOnRoad, Rule::LineClearOfRoundObstacles}},
+      {broken({Rule::LineOnRoad, Rule::LineClearOfRoundObstacles}),
+       {Rule::LineOnRoad, Rule::LineClearOfRoundObstacles}},
       {{}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(editor_view::listed_rules(c.violations), c.listed);

@@ -316,11 +316,10 @@ Game& racing_online(std::optional<Game>& slot, const RaceCase& c, std::array<flo
   Game& game = online_game(slot);
   game.window_size = window;
   std::vector<CarState> cars = {car(0, Driver::Human, 900), car(1, Driver::Human, 930), car(4, Driver::Bot, 960)};
-  cars[0].speed = 250.0f;
   cars[1].wrecked = true;
-  receive(*game.online, {ServerMessage{ServerMessage::Joined{"", c.own}},
-                         lobby({{"Ann", 0, true}, {"Bo", 1, true}}, 2, 0), ServerMessage{ServerMessage::RaceStarting{3}},
-                         snapshot(cars, c.clock)});
+  receive(*game.online,
+          {ServerMessage{ServerMessage::Joined{"", c.own}}, lobby({{"Ann", 0, true}, {"Bo", 1, true}}, 2, 0),
+           ServerMessage{ServerMessage::RaceStarting{3}}, snapshot(cars, c.clock)});
   return game;
 }
 
