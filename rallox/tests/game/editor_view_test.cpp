@@ -226,13 +226,10 @@ TEST_F(EditorView, TheStarterCourseOnTheMap) {
   const Screen screen(game);
 
   // Two panels with their accent strips.
-  for (const plenvas::Rect& panel : {plenvas::Rect{40, 90, 820, 560}, plenvas::Rect{880, 90, 360, 560}}) {
-    bool found = false;
-    for (const plenvas::Bounds& b : screen.bounds_of(recorded::fill_of(theme::PANEL))) {
-      found = found || (std::fabs(b.minx - panel.x) < 1 && std::fabs(b.maxy - (panel.y + panel.h)) < 1);
-    }
-    EXPECT_TRUE(found) << panel.x;
-  }
+  const auto panels = screen.bounds_of(recorded::fill_of(theme::PANEL));
+  ASSERT_EQ(panels.size(), 2u);
+  EXPECT_TRUE(recorded::spans(panels[0], {40, 90, 820, 560}, 1.0f));
+  EXPECT_TRUE(recorded::spans(panels[1], {880, 90, 360, 560}, 1.0f));
   EXPECT_EQ(screen.bounds_of(recorded::fill_of(theme::ACCENT)).size(), 2u);
 
   // Eight roads, the selected one in the accent colour; the first straight runs from the left,

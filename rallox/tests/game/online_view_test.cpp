@@ -188,11 +188,7 @@ struct Screen {
   std::size_t count(const Drawn& draw, const plenvas::Rect& rect, float tolerance = 1.0f) const {
     std::size_t n = 0;
     for (std::size_t i = 0; i < draws.size(); ++i) {
-      const plenvas::Bounds& b = bounds[i];
-      if (draws[i] == draw && std::fabs(b.minx - rect.x) <= tolerance && std::fabs(b.miny - rect.y) <= tolerance &&
-          std::fabs(b.maxx - (rect.x + rect.w)) <= tolerance && std::fabs(b.maxy - (rect.y + rect.h)) <= tolerance) {
-        ++n;
-      }
+      if (draws[i] == draw && recorded::spans(bounds[i], rect, tolerance)) ++n;
     }
     return n;
   }
@@ -375,6 +371,38 @@ TEST_F(OnlineView, ARaceWithoutItsSceneShowsThePanelAndTheClockOnly) {
   EXPECT_EQ(screen.count(recorded::fill_of(theme::PANEL), {16, 16, 210, 104}), 1u);
   EXPECT_EQ(screen.count(recorded::fill_of(theme::PANEL), {1034, 16, 230, 102}), 0u);
   EXPECT_EQ(screen.texts_at(theme::ACCENT, 40.0f).size(), 1u);
+}
+
+TEST_F(OnlineView, EveryPhaseLeavesTheCanvasStateAsItFoundIt) {
+  std::optional<Game> slot;
+  Game& game = racing_online(slot, {"", 0, 3.0f}, {1280, 720});
+  struct Step {
+    const char* name;
+    void (*apply)(Game&);
+  };
+  const Step steps[] = {
+      {"racing", [](Game&) {}},
+      {"racing with the leave confirmation open", [](Game& g) { g.menu.stack.page = ui::Page::LeaveRaceConfirm; }},
+      {"racing without a scene", [](Game& g) { g.online->scene.reset(); }},
+      {"starting", [](Game& g) { g.online->phase = OnlinePhase::Starting; }},
+      {"results", [](Game& g) { receive(*g.online, {ServerMessage{ServerMessage::Results{{}}}}); }},
+      {"lobby", [](Game& g) { g.online->return_to_lobby(); }},
+      {"closed with an error", [](Game& g) { receive(*g.online, {ServerMessage{ServerMessage::RoomNotFound{}}}); }},
+  };
+  for (const Step& step : steps) {
+    step.apply(game);
+    RecordingCanvas canvas = recorded::recording_canvas();
+    canvas.save();
+    canvas.translate({30, 20});
+    canvas.scale({0.5f, 0.5f});
+    canvas.state().alpha = 0.7f;
+    canvas.scissor({5, 5}, {400, 300});
+    const plenvas::State before = canvas.state();
+    const std::size_t depth = canvas.state_count();
+    online_view::render_online_view(game, canvas);
+    EXPECT_EQ(canvas.state_count(), depth) << step.name;
+    EXPECT_EQ(canvas.state(), before) << step.name;
+  }
 }
 
 TEST_F(OnlineView, AClosedStateShowsOnlyItsError) {
