@@ -354,7 +354,9 @@ TEST_F(OnlineView, RaceFillsTheWindowWhileThePanelsKeepTheLayout) {
       // Names: the own one blue, the wrecked one red, the computer driver dim.
       const auto at = [&](Color color, float y) { return screen.texts_at(color, y * scale); };
       EXPECT_EQ(at(c.own == 0 ? theme::BLUE : theme::TEXT, 30.0f).size(), 2u);
+      // The wrecked car's name turns red, its laps keep the name's own colour.
       EXPECT_EQ(at(theme::RED, 58.0f).size(), 1u);
+      EXPECT_EQ(at(theme::TEXT, 58.0f).size(), 1u);
       EXPECT_EQ(at(theme::DIM, 86.0f).size(), 2u);
       EXPECT_EQ(at(theme::ACCENT, 40.0f).size(), c.clock ? 1u : 0u);
       EXPECT_EQ(at(theme::TEXT, 96.0f).size(), own_car);
