@@ -103,6 +103,38 @@ inline std::vector<plenvas::Bounds> drawn_bounds(const RecordingCanvas& canvas) 
   return out;
 }
 
+// One run of glyphs on the screen (a text is one run per font its glyphs come from): its colour
+// and its extent in canvas pixels.
+struct GlyphRun {
+  Drawn color;
+  plenvas::Bounds bounds;
+
+  float centre_x() const { return (bounds.minx + bounds.maxx) / 2.0f; }
+  float centre_y() const { return (bounds.miny + bounds.maxy) / 2.0f; }
+};
+
+inline std::vector<GlyphRun> glyph_runs(const RecordingCanvas& canvas) {
+  using plenvas::CommandType;
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  std::vector<GlyphRun> out;
+  bool screen = true;
+  for (const plenvas::Command& command : canvas.commands()) {
+    const auto& type = command.cmd_type.value;
+    if (const auto* target = std::get_if<CommandType::SetRenderTarget>(&type)) screen = target->target.is_screen();
+    const auto* triangles = std::get_if<CommandType::Triangles>(&type);
+    if (!screen || !triangles || !command.glyph_texture.image_id() || !command.triangles_verts) continue;
+    plenvas::Bounds bounds{inf, inf, -inf, -inf};
+    const plenvas::VertexRange& range = *command.triangles_verts;
+    for (std::size_t i = range.offset; i < range.offset + range.count; ++i) {
+      const plenvas::Vertex& v = canvas.verts()[i];
+      bounds = {std::min(bounds.minx, v.x), std::min(bounds.miny, v.y), std::max(bounds.maxx, v.x),
+                std::max(bounds.maxy, v.y)};
+    }
+    out.push_back({decode('T', triangles->params), bounds});
+  }
+  return out;
+}
+
 inline Drawn fill(int r, int g, int b, int a = 255) { return {'F', r, g, b, a}; }
 // A solid fill of a colour given in 0..1 channels.
 inline Drawn fill_of(plenvas::Color color) {

@@ -36,6 +36,8 @@ struct Shot {
 
 // Countdown, split-screen races, derby, time trial, night race, toasts.
 std::span<const Shot> race_shots();
+// The menu pages, some in German and Japanese, and the pause and results pages over races.
+std::span<const Shot> menu_shots();
 
 // Every group of shots, in order.
 std::vector<Shot> all_shots();
