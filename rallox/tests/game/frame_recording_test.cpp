@@ -36,51 +36,13 @@ using recorded::drawn;
 using recorded::Drawn;
 using recorded::drawn_bounds;
 using recorded::fill_of;
+using recorded::fringe;
 using recorded::recording_canvas;
+using recorded::stroke_of;
+using recorded::Recording;
 namespace theme = ui::theme;
 
 using Frame = GameFixture;
-
-// Anti-aliasing adds half a pixel around every shape, a little more at the corners of small ones.
-constexpr float fringe = 0.75f;
-
-Drawn stroke_of(Color color) {
-  return recorded::stroke(static_cast<int>(std::lround(color.r * 255.0f)),
-                          static_cast<int>(std::lround(color.g * 255.0f)),
-                          static_cast<int>(std::lround(color.b * 255.0f)));
-}
-
-struct Recording {
-  std::vector<Drawn> draws;
-  std::vector<plenvas::Bounds> bounds;
-
-  explicit Recording(const RecordingCanvas& canvas) : draws(drawn(canvas)), bounds(drawn_bounds(canvas)) {}
-
-  // How many draws of this kind and colour cover the rectangle, give or take the fringe.
-  std::size_t count(const Drawn& draw, const Rect& rect) const {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < draws.size(); ++i) {
-      const plenvas::Bounds& b = bounds[i];
-      if (draws[i] == draw && std::fabs(b.minx - rect.x) <= fringe && std::fabs(b.miny - rect.y) <= fringe &&
-          std::fabs(b.maxx - (rect.x + rect.w)) <= fringe && std::fabs(b.maxy - (rect.y + rect.h)) <= fringe) {
-        ++n;
-      }
-    }
-    return n;
-  }
-  std::size_t count(const Drawn& draw) const {
-    return static_cast<std::size_t>(std::count(draws.begin(), draws.end(), draw));
-  }
-  // How many fills are round dots of that radius (as wide as high, the fringe on either side).
-  std::size_t count_round(float radius) const {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < draws.size(); ++i) {
-      const float w = bounds[i].maxx - bounds[i].minx, h = bounds[i].maxy - bounds[i].miny;
-      if (draws[i].kind == 'F' && std::fabs(w - (2 * radius + 1)) < 0.2f && std::fabs(h - w) < 0.2f) ++n;
-    }
-    return n;
-  }
-};
 
 // ---- games in a state ----
 
