@@ -313,6 +313,54 @@ TEST_F(Frame, ASeatWithoutARacePlayerAndAGameWithoutARaceShowNoDisplay) {
   EXPECT_EQ(recording.count(recording.draws.front(), {0, 0, 1280, 720}), 1u);
 }
 
+TEST_F(Frame, ThePlaceSuffixFollowsTheNumberWithoutTouchingIt) {
+  struct Case {
+    rallox_logic::Language language;
+    std::size_t place;
+    bool on_the_line;  // drawn at the number's size on its line, not raised and small
+  };
+  const Case cases[] = {
+      {rallox_logic::Language::English, 2, false},
+      {rallox_logic::Language::English, 10, false},
+      {rallox_logic::Language::English, 12, false},
+      {rallox_logic::Language::Japanese, 11, false},
+      {rallox_logic::Language::German, 3, true},
+      {rallox_logic::Language::German, 10, true},
+  };
+  std::optional<Game> slot;
+  Game& game = racing(slot, {.seats = 1, .bots = 2});
+  for (const Case& c : cases) {
+    game.language = c.language;
+    // The seat's player at the place asked for; the places above it are only numbers here.
+    std::vector<std::size_t> standings;
+    for (std::size_t k = 1; k < c.place; ++k) standings.push_back(k);
+    standings.push_back(0);
+    RecordingCanvas canvas = recording_canvas();
+    game.fonts.reset();  // they belong to the canvas they were loaded into
+    const auto pair = rallox::fonts::ensure_loaded(game.fonts, canvas);
+    ASSERT_TRUE(pair);
+    rendering::hud::draw_hud(canvas, game, {*pair, standings}, 0, {0, 0, 1280, 720});
+    // The number and the suffix are the first two texts, inside the badge at (8, 8, 78, 56).
+    std::vector<recorded::GlyphRun> badge;
+    for (const recorded::GlyphRun& run : recorded::glyph_runs(canvas)) {
+      if (run.bounds.maxx < 90.0f && run.bounds.maxy < 70.0f) badge.push_back(run);
+    }
+    ASSERT_EQ(badge.size(), 2u) << c.place;
+    const plenvas::Bounds& number = badge[0].bounds;
+    const plenvas::Bounds& suffix = badge[1].bounds;
+    EXPECT_GE(suffix.minx, number.maxx - fringe) << static_cast<int>(c.language) << " place " << c.place;
+    EXPECT_LE(suffix.maxx, 86.0f) << static_cast<int>(c.language) << " place " << c.place;
+    if (c.on_the_line) {
+      EXPECT_NEAR(suffix.maxy, number.maxy, 3.0f) << "place " << c.place;
+    } else {
+      EXPECT_LT(suffix.maxy, number.miny + 0.5f * (number.maxy - number.miny)) << "raised, place " << c.place;
+      if (c.place < 10) {
+        EXPECT_NEAR(suffix.minx, 52.0f, 3.0f) << "after one digit at x + 52";
+      }
+    }
+  }
+}
+
 TEST_F(Frame, EachDisplayShowsWhatItsRaceCallsFor) {
   const Drawn panel = fill_of(theme::PANEL);
   const Drawn finish_line = stroke_of(theme::ACCENT);
