@@ -40,6 +40,7 @@ struct RaceChoice {
   Weather weather = Weather::Day;
   bool weapons = false;
   Language language = Language::English;
+  std::optional<std::uint32_t> laps = std::nullopt;  // the course's own when none
 };
 
 void use_language(Game& game, Language language) {
@@ -55,6 +56,7 @@ void choose(Game& game, const RaceChoice& choice) {
   game.bots = choice.bots;
   game.weather = choice.weather;
   game.weapons = choice.weapons;
+  game.laps = choice.laps;
   // Every car may be chosen, and each seat takes a car of its own: seat i steps i cars on.
   game.profile.settings.unlock_all = true;
   for (std::size_t i = 0; i < choice.seats && i < seat_devices.size(); ++i) {
@@ -204,27 +206,18 @@ void show_overlay(Game& game, Scene scene, ui::Page page) {
 
 void main_menu(Game& game) { open_page(game, ui::Page::Main); }
 
-void main_menu_german(Game& game) {
-  use_language(game, Language::German);
-  open_page(game, ui::Page::Main);
-}
+// The play page: the modes and what each leads to.
+void play(Game& game) { open_page(game, ui::Page::Play); }
 
-void main_menu_japanese(Game& game) {
-  use_language(game, Language::Japanese);
-  open_page(game, ui::Page::Main);
-}
+// The credits: what the game is made with and the fonts it writes with.
+void credits(Game& game) { open_page(game, ui::Page::Credits); }
 
 // The settings page with its first slider selected and the fullscreen toggle on.
-void settings_in(Game& game, Language language) {
-  use_language(game, language);
+void settings(Game& game) {
   game.profile.settings.fullscreen = true;
   game.music_volume = 0.7f;
   open_page(game, ui::Page::Settings);
 }
-
-void settings(Game& game) { settings_in(game, Language::English); }
-void settings_german(Game& game) { settings_in(game, Language::German); }
-void settings_japanese(Game& game) { settings_in(game, Language::Japanese); }
 
 // A new player's track choice: the first courses open, the rest locked; a best time on the
 // first; two courses of the player's own below the built-in ones.
@@ -265,28 +258,44 @@ void results(Game& game) {
   show_overlay(game, Scene::Finished, ui::Page::Results);
 }
 
-// The first round of a cup for two seats and four computer drivers, with the cup's table beside
-// the results.
+// The first round, of one lap, of a cup for two seats and four computer drivers, with the cup's
+// table beside the results.
 void cup_results(Game& game) {
-  start(game, {.seats = 2, .course = 0, .bots = 4, .mode = ModeKind::Cup});
+  start(game, {.seats = 2, .course = 0, .bots = 4, .mode = ModeKind::Cup, .laps = 1});
   race_for(game, 0.0f);
   run(game, 400.0f, finished);
   show_overlay(game, Scene::Finished, ui::Page::Results);
 }
 
-constexpr std::array<Shot, 11> menu_shot_list{{
-    {"main_menu", "the main page: the title with its chequer, nine of the ten entries, the scroll hint", main_menu},
-    {"main_menu_de", "the main page in German", main_menu_german},
-    {"main_menu_ja", "the main page in Japanese, with glyphs from the system's CJK font", main_menu_japanese},
-    {"settings", "the settings page: sliders, the language choice, toggles, reset and back", settings},
-    {"settings_de", "the settings page in German", settings_german},
-    {"settings_ja", "the settings page in Japanese", settings_japanese},
-    {"tracks", "the track cards with their miniatures, a best time, locked courses, two custom courses", tracks},
-    {"players", "the seat cards: two seats joined, the second ready, two empty slots", players},
-    {"pause", "the pause page over a two-seat race", pause},
-    {"results", "the results of a single race: standings, best lap, the record badge", results},
-    {"cup_results", "the results of a cup's first round with the cup's table beside them", cup_results},
+// A shot of a page with the texts of another language: they are read only when drawn, so they
+// can follow a shot that chose its race in English.
+template <void (*build)(Game&), Language language>
+void in(Game& game) {
+  build(game);
+  use_language(game, language);
+}
+
+#define RALLOX_PAGE_SHOTS(name, what, build)                                                    \
+  Shot{name, what, build}, Shot{name "_de", what ", in German", in<build, Language::German>}, \
+      Shot{name "_ja", what ", in Japanese with glyphs of the CJK font", in<build, Language::Japanese>}
+
+constexpr std::array<Shot, 27> menu_shot_list{{
+    RALLOX_PAGE_SHOTS("main_menu", "the main page: the title with its chequer, nine of the ten entries, the scroll hint",
+                      main_menu),
+    RALLOX_PAGE_SHOTS("play", "the play page: the four race modes, each with its line, and back", play),
+    RALLOX_PAGE_SHOTS("settings", "the settings page: sliders, the language choice, toggles, reset and back",
+                      settings),
+    RALLOX_PAGE_SHOTS("tracks", "the track cards: miniatures, a best time, locked courses, the scroll hint", tracks),
+    RALLOX_PAGE_SHOTS("players", "the seat cards: two seats joined, the second ready, two empty slots", players),
+    RALLOX_PAGE_SHOTS("credits", "the credits: headers, centred lines, the fonts named, back", credits),
+    RALLOX_PAGE_SHOTS("pause", "the pause page over a two-seat race", pause),
+    RALLOX_PAGE_SHOTS("results", "the results of a single race: standings, best lap, the record badge", results),
+    RALLOX_PAGE_SHOTS("cup_results", "the results of a cup's first round with the cup's table beside them",
+                      cup_results),
 }};
+
+#undef RALLOX_PAGE_SHOTS
+
 
 // ---- the scratch data home ----
 
