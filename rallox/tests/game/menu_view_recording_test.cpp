@@ -1,6 +1,7 @@
 // What the menu pages draw, read back from a canvas that only records: the rows by their style,
-// the page sliding in, the scroll hints, the track and seat cards, the results standings and the
-// cup table beside them, and the shade under the pause and results pages.
+// the page sliding in, the scroll hints, the online status and the help line, the track and seat
+// cards, the results standings and the cup table beside them, and the shade under the pause and
+// results pages.
 
 #include <cmath>
 #include <optional>
@@ -198,6 +199,26 @@ TEST_F(MenuDrawing, ScrollHintsShowWhereMoreEntriesLie) {
   runs = glyph_runs(scrolled);
   EXPECT_EQ(runs_near(runs, theme::DIM, x, up_y, 8.0f), 1u) << "more above";
   EXPECT_EQ(runs_near(runs, theme::DIM, x, down_y, 8.0f), 0u);
+}
+
+TEST_F(MenuDrawing, TheOnlinePageSaysWhileItConnectsAndEveryPageEndsWithItsHelpLine) {
+  struct Case {
+    Page page;
+    bool connecting;
+    std::size_t status_lines;
+  };
+  for (const Case c : {Case{Page::Online, true, 1}, Case{Page::Online, false, 0}, Case{Page::Settings, true, 0}}) {
+    Game game;
+    open(game, c.page);
+    if (c.connecting) game.menu.connect_status.value = menu::ConnectStatus::Connecting{game.time};
+    const layout::PageLayout page = menu::page_layout(game);
+    RecordingCanvas canvas = recording_canvas();
+    view::render_menu(game, canvas);
+    const std::vector<GlyphRun> runs = glyph_runs(canvas);
+    const float centre = theme::layout_width / 2.0f;
+    EXPECT_EQ(runs_near(runs, theme::BLUE, centre, page.status_y, 8.0f), c.status_lines) << static_cast<int>(c.page);
+    EXPECT_EQ(runs_near(runs, theme::DIM, centre, page.help_y, 8.0f), 1u) << static_cast<int>(c.page);
+  }
 }
 
 // ---- the page blocks ----
