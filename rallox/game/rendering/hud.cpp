@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <fmt/format.h>
 #include <plenvas/path/path.hpp>
@@ -123,9 +124,19 @@ void draw_place_badge(plenvas::Canvas<R>& canvas, const Game& game, const HudFra
   theme::fill_rounded(canvas, {view.x + 8.0f, view.y + 8.0f, 78.0f, 56.0f}, 6.0f, theme::PANEL);
   theme::fill_rounded(canvas, {view.x + 8.0f, view.y + 8.0f, 78.0f, 4.0f}, 2.0f, color);
   // Just after a change of place the number is drawn larger and shrinks back as the timer runs out.
-  theme::text(canvas, frame.fonts, {view.x + 18.0f, view.y + 38.0f + 2.0f * u}, fmt::format("{}", place),
-              39.0f + 14.0f * u, Align::Left, color);
-  theme::text(canvas, frame.fonts, {view.x + 52.0f, view.y + 28.0f}, place_suffix(game.language, place), 15.0f,
+  const std::string number = fmt::format("{}", place);
+  const float size = 39.0f + 14.0f * u;
+  const Float2 number_at{view.x + 18.0f, view.y + 38.0f + 2.0f * u};
+  theme::text(canvas, frame.fonts, number_at, number, size, Align::Left, color);
+  const float number_right = number_at[0] + theme::text_width(canvas, frame.fonts, size, number);
+  const std::string_view suffix = place_suffix(game.language, place);
+  if (suffix == ".") {
+    // A full stop is no raised ending: it closes the number on its line at its size, as "2." is written.
+    theme::text(canvas, frame.fonts, {number_right, number_at[1]}, suffix, size, Align::Left, color);
+    return;
+  }
+  // Raised and small at x + 52 after one digit; a wider number pushes it right instead of under it.
+  theme::text(canvas, frame.fonts, {std::fmax(view.x + 52.0f, number_right + 2.0f), view.y + 28.0f}, suffix, 15.0f,
               Align::Left, color);
 }
 

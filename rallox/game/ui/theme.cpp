@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include <plenvas/path/path.hpp>
 
@@ -24,6 +25,11 @@ Color health_color(float h) {
   const float v = clamp_unit(h);
   if (v < 0.5f) return mix(RED, ACCENT, 2.0f * v);
   return mix(ACCENT, GREEN, 2.0f * (v - 0.5f));
+}
+
+float pulse(float time) {
+  constexpr float period = 1.2f;
+  return 0.5f - 0.5f * std::cos(2.0f * std::numbers::pi_v<float> * time / period);
 }
 
 Viewport Viewport::of_window(Float2 window_size) {

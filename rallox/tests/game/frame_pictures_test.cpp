@@ -52,6 +52,12 @@ const std::map<std::string_view, std::vector<Probe>>& probes() {
        {{1100, 434, "oldest shown toast", greenish},
         {1100, 490, "second toast", greenish},
         {1100, 546, "third toast", greenish}}},
+      // The menu pages: the selection and what a page block marks.
+      {"tracks", {{426, 180, "glow around the selected card", yellowish}}},
+      {"players", {{392, 200, "outline of the ready seat", greenish}}},
+      {"pause", {{456, 268, "bar of the selected entry", yellowish}}},
+      {"results", {{387, 480, "bar of the selected entry", yellowish}}},
+      {"cup_results", {{1050, 105, "strip along the top of the cup table", yellowish}}},
   };
   return table;
 }

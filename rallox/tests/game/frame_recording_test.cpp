@@ -36,47 +36,13 @@ using recorded::drawn;
 using recorded::Drawn;
 using recorded::drawn_bounds;
 using recorded::fill_of;
+using recorded::fringe;
 using recorded::recording_canvas;
+using recorded::stroke_of;
+using recorded::Recording;
 namespace theme = ui::theme;
 
 using Frame = GameFixture;
-
-// Anti-aliasing adds half a pixel around every shape, a little more at the corners of small ones.
-constexpr float fringe = 0.75f;
-
-Drawn stroke_of(Color color) {
-  return recorded::stroke(static_cast<int>(std::lround(color.r * 255.0f)),
-                          static_cast<int>(std::lround(color.g * 255.0f)),
-                          static_cast<int>(std::lround(color.b * 255.0f)));
-}
-
-struct Recording {
-  std::vector<Drawn> draws;
-  std::vector<plenvas::Bounds> bounds;
-
-  explicit Recording(const RecordingCanvas& canvas) : draws(drawn(canvas)), bounds(drawn_bounds(canvas)) {}
-
-  // How many draws of this kind and colour cover the rectangle, give or take the fringe.
-  std::size_t count(const Drawn& draw, const Rect& rect) const {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < draws.size(); ++i) {
-      if (draws[i] == draw && recorded::spans(bounds[i], rect, fringe)) ++n;
-    }
-    return n;
-  }
-  std::size_t count(const Drawn& draw) const {
-    return static_cast<std::size_t>(std::count(draws.begin(), draws.end(), draw));
-  }
-  // How many fills are round dots of that radius (as wide as high, the fringe on either side).
-  std::size_t count_round(float radius) const {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < draws.size(); ++i) {
-      const float w = bounds[i].maxx - bounds[i].minx, h = bounds[i].maxy - bounds[i].miny;
-      if (draws[i].kind == 'F' && std::fabs(w - (2 * radius + 1)) < 0.2f && std::fabs(h - w) < 0.2f) ++n;
-    }
-    return n;
-  }
-};
 
 // ---- games in a state ----
 
@@ -345,6 +311,54 @@ TEST_F(Frame, ASeatWithoutARacePlayerAndAGameWithoutARaceShowNoDisplay) {
   ASSERT_EQ(recording.draws.size(), 1u);
   EXPECT_EQ(recording.draws.front().kind, 'G');
   EXPECT_EQ(recording.count(recording.draws.front(), {0, 0, 1280, 720}), 1u);
+}
+
+TEST_F(Frame, ThePlaceSuffixFollowsTheNumberWithoutTouchingIt) {
+  struct Case {
+    rallox_logic::Language language;
+    std::size_t place;
+    bool on_the_line;  // drawn at the number's size on its line, not raised and small
+  };
+  const Case cases[] = {
+      {rallox_logic::Language::English, 2, false},
+      {rallox_logic::Language::English, 10, false},
+      {rallox_logic::Language::English, 12, false},
+      {rallox_logic::Language::Japanese, 11, false},
+      {rallox_logic::Language::German, 3, true},
+      {rallox_logic::Language::German, 10, true},
+  };
+  std::optional<Game> slot;
+  Game& game = racing(slot, {.seats = 1, .bots = 2});
+  for (const Case& c : cases) {
+    game.language = c.language;
+    // The seat's player at the place asked for; the places above it are only numbers here.
+    std::vector<std::size_t> standings;
+    for (std::size_t k = 1; k < c.place; ++k) standings.push_back(k);
+    standings.push_back(0);
+    RecordingCanvas canvas = recording_canvas();
+    game.fonts.reset();  // they belong to the canvas they were loaded into
+    const auto pair = rallox::fonts::ensure_loaded(game.fonts, canvas);
+    ASSERT_TRUE(pair);
+    rendering::hud::draw_hud(canvas, game, {*pair, standings}, 0, {0, 0, 1280, 720});
+    // The number and the suffix are the first two texts, inside the badge at (8, 8, 78, 56).
+    std::vector<recorded::GlyphRun> badge;
+    for (const recorded::GlyphRun& run : recorded::glyph_runs(canvas)) {
+      if (run.bounds.maxx < 90.0f && run.bounds.maxy < 70.0f) badge.push_back(run);
+    }
+    ASSERT_EQ(badge.size(), 2u) << c.place;
+    const plenvas::Bounds& number = badge[0].bounds;
+    const plenvas::Bounds& suffix = badge[1].bounds;
+    EXPECT_GE(suffix.minx, number.maxx - fringe) << static_cast<int>(c.language) << " place " << c.place;
+    EXPECT_LE(suffix.maxx, 86.0f) << static_cast<int>(c.language) << " place " << c.place;
+    if (c.on_the_line) {
+      EXPECT_NEAR(suffix.maxy, number.maxy, 3.0f) << "place " << c.place;
+    } else {
+      EXPECT_LT(suffix.maxy, number.miny + 0.5f * (number.maxy - number.miny)) << "raised, place " << c.place;
+      if (c.place < 10) {
+        EXPECT_NEAR(suffix.minx, 52.0f, 3.0f) << "after one digit at x + 52";
+      }
+    }
+  }
 }
 
 TEST_F(Frame, EachDisplayShowsWhatItsRaceCallsFor) {

@@ -109,6 +109,70 @@ inline bool spans(const plenvas::Bounds& b, const plenvas::Rect& rect, float tol
          std::fabs(b.maxx - (rect.x + rect.w)) <= tolerance && std::fabs(b.maxy - (rect.y + rect.h)) <= tolerance;
 }
 
+// One run of glyphs on the screen (a text is one run per font its glyphs come from): its colour
+// and its extent in canvas pixels.
+struct GlyphRun {
+  Drawn color;
+  plenvas::Bounds bounds;
+
+  float centre_x() const { return (bounds.minx + bounds.maxx) / 2.0f; }
+  float centre_y() const { return (bounds.miny + bounds.maxy) / 2.0f; }
+};
+
+inline std::vector<GlyphRun> glyph_runs(const RecordingCanvas& canvas) {
+  using plenvas::CommandType;
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  std::vector<GlyphRun> out;
+  bool screen = true;
+  for (const plenvas::Command& command : canvas.commands()) {
+    const auto& type = command.cmd_type.value;
+    if (const auto* target = std::get_if<CommandType::SetRenderTarget>(&type)) screen = target->target.is_screen();
+    const auto* triangles = std::get_if<CommandType::Triangles>(&type);
+    if (!screen || !triangles || !command.glyph_texture.image_id() || !command.triangles_verts) continue;
+    plenvas::Bounds bounds{inf, inf, -inf, -inf};
+    const plenvas::VertexRange& range = *command.triangles_verts;
+    for (std::size_t i = range.offset; i < range.offset + range.count; ++i) {
+      const plenvas::Vertex& v = canvas.verts()[i];
+      bounds = {std::min(bounds.minx, v.x), std::min(bounds.miny, v.y), std::max(bounds.maxx, v.x),
+                std::max(bounds.maxy, v.y)};
+    }
+    out.push_back({decode('T', triangles->params), bounds});
+  }
+  return out;
+}
+
+// Anti-aliasing adds half a pixel around every shape, a little more at the corners of small ones.
+inline constexpr float fringe = 0.75f;
+
+// A recording read back once: the draws with their extents, to count them by colour and place.
+struct Recording {
+  std::vector<Drawn> draws;
+  std::vector<plenvas::Bounds> bounds;
+
+  explicit Recording(const RecordingCanvas& canvas) : draws(drawn(canvas)), bounds(drawn_bounds(canvas)) {}
+
+  // How many draws of this kind and colour cover the rectangle, give or take the fringe.
+  std::size_t count(const Drawn& draw, const plenvas::Rect& rect) const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+      if (draws[i] == draw && spans(bounds[i], rect, fringe)) ++n;
+    }
+    return n;
+  }
+  std::size_t count(const Drawn& draw) const {
+    return static_cast<std::size_t>(std::count(draws.begin(), draws.end(), draw));
+  }
+  // How many fills are round dots of that radius (as wide as high, the fringe on either side).
+  std::size_t count_round(float radius) const {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+      const float w = bounds[i].maxx - bounds[i].minx, h = bounds[i].maxy - bounds[i].miny;
+      if (draws[i].kind == 'F' && std::fabs(w - (2 * radius + 1)) < 0.2f && std::fabs(h - w) < 0.2f) ++n;
+    }
+    return n;
+  }
+};
+
 inline Drawn fill(int r, int g, int b, int a = 255) { return {'F', r, g, b, a}; }
 // A solid fill of a colour given in 0..1 channels.
 inline Drawn fill_of(plenvas::Color color) {
@@ -116,6 +180,11 @@ inline Drawn fill_of(plenvas::Color color) {
               static_cast<int>(std::lround(color.b * 255.0f)), static_cast<int>(std::lround(color.a * 255.0f)));
 }
 inline Drawn stroke(int r, int g, int b) { return {'S', r, g, b, -1}; }
+// A stroke of a colour given in 0..1 channels.
+inline Drawn stroke_of(plenvas::Color color) {
+  return stroke(static_cast<int>(std::lround(color.r * 255.0f)), static_cast<int>(std::lround(color.g * 255.0f)),
+                static_cast<int>(std::lround(color.b * 255.0f)));
+}
 
 inline RecordingCanvas recording_canvas(std::uint32_t width = 1280, std::uint32_t height = 720) {
   RecordingCanvas canvas{plenvas::Void{}};

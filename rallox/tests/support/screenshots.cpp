@@ -40,6 +40,7 @@ struct RaceChoice {
   Weather weather = Weather::Day;
   bool weapons = false;
   Language language = Language::English;
+  std::optional<std::uint32_t> laps = std::nullopt;  // the course's own when none
 };
 
 void use_language(Game& game, Language language) {
@@ -55,6 +56,7 @@ void choose(Game& game, const RaceChoice& choice) {
   game.bots = choice.bots;
   game.weather = choice.weather;
   game.weapons = choice.weapons;
+  game.laps = choice.laps;
   // Every car may be chosen, and each seat takes a car of its own: seat i steps i cars on.
   game.profile.settings.unlock_all = true;
   for (std::size_t i = 0; i < choice.seats && i < seat_devices.size(); ++i) {
@@ -178,6 +180,123 @@ constexpr std::array<Shot, 8> race_shot_list{{
     {"toasts", "five notices pushed over the menu: the newest four shown, the newest fading in", toasts},
 }};
 
+// ---- menu pages ----
+
+// Long enough for a page's slide and fade to have run.
+constexpr float settle_time = 0.5f;
+
+// The menu after the start, with the page opened over the main page the way confirming its entry
+// opens it, once the page has come in.
+void open_page(Game& game, ui::Page page) {
+  if (page != ui::Page::Main) game.menu.stack.push(page, menu::initial_selection(game, page), game.time);
+  run(game, settle_time);
+}
+
+// A pause or results page over the race, set up as the window input sets it up on the first
+// frame of the scene: the page alone on the stack, its first entry selected.
+void show_overlay(Game& game, Scene scene, ui::Page page) {
+  game.scene = scene;
+  game.menu.stack = ui::stack::Stack{};
+  game.menu.stack.page = page;
+  game.menu.stack.selection = menu::initial_selection(game, page);
+  game.menu.stack.changed_at = game.time;
+  game.menu.overlay_page = page;
+  run(game, settle_time);
+}
+
+void main_menu(Game& game) { open_page(game, ui::Page::Main); }
+
+// The play page: the modes and what each leads to.
+void play(Game& game) { open_page(game, ui::Page::Play); }
+
+// The credits: what the game is made with and the fonts it writes with.
+void credits(Game& game) { open_page(game, ui::Page::Credits); }
+
+// The settings page with its first slider selected and the fullscreen toggle on.
+void settings(Game& game) {
+  game.profile.settings.fullscreen = true;
+  game.music_volume = 0.7f;
+  open_page(game, ui::Page::Settings);
+}
+
+// A new player's track choice: the first courses open, the rest locked; a best time on the
+// first; two courses of the player's own below the built-in ones.
+void tracks(Game& game) {
+  game.profile.records.update(0, 0, 83.456f);
+  game.custom_courses.push_back(harness::custom_course("Backyard"));
+  game.custom_courses.push_back(harness::custom_course("Long way home"));
+  game.selected_track = 1;
+  open_page(game, ui::Page::Tracks);
+}
+
+// Two seats joined on the players' page, the second ready with the car after the first.
+void players(Game& game) {
+  game.profile.settings.unlock_all = true;
+  game.menu.stack.push(ui::Page::Players, menu::initial_selection(game, ui::Page::Players), game.time);
+  for (const InputSource device : {InputSource::wasd(), InputSource::arrows()}) {
+    menu::lobby_device(game, device, menu::SeatAction::Confirm);
+  }
+  menu::lobby_device(game, InputSource::arrows(), menu::SeatAction::NextCar);
+  menu::lobby_device(game, InputSource::arrows(), menu::SeatAction::Confirm);
+  run(game, settle_time);
+}
+
+void pause(Game& game) {
+  start(game, {.seats = 2, .course = 2, .bots = 3});
+  race_for(game, 4.0f);
+  show_overlay(game, Scene::Paused, ui::Page::Pause);
+}
+
+bool finished(const Game& game) { return game.scene == Scene::Finished; }
+
+// A single race driven to its end: one seat and five computer drivers, the seat's first time on
+// the course a record.
+void results(Game& game) {
+  start(game, {.seats = 1, .course = 0, .bots = 5});
+  race_for(game, 0.0f);
+  run(game, 400.0f, finished);
+  show_overlay(game, Scene::Finished, ui::Page::Results);
+}
+
+// The first round, of one lap, of a cup for two seats and four computer drivers, with the cup's
+// table beside the results.
+void cup_results(Game& game) {
+  start(game, {.seats = 2, .course = 0, .bots = 4, .mode = ModeKind::Cup, .laps = 1});
+  race_for(game, 0.0f);
+  run(game, 400.0f, finished);
+  show_overlay(game, Scene::Finished, ui::Page::Results);
+}
+
+// A shot of a page with the texts of another language: they are read only when drawn, so they
+// can follow a shot that chose its race in English.
+template <void (*build)(Game&), Language language>
+void in(Game& game) {
+  build(game);
+  use_language(game, language);
+}
+
+#define RALLOX_PAGE_SHOTS(name, what, build)                                                    \
+  Shot{name, what, build}, Shot{name "_de", what ", in German", in<build, Language::German>}, \
+      Shot{name "_ja", what ", in Japanese with glyphs of the CJK font", in<build, Language::Japanese>}
+
+constexpr std::array<Shot, 27> menu_shot_list{{
+    RALLOX_PAGE_SHOTS("main_menu", "the main page: the title with its chequer, nine of the ten entries, the scroll hint",
+                      main_menu),
+    RALLOX_PAGE_SHOTS("play", "the play page: the four race modes, each with its line, and back", play),
+    RALLOX_PAGE_SHOTS("settings", "the settings page: sliders, the language choice, toggles, reset and back",
+                      settings),
+    RALLOX_PAGE_SHOTS("tracks", "the track cards: miniatures, a best time, locked courses, the scroll hint", tracks),
+    RALLOX_PAGE_SHOTS("players", "the seat cards: two seats joined, the second ready, two empty slots", players),
+    RALLOX_PAGE_SHOTS("credits", "the credits: headers, centred lines, the fonts named, back", credits),
+    RALLOX_PAGE_SHOTS("pause", "the pause page over a two-seat race", pause),
+    RALLOX_PAGE_SHOTS("results", "the results of a single race: standings, best lap, the record badge", results),
+    RALLOX_PAGE_SHOTS("cup_results", "the results of a cup's first round with the cup's table beside them",
+                      cup_results),
+}};
+
+#undef RALLOX_PAGE_SHOTS
+
+
 // ---- the scratch data home ----
 
 std::optional<std::string> read_env(const char* name) {
@@ -212,10 +331,11 @@ struct TargetWindow {
 }  // namespace
 
 std::span<const Shot> race_shots() { return race_shot_list; }
+std::span<const Shot> menu_shots() { return menu_shot_list; }
 
 std::vector<Shot> all_shots() {
   std::vector<Shot> shots;
-  for (const std::span<const Shot> group : {race_shots(), view_shots()}) {
+  for (const std::span<const Shot> group : {race_shots(), menu_shots(), view_shots()}) {
     shots.insert(shots.end(), group.begin(), group.end());
   }
   return shots;

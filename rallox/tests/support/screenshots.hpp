@@ -36,6 +36,8 @@ struct Shot {
 
 // Countdown, split-screen races, derby, time trial, night race, toasts.
 std::span<const Shot> race_shots();
+// The menu pages, some in German and Japanese, and the pause and results pages over races.
+std::span<const Shot> menu_shots();
 
 // The course editor and the online views (screenshots_views.cpp).
 std::span<const Shot> view_shots();

@@ -55,6 +55,12 @@ Color mix(Color a, Color b, float t);
 // RED through ACCENT to GREEN as h goes from 0 through 0.5 to 1 (h clamped into 0..1).
 Color health_color(float h);
 
+// ---- animation ----
+
+// Swings from 0 to 1 and back every 1.2 s of game time: selection highlights, the text caret and
+// the glow of the chosen track card breathe with it.
+float pulse(float time);
+
 // ---- letterbox ----
 
 // Where the 1280×720 layout lies in a window: scaled uniformly to fit and centred, so the
