@@ -35,7 +35,9 @@ class Scripted {
  public:
   using Step = std::function<bool(Scripted&)>;
 
-  explicit Scripted(std::vector<Step> steps) : steps_(std::move(steps)) {}
+  // Without its sound set: rendering a song takes seconds in a debug build, and the game runs
+  // the same without one.
+  explicit Scripted(std::vector<Step> steps) : steps_(std::move(steps)) { game.sounds.reset(); }
 
   void update(float step) {
     game.update(step);
@@ -124,7 +126,7 @@ void pointer_to_play(Scripted& s) {
 }
 
 // The countdown and the race itself take game time that the test need not wait for.
-void fast_clock(Scripted& s) { s.game.portal.controls->time_scale = 8.0f; }
+void fast_clock(Scripted& s) { s.game.portal.controls->time_scale = 20.0f; }
 void normal_clock(Scripted& s) { s.game.portal.controls->time_scale = 1.0f; }
 
 bool in_scene(const Game& game, Scene scene) { return game.scene == scene; }
@@ -165,7 +167,7 @@ TEST_F(Devices, AKeyboardPlayerRacesAndQuits) {
   std::unique_ptr<hostrig_window::AppState<Scripted, GameCanvas>> state;
   Scripted& s = run(state, {
                                act(pointer_to_play),
-                               wait_frames(15),  // past the keyboard gate of the first focus
+                               wait_frames(5),  // past the keyboard gate of the first focus
                                key(SDL_SCANCODE_RETURN),
                                note(),  // Play
                                key(SDL_SCANCODE_RETURN),
@@ -203,6 +205,135 @@ TEST_F(Devices, AKeyboardPlayerRacesAndQuits) {
       "scene 2 page 3 selection 8",   // Racing
       "scene 4 page 17 selection 0",  // Finished
       "scene 0 page 0 selection 0",   // the main menu
+  };
+  EXPECT_EQ(s.log, expected);
+}
+
+// ---- a virtual game controller ----
+
+// A standard gamepad made by SDL's virtual joystick driver, so its events travel SDL's own path:
+// the joystick update turns button changes into controller events in the queue.
+struct VirtualPad {
+  int device_index = -1;
+  SDL_Joystick* joystick = nullptr;
+
+  void plug() {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Rallox test pad";
+    device_index = SDL_JoystickAttachVirtualEx(&desc);
+    if (device_index >= 0) joystick = SDL_JoystickOpen(device_index);
+  }
+  void unplug() {
+    if (joystick == nullptr) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+    SDL_JoystickClose(joystick);
+    joystick = nullptr;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+      if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    }
+  }
+  // Down and up again; `times` presses land in the queue before the game's next frame.
+  void press(SDL_GameControllerButton button, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      SDL_JoystickSetVirtualButton(joystick, button, 1);
+      SDL_JoystickUpdate();
+      SDL_JoystickSetVirtualButton(joystick, button, 0);
+      SDL_JoystickUpdate();
+    }
+  }
+  void set_axis(SDL_GameControllerAxis axis, Sint16 value) { SDL_JoystickSetVirtualAxis(joystick, axis, value); }
+};
+
+Scripted::Step pad_press(VirtualPad& pad, SDL_GameControllerButton button, int times = 1) {
+  return act([&pad, button, times](Scripted&) { pad.press(button, times); });
+}
+
+float first_throttle(const Game& game) {
+  return game.race && !game.race->players.empty() ? game.race->players[0].car.throttle : -1.0f;
+}
+
+Scripted::Step note_throttle() {
+  return [](Scripted& s) {
+    s.log.push_back(first_throttle(s.game) > 0.0f ? "throttle" : "no throttle");
+    return true;
+  };
+}
+
+// The same way from the menu into a race on a pad, then the pause, and the pad pulled out
+// while the car drives.
+TEST_F(Devices, AGamepadPlayerRacesAndUnplugsThePadMidRace) {
+  VirtualPad pad;
+  std::unique_ptr<hostrig_window::AppState<Scripted, GameCanvas>> state;
+  Scripted& s = run(state, {
+                               act(pointer_to_play),
+                               wait_frames(5),
+                               act([&pad](Scripted&) { pad.plug(); }),
+                               wait_for([](const Game& g) { return g.gamepads && !g.gamepads->connected().empty(); }),
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 2),
+                               wait_frames(1),
+                               note(),  // two steps down in one frame
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_DPAD_UP, 2),
+                               wait_frames(1),
+                               note(),  // and back on Play
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                               wait_frames(1),
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                               wait_frames(1),
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                               wait_frames(1),
+                               note(),  // players and cars
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                               wait_frames(1),
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                               wait_frames(1),
+                               act([](Scripted& s) {
+                                 s.log.push_back(s.game.lobby.slots.size() == 1 && s.game.lobby.slots[0].ready
+                                                     ? "one ready seat"
+                                                     : "seats not as expected");
+                               }),
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                               wait_frames(1),
+                               note(),  // the countdown
+                               act(fast_clock),
+                               wait_for([](const Game& g) { return in_scene(g, Scene::Racing); }),
+                               act(normal_clock),
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_START),
+                               wait_frames(1),
+                               note(),  // paused
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_START),
+                               wait_frames(1),
+                               note(),  // resumed at once
+                               act([&pad](Scripted&) { pad.set_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767); }),
+                               wait_frames(2),
+                               note_throttle(),
+                               act([&pad](Scripted&) { pad.unplug(); }),
+                               wait_frames(2),
+                               note_throttle(),
+                               act([](Scripted& s) {
+                                 s.log.push_back(s.game.gamepads->connected().empty() ? "no pad" : "a pad");
+                                 SDL_Event quit{};
+                                 quit.type = SDL_QUIT;
+                                 SDL_PushEvent(&quit);
+                               }),
+                           });
+  pad.unplug();
+  EXPECT_TRUE(s.finished_script());
+  EXPECT_LT(s.frames, Scripted::frame_limit);
+  const std::vector<std::string> expected{
+      "scene 0 page 0 selection 2",  // D-pad down twice
+      "scene 0 page 0 selection 0",  // up twice
+      "scene 0 page 3 selection 8",  // on Start race
+      "one ready seat",
+      "scene 1 page 3 selection 8",   // Countdown
+      "scene 3 page 16 selection 0",  // Paused
+      "scene 2 page 16 selection 0",  // Racing again
+      "throttle",
+      "no throttle",
+      "no pad",
   };
   EXPECT_EQ(s.log, expected);
 }
