@@ -4,6 +4,7 @@
 
 #include "rallox/game/input.hpp"
 
+#include "rallox/game/editor.hpp"
 #include "rallox/game/game.hpp"
 #include "rallox/game/menu.hpp"
 #include "rallox/game/ui/layout.hpp"
@@ -355,6 +356,107 @@ TEST_F(InputKeys, ASliderClickMovesTheSettingInOneAdjustment) {
   EXPECT_THAT(read_file(data_dir() / "profile.cfg"), ::testing::HasSubstr("music_volume=0.3"));
 }
 
+TEST_F(InputKeys, HoverOnTheCourseCardsChoosesTheCourse) {
+  Game game;
+  WindowDriver window(game);
+  game.menu.stack.push(Page::Tracks, 0, 0.0f);
+  const Point third = entry_point(game, 2);
+  window.move_to(third.x, third.y);
+  EXPECT_EQ(game.menu.stack.selection, 2u);
+  EXPECT_EQ(game.selected_track, 2u);
+}
+
+// ---- the other scenes ----
+
+TEST_F(InputKeys, TheEditorTakesItsKeys) {
+  Game game;
+  WindowDriver window(game);
+  open_editor(game);
+  ASSERT_EQ(game.scene, Scene::Editor);
+  window.key("Escape");  // leave the editor
+  EXPECT_EQ(game.scene, Scene::Menu);
+  EXPECT_FALSE(game.editor.has_value());
+}
+
+class InputOnline : public GameFixture {
+ protected:
+  // An online game in `phase` with a loopback server whose first message, the join, is read.
+  void connect(Game& game, online::OnlinePhase phase) {
+    game.scene = Scene::Online;
+    game.online.emplace("room", "Ada");
+    game.online->connect(server_.url());
+    session_ = server_.next_session();
+    ASSERT_TRUE(session_.has_value());
+    ASSERT_TRUE(session_->receive().has_value());
+    game.online->phase = phase;
+  }
+
+  online::testing::TestServer server_;
+  std::optional<online::testing::TestSession> session_;
+};
+
+TEST_F(InputOnline, LobbyKeysAskTheServerForEachChange) {
+  using rallox_protocol::ClientMessage;
+  struct Case {
+    const char* key;
+    ClientMessage sent;
+  };
+  const std::vector<Case> cases{
+      {"KeyA", ClientMessage{ClientMessage::SelectTrack{11}}},
+      {"ArrowRight", ClientMessage{ClientMessage::SelectTrack{1}}},
+      {"KeyE", ClientMessage{ClientMessage::SelectCar{1}}},
+      {"PageUp", ClientMessage{ClientMessage::SelectCar{5}}},
+      {"ArrowUp", ClientMessage{ClientMessage::SetBots{1, 0}}},
+      {"KeyS", ClientMessage{ClientMessage::SetBots{0, 0}}},
+      {"Tab", ClientMessage{ClientMessage::SetBots{0, 1}}},
+      {"KeyF", ClientMessage{ClientMessage::SetWeapons{true}}},
+      {"NumpadEnter", ClientMessage{ClientMessage::StartRace{}}},
+      {"Space", ClientMessage{ClientMessage::ConfirmCar{}}},
+  };
+  Game game;
+  WindowDriver window(game);
+  connect(game, online::OnlinePhase::Lobby);
+  for (const Case& c : cases) {
+    window.key(c.key);
+    EXPECT_EQ(session_->receive(), std::optional(c.sent)) << c.key;
+  }
+  window.key("KeyP");  // no lobby key
+  EXPECT_FALSE(session_->receive(std::chrono::milliseconds(50)).has_value());
+
+  window.key("Escape");
+  EXPECT_EQ(game.scene, Scene::Menu);
+  EXPECT_FALSE(game.online.has_value());
+}
+
+TEST_F(InputOnline, EscapeInAnOnlineRaceAsksFirstAndTheQuestionTakesTheMenuKeys) {
+  Game game;
+  WindowDriver window(game);
+  game.menu.stack.push(Page::Online, 3, 0.0f);
+  connect(game, online::OnlinePhase::Racing);
+  forget_sounds(game);
+  window.key("Escape");
+  EXPECT_EQ(shown(game), (Shown{Scene::Online, Page::LeaveRaceConfirm, 0}));
+  EXPECT_EQ(cues(game), std::vector<Cue>{Cue::Confirm});
+  // The pointer works on the question only.
+  window.click(MouseButton::Right, 5.0f, 5.0f);
+  EXPECT_EQ(shown(game), (Shown{Scene::Online, Page::Online, 3}));
+
+  window.key("Escape");
+  window.key("ArrowDown");
+  window.key("Enter");  // leave
+  EXPECT_EQ(game.scene, Scene::Menu);
+  EXPECT_FALSE(game.online.has_value());
+  EXPECT_EQ(game.menu.stack.page, Page::Online);
+}
+
+TEST_F(InputOnline, EnterOnTheResultsGoesBackToTheLobby) {
+  Game game;
+  WindowDriver window(game);
+  connect(game, online::OnlinePhase::Results);
+  window.key("Enter");
+  EXPECT_EQ(game.online->phase, online::OnlinePhase::Lobby);
+}
+
 // ---- the frame ----
 
 TEST_F(InputKeys, QuitAsksFirstAndEndsTheLoopOnTheNextRedraw) {
@@ -480,6 +582,17 @@ TEST_F(InputLeaderboard, AnOpenLeaderboardPageAsksAboutOnceASecondUntilAnswered)
   const float asked = game.menu.leaderboard_query_time;
   for (int i = 0; i < 150; ++i) window.frame();
   EXPECT_EQ(game.menu.leaderboard_query_time, asked);
+
+  // A new place of the player's for the filter shows as a toast and asks again at once; a time
+  // that did not improve shows nothing.
+  rallox_protocol::LeaderboardKey race_time = filter;
+  race_time.kind = rallox_protocol::TimeKind::RaceTime;
+  game.menu.leaderboard->recorded = {{3, filter, true}, {7, race_time, false}, {std::nullopt, filter, true}};
+  window.redraw();
+  ASSERT_EQ(game.toasts.size(), 1u);
+  EXPECT_EQ(game.toasts.items()[0].kind, rallox_profile::ToastKind(rallox_profile::ToastKind::LapTimePlace{3}));
+  EXPECT_TRUE(game.menu.leaderboard->recorded.empty());
+  EXPECT_EQ(messages(*session, 1), (std::vector{ClientMessage{ClientMessage::QueryLeaderboard{filter, 10}}}));
 }
 
 }  // namespace
