@@ -512,6 +512,13 @@ TEST_F(InputKeys, AFullscreenRequestIsTakenOnTheNextFrame) {
 
 class InputLeaderboard : public GameFixture {
  protected:
+  // The game's leaderboard connection to the loopback server, and the server's side of it.
+  std::optional<online::testing::TestSession> connect_leaderboard(Game& game) {
+    game.menu.leaderboard.emplace("", "");
+    game.menu.leaderboard->connect_for_queries(server_.url());
+    return server_.next_session();
+  }
+
   static std::vector<rallox_protocol::ClientMessage> messages(online::testing::TestSession& session, std::size_t n) {
     std::vector<rallox_protocol::ClientMessage> got;
     for (std::size_t i = 0; i < n; ++i) {
@@ -521,6 +528,8 @@ class InputLeaderboard : public GameFixture {
     }
     return got;
   }
+
+  online::testing::TestServer server_;
 };
 
 TEST_F(InputLeaderboard, AFinishedTimeTrialSendsItsRaceTimeAndBestLap) {
@@ -528,12 +537,9 @@ TEST_F(InputLeaderboard, AFinishedTimeTrialSendsItsRaceTimeAndBestLap) {
   using rallox_protocol::TimeKind;
   for (const bool own_laps : {true, false}) {
     SCOPED_TRACE(own_laps ? "the course's laps" : "two laps");
-    online::testing::TestServer server;
     Game game;
     WindowDriver window(game);
-    game.menu.leaderboard.emplace("", "");
-    game.menu.leaderboard->connect_for_queries(server.url());
-    auto session = server.next_session();
+    auto session = connect_leaderboard(game);
     ASSERT_TRUE(session.has_value());
     join(game, {InputSource::wasd()});
     game.lobby.slots[0].player.car = 2;
@@ -560,12 +566,9 @@ TEST_F(InputLeaderboard, AFinishedTimeTrialSendsItsRaceTimeAndBestLap) {
 
 TEST_F(InputLeaderboard, AnOpenLeaderboardPageAsksAboutOnceASecondUntilAnswered) {
   using rallox_protocol::ClientMessage;
-  online::testing::TestServer server;
   Game game;
   WindowDriver window(game);
-  game.menu.leaderboard.emplace("", "");
-  game.menu.leaderboard->connect_for_queries(server.url());
-  auto session = server.next_session();
+  auto session = connect_leaderboard(game);
   ASSERT_TRUE(session.has_value());
   game.menu.stack.push(Page::Leaderboard, 0, 0.0f);
   const auto filter = game.menu.leaderboard_filter;

@@ -36,7 +36,24 @@ using rallox::testing::XServer;
 
 const std::string start_line = "[rallox] starting, 1280\u00d7720\n";
 
+// The game reads its profile at start: the program runs on a data folder of its own, never the
+// user's.
+std::string data_home() {
+  struct Folder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("rallox-program-test-" + std::to_string(getpid()));
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path.string();
+}
+
 std::map<std::string, std::string> offscreen(std::map<std::string, std::string> more = {}) {
+  more.emplace("XDG_DATA_HOME", data_home());
   more.emplace("SDL_VIDEODRIVER", "offscreen");
   more.emplace("SDL_AUDIODRIVER", "dummy");
   return more;
@@ -83,7 +100,8 @@ class ProgramOnX : public ::testing::Test {
     if (server.name().empty()) GTEST_SKIP() << "no Xvfb (package xvfb)";
     ASSERT_TRUE(display.open(server.name()));
     program.emplace(std::vector<std::string>{RALLOX_PROGRAM},
-                    std::map<std::string, std::string>{{"DISPLAY", server.name()}, {"SDL_AUDIODRIVER", "dummy"}});
+                    std::map<std::string, std::string>{
+                        {"DISPLAY", server.name()}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", data_home()}});
     ASSERT_TRUE(wait_until([&] { return (window = display.find_window("Rallox")) != 0 || !program->running(); }))
         << "no window";
     ASSERT_NE(window, 0u) << program->err();
