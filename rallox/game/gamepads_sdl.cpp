@@ -1,7 +1,10 @@
-// The gamepad service on SDL's game controllers, with hot-plug. Controller events are taken out
-// of SDL's queue by range, so the window's event loop must leave that range to this service.
+// The gamepad service on SDL's game controllers, with hot-plug. The window's event loop takes
+// every event out of SDL's queue and keeps the controllers' events apart for this service, so
+// neither takes the other's events.
 
 #include "rallox/game/gamepads.hpp"
+
+#include <hostrig_window/event_loop.hpp>
 
 #include <SDL.h>
 
@@ -113,31 +116,26 @@ Gamepads::~Gamepads() = default;
 Gamepads::Gamepads(Gamepads&&) noexcept = default;
 Gamepads& Gamepads::operator=(Gamepads&&) noexcept = default;
 
-std::vector<GamepadEvent> Gamepads::drain_events() {
+std::vector<GamepadEvent> Gamepads::drain_events(hostrig_window::ActiveEventLoop& event_loop) {
+  using Kind = hostrig_window::GamepadEvent::Kind;
   std::vector<GamepadEvent> out;
-  SDL_PumpEvents();
-  SDL_Event events[64];
-  for (;;) {
-    const int n = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_CONTROLLERAXISMOTION, SDL_CONTROLLERDEVICEREMAPPED);
-    if (n <= 0) break;
-    for (int i = 0; i < n; ++i) {
-      const SDL_Event& event = events[i];
-      std::optional<GamepadEvent> made;
-      switch (event.type) {
-        case SDL_CONTROLLERDEVICEADDED: made = impl_->connect(event.cdevice.which); break;
-        case SDL_CONTROLLERDEVICEREMOVED: made = impl_->disconnect(static_cast<GamepadId>(event.cdevice.which)); break;
-        case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP:
-          if (auto button = button_of(event.cbutton.button)) {
-            const auto kind =
-                event.type == SDL_CONTROLLERBUTTONDOWN ? GamepadEvent::Kind::Pressed : GamepadEvent::Kind::Released;
-            made = GamepadEvent{kind, static_cast<GamepadId>(event.cbutton.which), *button};
-          }
-          break;
-        default: break;
-      }
-      if (made) out.push_back(*made);
+  for (const hostrig_window::GamepadEvent& event : event_loop.take_gamepad_events()) {
+    std::optional<GamepadEvent> made;
+    switch (event.kind) {
+      case Kind::Added: made = impl_->connect(event.which); break;
+      case Kind::Removed: made = impl_->disconnect(static_cast<GamepadId>(event.which)); break;
+      case Kind::ButtonDown:
+      case Kind::ButtonUp:
+        if (auto button = button_of(event.control)) {
+          const auto kind = event.kind == Kind::ButtonDown ? GamepadEvent::Kind::Pressed : GamepadEvent::Kind::Released;
+          made = GamepadEvent{kind, static_cast<GamepadId>(event.which), *button};
+        }
+        break;
+      case Kind::Remapped:
+      case Kind::AxisMotion:
+        break;  // the racing update reads the axes from the pad itself
     }
+    if (made) out.push_back(*made);
   }
   return out;
 }

@@ -17,6 +17,7 @@
 #include <rallox_logic/race_session.hpp>
 #include <rallox_profile/records.hpp>
 
+#include <algorithm>
 #include <expected>
 #include <optional>
 #include <vector>
@@ -190,6 +191,26 @@ void keep_reference_of_last_split(menu::MenuState& menu) {
   menu.lap_references.insert_or_assign(slot, *split.reference());
 }
 
+// The race time counts only with the course's own lap count; the best lap counts always.
+void submit_time_trial(Game& game) {
+  online::OnlineState* board = game.menu.leaderboard ? &*game.menu.leaderboard : nullptr;
+  if (game.mode != ModeKind::TimeTrial || board == nullptr || board->phase == online::OnlinePhase::Closed) return;
+  if (!game.race || game.race->players.empty() || game.lobby.slots.empty()) return;
+  const rallox_logic::RacePlayer& first = game.race->players[0];
+  if (!first.finished) return;
+  const auto key = [&](rallox_protocol::TimeKind kind) {
+    return rallox_protocol::LeaderboardKey{static_cast<std::uint8_t>(game.selected_track),
+                                           static_cast<std::uint8_t>(game.lobby.slots[0].player.car), game.reversed,
+                                           kind};
+  };
+  const std::string& nickname = game.profile.settings.online.nickname;
+  if (!game.laps) board->submit_time(key(rallox_protocol::TimeKind::RaceTime), nickname, first.race_time);
+  if (!first.lap_times.empty()) {
+    const float best_lap = *std::min_element(first.lap_times.begin(), first.lap_times.end());
+    board->submit_time(key(rallox_protocol::TimeKind::BestLap), nickname, best_lap);
+  }
+}
+
 }  // namespace
 
 std::size_t music_index(const Game& game) {
@@ -256,6 +277,13 @@ void finish_local_race(Game& game) {
   keep_faster_ghost(game, best_before);
   game.scene = Scene::Finished;
   if (game.cup && !game.cup->awarded) game.cup->award(race_standings(game));
+  show_results(game);
+}
+
+void show_results(Game& game) {
+  submit_time_trial(game);
+  game.menu.stack.reset(ui::Page::Results, menu::initial_selection(game, ui::Page::Results), game.time);
+  game.menu.overlay_page = ui::Page::Results;
 }
 
 }  // namespace rallox::game

@@ -23,10 +23,12 @@ bool Stack::pop(float now) {
   return true;
 }
 
-void Stack::reset(float now) {
+void Stack::reset(float now) { reset(Page::Main, 0, now); }
+
+void Stack::reset(Page page_to_show, std::size_t page_selection, float now) {
   frames.clear();
-  selection = 0;
-  page = Page::Main;
+  selection = page_selection;
+  page = page_to_show;
   changed_at = now;
   back = false;
 }

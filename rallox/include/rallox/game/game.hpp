@@ -33,6 +33,7 @@
 #include "rallox/game/ui/theme.hpp"
 #include "rallox/online/online_state.hpp"
 
+#include <hostrig_window/app_state.hpp>
 #include <hostrig_window/window_data.hpp>
 #include <rallox/game_canvas.hpp>
 #include <rallox/post_process.hpp>
@@ -70,6 +71,11 @@ class Game {
 
   // The fixed step: the shell calls it once per frame with 1/60 s (see update.cpp).
   void update(float step);
+
+  // A window event from the shell: keys, pointer, resize, close, and the frame's chores on each
+  // redraw request (see input.cpp).
+  void input(hostrig_window::WindowId id, const hostrig_window::WindowEvent& event,
+             hostrig_window::ActiveEventLoop& event_loop, hostrig_window::NoContext& user, GameWindows& windows);
 
   // Records the frame of the current scene on the canvas (see frame.cpp).
   void render(GameCanvas& canvas);

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace hostrig_window {
+class ActiveEventLoop;
+}
+
 namespace rallox::game {
 
 // The service's id of a pad; a pad keeps it while it stays plugged in.
@@ -65,8 +69,9 @@ class Gamepads {
   Gamepads& operator=(Gamepads&&) noexcept;
 
   // The events since the last call, oldest first. Connections and disconnections also update
-  // what `connected` and `state` report.
-  std::vector<GamepadEvent> drain_events();
+  // what `connected` and `state` report. The pads' events come through the event loop, which
+  // queues them apart from the window events.
+  std::vector<GamepadEvent> drain_events(hostrig_window::ActiveEventLoop& event_loop);
   // The connected pads in the order they were connected.
   std::vector<GamepadId> connected() const;
   // The pad's current buttons and axes; none when it is not connected.

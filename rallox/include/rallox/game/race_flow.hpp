@@ -22,6 +22,11 @@ void start_race(Game& game);
 // profile, keeps a faster ghost, adds the cup points and shows the results.
 void finish_local_race(Game& game);
 
+// The results page with its first entry chosen, set up once per finish, and a finished time
+// trial's times sent to the leaderboard connection. The finish does it in the same step, so keys
+// that come before the next frame already act on the results page.
+void show_results(Game& game);
+
 // Keeps the previous live split's reference lap for its course slot, then sets up the live split
 // of the new race: a time trial of two or more laps on a built-in course only.
 void begin_split(Game& game);

@@ -40,6 +40,8 @@ struct Stack {
   bool pop(float now);
   // Back to the main page with an empty history.
   void reset(float now);
+  // `page` with `page_selection` and an empty history, as the pause and results pages start.
+  void reset(Page page_to_show, std::size_t page_selection, float now);
   // Moves the selection by delta within count entries, wrapping; 0 when there are none.
   std::size_t step(std::size_t count, int delta);
   // Which way the page came and how far its ease-out cubic has run at `now`.
