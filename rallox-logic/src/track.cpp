@@ -144,16 +144,6 @@ float Obstacle::surface_distance(Vector point) const {
   return planar2::length(point - closest_point(point)) - radius;
 }
 
-float point_to_segment_distance(Vector point, Vector a, Vector b) {
-  const Vector d = b - a;
-  const float length_squared = planar2::dot(d, d);
-  float t = 0.0f;
-  if (length_squared != 0.0f) {
-    t = numbrik::clamp(planar2::dot(point - a, d) / length_squared, 0.0f, 1.0f);
-  }
-  return planar2::length(point - (a + d * t));
-}
-
 GroundType Track::ground_at(Vector point) const {
   // Off the grid the road samples as 256; a NaN reads as not on the road.
   if (!(road.sample(point) < 0.0f)) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <numbrik/clamp.hpp>
 #include <planar2/vector.hpp>
 
 #include "rallox_logic/field.hpp"
@@ -156,7 +157,16 @@ struct Track {
   void reverse();
 };
 
-// Distance from the point to the segment a-b.
-float point_to_segment_distance(planar2::Vector point, planar2::Vector a, planar2::Vector b);
+// Distance from the point to the segment a-b. Inline: the computer drivers measure every car
+// against every centerline segment in every step.
+inline float point_to_segment_distance(planar2::Vector point, planar2::Vector a, planar2::Vector b) {
+  const planar2::Vector d = b - a;
+  const float length_squared = planar2::dot(d, d);
+  float t = 0.0f;
+  if (length_squared != 0.0f) {
+    t = numbrik::clamp(planar2::dot(point - a, d) / length_squared, 0.0f, 1.0f);
+  }
+  return planar2::length(point - (a + d * t));
+}
 
 }  // namespace rallox_logic
