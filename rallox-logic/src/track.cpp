@@ -69,7 +69,7 @@ void scatter_decorations(Track& track) {
 Track Track::build(const TrackGeometry& geometry, std::vector<Obstacle> obstacles,
                    std::vector<Boost> boosts, FinishLine finish_line, Vector respawn,
                    std::uint32_t laps, std::array<Rgb, 2> ground_colors,
-                   std::vector<Vector> centerline) {
+                   std::vector<Vector> centerline, TrackDetail detail) {
   constexpr float cell = 16.0f;
   constexpr float far = 256.0f;
   const std::size_t columns = 2 * geometry.width_tiles;
@@ -106,8 +106,10 @@ Track Track::build(const TrackGeometry& geometry, std::vector<Obstacle> obstacle
     }
   }
 
-  track.meshes = build_mesh(track.road, track.surfaces, columns, rows);
-  scatter_decorations(track);
+  if (detail == TrackDetail::Drawn) {
+    track.meshes = build_mesh(track.road, track.surfaces, columns, rows);
+    scatter_decorations(track);
+  }
 
   track.obstacles = std::move(obstacles);
   track.boosts = std::move(boosts);

@@ -86,9 +86,20 @@ TEST(TrackDigests, CoursePlans) {
   };
   testing::TrackDigest digest;
   for (const Case& c : cases) {
-    const auto track = c.plan.build();
+    auto track = c.plan.build();
     ASSERT_TRUE(track.has_value()) << c.name;
     EXPECT_EQ(digest.of(*track), c.digest) << c.name;
+
+    // Built to be checked, the same track without what only the race view draws.
+    const auto checked = c.plan.build(TrackDetail::Checked);
+    ASSERT_TRUE(checked.has_value()) << c.name;
+    EXPECT_TRUE(checked->meshes.empty()) << c.name;
+    EXPECT_TRUE(checked->decorations.empty()) << c.name;
+    EXPECT_FALSE(track->meshes.empty()) << c.name;
+    EXPECT_FALSE(track->decorations.empty()) << c.name;
+    track->meshes.clear();
+    track->decorations.clear();
+    EXPECT_EQ(digest.of(*checked), digest.of(*track)) << c.name;
   }
 }
 

@@ -95,6 +95,13 @@ struct Decoration {
 
 using Rgb = std::array<std::uint8_t, 3>;
 
+// How much of a track `build` makes. Only the race view draws the meshes and the decorations;
+// the race and the course rules never read them, so a track built to be checked goes without.
+enum class TrackDetail : std::uint8_t {
+  Drawn = 0,    // everything
+  Checked = 1,  // no meshes and no decorations
+};
+
 // What the assembly of a track stamps into its fields, in px.
 struct TrackGeometry {
   std::vector<Shape> road_shapes;
@@ -134,11 +141,13 @@ struct Track {
   std::array<Rgb, 2> ground_colors{};
 
   // Stamps the road and the zones into fields, clips the surfaces to the road, cuts the meshes
-  // and scatters the scenery. The same input always gives the same track.
+  // and scatters the scenery (those two only for a drawn track). The same input always gives the
+  // same track.
   static Track build(const TrackGeometry& geometry, std::vector<Obstacle> obstacles,
                      std::vector<Boost> boosts, FinishLine finish_line, planar2::Vector respawn,
                      std::uint32_t laps, std::array<Rgb, 2> ground_colors,
-                     std::vector<planar2::Vector> centerline);
+                     std::vector<planar2::Vector> centerline,
+                     TrackDetail detail = TrackDetail::Drawn);
 
   // The built-in course of a variant; a value outside the known variants builds Normal.
   static Track generate(TrackVariant variant);
