@@ -7,8 +7,86 @@ namespace rallox_logic {
 
 using planar2::Vector;
 
+namespace {
+
+// The course editor builds a course's fields (up to seven of 600 KB for a large course) and drops
+// the previous ones on every edit. Where freshly mapped pages are expensive (tens of microseconds
+// each on some virtual machines), touching them costs more than stamping the fields; and the
+// allocator hands large blocks back to the system as soon as they are freed. So the storage of a
+// dropped large field is kept, a few blocks per thread, for the next field that fits in it.
+constexpr std::size_t smallest_kept = std::size_t{1} << 14;  // values: 64 KB
+constexpr std::size_t most_kept = 16;
+constexpr std::size_t most_kept_values = std::size_t{1} << 23;  // 32 MB in all
+
+struct KeptStorage {
+  std::vector<std::vector<float>> blocks;
+  std::size_t values = 0;
+  ~KeptStorage();
+};
+
+// Trivially destructible, so that it can still be read while thread-local objects are destroyed:
+// a field dropped after the kept storage is gone frees its block as usual.
+thread_local bool storage_gone = false;
+thread_local KeptStorage kept;
+
+KeptStorage::~KeptStorage() { storage_gone = true; }
+
+void keep_storage(std::vector<float>&& values) {
+  const std::size_t capacity = values.capacity();
+  if (storage_gone || capacity < smallest_kept || kept.blocks.size() >= most_kept ||
+      kept.values + capacity > most_kept_values) {
+    return;
+  }
+  if (kept.blocks.capacity() == 0) {
+    kept.blocks.reserve(most_kept);
+  }
+  kept.values += capacity;
+  kept.blocks.push_back(std::move(values));
+}
+
+// The smallest kept block that holds `count` values, filled; a new one when none does.
+std::vector<float> storage_for(std::size_t count, float fill) {
+  if (count >= smallest_kept && !storage_gone) {
+    auto& blocks = kept.blocks;
+    auto best = blocks.end();
+    for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+      if (it->capacity() >= count && (best == blocks.end() || it->capacity() < best->capacity())) {
+        best = it;
+      }
+    }
+    if (best != blocks.end()) {
+      std::vector<float> values = std::move(*best);
+      blocks.erase(best);
+      kept.values -= values.capacity();
+      values.assign(count, fill);
+      return values;
+    }
+  }
+  return std::vector<float>(count, fill);
+}
+
+}  // namespace
+
 Field::Field(std::size_t width, std::size_t height, float cell, float fill)
-    : values(width * height, fill), width(width), height(height), cell(cell), outside(fill) {}
+    : values(storage_for(width * height, fill)),
+      width(width),
+      height(height),
+      cell(cell),
+      outside(fill) {}
+
+Field& Field::operator=(Field&& other) noexcept {
+  if (this != &other) {
+    keep_storage(std::move(values));
+    values = std::move(other.values);
+    width = other.width;
+    height = other.height;
+    cell = other.cell;
+    outside = other.outside;
+  }
+  return *this;
+}
+
+Field::~Field() { keep_storage(std::move(values)); }
 
 Vector Field::gradient(Vector point) const {
   const float h = cell / 2.0f;

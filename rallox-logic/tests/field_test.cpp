@@ -33,6 +33,29 @@ TEST(Field, NewFieldIsFilledAndReadsFillOutside) {
   EXPECT_EQ(field.outside, 256.0f);
 }
 
+// Large fields take over the storage of dropped ones: a new field must still read as new.
+TEST(Field, NewLargeFieldAfterDroppedOnesIsFilled) {
+  struct Case {
+    std::size_t width;
+    std::size_t height;
+    float fill;
+  };
+  const Case cases[] = {{300, 300, 256.0f}, {301, 300, -3.0f}, {200, 150, 256.0f}, {300, 300, 7.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    {
+      Field dropped(310, 310, 16.0f, 256.0f);
+      std::fill(dropped.values.begin(), dropped.values.end(), -1.0f);
+      Field replaced(310, 310, 16.0f, 256.0f);
+      std::fill(replaced.values.begin(), replaced.values.end(), -2.0f);
+      replaced = Field(20, 20, 16.0f, 256.0f);
+    }
+    const Field field(c.width, c.height, 16.0f, c.fill);
+    EXPECT_EQ(field.values, std::vector<float>(c.width * c.height, c.fill));
+    EXPECT_EQ(field.outside, c.fill);
+  }
+}
+
 TEST(FieldSample, GridPointsAndBilinearValues) {
   const Field field = small_field();
   EXPECT_EQ(field.sample({0.0f, 0.0f}), 0.0f);

@@ -51,6 +51,12 @@ struct Field {
 
   Field() = default;
   Field(std::size_t width, std::size_t height, float cell, float fill);
+  Field(const Field&) = default;
+  Field(Field&&) noexcept = default;
+  Field& operator=(const Field&) = default;
+  Field& operator=(Field&& other) noexcept;
+  // A large field's storage is kept for the next field of its size: see field.cpp.
+  ~Field();
 
   // Merges a region into the field as a union. Only grid points inside `bounds` are visited, so
   // the bounds must hold every point where the region's distance is below `outside`.
