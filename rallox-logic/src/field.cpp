@@ -3,6 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rallox_logic {
 
 using planar2::Vector;
@@ -114,8 +118,16 @@ void Field::intersect(const Field& other, const std::array<std::size_t, 4>& rang
   const std::size_t count = values.size() < other.values.size() ? values.size() : other.values.size();
   const auto [c0, r0, c1, r1] = range;
   for (std::size_t r = r0; r <= r1; ++r) {
-    for (std::size_t c = c0; c <= c1; ++c) {
-      const std::size_t i = r * width + c;
+    std::size_t i = r * width + c0;
+    const std::size_t end = r * width + c1 + 1;
+#if defined(__SSE2__)
+    // max(other, value) is other > value ? other : value: the same choice as below, NaN included.
+    for (; i + 4 <= end && i + 4 <= count; i += 4) {
+      const __m128 value = _mm_loadu_ps(values.data() + i);
+      _mm_storeu_ps(values.data() + i, _mm_max_ps(_mm_loadu_ps(other.values.data() + i), value));
+    }
+#endif
+    for (; i < end; ++i) {
       if (i < count && values[i] < other.values[i]) {
         values[i] = other.values[i];
       }

@@ -1,6 +1,7 @@
 #include "rallox_logic/field.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -263,6 +264,42 @@ TEST(FieldIntersect, ElementwiseMaxOverCommonPrefix) {
   longer.values = {0.0f, -3.0f, 7.0f, 7.0f};
   shorter.intersect(longer);
   EXPECT_EQ(shorter.values, (std::vector<float>{0.0f, -1.0f}));
+}
+
+// Over a stamp range: the whole-field intersection inside the range, nothing outside it, four
+// values at a time where it can and one by one at the row ends and past the other's values.
+TEST(FieldIntersect, OverARangeOnly) {
+  struct Case {
+    std::array<std::size_t, 4> range;  // first column, first row, last column, last row
+    std::size_t other_values;
+  };
+  const Case cases[] = {{{0, 0, 12, 4}, 65}, {{1, 1, 10, 3}, 65}, {{3, 2, 3, 2}, 65},
+                        {{2, 0, 11, 4}, 50}, {{0, 4, 12, 4}, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.range[0] << " " << c.range[1] << " " << c.range[2]
+                                      << " " << c.range[3] << " of " << c.other_values);
+    Field field(13, 5, 16.0f, 256.0f);
+    Field other(13, 5, 16.0f, 256.0f);
+    other.values.resize(c.other_values);
+    for (std::size_t i = 0; i < field.values.size(); ++i) {
+      field.values[i] = static_cast<float>(i % 9) - 4.0f;
+    }
+    for (std::size_t i = 0; i < other.values.size(); ++i) {
+      other.values[i] = i % 11 == 0 ? nan : static_cast<float>(i % 7) - 3.0f;
+    }
+    Field expected = field;
+    expected.intersect(other);
+    const Field before = field;
+    field.intersect(other, c.range);
+    const auto [c0, r0, c1, r1] = c.range;
+    for (std::size_t r = 0; r < 5; ++r) {
+      for (std::size_t col = 0; col < 13; ++col) {
+        const std::size_t i = r * 13 + col;
+        const bool inside = r >= r0 && r <= r1 && col >= c0 && col <= c1;
+        EXPECT_EQ(field.values[i], inside ? expected.values[i] : before.values[i]) << col << ", " << r;
+      }
+    }
+  }
 }
 
 // A 2 x 2 grid of one 16 px cell at the origin, corners given clockwise from top-left.

@@ -93,6 +93,19 @@ struct Field {
   float value_at(std::size_t index) const {
     return index < values.size() ? values[index] : outside;
   }
+
+  // What `stamp` does at one grid point with the region's distance there: the stored value
+  // becomes the smaller of itself and the distance, a distance beyond `outside` (or NaN) counting
+  // as `outside`.
+  void lower(std::size_t index, float distance) {
+    // Written out instead of std::min: a NaN distance must count as `outside`.
+    if (!(distance < outside)) {
+      distance = outside;
+    }
+    if (index < values.size() && distance < values[index]) {
+      values[index] = distance;
+    }
+  }
 };
 
 // The index of the first value below zero in values[from, to), or `to` when there is none.
@@ -205,15 +218,7 @@ void Field::stamp(const Bounds& bounds, Distance&& distance) {
   for (std::size_t r = r0; r <= r1; ++r) {
     for (std::size_t c = c0; c <= c1; ++c) {
       const planar2::Vector point{static_cast<float>(c) * cell, static_cast<float>(r) * cell};
-      float d = distance(point);
-      // Written out instead of std::min: a NaN distance must count as `outside`.
-      if (!(d < outside)) {
-        d = outside;
-      }
-      const std::size_t index = r * width + c;
-      if (index < values.size() && d < values[index]) {
-        values[index] = d;
-      }
+      lower(r * width + c, distance(point));
     }
   }
 }
