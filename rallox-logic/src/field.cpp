@@ -71,6 +71,45 @@ std::vector<float> storage_for(std::size_t count, float fill) {
 
 }  // namespace
 
+void append_below_zero_runs(const float* values, std::size_t from, std::size_t to,
+                            std::vector<std::array<std::size_t, 2>>& runs) {
+  bool open = false;
+  std::size_t start = 0;
+  const auto take = [&](std::size_t i, bool below) {
+    if (below && !open) {
+      open = true;
+      start = i;
+    } else if (!below && open) {
+      open = false;
+      runs.push_back({start, i - 1});
+    }
+  };
+  std::size_t i = from;
+#if defined(__SSE2__)
+  // Fields are mostly far from zero either way: sixteen values at a time, one by one only where
+  // a block of sixteen changes sign.
+  const __m128 zero = _mm_setzero_ps();
+  for (; i + 16 <= to; i += 16) {
+    const int below = _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(values + i), zero)) |
+                      _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(values + i + 4), zero)) << 4 |
+                      _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(values + i + 8), zero)) << 8 |
+                      _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(values + i + 12), zero)) << 12;
+    if (below == (open ? 0xFFFF : 0)) {
+      continue;
+    }
+    for (int k = 0; k < 16; ++k) {
+      take(i + static_cast<std::size_t>(k), (below >> k & 1) != 0);
+    }
+  }
+#endif
+  for (; i < to; ++i) {
+    take(i, values[i] < 0.0f);
+  }
+  if (open) {
+    runs.push_back({start, to - 1});
+  }
+}
+
 Field::Field(std::size_t width, std::size_t height, float cell, float fill)
     : values(storage_for(width * height, fill)),
       width(width),

@@ -166,6 +166,41 @@ TEST(FieldScan, BelowZeroScansMatchAPlainWalk) {
   }
 }
 
+// Runs found sixteen values at a time must be the runs of a plain walk: runs that start, end or
+// fill a block of sixteen, runs at both ends, -0 and NaN, which are not below zero.
+TEST(FieldScan, BelowZeroRunsMatchAPlainWalk) {
+  const std::vector<std::array<std::size_t, 2>> patterns[] = {
+      {}, {{0, 0}}, {{0, 15}}, {{3, 40}}, {{15, 16}}, {{16, 31}}, {{5, 7}, {9, 9}, {30, 49}},
+      {{0, 49}}, {{47, 49}}, {{1, 14}, {17, 30}, {33, 46}},
+  };
+  for (const auto& pattern : patterns) {
+    for (const std::size_t from : {0u, 1u, 7u}) {
+      std::vector<float> values(50, 256.0f);
+      values[10] = -0.0f;
+      values[20] = nan;
+      for (const auto& [first, last] : pattern) {
+        for (std::size_t i = first; i <= last; ++i) {
+          values[i] = -3.0f;
+        }
+      }
+      std::vector<std::array<std::size_t, 2>> plain;
+      for (std::size_t i = from; i < values.size(); ++i) {
+        if (values[i] < 0.0f) {
+          if (plain.empty() || plain.back()[1] + 1 != i) {
+            plain.push_back({i, i});
+          } else {
+            plain.back()[1] = i;
+          }
+        }
+      }
+      std::vector<std::array<std::size_t, 2>> runs{{99, 99}};  // appended to
+      append_below_zero_runs(values.data(), from, values.size(), runs);
+      plain.insert(plain.begin(), {99, 99});
+      EXPECT_EQ(runs, plain) << pattern.size() << " runs from " << from;
+    }
+  }
+}
+
 TEST(FieldStamp, VisitsTheInclusiveFloorCeilBox) {
   Field field(6, 6, 16.0f, 256.0f);
   std::vector<Vector> visited;
