@@ -552,10 +552,11 @@ class RouteIndex {
     const float hi_x = point.x + reach;
     const float lo_y = point.y - reach;
     const float hi_y = point.y + reach;
-    candidates_.clear();
     if (hi_x < origin_.x || hi_y < origin_.y ||
         lo_x > origin_.x + static_cast<float>(columns_) * bucket_size ||
         lo_y > origin_.y + static_cast<float>(rows_) * bucket_size) {
+      candidates_.clear();
+      gathered_.reset();
       return true;
     }
     const auto [c0, c1] = bucket_range(lo_x, hi_x, origin_.x, columns_);
@@ -563,6 +564,13 @@ class RouteIndex {
     if ((c1 - c0 + 1) * (r1 - r0 + 1) > 64) {
       return false;  // a far point: the plain walk is as quick
     }
+    // Neighbouring points mostly ask the same buckets, whose segments are gathered already.
+    const std::array<std::size_t, 4> buckets{c0, c1, r0, r1};
+    if (gathered_ == buckets) {
+      return true;
+    }
+    gathered_ = buckets;
+    candidates_.clear();
     ++epoch_;
     if (epoch_ == 0) {
       std::fill(seen_.begin(), seen_.end(), 0);
@@ -593,6 +601,8 @@ class RouteIndex {
   std::vector<std::uint32_t> entries_;
   // Scratch of `gather`.
   mutable std::vector<std::uint32_t> candidates_;
+  // The buckets (columns and rows, first and last) that `candidates_` were gathered from.
+  mutable std::optional<std::array<std::size_t, 4>> gathered_;
   mutable std::vector<std::uint32_t> seen_;
   mutable std::uint32_t epoch_ = 0;
 };
