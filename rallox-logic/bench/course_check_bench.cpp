@@ -1,6 +1,9 @@
 // Checking a course in the editor: the editor screen builds the plan and runs the course rules on
 // every frame it draws, so `check` has to fit in a frame with room to spare.
 
+#include <cstddef>
+#include <vector>
+
 #include <benchmark/benchmark.h>
 
 #include "bench_plans.hpp"
@@ -19,6 +22,27 @@ CourseEditor forty_segments() { return bench::forty_segments(); }
 void BM_Check(benchmark::State& state, CourseEditor (*make)()) {
   const CourseEditor editor = make();
   for (auto _ : state) {
+    CourseStatus status = editor.check();
+    benchmark::DoNotOptimize(status);
+  }
+}
+
+// Larger than the processor's caches: writing it through leaves nothing of the last check there.
+void evict_caches() {
+  static std::vector<std::byte> sweep(std::size_t{256} << 20);
+  for (std::size_t i = 0; i < sweep.size(); i += 64) {
+    sweep[i] = static_cast<std::byte>(static_cast<std::size_t>(sweep[i]) + 1);
+  }
+  benchmark::ClobberMemory();
+}
+
+// The check after the editor has waited for a key: its data is no longer in the caches.
+void BM_CheckCold(benchmark::State& state, CourseEditor (*make)()) {
+  const CourseEditor editor = make();
+  for (auto _ : state) {
+    state.PauseTiming();
+    evict_caches();
+    state.ResumeTiming();
     CourseStatus status = editor.check();
     benchmark::DoNotOptimize(status);
   }
@@ -51,6 +75,7 @@ void BM_ReadAndWrite(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(BM_Check, starter, starter)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Check, forty_segments, forty_segments)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CheckCold, forty_segments, forty_segments)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Build, starter, starter)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Build, forty_segments, forty_segments)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Validate, starter, starter)->Unit(benchmark::kMillisecond);

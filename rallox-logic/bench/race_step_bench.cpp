@@ -1,6 +1,7 @@
-// Race steps per second: eight computer drivers with weapons and damage on a course, stepped
+// Race steps per second: one or eight computer drivers with weapons and damage on a course, stepped
 // with the game's step from the start signal; a race that ends is started again.
 
+#include <cstdint>
 #include <tuple>
 
 #include <benchmark/benchmark.h>
@@ -10,10 +11,10 @@
 namespace rallox_logic {
 namespace {
 
-RaceSetup eight_bots(TrackVariant variant) {
+RaceSetup bots(TrackVariant variant, std::int64_t count) {
   RaceSetup setup;
   setup.track = Track::generate(variant);
-  setup.bot_count = 8;
+  setup.bot_count = static_cast<std::size_t>(count);
   setup.weapons = true;
   setup.difficulty = 2;
   setup.damage_mode = damage_respawn;
@@ -22,7 +23,7 @@ RaceSetup eight_bots(TrackVariant variant) {
 }
 
 void BM_RaceStep(benchmark::State& bench) {
-  const RaceSetup setup = eight_bots(static_cast<TrackVariant>(bench.range(0)));
+  const RaceSetup setup = bots(static_cast<TrackVariant>(bench.range(0)), bench.range(1));
   auto [session, state] = RaceSession::create(setup);
   std::size_t events = 0;
   for (auto _ : bench) {
@@ -38,9 +39,11 @@ void BM_RaceStep(benchmark::State& bench) {
       static_cast<double>(events) / static_cast<double>(bench.iterations());
 }
 
-// Normal (a plain circuit) and Finale (the busiest course).
-BENCHMARK(BM_RaceStep)->Arg(static_cast<int>(TrackVariant::Normal))
-    ->Arg(static_cast<int>(TrackVariant::Finale));
+// Normal (a plain circuit) and Finale (the busiest course), one driver and eight.
+BENCHMARK(BM_RaceStep)
+    ->ArgNames({"course", "drivers"})
+    ->ArgsProduct({{static_cast<int>(TrackVariant::Normal), static_cast<int>(TrackVariant::Finale)},
+                   {1, 8}});
 
 }  // namespace
 }  // namespace rallox_logic

@@ -193,6 +193,10 @@ float finish_progress(const Track& track) {
 }
 
 float race_distance(const Track& track, const RacePlayer& player) {
+  return race_distance(track, player, finish_progress(track));
+}
+
+float race_distance(const Track& track, const RacePlayer& player, float line_progress) {
   const bool started = player.started || !is_circuit(track);
   const std::size_t len = track.centerline.size();
   if (len <= 1) {
@@ -201,7 +205,7 @@ float race_distance(const Track& track, const RacePlayer& player) {
   const float lap = static_cast<float>(len);
   const FinishLine& finish = track.finish_line;
   const Vector centre = (finish.a + finish.b) * 0.5f;
-  float into_lap = progress(track, player.car.position, 0) - finish_progress(track);
+  float into_lap = progress(track, player.car.position, 0) - line_progress;
   if (into_lap < 0.0f) {
     into_lap += lap;
   }

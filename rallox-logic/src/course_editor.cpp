@@ -206,7 +206,7 @@ std::int32_t CourseEditor::turning_left_to_close() const {
 }
 
 CourseStatus CourseEditor::check() const {
-  auto track = plan.build();
+  auto track = plan.build(TrackDetail::Checked);
   if (!track) {
     return rules::BuildFailed{std::move(track.error())};
   }

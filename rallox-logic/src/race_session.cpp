@@ -126,8 +126,9 @@ std::vector<std::size_t> standings(const RaceState& state) {
     return order;
   }
   std::vector<float> distance(players.size());
+  const float line = finish_progress(state.track);
   for (std::size_t i = 0; i < players.size(); ++i) {
-    distance[i] = race_distance(state.track, players[i]);
+    distance[i] = race_distance(state.track, players[i], line);
   }
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     const RacePlayer& pa = players[a];
@@ -180,6 +181,7 @@ std::pair<RaceSession, RaceState> RaceSession::create(const RaceSetup& setup) {
   state.derby = setup.derby;
   state.damage_mode = setup.damage_mode;
 
+  session.line_progress_ = finish_progress(state.track);
   session.tick_limit = setup.tick_limit;
   session.humans = human_count;
   session.countdown = setup.countdown;
@@ -237,7 +239,7 @@ std::vector<RaceEvent> RaceSession::tick_race(RaceState& state, float dt) {
     float best = std::numeric_limits<float>::lowest();
     const std::size_t human_end = humans < players.size() ? humans : players.size();
     for (std::size_t i = 0; i < human_end; ++i) {
-      const float d = race_distance(state.track, players[i]);
+      const float d = race_distance(state.track, players[i], line_progress_);
       if (d > best) {
         best = d;
       }
@@ -247,7 +249,8 @@ std::vector<RaceEvent> RaceSession::tick_race(RaceState& state, float dt) {
         continue;
       }
       RacePlayer& driven = players[driver.player];
-      const float band = rubber_band_factor(race_distance(state.track, driven), best);
+      const float band =
+          rubber_band_factor(race_distance(state.track, driven, line_progress_), best);
       driver.drive(driven, state.track, band, dt);
     }
   }

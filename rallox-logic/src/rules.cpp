@@ -1,10 +1,14 @@
 #include "rallox_logic/rules.hpp"
 
+#include "ground_lookup.hpp"
+#include "obstacle_grid.hpp"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include <basis/float_text.hpp>
 #include <basis/saturate.hpp>
@@ -63,6 +67,10 @@ std::string fixed(float value, int decimals) { return fmt::format("{:.{}f}", val
 
 // d mod total, into 0 ... total.
 float wrap(float d, float total) {
+  // fmod gives d itself there, exactly; the library call is only needed beyond.
+  if (d >= 0.0f && d < total) {
+    return d;
+  }
   float w = std::fmod(d, total);
   if (w < 0.0f) {
     w += total;
@@ -70,304 +78,318 @@ float wrap(float d, float total) {
   return w;
 }
 
-// `Track::ground_at` for many points of one track. A bilinear sample is negative only when one of
-// the four grid points around it is, so for each cell of the road's grid it notes which surfaces
-// have a negative grid point at a corner and samples only those; the rest read as they would,
-// not below zero. Surfaces on another grid, or negative off their grid, are always sampled.
-class GroundLookup {
- public:
-  explicit GroundLookup(const Track& track) : track_(track) {
-    const Field& road = track.road;
-    const bool usable_grid = road.width >= 2 && road.height >= 2 && road.cell > 0.0f;
-    if (usable_grid) {
-      cells_.assign((road.width - 1) * (road.height - 1), 0);
-    }
-    for (std::size_t i = 0; i < track.surfaces.size(); ++i) {
-      const Field& field = track.surfaces[i].second;
-      const bool same_grid = usable_grid && field.width == road.width &&
-                             field.height == road.height && field.cell == road.cell &&
-                             !(field.outside < 0.0f);
-      if (i >= 32 || !same_grid) {
-        if (i < 32) {
-          always_ |= 1u << i;
-        } else {
-          sample_the_rest_ = true;
-        }
-        continue;
-      }
-      const std::uint32_t bit = 1u << i;
-      const std::size_t columns = road.width - 1;
-      const std::size_t count = std::min(field.values.size(), field.width * field.height);
-      for (std::size_t index = first_below_zero(field.values.data(), 0, count); index < count;
-           index = first_below_zero(field.values.data(), index + 1, count)) {
-        const std::size_t c = index % field.width;
-        const std::size_t r = index / field.width;
-        for (std::size_t cr = r == 0 ? 0 : r - 1; cr <= std::min(r, road.height - 2); ++cr) {
-          for (std::size_t cc = c == 0 ? 0 : c - 1; cc <= std::min(c, columns - 1); ++cc) {
-            cells_[cr * columns + cc] |= bit;
-          }
-        }
-      }
+// How far an obstacle's body reaches from the middle of its axis.
+float reach_of(const Obstacle& o) { return planar2::length(o.b - o.a) * 0.5f + o.radius; }
+
+// Whether an obstacle's body may come within 7 px of the stretch from `from` to `to`: its reach
+// from the middle of its axis, with a pixel to spare, decides. A NaN anywhere counts as near.
+bool may_come_near(const Obstacle& o, Vector from, Vector to) {
+  const Vector centre = (o.a + o.b) * 0.5f;
+  return !(point_to_segment_distance(centre, from, to) - reach_of(o) >= keep_off + 1.0f);
+}
+
+// Every obstacle of a track, for the single lanes that `widest_lane` measures.
+struct EveryObstacle {
+  const Track& track;
+  void operator()(Vector, Vector, std::vector<std::uint32_t>& near) const {
+    near.clear();
+    for (std::uint32_t i = 0; i < track.obstacles.size(); ++i) {
+      near.push_back(i);
     }
   }
+};
 
-  GroundType operator()(Vector point) const {
-    const Field& road = track_.road;
-    if (!(road.sample(point) < 0.0f)) {
-      return GroundType::OffRoad;
-    }
-    // The cell that `Field::sample` reads; off the grid every surface is asked.
-    std::uint32_t candidates = ~0u;
-    if (!cells_.empty()) {
-      const float u = point.x / road.cell;
-      const float v = point.y / road.cell;
-      if (u >= 0.0f && v >= 0.0f && u < static_cast<float>(road.width) - 1.0f &&
-          v < static_cast<float>(road.height) - 1.0f) {
-        const auto c = basis::saturating_cast<std::size_t>(u);
-        const auto r = basis::saturating_cast<std::size_t>(v);
-        const std::size_t index = r * (road.width - 1) + c;
-        candidates = (index < cells_.size() ? cells_[index] : ~0u) | always_;
+// The obstacles filed near a stretch, for the many lanes that the rules measure along a route.
+struct FiledObstacles {
+  const ObstacleGrid& grid;
+  void operator()(Vector from, Vector to, std::vector<std::uint32_t>& near) const {
+    grid.gather(from, to, near);
+  }
+};
+
+// Files every obstacle where `may_come_near` can hold for it.
+ObstacleGrid lane_obstacles(const Track& track) {
+  return ObstacleGrid(track.obstacles, [](const Obstacle& o) -> std::optional<float> {
+    return planar2::length(o.b - o.a) * 0.5f + o.radius + keep_off + 1.0f;
+  });
+}
+
+// Lanes across the road as `widest_lane` measures them, with the ground from `ground_at` and the
+// obstacles from `candidates`, which names at least every obstacle that `may_come_near` a
+// stretch. Keeps its lists from lane to lane.
+//
+// The rules only ask whether a lane is narrower than 10 px, and how narrow. A lane is at least
+// 10 px wide as soon as six samples in a row are free, and that can often be shown from the road
+// next to the point alone: a sample whose on-road neighbours reach 7 px beyond it on both sides
+// keeps 7 px from the edges wherever the walk across the road would end, and whether it is free
+// depends on nothing further out. So the walk goes out a few samples each way and looks for six
+// free ones; only when it finds none does it go further, up to the full walk across the road.
+template<class GroundAt, class Candidates>
+class LaneProbe {
+ public:
+  LaneProbe(const Track& track, const GroundAt& ground_at, const Candidates& candidates)
+      : track_(track), ground_at_(ground_at), candidates_(candidates) {}
+
+  // The width of the widest free stretch, as `widest_lane` gives it.
+  float width(Vector point, Vector across) {
+    start(point, across);
+    walk(lane_samples);
+    return widest();
+  }
+
+  // The width of the lane when it is narrower than 10 px; nothing when it is 10 px or wider.
+  std::optional<float> narrower_than_passable(Vector point, Vector across) {
+    start(point, across);
+    for (const int reach : {7, 24, 64, lane_samples}) {
+      walk(reach);
+      const float widest_so_far = widest();
+      if (widest_so_far >= narrowest_passable) {
+        return std::nullopt;
+      }
+      if (ended_against_ && ended_along_) {
+        return widest_so_far;
       }
     }
-    const auto& surfaces = track_.surfaces;
-    const std::size_t masked = std::min<std::size_t>(surfaces.size(), 32);
-    for (std::size_t i = 0; i < masked; ++i) {
-      if ((candidates >> i & 1u) != 0 && surfaces[i].second.sample(point) < 0.0f) {
-        return surfaces[i].first;
-      }
-    }
-    if (sample_the_rest_) {
-      for (std::size_t i = masked; i < surfaces.size(); ++i) {
-        if (surfaces[i].second.sample(point) < 0.0f) {
-          return surfaces[i].first;
-        }
-      }
-    }
-    return GroundType::Road;
+    return widest();
   }
 
  private:
-  const Track& track_;
-  std::vector<std::uint32_t> cells_;
-  std::uint32_t always_ = 0;
-  bool sample_the_rest_ = false;
-};
-
-// `widest_lane` with the ground lookup as a parameter, so that the rules can use a faster one.
-template<class GroundAt>
-float lane_width(const Track& track, GroundAt&& ground_at, Vector point, Vector across) {
   struct Sample {
     float offset;
     GroundType ground;
   };
-  std::vector<Sample> samples;
-  // Against `across` first, then turned round so that the offsets ascend.
-  for (int k = 1;; ++k) {
-    const float offset = -lane_step * static_cast<float>(k);
+
+  // Samples k = -1, -2, ... against `across` and k = 0, 1, ... along it, each side until a sample
+  // is off the road or the offset reaches 512 px.
+  static constexpr int lane_samples = 256;
+
+  void start(Vector point, Vector across) {
+    point_ = point;
+    across_ = across;
+    against_.clear();
+    along_.clear();
+    ended_against_ = false;
+    ended_along_ = false;
+  }
+
+  // Extends each side to `reach` samples unless it has ended.
+  void walk(int reach) {
+    for (int k = static_cast<int>(against_.size()) + 1; !ended_against_ && k <= reach; ++k) {
+      ended_against_ = !take(-lane_step * static_cast<float>(k), against_);
+    }
+    for (int k = static_cast<int>(along_.size()); !ended_along_ && k < reach; ++k) {
+      ended_along_ = !take(lane_step * static_cast<float>(k), along_);
+    }
+  }
+
+  // Samples the offset onto `side`; false when the side ends there.
+  bool take(float offset, std::vector<Sample>& side) {
     if (!(magnitude(offset) < lane_reach)) {
-      break;
-    }
-    const GroundType ground = ground_at(point + across * offset);
-    if (ground == GroundType::OffRoad) {
-      break;
-    }
-    samples.push_back({offset, ground});
-  }
-  std::reverse(samples.begin(), samples.end());
-  for (int k = 0;; ++k) {
-    const float offset = lane_step * static_cast<float>(k);
-    if (!(offset < lane_reach)) {
-      break;
-    }
-    const GroundType ground = ground_at(point + across * offset);
-    if (ground == GroundType::OffRoad) {
-      break;
-    }
-    samples.push_back({offset, ground});
-  }
-  if (samples.empty()) {
-    return 0.0f;
-  }
-  const float first = samples.front().offset;
-  const float last = samples.back().offset;
-
-  // Only obstacles that come near the sampled stretch can take a sample's clearance below 7; the
-  // extra pixel of margin covers rounding in the bound.
-  const Vector from = point + across * first;
-  const Vector to = point + across * last;
-  std::vector<const Obstacle*> near;
-  for (const Obstacle& o : track.obstacles) {
-    const Vector centre = (o.a + o.b) * 0.5f;
-    const float reach = planar2::length(o.b - o.a) * 0.5f + o.radius;
-    if (!(point_to_segment_distance(centre, from, to) - reach >= keep_off + 1.0f)) {
-      near.push_back(&o);
-    }
-  }
-
-  // The samples lie 2 px apart, so the hazards within 7 px of a sample are at most 3 places away.
-  const std::size_t count = samples.size();
-  const auto is_free = [&](std::size_t j) {
-    const float f = samples[j].offset;
-    if (!(f - first >= keep_off) || !(last - f >= keep_off)) {
       return false;
     }
-    const std::size_t lo = j >= 3 ? j - 3 : 0;
-    const std::size_t hi = std::min(j + 3, count - 1);
-    for (std::size_t h = lo; h <= hi; ++h) {
-      if (is_hazard(samples[h].ground) && magnitude(samples[h].offset - f) < keep_off) {
-        return false;
-      }
+    const GroundType ground = ground_at_(point_ + across_ * offset);
+    if (ground == GroundType::OffRoad) {
+      return false;
     }
-    const Vector p = point + across * f;
-    for (const Obstacle* o : near) {
-      if (!(o->surface_distance(p) >= keep_off)) {
-        return false;
-      }
-    }
+    side.push_back({offset, ground});
     return true;
-  };
-
-  float widest = 0.0f;
-  bool in_run = false;
-  float run_start = 0.0f;
-  for (std::size_t j = 0; j < count; ++j) {
-    if (!is_free(j)) {
-      in_run = false;
-      continue;
-    }
-    if (!in_run) {
-      in_run = true;
-      run_start = samples[j].offset;
-    }
-    const float width = samples[j].offset - run_start;
-    if (width > widest) {
-      widest = width;
-    }
   }
-  return widest;
-}
 
-// Whether the lane through `point` is at least 10 px wide, found from the road next to the point
-// alone: when the samples from -12 to +14 are all on the road, none from -10 to +12 is lava or mud
-// and the samples from -4 to +6 keep 7 px from every obstacle, those six samples are free and make
-// a run of 10. Rules that only ask whether a lane is narrower than 10 skip the full walk across
-// the road this way on every ordinary stretch. False means only that the full walk is needed.
-template<class GroundAt>
-bool clearly_passable(const Track& track, GroundAt&& ground_at, Vector point, Vector across) {
-  for (int k = -6; k <= 7; ++k) {
-    const float offset = lane_step * static_cast<float>(k);
-    const GroundType ground = ground_at(point + across * offset);
-    if (ground == GroundType::OffRoad || (is_hazard(ground) && k >= -5 && k <= 6)) {
-      return false;
+  // The widest run of free samples among those walked so far. Once both sides have ended it is
+  // the lane's width; before that every sample counted free is free in the full walk too, whose
+  // outermost samples lie at least as far out.
+  float widest() {
+    auto& samples = samples_;
+    samples.assign(against_.rbegin(), against_.rend());
+    samples.insert(samples.end(), along_.begin(), along_.end());
+    if (samples.empty()) {
+      return 0.0f;
     }
-  }
-  const Vector from = point + across * (-2.0f * lane_step);
-  const Vector to = point + across * (3.0f * lane_step);
-  for (const Obstacle& o : track.obstacles) {
-    const Vector centre = (o.a + o.b) * 0.5f;
-    const float reach = planar2::length(o.b - o.a) * 0.5f + o.radius;
-    if (point_to_segment_distance(centre, from, to) - reach >= keep_off + 1.0f) {
-      continue;
-    }
-    for (int k = -2; k <= 3; ++k) {
-      if (!(o.surface_distance(point + across * (lane_step * static_cast<float>(k))) >= keep_off)) {
+    const float first = samples.front().offset;
+    const float last = samples.back().offset;
+
+    // Only obstacles that come near the sampled stretch can take a sample's clearance below 7.
+    find_near(point_ + across_ * first, point_ + across_ * last);
+
+    // The samples lie 2 px apart, so the hazards within 7 px of a sample are at most 3 places
+    // away, and all of them have been walked for a sample 7 px inside the outermost ones.
+    const std::size_t count = samples.size();
+    const auto is_free = [&](std::size_t j) {
+      const float f = samples[j].offset;
+      if (!(f - first >= keep_off) || !(last - f >= keep_off)) {
         return false;
+      }
+      const std::size_t lo = j >= 3 ? j - 3 : 0;
+      const std::size_t hi = std::min(j + 3, count - 1);
+      for (std::size_t h = lo; h <= hi; ++h) {
+        if (is_hazard(samples[h].ground) && magnitude(samples[h].offset - f) < keep_off) {
+          return false;
+        }
+      }
+      const Vector p = point_ + across_ * f;
+      for (const Obstacle* o : near_) {
+        if (!(o->surface_distance(p) >= keep_off)) {
+          return false;
+        }
+      }
+      return true;
+    };
+
+    float widest = 0.0f;
+    bool in_run = false;
+    float run_start = 0.0f;
+    for (std::size_t j = 0; j < count; ++j) {
+      if (!is_free(j)) {
+        in_run = false;
+        continue;
+      }
+      if (!in_run) {
+        in_run = true;
+        run_start = samples[j].offset;
+      }
+      const float width = samples[j].offset - run_start;
+      if (width > widest) {
+        widest = width;
+      }
+    }
+    return widest;
+  }
+
+  // The obstacles that `may_come_near` the stretch, into `near_`.
+  void find_near(Vector from, Vector to) {
+    candidates_(from, to, indices_);
+    near_.clear();
+    for (const std::uint32_t i : indices_) {
+      const Obstacle& o = track_.obstacles[i];
+      if (may_come_near(o, from, to)) {
+        near_.push_back(&o);
       }
     }
   }
-  return true;
-}
 
-// The rules' cell grid: 8 px cells over the playing area, row by row.
+  const Track& track_;
+  const GroundAt& ground_at_;
+  const Candidates& candidates_;
+  Vector point_;
+  Vector across_;
+  std::vector<Sample> against_;
+  std::vector<Sample> along_;
+  bool ended_against_ = false;
+  bool ended_along_ = false;
+  std::vector<Sample> samples_;
+  std::vector<std::uint32_t> indices_;
+  std::vector<const Obstacle*> near_;
+};
+
+// One ground along a row of the rules' cell grid: cells `first` to `last`.
+struct CellRun {
+  std::size_t row;
+  std::size_t first;
+  std::size_t last;
+  GroundType ground;
+};
+
+// The rules' cell grid: 8 px cells over the playing area, row by row, and the cells whose centre
+// lies on one of the grounds asked for, as runs of one ground in scan order (row by row, left to
+// right).
 struct CellGrid {
   std::size_t columns = 0;
   std::size_t rows = 0;
-  // The ground of each cell centre, kept only where it is one of the grounds asked for, else
-  // `OffRoad`.
-  std::vector<GroundType> ground;
-  // The indices of the cells that hold a ground, in scan order (row by row, left to right).
-  std::vector<std::size_t> held;
+  std::vector<CellRun> runs;
 
   Vector centre(std::size_t column, std::size_t row) const {
     return {(static_cast<float>(column) + 0.5f) * grid_cell,
             (static_cast<float>(row) + 0.5f) * grid_cell};
   }
-};
 
-// Marks the cells whose centre can sample below zero in `field`: a bilinear sample is negative
-// only when one of its four grid points is, so only cells near a negative grid point qualify.
-void mark_cells_near_negative_points(const Field& field, const CellGrid& grid,
-                                     std::vector<std::uint8_t>& marked) {
-  if (!(field.outside >= 0.0f) || !(field.cell > 0.0f) || !std::isfinite(field.cell)) {
-    // A negative outside value reaches every cell (a NaN one none, but marking costs nothing).
-    std::fill(marked.begin(), marked.end(), std::uint8_t{1});
-    return;
-  }
-  const float scale = field.cell / grid_cell;
-  const auto last_column = static_cast<std::ptrdiff_t>(grid.columns) - 1;
-  const auto last_row = static_cast<std::ptrdiff_t>(grid.rows) - 1;
-  // Grid point i is used by samples with x in [(i - 1) * cell, (i + 1) * cell); cell c has its
-  // centre at (c + 0.5) * 8. One cell of margin on each side absorbs rounding.
-  const auto cell_range = [scale](std::size_t i, std::ptrdiff_t last) {
-    const float index = static_cast<float>(i);
-    const auto lo = basis::saturating_cast<std::ptrdiff_t>(std::floor((index - 1.0f) * scale - 0.5f)) - 1;
-    const auto hi = basis::saturating_cast<std::ptrdiff_t>(std::ceil((index + 1.0f) * scale - 0.5f)) + 1;
-    return std::pair{std::max<std::ptrdiff_t>(lo, 0), std::min(hi, last)};
-  };
-  const std::size_t count = std::min(field.values.size(), field.width * field.height);
-  for (std::size_t index = first_below_zero(field.values.data(), 0, count); index < count;
-       index = first_below_zero(field.values.data(), index + 1, count)) {
-    const auto [c0, c1] = cell_range(index % field.width, last_column);
-    const auto [r0, r1] = cell_range(index / field.width, last_row);
-    for (std::ptrdiff_t r = r0; r <= r1; ++r) {
-      for (std::ptrdiff_t c = c0; c <= c1; ++c) {
-        marked[static_cast<std::size_t>(r) * grid.columns + static_cast<std::size_t>(c)] = 1;
-      }
+  void add(std::size_t column, std::size_t row, GroundType ground) {
+    if (!runs.empty() && runs.back().row == row && runs.back().last + 1 == column &&
+        runs.back().ground == ground) {
+      runs.back().last = column;
+    } else {
+      runs.push_back({row, column, column, ground});
     }
   }
+};
+
+// The columns of the cell grid whose centres can lie in cells `first` to `last` of the road's
+// grid, with a column to spare on each side against rounding.
+std::pair<std::size_t, std::size_t> grid_columns_over(std::size_t first, std::size_t last, float cell,
+                                                      std::size_t columns) {
+  const float scale = cell / grid_cell;
+  const auto lo = basis::saturating_cast<std::size_t>(std::floor(static_cast<float>(first) * scale - 0.5f));
+  const auto hi = basis::saturating_cast<std::size_t>(std::ceil(static_cast<float>(last + 1) * scale - 0.5f));
+  return {lo == 0 ? 0 : lo - 1, std::min(hi + 1, columns - 1)};
 }
 
-// The grid with the ground of every cell whose centre lies on one of `wanted`. Only cells near the
-// wanted surfaces are sampled; the others cannot be on them.
+// The grid with the cells whose centre lies on one of `wanted`. Only the cells within the runs of
+// the wanted surfaces (where they have a negative grid point) are asked; no other can be on them.
 CellGrid classify_cells(const Track& track, const GroundLookup& ground_at,
                         std::initializer_list<GroundType> wanted) {
   CellGrid grid;
   grid.columns = 4 * track.width_tiles;
   grid.rows = 4 * track.height_tiles;
-  grid.ground.assign(grid.columns * grid.rows, GroundType::OffRoad);
-  if (grid.ground.empty()) {
+  if (grid.columns == 0 || grid.rows == 0) {
     return grid;
   }
   const auto is_wanted = [&wanted](GroundType g) {
     return std::find(wanted.begin(), wanted.end(), g) != wanted.end();
   };
-  std::vector<std::uint8_t> marked(grid.ground.size(), 0);
-  bool any = false;
-  for (const auto& [ground, field] : track.surfaces) {
-    if (is_wanted(ground)) {
-      mark_cells_near_negative_points(field, grid, marked);
-      any = true;
-    }
-  }
-  if (!any) {
-    return grid;
-  }
-  for (std::size_t row = 0; row < grid.rows; ++row) {
-    const std::uint8_t* marks = marked.data() + row * grid.columns;
-    if (std::find(marks, marks + grid.columns, std::uint8_t{1}) == marks + grid.columns) {
+  std::uint32_t wanted_surfaces = 0;
+  bool ask_every_cell = false;
+  for (std::size_t i = 0; i < track.surfaces.size(); ++i) {
+    if (!is_wanted(track.surfaces[i].first)) {
       continue;
     }
-    for (std::size_t column = 0; column < grid.columns; ++column) {
-      const std::size_t index = row * grid.columns + column;
-      if (marked[index] == 0) {
-        continue;
+    if (i < 32 && (ground_at.noted() >> i & 1u) != 0) {
+      wanted_surfaces |= 1u << i;
+    } else {
+      ask_every_cell = true;  // a surface without runs
+    }
+  }
+  const Field& road = track.road;
+  if (ask_every_cell || road.outside < 0.0f) {
+    for (std::size_t row = 0; row < grid.rows; ++row) {
+      for (std::size_t column = 0; column < grid.columns; ++column) {
+        const GroundType ground = ground_at(grid.centre(column, row));
+        if (is_wanted(ground)) {
+          grid.add(column, row, ground);
+        }
       }
-      const GroundType ground = ground_at(grid.centre(column, row));
-      if (!is_wanted(ground)) {
-        continue;
+    }
+    return grid;
+  }
+  if (wanted_surfaces == 0) {
+    return grid;
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  for (std::size_t row = 0; row < grid.rows; ++row) {
+    // Every centre of a row of the cell grid lies in one row of the road's cells, or off its grid
+    // and off the road.
+    const auto location = road.locate(grid.centre(0, row));
+    const auto last_location = road.locate(grid.centre(grid.columns - 1, row));
+    if (!location && !last_location) {
+      continue;
+    }
+    const std::size_t road_row = location ? location->row : last_location->row;
+    spans.clear();
+    for (const GroundLookup::Run& run : ground_at.runs(road_row)) {
+      if ((run.surfaces & wanted_surfaces) != 0) {
+        const auto span = grid_columns_over(run.first, run.last, road.cell, grid.columns);
+        if (!spans.empty() && span.first <= spans.back().second + 1) {
+          spans.back().second = std::max(spans.back().second, span.second);
+        } else {
+          spans.push_back(span);
+        }
       }
-      grid.ground[index] = ground;
-      grid.held.push_back(index);
+    }
+    for (const auto& [first, last] : spans) {
+      for (std::size_t column = first; column <= last; ++column) {
+        const GroundType ground = ground_at(grid.centre(column, row));
+        if (is_wanted(ground)) {
+          grid.add(column, row, ground);
+        }
+      }
     }
   }
   return grid;
@@ -396,8 +418,8 @@ Foot project(const Centerline& line, std::size_t i, Vector point) {
 // gives a bound, and segments whose bounding box lies beyond it cannot be the nearest, so they are
 // not projected. The bound has half a pixel to spare against rounding; the answer is the same.
 // The boxes are filed in a coarse grid of buckets, so that a query looks only at the segments
-// filed near the point; those it still tests and projects in segment order, as a walk over all
-// segments would.
+// filed near the point; those it tests and projects, keeping the lower segment on a tie as a
+// walk over all segments in order would.
 class RouteIndex {
  public:
   explicit RouteIndex(const Centerline& line) : line_(line) {
@@ -428,7 +450,8 @@ class RouteIndex {
         return;
       }
       const Foot foot = project(line_, i, point);
-      if (foot.distance < best) {
+      // The lower segment on a tie, as a walk in segment order would keep it.
+      if (foot.distance < best || (foot.distance == best && i < best_segment)) {
         best = foot.distance;
         best_segment = i;
         best_t = foot.t;
@@ -516,8 +539,8 @@ class RouteIndex {
     return {std::min(first, count - 1), std::min(last, count - 1)};
   }
 
-  // The segments filed in the buckets around `point` that a box within `bound` could be in, in
-  // ascending order; false when the grid cannot answer and every segment has to be looked at.
+  // The segments filed in the buckets around `point` that a box within `bound` could be in, each
+  // once; false when the grid cannot answer and every segment has to be looked at.
   bool gather(Vector point, float bound) const {
     if (columns_ == 0 || !std::isfinite(bound) || !std::isfinite(point.x) ||
         !std::isfinite(point.y)) {
@@ -529,10 +552,11 @@ class RouteIndex {
     const float hi_x = point.x + reach;
     const float lo_y = point.y - reach;
     const float hi_y = point.y + reach;
-    candidates_.clear();
     if (hi_x < origin_.x || hi_y < origin_.y ||
         lo_x > origin_.x + static_cast<float>(columns_) * bucket_size ||
         lo_y > origin_.y + static_cast<float>(rows_) * bucket_size) {
+      candidates_.clear();
+      gathered_.reset();
       return true;
     }
     const auto [c0, c1] = bucket_range(lo_x, hi_x, origin_.x, columns_);
@@ -540,6 +564,13 @@ class RouteIndex {
     if ((c1 - c0 + 1) * (r1 - r0 + 1) > 64) {
       return false;  // a far point: the plain walk is as quick
     }
+    // Neighbouring points mostly ask the same buckets, whose segments are gathered already.
+    const std::array<std::size_t, 4> buckets{c0, c1, r0, r1};
+    if (gathered_ == buckets) {
+      return true;
+    }
+    gathered_ = buckets;
+    candidates_.clear();
     ++epoch_;
     if (epoch_ == 0) {
       std::fill(seen_.begin(), seen_.end(), 0);
@@ -557,7 +588,6 @@ class RouteIndex {
         }
       }
     }
-    std::sort(candidates_.begin(), candidates_.end());
     return true;
   }
 
@@ -571,6 +601,8 @@ class RouteIndex {
   std::vector<std::uint32_t> entries_;
   // Scratch of `gather`.
   mutable std::vector<std::uint32_t> candidates_;
+  // The buckets (columns and rows, first and last) that `candidates_` were gathered from.
+  mutable std::optional<std::array<std::size_t, 4>> gathered_;
   mutable std::vector<std::uint32_t> seen_;
   mutable std::uint32_t epoch_ = 0;
 };
@@ -632,24 +664,32 @@ void check_speed_floors(const Centerline& line, const CellGrid& grid, std::vecto
   std::optional<std::pair<Vector, float>> worst;
   const RouteIndex route(line);
   std::size_t nearest = 0;
-  for (const std::size_t index : grid.held) {
-    if (grid.ground[index] != GroundType::SpeedFloor) {
+  // Neighbouring cells mostly see the same two segments: their bend is worked out once.
+  std::optional<std::array<std::size_t, 2>> bent;
+  float bend = 0.0f;
+  for (const CellRun& run : grid.runs) {
+    if (run.ground != GroundType::SpeedFloor) {
       continue;
     }
-    const Vector centre = grid.centre(index % grid.columns, index / grid.columns);
-    const float u = route.position(centre, nearest);
-    float before = u - bend_reach;
-    float after = u + bend_reach;
-    if (line.closed) {
-      before = wrap(before, total);
-      after = wrap(after, total);
-    } else if (!(before >= 0.0f && before <= total && after >= 0.0f && after <= total)) {
-      continue;
-    }
-    const float bend = magnitude(turn_degrees(line.direction(line.segment_at(before)),
-                                              line.direction(line.segment_at(after))));
-    if (bend > 1.0f && (!worst || bend > worst->second)) {
-      worst = {centre, bend};
+    for (std::size_t column = run.first; column <= run.last; ++column) {
+      const Vector centre = grid.centre(column, run.row);
+      const float u = route.position(centre, nearest);
+      float before = u - bend_reach;
+      float after = u + bend_reach;
+      if (line.closed) {
+        before = wrap(before, total);
+        after = wrap(after, total);
+      } else if (!(before >= 0.0f && before <= total && after >= 0.0f && after <= total)) {
+        continue;
+      }
+      const std::array<std::size_t, 2> segments{line.segment_at(before), line.segment_at(after)};
+      if (bent != segments) {
+        bent = segments;
+        bend = magnitude(turn_degrees(line.direction(segments[0]), line.direction(segments[1])));
+      }
+      if (bend > 1.0f && (!worst || bend > worst->second)) {
+        worst = {centre, bend};
+      }
     }
   }
   if (worst) {
@@ -659,49 +699,82 @@ void check_speed_floors(const Centerline& line, const CellGrid& grid, std::vecto
   }
 }
 
+// The regions of one hazard ground, found from the runs of the cell grid: runs in neighbouring
+// rows that overlap and hold the same ground join, and a region is reported where its first cell
+// in scan order lies, in the order of those cells: the order in which a fill started from each
+// unvisited cell, row by row, would find them.
 void check_hazard_regions(const CellGrid& grid, std::vector<Violation>& out) {
-  std::vector<std::uint8_t> visited(grid.ground.size(), 0);
+  std::vector<std::size_t> hazards;
+  for (std::size_t k = 0; k < grid.runs.size(); ++k) {
+    if (is_hazard(grid.runs[k].ground)) {
+      hazards.push_back(k);
+    }
+  }
+  // Each region's root is its first run: the union keeps the lower root.
+  std::vector<std::size_t> root(hazards.size());
+  for (std::size_t k = 0; k < root.size(); ++k) {
+    root[k] = k;
+  }
+  const auto find = [&root](std::size_t k) {
+    while (root[k] != k) {
+      root[k] = root[root[k]];
+      k = root[k];
+    }
+    return k;
+  };
+  const auto join = [&](std::size_t a, std::size_t b) {
+    a = find(a);
+    b = find(b);
+    if (a != b) {
+      root[std::max(a, b)] = std::min(a, b);
+    }
+  };
+  // Runs of the row above [above, row_start) and of this row [row_start, k).
+  std::size_t above = 0;
+  std::size_t row_start = 0;
+  for (std::size_t k = 0; k < hazards.size();) {
+    const std::size_t row = grid.runs[hazards[k]].row;
+    std::size_t row_end = k;
+    while (row_end < hazards.size() && grid.runs[hazards[row_end]].row == row) {
+      ++row_end;
+    }
+    const bool touches = row_start < k && grid.runs[hazards[row_start]].row + 1 == row;
+    if (touches) {
+      above = row_start;
+      std::size_t i = above;
+      std::size_t j = k;
+      while (i < k && j < row_end) {
+        const CellRun& up = grid.runs[hazards[i]];
+        const CellRun& down = grid.runs[hazards[j]];
+        if (up.first <= down.last && down.first <= up.last && up.ground == down.ground) {
+          join(i, j);
+        }
+        if (up.last < down.last) {
+          ++i;
+        } else {
+          ++j;
+        }
+      }
+    }
+    row_start = k;
+    k = row_end;
+  }
+  std::vector<std::size_t> cells(hazards.size(), 0);
+  for (std::size_t k = 0; k < hazards.size(); ++k) {
+    const CellRun& run = grid.runs[hazards[k]];
+    cells[find(k)] += run.last - run.first + 1;
+  }
+
   std::size_t specks = 0;
   Vector first_speck;
-  std::deque<std::size_t> queue;
-  for (const std::size_t start : grid.held) {
-    const std::size_t start_column = start % grid.columns;
-    const std::size_t start_row = start / grid.columns;
-    const GroundType ground = grid.ground[start];
-    if (!is_hazard(ground) || visited[start] != 0) {
+  for (std::size_t k = 0; k < hazards.size(); ++k) {
+    if (find(k) != k) {
       continue;
     }
-    std::size_t cells = 0;
-    visited[start] = 1;
-    queue.push_back(start);
-    while (!queue.empty()) {
-      const std::size_t index = queue.front();
-      queue.pop_front();
-      ++cells;
-      const std::size_t column = index % grid.columns;
-      const std::size_t row = index / grid.columns;
-      const auto visit = [&](std::size_t next) {
-        if (visited[next] == 0 && grid.ground[next] == ground) {
-          visited[next] = 1;
-          queue.push_back(next);
-        }
-      };
-      if (column > 0) {
-        visit(index - 1);
-      }
-      if (column + 1 < grid.columns) {
-        visit(index + 1);
-      }
-      if (row > 0) {
-        visit(index - grid.columns);
-      }
-      if (row + 1 < grid.rows) {
-        visit(index + grid.columns);
-      }
-    }
-    const float area = static_cast<float>(cells) * cell_area;
-    const Vector corner{static_cast<float>(start_column) * grid_cell,
-                        static_cast<float>(start_row) * grid_cell};
+    const CellRun& start = grid.runs[hazards[k]];
+    const float area = static_cast<float>(cells[k]) * cell_area;
+    const Vector corner{static_cast<float>(start.first) * grid_cell,
+                        static_cast<float>(start.row) * grid_cell};
     if (area < speck_area) {
       if (specks == 0) {
         first_speck = corner;
@@ -721,7 +794,62 @@ void check_hazard_regions(const CellGrid& grid, std::vector<Violation>& out) {
   }
 }
 
-void check_shortcuts(const Track& track, const GroundLookup& ground_at, const Centerline& line,
+// `Centerline::frame_at` for route distances that mostly grow: the segment is found from the one
+// of the distance before instead of from the start, and its direction is kept.
+class RouteWalk {
+ public:
+  explicit RouteWalk(const Centerline& line) : line_(line) {}
+
+  std::optional<Centerline::Frame> frame_at(float distance) {
+    const auto& lengths = line_.lengths;
+    if (lengths.size() < 2 || line_.points.empty()) {
+      return std::nullopt;
+    }
+    const float total = line_.total_length();
+    if (!(total > 0.0f)) {
+      return std::nullopt;
+    }
+    float w = distance;
+    if (line_.closed) {
+      w = wrap(distance, total);
+    } else if (!(distance >= 0.0f && distance <= total)) {
+      return std::nullopt;
+    }
+    std::size_t i = 0;
+    if (!std::isfinite(total) || !(w >= lengths[0])) {
+      i = line_.segment_at(w);  // what the walk below cannot follow
+    } else {
+      // The lengths never decrease: the segment is the last one starting at or before w.
+      if (w < walked_) {
+        segment_ = 0;
+      }
+      walked_ = w;
+      const std::size_t last = lengths.size() - 2;
+      while (segment_ < last && lengths[segment_ + 1] <= w) {
+        ++segment_;
+      }
+      i = segment_;
+    }
+    if (!has_direction_ || direction_of_ != i) {
+      has_direction_ = true;
+      direction_of_ = i;
+      direction_ = line_.direction(i);
+    }
+    return Centerline::Frame{line_.points[i % line_.points.size()] + direction_ * (w - lengths[i]),
+                             direction_};
+  }
+
+ private:
+  const Centerline& line_;
+  std::size_t segment_ = 0;
+  float walked_ = 0.0f;
+  bool has_direction_ = false;
+  std::size_t direction_of_ = 0;
+  Vector direction_;
+};
+
+template<class Probe>
+void check_shortcuts(const Track& track, Probe& lanes, const Centerline& line,
                      std::vector<Violation>& out) {
   const float total = line.total_length();
   for (std::size_t k = 0; k < track.shortcuts.size(); ++k) {
@@ -737,13 +865,10 @@ void check_shortcuts(const Track& track, const GroundLookup& ground_at, const Ce
         if (!(t <= length)) {
           break;
         }
-        const Vector p = shortcut.from + d * t;
-        if (clearly_passable(track, ground_at, p, across)) {
-          continue;  // at least 10: it cannot be the narrowest place that is reported
-        }
-        const float lane = lane_width(track, ground_at, p, across);
-        if (lane < narrowest) {
-          narrowest = lane;
+        // A lane of 10 px or more cannot be the narrowest place that is reported.
+        const auto lane = lanes.narrower_than_passable(shortcut.from + d * t, across);
+        if (lane && *lane < narrowest) {
+          narrowest = *lane;
         }
       }
     }
@@ -762,29 +887,26 @@ void check_shortcuts(const Track& track, const GroundLookup& ground_at, const Ce
   }
 }
 
-void check_road_passable(const Track& track, const GroundLookup& ground_at, const Centerline& line,
-                         std::vector<Violation>& out) {
+template<class Probe>
+void check_road_passable(Probe& lanes, const Centerline& line, std::vector<Violation>& out) {
   const float total = line.total_length();
   if (!(total > 0.0f) || !std::isfinite(total)) {
     return;
   }
   std::optional<std::pair<Vector, float>> narrowest;
+  RouteWalk walk(line);
   for (std::size_t step = 0;; ++step) {
     const float t = static_cast<float>(step) * 8.0f;
     if (!(t < total)) {
       break;
     }
-    const auto frame = line.frame_at(t);
+    const auto frame = walk.frame_at(t);
     if (!frame) {
       break;
     }
-    const Vector across = right_of(frame->direction);
-    if (clearly_passable(track, ground_at, frame->point, across)) {
-      continue;
-    }
-    const float lane = lane_width(track, ground_at, frame->point, across);
-    if (lane < narrowest_passable && (!narrowest || lane < narrowest->second)) {
-      narrowest = {frame->point, lane};
+    const auto lane = lanes.narrower_than_passable(frame->point, right_of(frame->direction));
+    if (lane && (!narrowest || *lane < narrowest->second)) {
+      narrowest = {frame->point, *lane};
     }
   }
   if (narrowest) {
@@ -875,7 +997,10 @@ float Centerline::route_position(Vector point) const {
 }
 
 float widest_lane(const Track& track, Vector point, Vector across) {
-  return lane_width(track, [&track](Vector p) { return track.ground_at(p); }, point, across);
+  const auto ground_at = [&track](Vector p) { return track.ground_at(p); };
+  const EveryObstacle every{track};
+  LaneProbe lanes(track, ground_at, every);
+  return lanes.width(point, across);
 }
 
 void boosts_clear(const Track& track, std::vector<Violation>& out) {
@@ -930,17 +1055,34 @@ void line_clear_of_round_obstacles(const Track& track, const Centerline& line,
   if (round.empty() || !std::isfinite(total)) {
     return;
   }
+  // Only an obstacle that the point comes within 7 px of can have its smallest clearance below 7,
+  // where it matters; at the other points its clearance is larger than that, and they are not
+  // looked at.
+  std::vector<std::size_t> slot(track.obstacles.size(), round.size());
+  for (std::size_t k = 0; k < round.size(); ++k) {
+    slot[round[k].index] = k;
+  }
+  const ObstacleGrid grid(track.obstacles, [](const Obstacle& o) -> std::optional<float> {
+    if (o.kind == ObstacleKind::Barrier) {
+      return std::nullopt;
+    }
+    return o.radius + keep_off;
+  });
+  std::vector<std::uint32_t> near;
+  RouteWalk walk(line);
   for (std::size_t step = 0;; ++step) {
     const float t = static_cast<float>(step) * 4.0f;
     if (!(t <= total)) {
       break;
     }
-    const auto frame = line.frame_at(t);
+    const auto frame = walk.frame_at(t);
     if (!frame) {
       break;
     }
-    for (Closest& c : round) {
-      const float clearance = track.obstacles[c.index].surface_distance(frame->point);
+    grid.gather(frame->point, frame->point, near);
+    for (const std::uint32_t i : near) {
+      Closest& c = round[slot[i]];
+      const float clearance = track.obstacles[i].surface_distance(frame->point);
       if (clearance < c.clearance) {
         c.clearance = clearance;
         c.at = frame->point;
@@ -970,8 +1112,11 @@ std::vector<Violation> validate(const Track& track) {
       classify_cells(track, ground_at, {GroundType::SpeedFloor, GroundType::Mud, GroundType::Lava});
   check_speed_floors(line, grid, out);
   check_hazard_regions(grid, out);
-  check_shortcuts(track, ground_at, line, out);
-  check_road_passable(track, ground_at, line, out);
+  const ObstacleGrid obstacles = lane_obstacles(track);
+  const FiledObstacles filed{obstacles};
+  LaneProbe lanes(track, ground_at, filed);
+  check_shortcuts(track, lanes, line, out);
+  check_road_passable(lanes, line, out);
   line_clear_of_round_obstacles(track, line, out);
   return out;
 }

@@ -69,7 +69,7 @@ void scatter_decorations(Track& track) {
 Track Track::build(const TrackGeometry& geometry, std::vector<Obstacle> obstacles,
                    std::vector<Boost> boosts, FinishLine finish_line, Vector respawn,
                    std::uint32_t laps, std::array<Rgb, 2> ground_colors,
-                   std::vector<Vector> centerline) {
+                   std::vector<Vector> centerline, TrackDetail detail) {
   constexpr float cell = 16.0f;
   constexpr float far = 256.0f;
   const std::size_t columns = 2 * geometry.width_tiles;
@@ -106,8 +106,10 @@ Track Track::build(const TrackGeometry& geometry, std::vector<Obstacle> obstacle
     }
   }
 
-  track.meshes = build_mesh(track.road, track.surfaces, columns, rows);
-  scatter_decorations(track);
+  if (detail == TrackDetail::Drawn) {
+    track.meshes = build_mesh(track.road, track.surfaces, columns, rows);
+    scatter_decorations(track);
+  }
 
   track.obstacles = std::move(obstacles);
   track.boosts = std::move(boosts);
@@ -142,16 +144,6 @@ Vector Obstacle::closest_point(Vector point) const {
 
 float Obstacle::surface_distance(Vector point) const {
   return planar2::length(point - closest_point(point)) - radius;
-}
-
-float point_to_segment_distance(Vector point, Vector a, Vector b) {
-  const Vector d = b - a;
-  const float length_squared = planar2::dot(d, d);
-  float t = 0.0f;
-  if (length_squared != 0.0f) {
-    t = numbrik::clamp(planar2::dot(point - a, d) / length_squared, 0.0f, 1.0f);
-  }
-  return planar2::length(point - (a + d * t));
 }
 
 GroundType Track::ground_at(Vector point) const {

@@ -272,7 +272,7 @@ TrackBuilder& TrackBuilder::shortcut(Vector from, Vector to) {
   return *this;
 }
 
-Track TrackBuilder::build() && {
+Track TrackBuilder::build(TrackDetail detail) && {
   // Close the loop and find the start point.
   Vector start = waypoints_.empty() ? position_ : waypoints_.front();
   if (laps_ >= 2) {
@@ -413,7 +413,7 @@ Track TrackBuilder::build() && {
     centerline.push_back(p * tile);
   }
   return Track::build(geometry, std::move(obstacles_), std::move(boosts_), finish_line,
-                      respawn * tile, laps_, ground_colors_, std::move(centerline));
+                      respawn * tile, laps_, ground_colors_, std::move(centerline), detail);
 }
 
 }  // namespace rallox_logic

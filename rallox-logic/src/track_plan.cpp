@@ -343,7 +343,7 @@ std::string TrackPlan::to_text() const {
   return text;
 }
 
-std::expected<Track, PlanError> TrackPlan::build() const {
+std::expected<Track, PlanError> TrackPlan::build(TrackDetail detail) const {
   if (segments.empty()) {
     return std::unexpected(PlanError::no_segments());
   }
@@ -390,7 +390,7 @@ std::expected<Track, PlanError> TrackPlan::build() const {
       }
     }
   }
-  return std::move(builder).build();
+  return std::move(builder).build(detail);
 }
 
 std::expected<std::uint8_t, std::string> number(std::string_view name, std::string_view text,

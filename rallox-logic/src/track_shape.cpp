@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <numbrik/clamp.hpp>
 
 namespace rallox_logic {
@@ -92,32 +96,190 @@ Bounds Shape::stamp_bounds() const {
   return std::visit(Visitor{}, geometry);
 }
 
+namespace {
+
+// Stamping works out a shape's distance at every grid point of its box, which is most of the
+// time it takes to build a course. Where SSE2 is there (always on x86-64), four points of a row
+// go through each instruction; every lane runs the operations of the point-by-point distance in
+// the same order, and the two minimums are the `lower` of `Field::stamp`, so the fields come out
+// bit for bit the same. Elsewhere the points go one by one.
+#if defined(__SSE2__)
+#define RALLOX_LOGIC_STAMP_SSE2 1
+using Four = __m128;
+
+Four four_of(float v) { return _mm_set1_ps(v); }
+Four add(Four a, Four b) { return _mm_add_ps(a, b); }
+Four sub(Four a, Four b) { return _mm_sub_ps(a, b); }
+Four mul(Four a, Four b) { return _mm_mul_ps(a, b); }
+Four div(Four a, Four b) { return _mm_div_ps(a, b); }
+// Lane by lane: `when` (all ones or all zeros) ? a : b.
+Four pick(Four when, Four a, Four b) { return _mm_or_ps(_mm_and_ps(when, a), _mm_andnot_ps(when, b)); }
+Four magnitude(Four v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+// numbrik::clamp(v, 0, 1): a NaN becomes 0.
+Four clamp_unit(Four v) {
+  const Four at_least_zero = _mm_and_ps(_mm_cmpge_ps(v, _mm_setzero_ps()), v);
+  return pick(_mm_cmplt_ps(four_of(1.0f), at_least_zero), four_of(1.0f), at_least_zero);
+}
+// larger(a, b) and smaller(a, b) of the point-by-point distances.
+Four larger(Four a, Four b) { return pick(_mm_cmplt_ps(a, b), b, a); }
+Four smaller(Four a, Four b) { return pick(_mm_cmplt_ps(b, a), b, a); }
+#endif
+
+// The per-shape parts of each distance (axis, length, taper) are worked out once instead of at
+// every grid point; each point still runs the same operations in the same order.
+struct CapsuleDistance {
+  Vector a;
+  Vector d;
+  float length;
+  bool degenerate;
+  float radius_a;
+  float taper;
+
+  explicit CapsuleDistance(const TaperedCapsule& s)
+      : a(s.a),
+        d(s.b - s.a),
+        length(planar2::length(d)),
+        degenerate(length < 0.0001f),
+        radius_a(s.radius_a),
+        taper(s.radius_b - s.radius_a) {}
+
+  float operator()(Vector q) const {
+    float t = 0.0f;
+    if (!degenerate) {
+      t = numbrik::clamp(planar2::dot(q - a, d) / length / length, 0.0f, 1.0f);
+    }
+    const float radius = radius_a + taper * t;
+    return planar2::length(q - (a + d * t)) - radius;
+  }
+
+#if defined(RALLOX_LOGIC_STAMP_SSE2)
+  Four operator()(Four x, float y) const {
+    Four t = _mm_setzero_ps();
+    if (!degenerate) {
+      const Four dot = add(mul(sub(x, four_of(a.x)), four_of(d.x)), four_of((y - a.y) * d.y));
+      t = clamp_unit(div(div(dot, four_of(length)), four_of(length)));
+    }
+    const Four radius = add(four_of(radius_a), mul(four_of(taper), t));
+    const Four off_x = sub(x, add(four_of(a.x), mul(four_of(d.x), t)));
+    const Four off_y = sub(four_of(y), add(four_of(a.y), mul(four_of(d.y), t)));
+    return sub(_mm_sqrt_ps(add(mul(off_x, off_x), mul(off_y, off_y))), radius);
+  }
+#endif
+};
+
+struct RectangleDistance {
+  OrientedRectangle rectangle;
+  Vector d;
+  float length;
+
+  explicit RectangleDistance(const OrientedRectangle& s)
+      : rectangle(s), d(s.b - s.a), length(planar2::length(d)) {}
+
+  float operator()(Vector q) const { return rectangle_distance(rectangle, q); }
+
+#if defined(RALLOX_LOGIC_STAMP_SSE2)
+  Four operator()(Four x, float y) const {
+    const Four offset_x = sub(x, four_of(rectangle.a.x));
+    const float offset_y = y - rectangle.a.y;
+    Four along = _mm_setzero_ps();
+    Four across;
+    Four half = _mm_setzero_ps();
+    if (length < 0.0001f) {
+      const Four y2 = four_of(offset_y * offset_y);
+      across = _mm_sqrt_ps(add(mul(offset_x, offset_x), y2));
+    } else {
+      along = div(add(mul(offset_x, four_of(d.x)), four_of(offset_y * d.y)), four_of(length));
+      across = div(sub(mul(offset_x, four_of(d.y)), four_of(offset_y * d.x)), four_of(length));
+      half = four_of(length / 2.0f);
+    }
+    const Four ex = sub(magnitude(sub(along, half)), half);
+    const Four ey = sub(magnitude(across), four_of(rectangle.half_width));
+    const Four zero = _mm_setzero_ps();
+    const Four outside_x = larger(ex, zero);
+    const Four outside_y = larger(ey, zero);
+    const Four ex_inside = _mm_cmple_ps(ex, zero);
+    const Four ey_inside = _mm_cmple_ps(ey, zero);
+    Four corner = zero;
+    // Beyond a corner the point-by-point distance calls hypot, which has no SSE2 form.
+    if (_mm_movemask_ps(_mm_or_ps(ex_inside, ey_inside)) != 0xF) {
+      alignas(16) float xs[4];
+      alignas(16) float ys[4];
+      alignas(16) float hs[4];
+      _mm_store_ps(xs, outside_x);
+      _mm_store_ps(ys, outside_y);
+      for (int k = 0; k < 4; ++k) {
+        hs[k] = std::hypot(xs[k], ys[k]);
+      }
+      corner = _mm_load_ps(hs);
+    }
+    const Four beyond =
+        pick(ex_inside, magnitude(outside_y), pick(ey_inside, magnitude(outside_x), corner));
+    return add(smaller(larger(ex, ey), zero), beyond);
+  }
+#endif
+};
+
+struct DiscDistance {
+  Disc disc;
+
+  float operator()(Vector q) const { return disc_distance(disc, q); }
+
+#if defined(RALLOX_LOGIC_STAMP_SSE2)
+  Four operator()(Four x, float y) const {
+    const Four dx = sub(x, four_of(disc.centre.x));
+    const float dy = y - disc.centre.y;
+    return sub(_mm_sqrt_ps(add(mul(dx, dx), four_of(dy * dy))), four_of(disc.radius));
+  }
+#endif
+};
+
+// `Field::stamp` with a shape's distance, four points at a time where it can.
+template<class Distance>
+void stamp_distance(Field& field, const Bounds& bounds, const Distance& distance) {
+#if defined(RALLOX_LOGIC_STAMP_SSE2)
+  const auto range = field.stamp_range(bounds);
+  if (!range) {
+    return;
+  }
+  const auto [c0, r0, c1, r1] = *range;
+  const std::size_t stored = field.values.size();
+  // Columns go through a 32-bit conversion, exact below 2^24 like the float of the column.
+  constexpr std::size_t exact_columns = std::size_t{1} << 24;
+  const Four outside = four_of(field.outside);
+  const Four cell = four_of(field.cell);
+  const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+  for (std::size_t r = r0; r <= r1; ++r) {
+    const float y = static_cast<float>(r) * field.cell;
+    const std::size_t row = r * field.width;
+    std::size_t c = c0;
+    for (; c + 3 <= c1 && row + c + 3 < stored && c + 3 < exact_columns; c += 4) {
+      const __m128i columns = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(c)), lane);
+      const Four x = mul(_mm_cvtepi32_ps(columns), cell);
+      float* values = field.values.data() + row + c;
+      // min(d, outside) is d < outside ? d : outside, so a NaN distance counts as `outside`.
+      const Four d = _mm_min_ps(distance(x, y), outside);
+      _mm_storeu_ps(values, _mm_min_ps(d, _mm_loadu_ps(values)));
+    }
+    for (; c <= c1; ++c) {
+      field.lower(row + c, distance(Vector{static_cast<float>(c) * field.cell, y}));
+    }
+  }
+#else
+  field.stamp(bounds, distance);
+#endif
+}
+
+}  // namespace
+
 void stamp(Field& field, const Shape& shape) {
-  // The per-shape parts of the distance (axis and its length) are worked out once instead of at
-  // every grid point; each point still runs the same operations in the same order.
   struct Visitor {
     Field& field;
     Bounds bounds;
-    void operator()(const TaperedCapsule& s) const {
-      const Vector d = s.b - s.a;
-      const float length = planar2::length(d);
-      const bool degenerate = length < 0.0001f;
-      const float taper = s.radius_b - s.radius_a;
-      field.stamp(bounds, [&](Vector q) {
-        float t = 0.0f;
-        if (!degenerate) {
-          t = numbrik::clamp(planar2::dot(q - s.a, d) / length / length, 0.0f, 1.0f);
-        }
-        const float radius = s.radius_a + taper * t;
-        return planar2::length(q - (s.a + d * t)) - radius;
-      });
-    }
+    void operator()(const TaperedCapsule& s) const { stamp_distance(field, bounds, CapsuleDistance(s)); }
     void operator()(const OrientedRectangle& s) const {
-      field.stamp(bounds, [&](Vector q) { return rectangle_distance(s, q); });
+      stamp_distance(field, bounds, RectangleDistance(s));
     }
-    void operator()(const Disc& s) const {
-      field.stamp(bounds, [&](Vector q) { return disc_distance(s, q); });
-    }
+    void operator()(const Disc& s) const { stamp_distance(field, bounds, DiscDistance{s}); }
   };
   std::visit(Visitor{field, shape.stamp_bounds()}, shape.geometry);
 }

@@ -52,6 +52,8 @@ TEST(CourseEditor, StarterIsReady) {
   }
   ASSERT_TRUE(std::holds_alternative<rules::Ready>(status));
   EXPECT_EQ(std::get<rules::Ready>(status).track.laps, 3u);
+  // Checked, not drawn: no meshes to cut on every edit.
+  EXPECT_TRUE(std::get<rules::Ready>(status).track.meshes.empty());
 }
 
 TEST(CourseEditor, CheckReportsBuildFailuresAndViolations) {
@@ -333,6 +335,9 @@ TEST(CourseEditor, TestDrive) {
   ASSERT_TRUE(track.has_value());
   EXPECT_EQ(track->laps, 2u);
   EXPECT_EQ(track->centerline, CourseEditor::starter("drive").plan.build()->centerline);
+  // Driven, so drawn.
+  EXPECT_FALSE(track->meshes.empty());
+  EXPECT_FALSE(track->decorations.empty());
 
   const auto failed = test_drive(TrackPlan("none"));
   ASSERT_FALSE(failed.has_value());

@@ -1,6 +1,7 @@
 #include "rallox_logic/field.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -31,6 +32,29 @@ TEST(Field, NewFieldIsFilledAndReadsFillOutside) {
   EXPECT_EQ(field.height, 3u);
   EXPECT_EQ(field.cell, 16.0f);
   EXPECT_EQ(field.outside, 256.0f);
+}
+
+// Large fields take over the storage of dropped ones: a new field must still read as new.
+TEST(Field, NewLargeFieldAfterDroppedOnesIsFilled) {
+  struct Case {
+    std::size_t width;
+    std::size_t height;
+    float fill;
+  };
+  const Case cases[] = {{300, 300, 256.0f}, {301, 300, -3.0f}, {200, 150, 256.0f}, {300, 300, 7.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    {
+      Field dropped(310, 310, 16.0f, 256.0f);
+      std::fill(dropped.values.begin(), dropped.values.end(), -1.0f);
+      Field replaced(310, 310, 16.0f, 256.0f);
+      std::fill(replaced.values.begin(), replaced.values.end(), -2.0f);
+      replaced = Field(20, 20, 16.0f, 256.0f);
+    }
+    const Field field(c.width, c.height, 16.0f, c.fill);
+    EXPECT_EQ(field.values, std::vector<float>(c.width * c.height, c.fill));
+    EXPECT_EQ(field.outside, c.fill);
+  }
 }
 
 TEST(FieldSample, GridPointsAndBilinearValues) {
@@ -142,6 +166,41 @@ TEST(FieldScan, BelowZeroScansMatchAPlainWalk) {
   }
 }
 
+// Runs found sixteen values at a time must be the runs of a plain walk: runs that start, end or
+// fill a block of sixteen, runs at both ends, -0 and NaN, which are not below zero.
+TEST(FieldScan, BelowZeroRunsMatchAPlainWalk) {
+  const std::vector<std::array<std::size_t, 2>> patterns[] = {
+      {}, {{0, 0}}, {{0, 15}}, {{3, 40}}, {{15, 16}}, {{16, 31}}, {{5, 7}, {9, 9}, {30, 49}},
+      {{0, 49}}, {{47, 49}}, {{1, 14}, {17, 30}, {33, 46}},
+  };
+  for (const auto& pattern : patterns) {
+    for (const std::size_t from : {0u, 1u, 7u}) {
+      std::vector<float> values(50, 256.0f);
+      values[10] = -0.0f;
+      values[20] = nan;
+      for (const auto& [first, last] : pattern) {
+        for (std::size_t i = first; i <= last; ++i) {
+          values[i] = -3.0f;
+        }
+      }
+      std::vector<std::array<std::size_t, 2>> plain;
+      for (std::size_t i = from; i < values.size(); ++i) {
+        if (values[i] < 0.0f) {
+          if (plain.empty() || plain.back()[1] + 1 != i) {
+            plain.push_back({i, i});
+          } else {
+            plain.back()[1] = i;
+          }
+        }
+      }
+      std::vector<std::array<std::size_t, 2>> runs{{99, 99}};  // appended to
+      append_below_zero_runs(values.data(), from, values.size(), runs);
+      plain.insert(plain.begin(), {99, 99});
+      EXPECT_EQ(runs, plain) << pattern.size() << " runs from " << from;
+    }
+  }
+}
+
 TEST(FieldStamp, VisitsTheInclusiveFloorCeilBox) {
   Field field(6, 6, 16.0f, 256.0f);
   std::vector<Vector> visited;
@@ -240,6 +299,42 @@ TEST(FieldIntersect, ElementwiseMaxOverCommonPrefix) {
   longer.values = {0.0f, -3.0f, 7.0f, 7.0f};
   shorter.intersect(longer);
   EXPECT_EQ(shorter.values, (std::vector<float>{0.0f, -1.0f}));
+}
+
+// Over a stamp range: the whole-field intersection inside the range, nothing outside it, four
+// values at a time where it can and one by one at the row ends and past the other's values.
+TEST(FieldIntersect, OverARangeOnly) {
+  struct Case {
+    std::array<std::size_t, 4> range;  // first column, first row, last column, last row
+    std::size_t other_values;
+  };
+  const Case cases[] = {{{0, 0, 12, 4}, 65}, {{1, 1, 10, 3}, 65}, {{3, 2, 3, 2}, 65},
+                        {{2, 0, 11, 4}, 50}, {{0, 4, 12, 4}, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.range[0] << " " << c.range[1] << " " << c.range[2]
+                                      << " " << c.range[3] << " of " << c.other_values);
+    Field field(13, 5, 16.0f, 256.0f);
+    Field other(13, 5, 16.0f, 256.0f);
+    other.values.resize(c.other_values);
+    for (std::size_t i = 0; i < field.values.size(); ++i) {
+      field.values[i] = static_cast<float>(i % 9) - 4.0f;
+    }
+    for (std::size_t i = 0; i < other.values.size(); ++i) {
+      other.values[i] = i % 11 == 0 ? nan : static_cast<float>(i % 7) - 3.0f;
+    }
+    Field expected = field;
+    expected.intersect(other);
+    const Field before = field;
+    field.intersect(other, c.range);
+    const auto [c0, r0, c1, r1] = c.range;
+    for (std::size_t r = 0; r < 5; ++r) {
+      for (std::size_t col = 0; col < 13; ++col) {
+        const std::size_t i = r * 13 + col;
+        const bool inside = r >= r0 && r <= r1 && col >= c0 && col <= c1;
+        EXPECT_EQ(field.values[i], inside ? expected.values[i] : before.values[i]) << col << ", " << r;
+      }
+    }
+  }
 }
 
 // A 2 x 2 grid of one 16 px cell at the origin, corners given clockwise from top-left.

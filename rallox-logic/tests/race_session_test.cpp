@@ -1,5 +1,6 @@
 #include "rallox_logic/race_session.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -326,6 +327,33 @@ TEST(RaceSession, RubberBandMeasuresFromTheLine) {
 
   session.tick(state, dt);
   EXPECT_GT(bot.car.throttle, even.car.throttle);
+}
+
+TEST(RaceSession, RubberBandMeasuresFromTheLineWhereverTheCenterlineBegins) {
+  // The loop's centerline begins at the bottom-right corner, so the line lies more than four
+  // points along it. The human has just started lap 2; the bot, coming up the left side, is
+  // about to complete its lap 2 and leads by most of a lap: it eases off. Measured from
+  // centerline[0] it would trail the human.
+  Track track = loop_track();
+  std::rotate(track.centerline.begin(), track.centerline.begin() + 4, track.centerline.end());
+  RaceSetup setup = setup_on(std::move(track), {CarVariant::Racer}, 1);
+  setup.countdown = 0.0f;
+  auto [session, state] = RaceSession::create(setup);
+  session.tick(state, dt);  // the start
+  RacePlayer& human = state.players[0];
+  RacePlayer& bot = state.players[1];
+  human = player_at({loop_line_x + 10.0f, loop_top}, 1, true);
+  bot = player_at({192.0f, 304.0f}, 1, true);
+  bot.car.orientation = planar2::Rotor::from_angle(-std::numbers::pi_v<float> / 2.0f);
+  bot.car.velocity = {0.0f, -200.0f};
+  ASSERT_GT(race_distance(state.track, bot), race_distance(state.track, human) + 5.0f);
+
+  RacePlayer even = bot;
+  AiDriver even_driver = session.bots[0];
+  even_driver.drive(even, state.track, 1.0f, dt);
+
+  session.tick(state, dt);
+  EXPECT_LT(bot.car.throttle, even.car.throttle);
 }
 
 TEST(Standings, FinishedByTimeThenByDistanceFromTheLine) {

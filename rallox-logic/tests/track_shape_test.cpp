@@ -83,6 +83,50 @@ TEST(ShapeStamp, MergesDistancesAsUnion) {
   EXPECT_FLOAT_EQ(field.values[10 * 11 + 10], std::hypot(32.0f, 128.0f) - 20.0f);
 }
 
+// `stamp` works out four grid points at a time where it can; it must give exactly what the shape's
+// own distance gives point by point through `Field::stamp`, in every lane and at the row ends.
+TEST(ShapeStamp, SameAsThePointByPointDistance) {
+  const float nan = std::nanf("");
+  const Shape shapes[] = {
+      TaperedCapsule{{37.3f, 41.9f}, {251.7f, 180.2f}, 23.5f, 61.25f},
+      TaperedCapsule{{200.0f, 20.0f}, {20.0f, 200.0f}, 80.0f, 10.0f},
+      TaperedCapsule{{99.0f, 99.0f}, {99.0f, 99.00001f}, 30.0f, 50.0f},  // a disc of radius_a
+      TaperedCapsule{{-300.0f, 50.0f}, {600.0f, 70.0f}, 40.0f, -5.0f},    // beyond the grid
+      TaperedCapsule{{nan, 50.0f}, {100.0f, 70.0f}, 40.0f, 40.0f},
+      OrientedRectangle{44.0f, {30.5f, 60.25f}, {250.0f, 90.0f}},
+      OrientedRectangle{12.0f, {180.0f, 40.0f}, {40.0f, 200.0f}},  // corners all round
+      OrientedRectangle{50.0f, {120.0f, 120.0f}, {120.0f, 120.00002f}},  // reads 0 inside
+      OrientedRectangle{20.0f, {100.0f, 100.0f}, {100.0f, nan}},
+      Disc{57.0f, {123.4f, 88.8f}},
+      Disc{-10.0f, {0.0f, 0.0f}},
+      Disc{1e30f, {10.0f, 10.0f}},
+  };
+  // Odd widths leave one to three points at the end of each row; the last field stores fewer
+  // values than its grid has points.
+  const std::size_t widths[] = {19, 21, 22, 23};
+  for (const std::size_t width : widths) {
+    for (std::size_t i = 0; i < std::size(shapes); ++i) {
+      SCOPED_TRACE(::testing::Message() << "width " << width << ", shape " << i);
+      Field fast(width, 17, 16.0f, 256.0f);
+      for (std::size_t k = 0; k < fast.values.size(); k += 7) {
+        fast.values[k] = static_cast<float>(k % 50) - 20.0f;  // some points already inside
+      }
+      if (width == 23) {
+        fast.values.resize(fast.values.size() - 5);
+      }
+      Field slow = fast;
+      stamp(fast, shapes[i]);
+      slow.stamp(shapes[i].stamp_bounds(), [&](Vector q) { return shapes[i].distance(q); });
+      ASSERT_EQ(fast.values.size(), slow.values.size());
+      for (std::size_t k = 0; k < fast.values.size(); ++k) {
+        // Bit for bit: NaN never gets in, and -0 and 0 must not differ either.
+        EXPECT_EQ(std::signbit(fast.values[k]), std::signbit(slow.values[k])) << k;
+        EXPECT_EQ(fast.values[k], slow.values[k]) << k;
+      }
+    }
+  }
+}
+
 // A field whose cells (c, r) are inside exactly where `inside(c, r)` holds, all grid corners of
 // such a cell being -1 and every other grid point 1.
 template<class Inside>

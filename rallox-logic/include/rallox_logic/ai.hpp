@@ -102,6 +102,9 @@ float finish_progress(const Track& track);
 // across the line and across centerline[0]; on a circuit a car that has not started lap 1 yet is
 // negative, behind every car that has. Cars are compared by this, not by `progress`.
 float race_distance(const Track& track, const RacePlayer& player);
+// The same with the track's `finish_progress` worked out by the caller, which measures many cars
+// on one track.
+float race_distance(const Track& track, const RacePlayer& player, float line_progress);
 
 // clamp(1 + 0.012 * (leading - own), 0.85, 1.15).
 float rubber_band_factor(float own, float leading);

@@ -62,7 +62,8 @@ struct CourseEditor {
   // Degrees the course still has to turn to close: 360 for an empty plan, towards +360 when the
   // curves turn right overall and towards -360 when they turn left.
   std::int32_t turning_left_to_close() const;
-  // Builds the plan and runs the course rules.
+  // Builds the plan and runs the course rules. The status's track is built as checked, without
+  // meshes and decorations: a course to drive or draw is built anew (`test_drive`).
   CourseStatus check() const;
 
  private:

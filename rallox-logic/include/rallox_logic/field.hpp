@@ -51,6 +51,12 @@ struct Field {
 
   Field() = default;
   Field(std::size_t width, std::size_t height, float cell, float fill);
+  Field(const Field&) = default;
+  Field(Field&&) noexcept = default;
+  Field& operator=(const Field&) = default;
+  Field& operator=(Field&& other) noexcept;
+  // A large field's storage is kept for the next field of its size: see field.cpp.
+  ~Field();
 
   // Merges a region into the field as a union. Only grid points inside `bounds` are visited, so
   // the bounds must hold every point where the region's distance is below `outside`.
@@ -66,6 +72,20 @@ struct Field {
 
   // Bilinear value at a point in px. Points on or beyond the last column or row read `outside`.
   float sample(planar2::Vector point) const;
+
+  // Where `sample` reads a point on the grid: the cell (its top-left grid point) and the
+  // fractions across it.
+  struct Location {
+    std::size_t column = 0;
+    std::size_t row = 0;
+    float across = 0.0f;
+    float down = 0.0f;
+  };
+  // Nothing for a point that `sample` reads as `outside`.
+  std::optional<Location> locate(planar2::Vector point) const;
+  // `sample` of a located point; a field on the same grid (width, height and cell) reads the
+  // point there exactly as its own `sample` would.
+  float sample_at(const Location& location) const;
 
   // Unit direction in which the value grows, or (0, 0) where the field is flat.
   planar2::Vector gradient(planar2::Vector point) const;
@@ -86,6 +106,19 @@ struct Field {
   // The stored value at an index, or `outside` beyond the stored values.
   float value_at(std::size_t index) const {
     return index < values.size() ? values[index] : outside;
+  }
+
+  // What `stamp` does at one grid point with the region's distance there: the stored value
+  // becomes the smaller of itself and the distance, a distance beyond `outside` (or NaN) counting
+  // as `outside`.
+  void lower(std::size_t index, float distance) {
+    // Written out instead of std::min: a NaN distance must count as `outside`.
+    if (!(distance < outside)) {
+      distance = outside;
+    }
+    if (index < values.size() && distance < values[index]) {
+      values[index] = distance;
+    }
   }
 };
 
@@ -116,6 +149,11 @@ inline std::size_t first_below_zero(const float* values, std::size_t from, std::
   return to;
 }
 
+// The runs of consecutive values below zero in values[from, to), left to right: {first, last}
+// indices, both inside the run. Appended to `runs`.
+void append_below_zero_runs(const float* values, std::size_t from, std::size_t to,
+                            std::vector<std::array<std::size_t, 2>>& runs);
+
 // The index of the last value below zero in values[from, to), or `to` when there is none.
 inline std::size_t last_below_zero(const float* values, std::size_t from, std::size_t to) {
   std::size_t i = to;
@@ -143,29 +181,36 @@ inline std::size_t last_below_zero(const float* values, std::size_t from, std::s
 }
 
 // Inline: the course rules and the car physics sample fields many thousand times per call.
-inline float Field::sample(planar2::Vector point) const {
+inline std::optional<Field::Location> Field::locate(planar2::Vector point) const {
   const float u = point.x / cell;
   const float v = point.y / cell;
   const float last_column = static_cast<float>(width) - 1.0f;
   const float last_row = static_cast<float>(height) - 1.0f;
   // Negated comparisons so that a NaN coordinate also reads as off the grid.
   if (!(u >= 0.0f) || !(v >= 0.0f) || !(u < last_column) || !(v < last_row)) {
-    return outside;
+    return std::nullopt;
   }
   // Both are finite and not negative here, so truncating gives the floor, and the floor converts
-  // back to float exactly.
-  const std::size_t c = basis::saturating_cast<std::size_t>(u);
-  const std::size_t r = basis::saturating_cast<std::size_t>(v);
-  const float fu = u - static_cast<float>(c);
-  const float fv = v - static_cast<float>(r);
-  const std::size_t top_left = r * width + c;
+  // back to float exactly. (The signed conversion is the one the processor has.)
+  const auto c = static_cast<std::size_t>(basis::saturating_cast<std::int64_t>(u));
+  const auto r = static_cast<std::size_t>(basis::saturating_cast<std::int64_t>(v));
+  return Location{c, r, u - static_cast<float>(c), v - static_cast<float>(r)};
+}
+
+inline float Field::sample_at(const Location& location) const {
+  const std::size_t top_left = location.row * width + location.column;
   const float v00 = value_at(top_left);
   const float v10 = value_at(top_left + 1);
   const float v01 = value_at(top_left + width);
   const float v11 = value_at(top_left + width + 1);
-  const float top = v00 + (v10 - v00) * fu;
-  const float bottom = v01 + (v11 - v01) * fu;
-  return top + (bottom - top) * fv;
+  const float top = v00 + (v10 - v00) * location.across;
+  const float bottom = v01 + (v11 - v01) * location.across;
+  return top + (bottom - top) * location.down;
+}
+
+inline float Field::sample(planar2::Vector point) const {
+  const std::optional<Location> location = locate(point);
+  return location ? sample_at(*location) : outside;
 }
 
 inline std::optional<std::array<std::size_t, 4>> Field::stamp_range(const Bounds& bounds) const {
@@ -199,15 +244,7 @@ void Field::stamp(const Bounds& bounds, Distance&& distance) {
   for (std::size_t r = r0; r <= r1; ++r) {
     for (std::size_t c = c0; c <= c1; ++c) {
       const planar2::Vector point{static_cast<float>(c) * cell, static_cast<float>(r) * cell};
-      float d = distance(point);
-      // Written out instead of std::min: a NaN distance must count as `outside`.
-      if (!(d < outside)) {
-        d = outside;
-      }
-      const std::size_t index = r * width + c;
-      if (index < values.size() && d < values[index]) {
-        values[index] = d;
-      }
+      lower(r * width + c, distance(point));
     }
   }
 }

@@ -85,6 +85,9 @@ struct RaceSession {
   void remove_car(RaceState& state, std::size_t index);
 
  private:
+  // The `finish_progress` of the race's track, which does not change during a race: every step
+  // measures every computer driver's car against it.
+  float line_progress_ = 0.0f;
   // Reused every derby step so that a step allocates nothing but its events.
   std::vector<DerbyTarget> cars_;
   std::vector<bool> wrecked_;

@@ -40,7 +40,8 @@ struct Violation {
   friend bool operator==(const Violation&, const Violation&) = default;
 };
 
-// The outcome of checking a course plan.
+// The outcome of checking a course plan; its track may lack meshes and decorations
+// (`TrackDetail::Checked`).
 struct BuildFailed {
   PlanError error;
 };

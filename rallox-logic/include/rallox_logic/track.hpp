@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include <numbrik/clamp.hpp>
 #include <planar2/vector.hpp>
 
 #include "rallox_logic/field.hpp"
@@ -94,6 +95,13 @@ struct Decoration {
 
 using Rgb = std::array<std::uint8_t, 3>;
 
+// How much of a track `build` makes. Only the race view draws the meshes and the decorations;
+// the race and the course rules never read them, so a track built to be checked goes without.
+enum class TrackDetail : std::uint8_t {
+  Drawn = 0,    // everything
+  Checked = 1,  // no meshes and no decorations
+};
+
 // What the assembly of a track stamps into its fields, in px.
 struct TrackGeometry {
   std::vector<Shape> road_shapes;
@@ -133,11 +141,13 @@ struct Track {
   std::array<Rgb, 2> ground_colors{};
 
   // Stamps the road and the zones into fields, clips the surfaces to the road, cuts the meshes
-  // and scatters the scenery. The same input always gives the same track.
+  // and scatters the scenery (those two only for a drawn track). The same input always gives the
+  // same track.
   static Track build(const TrackGeometry& geometry, std::vector<Obstacle> obstacles,
                      std::vector<Boost> boosts, FinishLine finish_line, planar2::Vector respawn,
                      std::uint32_t laps, std::array<Rgb, 2> ground_colors,
-                     std::vector<planar2::Vector> centerline);
+                     std::vector<planar2::Vector> centerline,
+                     TrackDetail detail = TrackDetail::Drawn);
 
   // The built-in course of a variant; a value outside the known variants builds Normal.
   static Track generate(TrackVariant variant);
@@ -156,7 +166,16 @@ struct Track {
   void reverse();
 };
 
-// Distance from the point to the segment a-b.
-float point_to_segment_distance(planar2::Vector point, planar2::Vector a, planar2::Vector b);
+// Distance from the point to the segment a-b. Inline: the computer drivers measure every car
+// against every centerline segment in every step.
+inline float point_to_segment_distance(planar2::Vector point, planar2::Vector a, planar2::Vector b) {
+  const planar2::Vector d = b - a;
+  const float length_squared = planar2::dot(d, d);
+  float t = 0.0f;
+  if (length_squared != 0.0f) {
+    t = numbrik::clamp(planar2::dot(point - a, d) / length_squared, 0.0f, 1.0f);
+  }
+  return planar2::length(point - (a + d * t));
+}
 
 }  // namespace rallox_logic

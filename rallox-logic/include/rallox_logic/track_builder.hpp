@@ -100,7 +100,7 @@ class TrackBuilder {
   TrackBuilder& shortcut(planar2::Vector from, planar2::Vector to);
 
   // Consumes the builder and assembles the track.
-  Track build() &&;
+  Track build(TrackDetail detail = TrackDetail::Drawn) &&;
 
   // --- Contents ---
   const std::vector<planar2::Vector>& waypoints() const { return waypoints_; }

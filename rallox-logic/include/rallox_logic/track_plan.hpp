@@ -155,7 +155,7 @@ struct TrackPlan {
 
   // Lays the course from (10, 40) tiles facing right, with 3 laps. The builder closes the loop,
   // so a plan that does not turn a full circle still gives a closed course.
-  std::expected<Track, PlanError> build() const;
+  std::expected<Track, PlanError> build(TrackDetail detail = TrackDetail::Drawn) const;
 
   friend bool operator==(const TrackPlan&, const TrackPlan&) = default;
 };
