@@ -36,6 +36,10 @@ void BM_RenderRaceLoop(benchmark::State& state) {
     if (!rendered) state.SkipWithError("rendering failed");
     benchmark::DoNotOptimize(rendered);
   }
+  // Seconds of the loop rendered per second of waiting: pinned to one core (taskset) it is the
+  // single-core real-time factor.
+  const double loop_seconds = static_cast<double>(player::song_end_frame(tempo, tempo.span)) / 44'100.0;
+  state.counters["x_realtime"] = benchmark::Counter(loop_seconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_RenderRaceLoop)->DenseRange(0, 11)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,12 @@ struct VoiceCells {
   std::atomic<std::uint32_t> gain_bits;
   VoiceCells();
 };
+struct BlockRenderer;
+
+// Voices render with the processor's AVX2 and FMA instructions where it has them and without
+// them elsewhere, sample for sample alike. Tests switch the instructions off to compare.
+bool vector_instructions_available();
+void allow_vector_instructions(bool allow);
 }  // namespace detail
 
 // The game's grip on a sustained voice. Copies share the same cells. Dropping every handle
@@ -64,6 +72,11 @@ public:
   Voice with_frequency_envelope(std::vector<song::WavePoint> points) &&;
   Voice with_volume_envelope(std::vector<song::WavePoint> points) &&;
 
+  // Renders the next samples into `out` and returns how many it wrote: fewer than out.size()
+  // only when the voice has ended. A sustained voice reads its handle's cells at the start of
+  // each call and every 256 frames within one. Never allocates.
+  std::size_t render(std::span<float> out);
+
   // The next sample, or nothing once the voice has ended. Never allocates.
   std::optional<float> next();
 
@@ -73,12 +86,9 @@ public:
   std::optional<Duration> total_duration() const;
 
 private:
-  Voice(song::Sound sound, float frequency, std::uint64_t note_frames);
+  friend struct detail::BlockRenderer;
 
-  float closing_level(std::uint64_t n) const;
-  float harmonics_sum(std::uint64_t n);
-  float pitch_offset(std::uint64_t n) const;
-  void advance_phases(float frequency);
+  Voice(song::Sound sound, float frequency, std::uint64_t note_frames);
 
   bool released_ = false;
   std::uint64_t release_start_ = 0;
