@@ -620,7 +620,17 @@ struct BlockRenderer {
       }
     }
     if (sound.distortion > 0.0f) {
-      Waves::distort(wave, m, sound.distortion + 1.0f);
+      if (library_tanh.load(std::memory_order_relaxed)) {
+        distort_with_library_tanh(wave, m, sound.distortion + 1.0f);
+      } else {
+        Waves::distort(wave, m, sound.distortion + 1.0f);
+      }
+    }
+  }
+
+  static void distort_with_library_tanh(float* wave, std::size_t m, float drive) {
+    for (std::size_t i = 0; i < m; ++i) {
+      wave[i] = std::tanh(wave[i] * drive);
     }
   }
 
@@ -698,6 +708,7 @@ struct BlockRenderer {
   }
 
   static inline std::atomic<bool> vector_instructions_allowed{true};
+  static inline std::atomic<bool> library_tanh{false};
 };
 
 // The fused multiply-adds of the wave tables are single instructions where the processor has
@@ -715,9 +726,11 @@ void allow_vector_instructions(bool allow) {
   BlockRenderer::vector_instructions_allowed.store(allow, std::memory_order_relaxed);
 }
 
+void use_library_tanh(bool use) { BlockRenderer::library_tanh.store(use, std::memory_order_relaxed); }
+
 }  // namespace detail
 
-std::size_t Voice::render(std::span<float> out) {
+std::size_t Voice::render_blocks(std::span<float> out) {
   const detail::BlockRenderer::BlockFunction block = detail::BlockRenderer::chosen_block();
   std::size_t done = 0;
   while (done < out.size()) {
@@ -731,12 +744,24 @@ std::size_t Voice::render(std::span<float> out) {
   return done;
 }
 
+std::size_t Voice::render(std::span<float> out) {
+  const std::size_t kept = std::min<std::size_t>(out.size(), ahead_end_ - ahead_at_);
+  std::copy_n(ahead_.begin() + ahead_at_, kept, out.begin());
+  ahead_at_ = static_cast<std::uint8_t>(ahead_at_ + kept);
+  return kept + render_blocks(out.subspan(kept));
+}
+
 std::optional<float> Voice::next() {
-  float sample = 0.0f;
-  if (render(std::span<float>(&sample, 1)) == 0) {
-    return std::nullopt;
+  if (ahead_at_ == ahead_end_) {
+    // A sustained voice answers its handle from the very next sample, so it renders no further.
+    const std::size_t frames = sustained_ ? 1 : ahead_.size();
+    ahead_at_ = 0;
+    ahead_end_ = static_cast<std::uint8_t>(render_blocks(std::span<float>(ahead_).first(frames)));
+    if (ahead_end_ == 0) {
+      return std::nullopt;
+    }
   }
-  return sample;
+  return ahead_[ahead_at_++];
 }
 
 }  // namespace songloom::synth

@@ -7,6 +7,7 @@
 #include <songloom/song.hpp>
 #include <songloom/song/sound.hpp>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -39,6 +40,11 @@ struct BlockRenderer;
 // them elsewhere, sample for sample alike. Tests switch the instructions off to compare.
 bool vector_instructions_available();
 void allow_vector_instructions(bool allow);
+
+// The distortion through the C library's tanhf instead of the renderer's own tanh, which is
+// within 2 ulps of it but vectorises. The library's is what renders used before voices were
+// rendered in blocks; tests switch to it to compare with those renders sample for sample.
+void use_library_tanh(bool use);
 }  // namespace detail
 
 // The game's grip on a sustained voice. Copies share the same cells. Dropping every handle
@@ -77,7 +83,9 @@ public:
   // each call and every 256 frames within one. Never allocates.
   std::size_t render(std::span<float> out);
 
-  // The next sample, or nothing once the voice has ended. Never allocates.
+  // The next sample, or nothing once the voice has ended. A voice without a handle renders 64
+  // samples ahead at a time; a sustained one a sample at a time, so that it answers its handle
+  // from the next sample on. Never allocates.
   std::optional<float> next();
 
   std::uint16_t channels() const { return 1; }
@@ -89,6 +97,8 @@ private:
   friend struct detail::BlockRenderer;
 
   Voice(song::Sound sound, float frequency, std::uint64_t note_frames);
+
+  std::size_t render_blocks(std::span<float> out);
 
   bool released_ = false;
   std::uint64_t release_start_ = 0;
@@ -118,6 +128,11 @@ private:
   float filter_k_cutoff_ = -1.0f;
   float filter_k_ = 0.0f;
   bool sustained_ = false;
+  // What next() has rendered and not yet handed out: a block a sample at a time would cost
+  // the whole block's set-up for every sample.
+  std::array<float, 64> ahead_{};
+  std::uint8_t ahead_at_ = 0;
+  std::uint8_t ahead_end_ = 0;
 };
 
 // A wave table of n values read at a phase in radians, by linear interpolation that wraps from
