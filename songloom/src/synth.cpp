@@ -340,6 +340,7 @@ std::pair<Voice, VoiceHandle> Voice::sustained(song::Sound sound, float frequenc
   Voice voice(std::move(sound), frequency, endless);
   voice.sustained_ = true;
   voice.cells_ = std::make_shared<detail::VoiceCells>();
+  voice.rewind_.phases.resize(voice.harmonic_phases_.size());
   voice.release_length_ = std::max({voice.release_frames_, voice.decay_frames_, min_release_frames});
   VoiceHandle handle(voice.cells_);
   return {std::move(voice), std::move(handle)};
@@ -390,11 +391,11 @@ struct BlockRenderer {
   };
 
   // The frames of `wanted` that the voice still plays; a sustained voice notices its release here.
-  static std::size_t playable(Voice& v, std::size_t wanted) {
+  static std::size_t playable(Voice& v, std::size_t wanted, const CellValues* cells) {
     const std::uint64_t n = v.current_frame_;
     std::uint64_t left = 0;
     if (v.sustained_) {
-      if (!v.released_ && v.cells_->release.load(std::memory_order_relaxed)) {
+      if (!v.released_ && cells != nullptr && cells->release) {
         v.released_ = true;
         v.release_start_ = n;
       }
@@ -658,17 +659,17 @@ struct BlockRenderer {
   }
 
   template <class Waves>
-  [[gnu::always_inline]] static std::size_t block(Voice& v, std::span<float> out) {
-    const std::size_t m = playable(v, out.size());
+  [[gnu::always_inline]] static std::size_t block(Voice& v, std::span<float> out, const CellValues* cells) {
+    const std::size_t m = playable(v, out.size(), cells);
     if (m == 0) {
       return 0;
     }
     const std::uint64_t n0 = v.current_frame_;
     std::optional<float> gain;
     std::optional<float> pitch;
-    if (v.cells_ != nullptr) {
-      gain = std::bit_cast<float>(v.cells_->gain_bits.load(std::memory_order_relaxed));
-      pitch = std::bit_cast<float>(v.cells_->pitch_bits.load(std::memory_order_relaxed));
+    if (cells != nullptr) {
+      gain = std::bit_cast<float>(cells->gain_bits);
+      pitch = std::bit_cast<float>(cells->pitch_bits);
     }
     Scratch s;
     levels(v, n0, m, s.level.data());
@@ -690,13 +691,16 @@ struct BlockRenderer {
   }
 
 #if defined(__x86_64__)
-  [[gnu::target("avx2,fma")]] static std::size_t block_fused(Voice& v, std::span<float> out) {
-    return block<FusedWaves>(v, out);
+  [[gnu::target("avx2,fma")]] static std::size_t block_fused(Voice& v, std::span<float> out,
+                                                              const CellValues* cells) {
+    return block<FusedWaves>(v, out, cells);
   }
 #endif
-  static std::size_t block_plain(Voice& v, std::span<float> out) { return block<PlainWaves>(v, out); }
+  static std::size_t block_plain(Voice& v, std::span<float> out, const CellValues* cells) {
+    return block<PlainWaves>(v, out, cells);
+  }
 
-  using BlockFunction = std::size_t (*)(Voice&, std::span<float>);
+  using BlockFunction = std::size_t (*)(Voice&, std::span<float>, const CellValues*);
 
   static BlockFunction chosen_block() {
 #if defined(__x86_64__)
@@ -730,12 +734,23 @@ void use_library_tanh(bool use) { BlockRenderer::library_tanh.store(use, std::me
 
 }  // namespace detail
 
-std::size_t Voice::render_blocks(std::span<float> out) {
+detail::CellValues Voice::read_cells() const {
+  return {cells_->release.load(std::memory_order_relaxed), cells_->gain_bits.load(std::memory_order_relaxed),
+          cells_->pitch_bits.load(std::memory_order_relaxed)};
+}
+
+std::size_t Voice::render_blocks(std::span<float> out, const detail::CellValues* fixed) {
   const detail::BlockRenderer::BlockFunction block = detail::BlockRenderer::chosen_block();
   std::size_t done = 0;
   while (done < out.size()) {
     const std::size_t wanted = std::min(out.size() - done, block_frames);
-    const std::size_t made = block(*this, out.subspan(done, wanted));
+    std::optional<detail::CellValues> cells;
+    if (fixed != nullptr) {
+      cells = *fixed;
+    } else if (cells_ != nullptr) {
+      cells = read_cells();
+    }
+    const std::size_t made = block(*this, out.subspan(done, wanted), cells ? &*cells : nullptr);
     done += made;
     if (made < wanted) {
       break;
@@ -744,19 +759,53 @@ std::size_t Voice::render_blocks(std::span<float> out) {
   return done;
 }
 
+void Voice::render_ahead() {
+  ahead_at_ = 0;
+  if (cells_ == nullptr) {
+    ahead_end_ = static_cast<std::uint8_t>(render_blocks(ahead_, nullptr));
+    return;
+  }
+  rewind_.cells = read_cells();
+  rewind_.current_frame = current_frame_;
+  rewind_.release_start = release_start_;
+  rewind_.released = released_;
+  rewind_.noise_state = noise_state_;
+  rewind_.filter_state = filter_state_;
+  rewind_.filter_k_cutoff = filter_k_cutoff_;
+  rewind_.filter_k = filter_k_;
+  std::copy(harmonic_phases_.begin(), harmonic_phases_.end(), rewind_.phases.begin());
+  ahead_end_ = static_cast<std::uint8_t>(render_blocks(ahead_, &rewind_.cells));
+}
+
+void Voice::settle_ahead() {
+  if (cells_ == nullptr || ahead_at_ == ahead_end_ || read_cells() == rewind_.cells) {
+    return;
+  }
+  current_frame_ = rewind_.current_frame;
+  release_start_ = rewind_.release_start;
+  released_ = rewind_.released;
+  noise_state_ = rewind_.noise_state;
+  filter_state_ = rewind_.filter_state;
+  filter_k_cutoff_ = rewind_.filter_k_cutoff;
+  filter_k_ = rewind_.filter_k;
+  std::copy(rewind_.phases.begin(), rewind_.phases.end(), harmonic_phases_.begin());
+  // The same samples again: blocks of any length give the same samples for the same cells.
+  render_blocks(std::span<float>(ahead_).first(ahead_at_), &rewind_.cells);
+  ahead_end_ = ahead_at_;
+}
+
 std::size_t Voice::render(std::span<float> out) {
+  settle_ahead();
   const std::size_t kept = std::min<std::size_t>(out.size(), ahead_end_ - ahead_at_);
   std::copy_n(ahead_.begin() + ahead_at_, kept, out.begin());
   ahead_at_ = static_cast<std::uint8_t>(ahead_at_ + kept);
-  return kept + render_blocks(out.subspan(kept));
+  return kept + render_blocks(out.subspan(kept), nullptr);
 }
 
 std::optional<float> Voice::next() {
+  settle_ahead();
   if (ahead_at_ == ahead_end_) {
-    // A sustained voice answers its handle from the very next sample, so it renders no further.
-    const std::size_t frames = sustained_ ? 1 : ahead_.size();
-    ahead_at_ = 0;
-    ahead_end_ = static_cast<std::uint8_t>(render_blocks(std::span<float>(ahead_).first(frames)));
+    render_ahead();
     if (ahead_end_ == 0) {
       return std::nullopt;
     }

@@ -399,12 +399,23 @@ std::vector<FeatureVoice> feature_voices() {
   return voices;
 }
 
-// Pulls the voice in reads of `chunk` frames: 3,000 frames, then a sustained voice's pitch and
-// gain change, 3,000 more, then it is released and pulled to its end.
+// Pulls the voice in reads of `chunk` frames, or sample by sample through next() for a chunk of
+// 0: 3,000 frames, then a sustained voice's pitch and gain change, 3,000 more, then it is
+// released and pulled to its end.
 std::vector<float> pull_in_chunks(const FeatureVoice& feature, std::size_t chunk) {
   auto [voice, handle] = feature.make();
   std::vector<float> out;
   const auto pull = [&](std::size_t frames) {
+    if (chunk == 0) {
+      for (; frames > 0; --frames) {
+        const std::optional<float> sample = voice.next();
+        if (!sample) {
+          return;
+        }
+        out.push_back(*sample);
+      }
+      return;
+    }
     while (frames > 0) {
       const std::size_t wanted = std::min(chunk, frames);
       const std::size_t at = out.size();
@@ -435,7 +446,7 @@ TEST(VoiceRender, AnySplitIntoReadsGivesTheSameSamples) {
     const std::vector<float> one_by_one = pull_in_chunks(feature, 1);
     ASSERT_GT(one_by_one.size(), 6'000u) << feature.name;
     EXPECT_GT(testing::peak(one_by_one), 0.0f) << feature.name;
-    for (const std::size_t chunk : {7u, 255u, 256u, 257u, 4'096u}) {
+    for (const std::size_t chunk : {0u, 7u, 255u, 256u, 257u, 4'096u}) {
       const std::vector<float> chunked = pull_in_chunks(feature, chunk);
       ASSERT_EQ(chunked.size(), one_by_one.size()) << feature.name << ", reads of " << chunk;
       for (std::size_t i = 0; i < chunked.size(); ++i) {

@@ -36,6 +36,14 @@ struct VoiceCells {
 };
 struct BlockRenderer;
 
+// What a sustained voice's handle says, read once per block.
+struct CellValues {
+  bool release = false;
+  std::uint32_t gain_bits = 0;
+  std::uint32_t pitch_bits = 0;
+  bool operator==(const CellValues&) const = default;
+};
+
 // Voices render with the processor's AVX2 and FMA instructions where it has them and without
 // them elsewhere, sample for sample alike. Tests switch the instructions off to compare.
 bool vector_instructions_available();
@@ -83,9 +91,8 @@ public:
   // each call and every 256 frames within one. Never allocates.
   std::size_t render(std::span<float> out);
 
-  // The next sample, or nothing once the voice has ended. A voice without a handle renders 64
-  // samples ahead at a time; a sustained one a sample at a time, so that it answers its handle
-  // from the next sample on. Never allocates.
+  // The next sample, or nothing once the voice has ended. Renders 64 samples ahead at a time; a
+  // sustained voice still answers its handle from the next sample on. Never allocates.
   std::optional<float> next();
 
   std::uint16_t channels() const { return 1; }
@@ -98,7 +105,13 @@ private:
 
   Voice(song::Sound sound, float frequency, std::uint64_t note_frames);
 
-  std::size_t render_blocks(std::span<float> out);
+  detail::CellValues read_cells() const;
+  // `fixed` stands for the handle's cells; without it a sustained voice reads them every block.
+  std::size_t render_blocks(std::span<float> out, const detail::CellValues* fixed);
+  void render_ahead();
+  // When the handle has changed since the samples ahead were rendered, goes back to where they
+  // began and renders again only those already handed out.
+  void settle_ahead();
 
   bool released_ = false;
   std::uint64_t release_start_ = 0;
@@ -133,6 +146,19 @@ private:
   std::array<float, 64> ahead_{};
   std::uint8_t ahead_at_ = 0;
   std::uint8_t ahead_end_ = 0;
+  // A sustained voice's state where the samples ahead began, and the cells they were rendered for.
+  struct Rewind {
+    detail::CellValues cells;
+    std::uint64_t current_frame = 0;
+    std::uint64_t release_start = 0;
+    bool released = false;
+    std::uint32_t noise_state = 0;
+    float filter_state = 0.0f;
+    float filter_k_cutoff = 0.0f;
+    float filter_k = 0.0f;
+    std::vector<double> phases;
+  };
+  Rewind rewind_;
 };
 
 // A wave table of n values read at a phase in radians, by linear interpolation that wraps from
