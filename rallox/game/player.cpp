@@ -46,6 +46,15 @@ constexpr KeyLayout arrows_layout{
     .fire = "ControlRight",
 };
 
+// Both hands' driving keys; the layouts' other strafe keys (R, Page Up, Page Down) are not among
+// them, and the fire keys are read with `any_keyboard_fire`.
+constexpr KeyLayout either_hand_layout{
+    .throttle = {{1.0f, {"KeyW", "ArrowUp"}}, {-0.6f, {"KeyS", "ArrowDown"}}},
+    .steer = {{-1.0f, {"KeyA", "ArrowLeft"}}, {1.0f, {"KeyD", "ArrowRight"}}},
+    .strafe = {{-1.0f, {"KeyQ", "ShiftLeft"}}, {1.0f, {"KeyE", "ShiftRight"}}},
+    .fire = "",
+};
+
 const KeyLayout* layout_of(InputSource::Kind kind) {
   switch (kind) {
     case InputSource::Kind::Wasd:
@@ -96,14 +105,17 @@ float pad_strafe(const GamepadState& pad) {
   return 0.0f;
 }
 
+void read_layout(const KeyLayout& layout, rallox_logic::Car& car, const HeldKeys& held) {
+  car.throttle = read_axis(layout.throttle, held);
+  car.steer = read_axis(layout.steer, held);
+  car.strafe = read_axis(layout.strafe, held);
+}
+
 }  // namespace
 
 void InputSource::read_keyboard_input(rallox_logic::Car& car, const HeldKeys& held) const {
   const KeyLayout* layout = layout_of(kind);
-  if (layout == nullptr) return;
-  car.throttle = read_axis(layout->throttle, held);
-  car.steer = read_axis(layout->steer, held);
-  car.strafe = read_axis(layout->strafe, held);
+  if (layout != nullptr) read_layout(*layout, car, held);
 }
 
 bool InputSource::keyboard_fire(const HeldKeys& held) const {
@@ -134,6 +146,20 @@ bool Player::any_keyboard_fire(const HeldKeys& held) {
 bool Player::any_controller_fire(const Gamepads& gamepads) {
   const auto pads = gamepads.connected();
   return std::any_of(pads.begin(), pads.end(), [&](GamepadId pad) { return controller_fire(gamepads, pad); });
+}
+
+void Player::read_either_hand_input(rallox_logic::Car& car, const HeldKeys& held) {
+  read_layout(either_hand_layout, car, held);
+}
+
+bool read_device(const InputSource& source, rallox_logic::Car& car, const HeldKeys& held, const Gamepads* gamepads) {
+  source.read_keyboard_input(car, held);
+  bool fire = source.keyboard_fire(held);
+  if (source.kind == InputSource::Kind::Gamepad && gamepads != nullptr) {
+    Player::read_controller_input(car, *gamepads, source.pad);
+    fire = fire || Player::controller_fire(*gamepads, source.pad);
+  }
+  return fire;
 }
 
 void Player::check_dash(rallox_logic::Car& car, float dt) {

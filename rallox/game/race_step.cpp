@@ -44,15 +44,6 @@ std::uint8_t drift_level_of(float drift_timer) {
   return 0;
 }
 
-void read_device(Game& game, const player::InputSource& source, RacePlayer& driven) {
-  source.read_keyboard_input(driven.car, game.held_keys);
-  driven.fire = source.keyboard_fire(game.held_keys);
-  if (source.kind == player::InputSource::Kind::Gamepad && game.gamepads) {
-    player::Player::read_controller_input(driven.car, *game.gamepads, source.pad);
-    driven.fire = driven.fire || player::Player::controller_fire(*game.gamepads, source.pad);
-  }
-}
-
 // A wrecked car reads nothing: its seat's tap memory and drift level wait until it drives again.
 void read_seat_inputs(Game& game, float step) {
   auto& players = game.race->players;
@@ -62,7 +53,8 @@ void read_seat_inputs(Game& game, float step) {
     RacePlayer& driven = players[seat.race_index];
     if (driven.car.wrecked) continue;
 
-    read_device(game, *slot.source, driven);
+    driven.fire = player::read_device(*slot.source, driven.car, game.held_keys,
+                                      game.gamepads ? &*game.gamepads : nullptr);
     const float cooldown_before = driven.car.dash_cooldown;
     seat.check_dash(driven.car, step);
     // Only a dash restarts the cooldown.

@@ -45,6 +45,10 @@ inline constexpr float trigger_threshold = 0.1f;
 // Two strafe taps in one direction whose starts lie closer than this dash.
 inline constexpr float double_tap_window = 0.3f;
 
+// Writes the car's inputs from the source's device as every local race reads a seat: the keys of
+// its keyboard layout, or its pad when the gamepad service runs. True when the device fires.
+bool read_device(const InputSource& source, rallox_logic::Car& car, const HeldKeys& held, const Gamepads* gamepads);
+
 // One human seat's state. Everything starts at zero.
 struct Player {
   std::size_t race_index = 0;  // the seat's car in the race: its seat position at the race start
@@ -61,6 +65,10 @@ struct Player {
   static bool controller_fire(const Gamepads& gamepads, GamepadId pad);
   static bool any_keyboard_fire(const HeldKeys& held);
   static bool any_controller_fire(const Gamepads& gamepads);
+  // The driving keys of both hands at once, for online play without a seat: W or the up arrow
+  // drive, A or the left arrow steer left, Q or Left Shift strafe left (each wins over its
+  // opposite), and so on.
+  static void read_either_hand_input(rallox_logic::Car& car, const HeldKeys& held);
 
   // Dashes the car on a double tap of its strafe input, counted in steps of `dt`.
   void check_dash(rallox_logic::Car& car, float dt);

@@ -13,10 +13,14 @@ namespace rallox::game {
 class Game;
 
 // The update of the Online scene, with the unscaled step: the game clock runs on the raw step,
-// neither scaled nor frozen, while the connection is open.
+// neither scaled nor frozen. It applies the server's news, ends online play when the connection
+// has closed or the server has not answered for 10 s, and while racing sends this frame's driving
+// input from the first seat's device (both hands' keys without a seat), or zeros while the leave
+// question is open.
 void online_step(Game& game, float step);
 
-// Ends online play with `text` as the online page's status and goes back to the menu.
+// Ends online play with `text` as the online page's status, closes the leave question and goes
+// back to the menu.
 void fail_online(Game& game, std::string text);
 
 // Asks for the next (+1) or previous (-1) car of the six.
