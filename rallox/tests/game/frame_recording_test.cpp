@@ -60,11 +60,7 @@ struct Recording {
   std::size_t count(const Drawn& draw, const Rect& rect) const {
     std::size_t n = 0;
     for (std::size_t i = 0; i < draws.size(); ++i) {
-      const plenvas::Bounds& b = bounds[i];
-      if (draws[i] == draw && std::fabs(b.minx - rect.x) <= fringe && std::fabs(b.miny - rect.y) <= fringe &&
-          std::fabs(b.maxx - (rect.x + rect.w)) <= fringe && std::fabs(b.maxy - (rect.y + rect.h)) <= fringe) {
-        ++n;
-      }
+      if (draws[i] == draw && recorded::spans(bounds[i], rect, fringe)) ++n;
     }
     return n;
   }

@@ -103,6 +103,12 @@ inline std::vector<plenvas::Bounds> drawn_bounds(const RecordingCanvas& canvas) 
   return out;
 }
 
+// Whether an extent is that of the rectangle, each edge within the tolerance.
+inline bool spans(const plenvas::Bounds& b, const plenvas::Rect& rect, float tolerance) {
+  return std::fabs(b.minx - rect.x) <= tolerance && std::fabs(b.miny - rect.y) <= tolerance &&
+         std::fabs(b.maxx - (rect.x + rect.w)) <= tolerance && std::fabs(b.maxy - (rect.y + rect.h)) <= tolerance;
+}
+
 inline Drawn fill(int r, int g, int b, int a = 255) { return {'F', r, g, b, a}; }
 // A solid fill of a colour given in 0..1 channels.
 inline Drawn fill_of(plenvas::Color color) {

@@ -215,7 +215,9 @@ std::span<const Shot> race_shots() { return race_shot_list; }
 
 std::vector<Shot> all_shots() {
   std::vector<Shot> shots;
-  for (const std::span<const Shot> group : {race_shots()}) shots.insert(shots.end(), group.begin(), group.end());
+  for (const std::span<const Shot> group : {race_shots(), view_shots()}) {
+    shots.insert(shots.end(), group.begin(), group.end());
+  }
   return shots;
 }
 

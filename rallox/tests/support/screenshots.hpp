@@ -37,6 +37,9 @@ struct Shot {
 // Countdown, split-screen races, derby, time trial, night race, toasts.
 std::span<const Shot> race_shots();
 
+// The course editor and the online views (screenshots_views.cpp).
+std::span<const Shot> view_shots();
+
 // Every group of shots, in order.
 std::vector<Shot> all_shots();
 const Shot* find_shot(std::string_view name);
