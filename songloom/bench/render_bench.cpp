@@ -1,11 +1,16 @@
 // Layer render speed as a multiple of real time: seconds of stereo audio rendered per second of
 // work, for layers shaped like the game's music (a lead line, a bass line, pad chords, a noise
-// percussion track placed through a motif, and the lead's layer behind an echo and a reverb).
+// percussion track placed through a motif, and the lead's layer behind an echo and a reverb),
+// and for a line played by each instrument of the built-in library.
+#include <songloom/track/graph.hpp>
 #include <songloom/track/player/effects.hpp>
 #include <songloom/track/player/render.hpp>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,12 +117,7 @@ Layer hat_layer() {
   return layer;
 }
 
-void render(benchmark::State& state, Layer layer, bool effects) {
-  const Bank bank = make_bank();
-  std::vector<song::Effect> chain;
-  if (effects) {
-    chain = {{song::effects::Echo{0.375f, 0.35f, 0.25f}}, {song::effects::Reverb{0.6f, 0.7f, 0.3f, 0.02f}}};
-  }
+void render_with(benchmark::State& state, const SoundBank& bank, const Layer& layer, const std::vector<song::Effect>& chain) {
   const std::map<std::string, float> params;
   double seconds = 0.0;
   for (auto _ : state) {
@@ -126,11 +126,20 @@ void render(benchmark::State& state, Layer layer, bool effects) {
       state.SkipWithError(buffer.error().message().c_str());
       return;
     }
-    if (effects) apply_effects(*buffer, chain, 44'100.0f, params);
+    apply_effects(*buffer, chain, 44'100.0f, params);
     seconds = static_cast<double>(buffer->size() / 2) / 44'100.0;
     benchmark::DoNotOptimize(buffer->data());
   }
   state.counters["x_realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void render(benchmark::State& state, Layer layer, bool effects) {
+  const Bank bank = make_bank();
+  std::vector<song::Effect> chain;
+  if (effects) {
+    chain = {{song::effects::Echo{0.375f, 0.35f, 0.25f}}, {song::effects::Reverb{0.6f, 0.7f, 0.3f, 0.02f}}};
+  }
+  render_with(state, bank, layer, chain);
 }
 
 BENCHMARK_CAPTURE(render, lead, lead_layer(), false)->Unit(benchmark::kMillisecond);
@@ -138,6 +147,40 @@ BENCHMARK_CAPTURE(render, bass, bass_layer(), false)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(render, pad_chords, pad_layer(), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(render, hats_motif, hat_layer(), false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(render, lead_echo_reverb, lead_layer(), true)->Unit(benchmark::kMillisecond);
+
+// The library instruments as a document imports them.
+const DocumentBank& library_bank() {
+  static const DocumentBank bank = [] {
+    const std::pair<std::string, std::string> source{"bench.track", "@import std:instruments\n\n# Songs\n\n## bench\n"};
+    auto program = track::graph::SongProgram::from_sources("bench.track", std::span(&source, 1));
+    if (!program) {
+      std::fprintf(stderr, "the library does not load: %s\n", program.error().message().c_str());
+      std::abort();
+    }
+    return DocumentBank(std::make_shared<const MusicDocument>(std::move(program->document)));
+  }();
+  return bank;
+}
+
+// A line of overlapping notes, one every half beat and each a beat long, over two octaves.
+Layer instrument_line(const std::string& sound) {
+  Layer layer(sound);
+  const float line[] = {0, 7, 12, 16, 19, 12, 7, 4, -5, 0, 4, 7, 12, 7, 4, 0};
+  for (int i = 0; i < 128; ++i) layer.notes.push_back(note(sound, i * 0.5f, 1.0f, line[i % 16] - 12.0f));
+  return layer;
+}
+
+void render_instrument(benchmark::State& state, const std::string& sound) {
+  render_with(state, library_bank(), instrument_line(sound), {});
+}
+
+[[maybe_unused]] const bool instruments_registered = [] {
+  for (const auto& item : library_bank().document().sections.sounds.items) {
+    benchmark::RegisterBenchmark(("instrument/" + item.name).c_str(), render_instrument, item.name)
+        ->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
 
 }  // namespace
 }  // namespace songloom::track::player

@@ -14,30 +14,10 @@ namespace songloom::song {
 
 namespace {
 
-constexpr float half_pi = 1.5707964f;
-constexpr float pi = 3.1415927f;
-
 // Whole steps are used as list indices; a negative or NaN step counts as step 0.
 std::size_t step_index(float whole_step) { return basis::saturating_cast<std::size_t>(whole_step); }
 
 }  // namespace
-
-float shape_curve(Curve curve, float t) {
-  if (curve.ease_in && curve.ease_out) {
-    return (1.0f - std::cos(t * pi)) / 2.0f;
-  }
-  if (curve.ease_in) {
-    return 1.0f - std::cos(t * half_pi);
-  }
-  if (curve.ease_out) {
-    return std::sin(t * half_pi);
-  }
-  return t;
-}
-
-float interpolate(Curve curve, float y0, float y1, float t) {
-  return std::fmaf(y1 - y0, shape_curve(curve, t), y0);
-}
 
 Tuning::Tuning()
     : ratios{1.0f, 1.0594631f, 1.122462f, 1.1892071f, 1.2599211f, 1.3348398f, 1.4142135f, 1.4983071f,

@@ -1,14 +1,20 @@
 #include "audio_checks.hpp"
 
+#include <songloom/song.hpp>
 #include <songloom/synth.hpp>
 #include <songloom/waveform.hpp>
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <span>
+#include <vector>
 
 namespace songloom::synth {
 namespace {
@@ -304,6 +310,190 @@ TEST(Voice, NoiseDistortionAndFilter) {
   };
   EXPECT_LT(filtered_peak(200.0f, 8'000.0f), 0.05f);
   EXPECT_GT(filtered_peak(200.0f, 50.0f), 0.45f);
+}
+
+std::vector<float> wave_table(const char* name) { return *song::standard_waveform(name, 256); }
+
+// A voice of every feature the renderer treats apart, with the handle of a sustained one.
+struct FeatureVoice {
+  const char* name;
+  std::function<std::pair<Voice, std::optional<VoiceHandle>>()> make;
+};
+
+std::vector<FeatureVoice> feature_voices() {
+  const auto one_shot = [](Sound sound, std::vector<std::vector<float>> tables, Duration length) {
+    return [=] { return std::pair{Voice(sound, 330.0f, length).with_tables(tables), std::optional<VoiceHandle>()}; };
+  };
+  std::vector<FeatureVoice> voices;
+
+  Sound harmonics = single_harmonic();
+  harmonics.harmonics = {{"saw", 1.0f, 0.4f, 0.0f},        {"triangle", 2.0f, 0.3f, 0.0f},
+                         {"sine", 1.5f, 0.2f, 0.0f},       {"hard_square", 0.5f, 0.2f, 0.0f},
+                         {"soft_square", 3.01f, 0.1f, 0.0f}};
+  voices.push_back({"five harmonics", one_shot(harmonics,
+                                               {wave_table("saw"), wave_table("triangle"), wave_table("sine"),
+                                                wave_table("hard_square"), wave_table("soft_square")},
+                                               300ms)});
+
+  Sound pulses = single_harmonic();
+  pulses.harmonics = {{"sine", 1.0f, 0.5f, 0.25f}, {"sine", 2.0f, 0.3f, 0.6f}, {"hill", 3.0f, 0.2f, 0.0f}};
+  pulses.duty_sweep = 0.5f;
+  pulses.steps = 6;
+  voices.push_back({"pulses and steps", one_shot(pulses, {{}, {}, wave_table("hill")}, 300ms)});
+
+  voices.push_back({"envelope curves and gliding envelopes", [] {
+                      Sound sound = single_harmonic();
+                      sound.attack = {0.05f, Curve::ease_in_only()};
+                      sound.decay = {0.1f, Curve::ease()};
+                      sound.release = {0.1f, Curve::ease_out_only()};
+                      sound.sustain = 0.8f;
+                      Voice voice = Voice(sound, 330.0f, 300ms)
+                                        .with_tables({sine_table()})
+                                        .with_frequency_envelope({{0.0f, 330.0f, Curve::ease()},
+                                                                  {0.3f, 495.0f, Curve::linear()},
+                                                                  {0.3f, 200.0f, Curve::ease_in_only()},
+                                                                  {0.9f, 660.0f, Curve::linear()}})
+                                        .with_volume_envelope({{0.1f, 0.2f, Curve::ease_out_only()},
+                                                               {0.5f, 1.0f, Curve::ease()},
+                                                               {0.8f, 0.4f, Curve::linear()}});
+                      return std::pair{std::move(voice), std::optional<VoiceHandle>()};
+                    }});
+
+  Sound modulated = single_harmonic();
+  modulated.vibrato = {"sine", 6.0f, 0.5f};
+  modulated.tremolo = {"triangle", 4.0f, 0.4f};
+  modulated.slide_amount = -12.0f;
+  modulated.slide_time = 0.1f;
+  modulated.arpeggio.offsets = {0.0f, 7.0f, 12.0f};
+  modulated.arpeggio.rate = 15.0f;
+  voices.push_back({"vibrato, tremolo, slide and arpeggio", [=] {
+                      Voice voice = Voice(modulated, 330.0f, 300ms)
+                                        .with_tables({sine_table()})
+                                        .with_lfo_tables(wave_table("sine"), wave_table("triangle"));
+                      return std::pair{std::move(voice), std::optional<VoiceHandle>()};
+                    }});
+
+  Sound driven = single_harmonic();
+  driven.harmonics[0].weight = 0.7f;
+  driven.noise = 0.3f;
+  driven.distortion = 2.5f;
+  driven.filter_cutoff = 900.0f;
+  driven.filter_env_amount = 4'000.0f;
+  driven.filter_envelope = {0.1f, Curve::ease()};
+  voices.push_back({"noise, distortion and filter", one_shot(driven, {sine_table()}, 300ms)});
+
+  Sound long_decay = single_harmonic();
+  long_decay.decay = {0.5f, Curve::ease_out_only()};
+  long_decay.release = {0.05f, Curve::linear()};
+  voices.push_back({"decay longer than the note", one_shot(long_decay, {sine_table()}, 200ms)});
+
+  voices.push_back({"harmonics without tables", one_shot(harmonics, {{}, sine_table()}, 300ms)});
+
+  Sound engine = driven;
+  engine.decay = {0.05f, Curve::ease()};
+  engine.release = {0.08f, Curve::ease_in_only()};
+  voices.push_back({"sustained voice steered by its handle", [=] {
+                      auto [voice, handle] = Voice::sustained(engine, 110.0f);
+                      return std::pair{std::move(voice).with_tables({sine_table()}), std::optional<VoiceHandle>(handle)};
+                    }});
+  return voices;
+}
+
+// Pulls the voice in reads of `chunk` frames, or sample by sample through next() for a chunk of
+// 0: 3,000 frames, then a sustained voice's pitch and gain change, 3,000 more, then it is
+// released and pulled to its end.
+std::vector<float> pull_in_chunks(const FeatureVoice& feature, std::size_t chunk) {
+  auto [voice, handle] = feature.make();
+  std::vector<float> out;
+  const auto pull = [&](std::size_t frames) {
+    if (chunk == 0) {
+      for (; frames > 0; --frames) {
+        const std::optional<float> sample = voice.next();
+        if (!sample) {
+          return;
+        }
+        out.push_back(*sample);
+      }
+      return;
+    }
+    while (frames > 0) {
+      const std::size_t wanted = std::min(chunk, frames);
+      const std::size_t at = out.size();
+      out.resize(at + wanted);
+      const std::size_t made = voice.render(std::span<float>(out).subspan(at, wanted));
+      out.resize(at + made);
+      if (made < wanted) {
+        return;
+      }
+      frames -= made;
+    }
+  };
+  pull(3'000);
+  if (handle) {
+    handle->set_pitch(1.5f);
+    handle->set_gain(0.5f);
+  }
+  pull(3'000);
+  if (handle) {
+    handle->release();
+  }
+  pull(1'000'000);
+  return out;
+}
+
+TEST(VoiceRender, AnySplitIntoReadsGivesTheSameSamples) {
+  for (const FeatureVoice& feature : feature_voices()) {
+    const std::vector<float> one_by_one = pull_in_chunks(feature, 1);
+    ASSERT_GT(one_by_one.size(), 6'000u) << feature.name;
+    EXPECT_GT(testing::peak(one_by_one), 0.0f) << feature.name;
+    for (const std::size_t chunk : {0u, 7u, 255u, 256u, 257u, 4'096u}) {
+      const std::vector<float> chunked = pull_in_chunks(feature, chunk);
+      ASSERT_EQ(chunked.size(), one_by_one.size()) << feature.name << ", reads of " << chunk;
+      for (std::size_t i = 0; i < chunked.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(chunked[i]), std::bit_cast<std::uint32_t>(one_by_one[i]))
+            << feature.name << ", reads of " << chunk << ", sample " << i;
+      }
+    }
+  }
+}
+
+TEST(VoiceRender, VectorInstructionsChangeNoSample) {
+  if (!detail::vector_instructions_available()) {
+    GTEST_SKIP() << "the processor has no AVX2 and FMA";
+  }
+  for (const FeatureVoice& feature : feature_voices()) {
+    detail::allow_vector_instructions(false);
+    const std::vector<float> plain = pull_in_chunks(feature, 4'096);
+    detail::allow_vector_instructions(true);
+    const std::vector<float> vector = pull_in_chunks(feature, 4'096);
+    ASSERT_EQ(plain.size(), vector.size()) << feature.name;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(plain[i]), std::bit_cast<std::uint32_t>(vector[i]))
+          << feature.name << ", sample " << i;
+    }
+  }
+}
+
+// The distortion is tanh rounded to float, for tiny, small, large and saturating drives alike,
+// with and without the vector instructions.
+TEST(VoiceRender, DistortionIsTheRoundedTanh) {
+  const float inputs[] = {1e-30f, -3e-6f, 0.1f, 0.3f, -0.5493061f, 1.0f, 2.5f, -4.75f, 8.9f, 9.02f, 15.0f, -40.0f};
+  for (const bool vector : {false, true}) {
+    detail::allow_vector_instructions(vector);
+    for (const float input : inputs) {
+      Sound sound = single_harmonic();
+      sound.harmonics[0].weight = input / 2.0f;
+      sound.distortion = 1.0f;  // a drive of 2
+      Voice voice = Voice(sound, 440.0f, 1ms).with_tables(flat_table());
+      const std::vector<float> samples = drain(voice, 100);
+      ASSERT_EQ(samples.size(), 44u);
+      const float expected = static_cast<float>(std::tanh(static_cast<double>(input)));
+      for (const float sample : samples) {
+        ASSERT_EQ(sample * 2.0f, expected) << input << (vector ? " with" : " without") << " vector instructions";
+      }
+    }
+  }
+  detail::allow_vector_instructions(true);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rallox::sound {
@@ -102,6 +103,33 @@ TEST(GameSoundsTest, EveryEventSoundsAtOnceAndEndsWithItsLastSound) {
                                                      samples.begin());
     EXPECT_LE(end, frame_at(c.length_ms));
     EXPECT_GT(end, frame_at(c.length_ms - 5)) << "ends early";
+  }
+}
+
+// Each event plays the samples it played before voices were rendered in blocks.
+TEST(GameSoundsTest, EveryEventPlaysTheRecordedSamples) {
+  const std::vector<std::pair<std::string, std::uint64_t>> recorded{
+      {"navigate", 0xcfa1d1408a8fa149}, {"toggle", 0x8b32ec045e68fd63},
+      {"confirm", 0x7054c169d8c7b753}, {"back", 0xcfe76bddbd0fc227},
+      {"join", 0xdac3adbad263e005}, {"countdown tick", 0xeadc7afd40354ae1},
+      {"countdown go", 0xca9ced6759133c27}, {"boost", 0xf61bd5fe3f37241d},
+      {"crash", 0x1fc54a9c6a5d8ed5}, {"wall hit", 0xa748ffdeb139394a},
+      {"splash", 0xdace3cb6f499b794}, {"dash", 0xb4af252923e313f5},
+      {"drift level", 0x48bc003bad7644b6}, {"drift boost", 0xc4c442d5bacf707f},
+      {"finish line", 0xbcbd07cf82108e82}, {"final lap", 0x071b510813e7ea23},
+      {"victory", 0x179a939bb59e7117}, {"overtake", 0x3a59f949fc590898},
+      {"overtaken", 0x8d94bdbfd7938749}, {"shot", 0x537c1abe4cafb159},
+      {"hit", 0x2ff06297c5b379c9}, {"explosion", 0x3254a89c0d6965de},
+  };
+  const auto cases = event_cases<GameSounds>();
+  ASSERT_EQ(cases.size(), recorded.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    ASSERT_EQ(cases[i].name, recorded[i].first);
+    Rendered out;
+    cases[i].play(out.sounds);
+    const std::uint64_t digest =
+        testing::continue_digest(basis::fnv1a64_offset_basis, out.pull(cases[i].length_ms + 100));
+    EXPECT_EQ(digest, recorded[i].second) << cases[i].name << std::hex << ": 0x" << digest;
   }
 }
 

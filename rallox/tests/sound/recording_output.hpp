@@ -11,9 +11,13 @@
 #include <audioout/device.hpp>
 #include <audioout/mixer.hpp>
 
+#include <basis/hash.hpp>
+
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,6 +62,12 @@ struct PulledMixer {
     return out;
   }
 };
+
+// Continues an FNV-1a digest over the samples' bytes: equal digests mean bit-identical samples.
+inline std::uint64_t continue_digest(std::uint64_t digest, const std::vector<float>& samples) {
+  return basis::fnv1a64_continue(
+      digest, std::string_view(reinterpret_cast<const char*>(samples.data()), samples.size() * sizeof(float)));
+}
 
 inline double rms(const std::vector<float>& samples, std::size_t from, std::size_t to) {
   double sum = 0.0;

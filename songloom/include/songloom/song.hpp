@@ -6,6 +6,7 @@
 #include <quiredoc/error.hpp>
 #include <quiredoc/section_list.hpp>
 
+#include <cmath>
 #include <cstddef>
 #include <expected>
 #include <span>
@@ -30,11 +31,27 @@ struct Curve {
   bool operator==(const Curve&) const = default;
 };
 
-// Maps a ramp position t in 0..1 onto the curve's shape.
-float shape_curve(Curve curve, float t);
+// Maps a ramp position t in 0..1 onto the curve's shape. Inline: the synthesiser shapes its
+// envelopes once per sample.
+inline float shape_curve(Curve curve, float t) {
+  constexpr float half_pi = 1.5707964f;
+  constexpr float pi = 3.1415927f;
+  if (curve.ease_in && curve.ease_out) {
+    return (1.0f - std::cos(t * pi)) / 2.0f;
+  }
+  if (curve.ease_in) {
+    return 1.0f - std::cos(t * half_pi);
+  }
+  if (curve.ease_out) {
+    return std::sin(t * half_pi);
+  }
+  return t;
+}
 
 // y0 + (y1 - y0) * (t shaped by the curve), as one fused multiply-add.
-float interpolate(Curve curve, float y0, float y1, float t);
+inline float interpolate(Curve curve, float y0, float y1, float t) {
+  return std::fmaf(y1 - y0, shape_curve(curve, t), y0);
+}
 
 // A vertex of a curve, an envelope or a wave shape; `curve` shapes the segment to the next vertex.
 struct WavePoint {

@@ -7,11 +7,14 @@
 #include <songloom/song.hpp>
 #include <songloom/song/sound.hpp>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -31,6 +34,25 @@ struct VoiceCells {
   std::atomic<std::uint32_t> gain_bits;
   VoiceCells();
 };
+struct BlockRenderer;
+
+// What a sustained voice's handle says, read once per block.
+struct CellValues {
+  bool release = false;
+  std::uint32_t gain_bits = 0;
+  std::uint32_t pitch_bits = 0;
+  bool operator==(const CellValues&) const = default;
+};
+
+// Voices render with the processor's AVX2 and FMA instructions where it has them and without
+// them elsewhere, sample for sample alike. Tests switch the instructions off to compare.
+bool vector_instructions_available();
+void allow_vector_instructions(bool allow);
+
+// The distortion through the C library's tanhf instead of the renderer's own tanh, which is
+// within 2 ulps of it but vectorises. The library's is what renders used before voices were
+// rendered in blocks; tests switch to it to compare with those renders sample for sample.
+void use_library_tanh(bool use);
 }  // namespace detail
 
 // The game's grip on a sustained voice. Copies share the same cells. Dropping every handle
@@ -64,7 +86,13 @@ public:
   Voice with_frequency_envelope(std::vector<song::WavePoint> points) &&;
   Voice with_volume_envelope(std::vector<song::WavePoint> points) &&;
 
-  // The next sample, or nothing once the voice has ended. Never allocates.
+  // Renders the next samples into `out` and returns how many it wrote: fewer than out.size()
+  // only when the voice has ended. A sustained voice reads its handle's cells at the start of
+  // each call and every 256 frames within one. Never allocates.
+  std::size_t render(std::span<float> out);
+
+  // The next sample, or nothing once the voice has ended. Renders 64 samples ahead at a time; a
+  // sustained voice still answers its handle from the next sample on. Never allocates.
   std::optional<float> next();
 
   std::uint16_t channels() const { return 1; }
@@ -73,12 +101,17 @@ public:
   std::optional<Duration> total_duration() const;
 
 private:
+  friend struct detail::BlockRenderer;
+
   Voice(song::Sound sound, float frequency, std::uint64_t note_frames);
 
-  float closing_level(std::uint64_t n) const;
-  float harmonics_sum(std::uint64_t n);
-  float pitch_offset(std::uint64_t n) const;
-  void advance_phases(float frequency);
+  detail::CellValues read_cells() const;
+  // `fixed` stands for the handle's cells; without it a sustained voice reads them every block.
+  std::size_t render_blocks(std::span<float> out, const detail::CellValues* fixed);
+  void render_ahead();
+  // When the handle has changed since the samples ahead were rendered, goes back to where they
+  // began and renders again only those already handed out.
+  void settle_ahead();
 
   bool released_ = false;
   std::uint64_t release_start_ = 0;
@@ -108,6 +141,24 @@ private:
   float filter_k_cutoff_ = -1.0f;
   float filter_k_ = 0.0f;
   bool sustained_ = false;
+  // What next() has rendered and not yet handed out: a block a sample at a time would cost
+  // the whole block's set-up for every sample.
+  std::array<float, 64> ahead_{};
+  std::uint8_t ahead_at_ = 0;
+  std::uint8_t ahead_end_ = 0;
+  // A sustained voice's state where the samples ahead began, and the cells they were rendered for.
+  struct Rewind {
+    detail::CellValues cells;
+    std::uint64_t current_frame = 0;
+    std::uint64_t release_start = 0;
+    bool released = false;
+    std::uint32_t noise_state = 0;
+    float filter_state = 0.0f;
+    float filter_k_cutoff = 0.0f;
+    float filter_k = 0.0f;
+    std::vector<double> phases;
+  };
+  Rewind rewind_;
 };
 
 // A wave table of n values read at a phase in radians, by linear interpolation that wraps from

@@ -8,7 +8,9 @@
 #include <numbrik/clamp.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <span>
 
 namespace songloom::track::player {
 
@@ -37,13 +39,21 @@ class Mixer {
     }
   }
 
-  void add(std::uint64_t frame, float s) {
-    const std::size_t at = 2 * static_cast<std::size_t>(frame);
-    if (buffer_.size() < at + 2) {
-      buffer_.resize(at + 2, 0.0f);
+  // Adds the mono samples from `frame` on; the caller keeps them before the limit.
+  void add(std::uint64_t frame, std::span<const float> mono) {
+    if (mono.empty()) {
+      return;
     }
-    buffer_[at] += left_ * s;
-    buffer_[at + 1] += right_ * s;
+    const std::size_t at = 2 * static_cast<std::size_t>(frame);
+    const std::size_t end = at + 2 * mono.size();
+    if (buffer_.size() < end) {
+      buffer_.resize(end, 0.0f);
+    }
+    float* stereo = buffer_.data() + at;
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+      stereo[2 * i] += left_ * mono[i];
+      stereo[2 * i + 1] += right_ * mono[i];
+    }
   }
 
  private:
@@ -80,10 +90,22 @@ std::expected<void, PlayerError> render_sample(const FlatNote& flat, const song:
   const std::vector<float> mono =
       resample_with_volume(**data, rate, volume_envelope(flat.note, gain), length, sound.volume, written);
   mixer.reserve_to(start + written);
-  for (std::uint64_t i = 0; i < written; ++i) {
-    mixer.add(start + i, mono[i]);
-  }
+  mixer.add(start, std::span<const float>(mono).first(static_cast<std::size_t>(written)));
   return {};
+}
+
+// Pulls the voice until it ends or reaches the mixer's limit.
+void play_voice(synth::Voice& voice, std::uint64_t start, Mixer& mixer) {
+  std::array<float, 256> block;
+  for (std::uint64_t frame = start; frame < mixer.limit();) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), mixer.limit() - frame));
+    const std::size_t made = voice.render(std::span<float>(block).first(wanted));
+    mixer.add(frame, std::span<const float>(block).first(made));
+    if (made < wanted) {
+      return;
+    }
+    frame += made;
+  }
 }
 
 }  // namespace
@@ -109,6 +131,10 @@ std::expected<bool, PlayerError> LayerRender::step(const Layer& layer, const Sou
   }
 
   Mixer mixer(buffer, layer.pan, loops ? loop_frames : max_render_frames);
+  // A looping layer ends at exactly its loop length: one allocation, no copies while it grows.
+  if (loops) {
+    mixer.reserve_to(loop_frames);
+  }
   while (cursor < notes.size()) {
     const std::size_t index = cursor++;
     const FlatNote& flat = notes[index];
@@ -177,13 +203,7 @@ std::expected<bool, PlayerError> LayerRender::step(const Layer& layer, const Sou
           const double frames = std::chrono::duration<double>(*total).count() * 44'100.0;
           mixer.reserve_to(start + std::min(basis::saturating_cast<std::uint64_t>(frames), mixer.limit() - start));
         }
-        for (std::uint64_t frame = start; frame < mixer.limit(); ++frame) {
-          const std::optional<float> s = voice.next();
-          if (!s) {
-            break;
-          }
-          mixer.add(frame, *s);
-        }
+        play_voice(voice, start, mixer);
       }
     }
   }
