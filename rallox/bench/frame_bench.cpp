@@ -1,11 +1,14 @@
 // One frame of a four-seat race at 1280×720 (the screenshot "race_4_seats": four split-screen
-// views with their heads-up displays, seven computer drivers, weapons, rain): the CPU time of
-// recording it (on a canvas that only records, and on the GPU canvas; the four heads-up displays
-// alone), of flushing the recorded frame into a GPU command buffer, of both, and of the whole
-// frame to its pixels through the post-process pass on the headless device; with what one frame
-// costs the back end: vertices, canvas commands, draw calls and bytes uploaded.
+// views with their heads-up displays, seven computer drivers, weapons, rain), and of a one-seat
+// race on the same course (the screenshot "countdown": one full-window view, three computer
+// drivers): the CPU time of recording it (on a canvas that only records, and on the GPU canvas;
+// the four heads-up displays alone), of flushing the recorded frame into a GPU command buffer, of
+// both, and of the whole frame to its pixels through the post-process pass on the headless device;
+// with what one frame costs the back end: vertices, canvas commands, draw calls and bytes uploaded.
 
+#include <map>
 #include <memory>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -28,11 +31,16 @@ using screenshots::Photographer;
 constexpr std::uint32_t width = 1280;
 constexpr std::uint32_t height = 720;
 
-// The race, built once in a data directory of its own. Its fonts are loaded anew by the first frame
-// on each benchmark's canvas: a font pair belongs to the canvas it was loaded into.
-Game& four_seat_race() {
+constexpr const char* four_seats = "race_4_seats";
+constexpr const char* one_seat = "countdown";
+
+// Each race, built once in a data directory of its own. Its fonts are loaded anew by the first
+// frame on each benchmark's canvas: a font pair belongs to the canvas it was loaded into.
+Game& race(const std::string& shot) {
   static screenshots::ScratchDataHome data_home;
-  static const std::unique_ptr<Game> game = screenshots::build(*screenshots::find_shot("race_4_seats"));
+  static std::map<std::string, std::unique_ptr<Game>> games;
+  std::unique_ptr<Game>& game = games[shot];
+  if (!game) game = screenshots::build(*screenshots::find_shot(shot));
   game->fonts.reset();
   return *game;
 }
@@ -50,8 +58,8 @@ void report_gpu(benchmark::State& bench, offscreen::OffscreenCanvas& offscreen) 
   bench.counters["gpu_errors"] = static_cast<double>(offscreen.gpu_error_count());
 }
 
-void BM_FourSeatFrameRecord(benchmark::State& bench) {
-  Game& game = four_seat_race();
+void BM_FrameRecord(benchmark::State& bench, const char* shot) {
+  Game& game = race(shot);
   RecordingCanvas canvas{plenvas::Void{}};
   canvas.set_size(width, height, 1.0f);
   frame::render_frame(game, canvas);
@@ -69,7 +77,7 @@ void BM_FourSeatFrameRecord(benchmark::State& bench) {
 
 // The four heads-up displays alone, without their race pictures.
 void BM_FourSeatDisplaysRecord(benchmark::State& bench) {
-  Game& game = four_seat_race();
+  Game& game = race(four_seats);
   RecordingCanvas canvas{plenvas::Void{}};
   canvas.set_size(width, height, 1.0f);
   const auto fonts = rallox::fonts::ensure_loaded(game.fonts, canvas);
@@ -89,13 +97,13 @@ void BM_FourSeatDisplaysRecord(benchmark::State& bench) {
 
 enum class Measure { Record, Flush, RecordAndFlush };
 
-void on_gpu_canvas(benchmark::State& bench, Measure measure) {
+void on_gpu_canvas(benchmark::State& bench, Measure measure, const char* shot) {
   auto photographer = Photographer::create(width, height);
   if (!photographer) {
     bench.SkipWithError("no headless GPU device");
     return;
   }
-  Game& game = four_seat_race();
+  Game& game = race(shot);
   offscreen::OffscreenCanvas& offscreen = photographer->offscreen();
   // One frame to load the fonts, build the pipelines, fill the glyph atlas and grow the buffers.
   photographer->shoot(game);
@@ -118,30 +126,38 @@ void on_gpu_canvas(benchmark::State& bench, Measure measure) {
   if (measure != Measure::Record) report_gpu(bench, offscreen);
 }
 
-void BM_FourSeatFrameRecordOnGpuCanvas(benchmark::State& bench) { on_gpu_canvas(bench, Measure::Record); }
-void BM_FourSeatFrameFlush(benchmark::State& bench) { on_gpu_canvas(bench, Measure::Flush); }
-void BM_FourSeatFrameRecordAndFlush(benchmark::State& bench) { on_gpu_canvas(bench, Measure::RecordAndFlush); }
+void BM_FrameRecordOnGpuCanvas(benchmark::State& bench, const char* shot) {
+  on_gpu_canvas(bench, Measure::Record, shot);
+}
+void BM_FrameFlush(benchmark::State& bench, const char* shot) { on_gpu_canvas(bench, Measure::Flush, shot); }
+void BM_FrameRecordAndFlush(benchmark::State& bench, const char* shot) {
+  on_gpu_canvas(bench, Measure::RecordAndFlush, shot);
+}
 
 // Record, flush, submit, the post-process pass and the read-back of the pixels: what a frame
 // takes on this machine's software GPU, measured on the wall clock.
-void BM_FourSeatFrameToPixels(benchmark::State& bench) {
+void BM_FrameToPixels(benchmark::State& bench, const char* shot) {
   auto photographer = Photographer::create(width, height);
   if (!photographer) {
     bench.SkipWithError("no headless GPU device");
     return;
   }
-  Game& game = four_seat_race();
+  Game& game = race(shot);
   photographer->shoot(game);
   for (auto _ : bench) benchmark::DoNotOptimize(photographer->shoot(game));
   report_gpu(bench, photographer->offscreen());
 }
 
-BENCHMARK(BM_FourSeatFrameRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FrameRecord, four_seats, four_seats)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FrameRecord, one_seat, one_seat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourSeatDisplaysRecord)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FourSeatFrameRecordOnGpuCanvas)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FourSeatFrameFlush)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FourSeatFrameRecordAndFlush)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FourSeatFrameToPixels)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FrameRecordOnGpuCanvas, four_seats, four_seats)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FrameFlush, four_seats, four_seats)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FrameFlush, one_seat, one_seat)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FrameRecordAndFlush, four_seats, four_seats)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FrameRecordAndFlush, one_seat, one_seat)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FrameToPixels, four_seats, four_seats)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FrameToPixels, one_seat, one_seat)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace rallox::game

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <vector>
 
 #include "rallox/game/rendering/shapes.hpp"
 
@@ -25,6 +27,31 @@ Camera Camera::chase(Viewport viewport, float zoom, plenvas::Float2 shake, plana
   return camera;
 }
 
+namespace {
+
+constexpr float pi = std::numbers::pi_v<float>;
+
+// atan on [0, 1] within about 2e-7 radians, a ten-thousandth of a pixel at a 720-pixel-high view:
+// the library's correctly rounded atan2 and hypot were a large share of projecting a view's
+// thousands of ground points.
+float atan_unit(float t) {
+  constexpr float tan_eighth_pi = 0.41421356f;
+  const bool upper = t > tan_eighth_pi;
+  const float x = upper ? (t - 1.0f) / (t + 1.0f) : t;
+  const float z = x * x;
+  const float p = (((0.0805374449538f * z - 0.138776856032f) * z + 0.199777106478f) * z - 0.333329491539f) * z;
+  return (upper ? pi / 4.0f : 0.0f) + (p * x + x);
+}
+
+// The angle of (depth, rho) for rho > 0: between 0 and π, as atan2(rho, depth).
+float angle_off_axis(float rho, float depth) {
+  const float ahead = std::fabs(depth);
+  const float a = rho <= ahead ? atan_unit(rho / ahead) : pi / 2.0f - atan_unit(ahead / rho);
+  return depth < 0.0f ? pi - a : a;
+}
+
+}  // namespace
+
 plenvas::Float2 ScreenProjection::operator()(const plenvas::Float3& point) const {
   const float dx = point[0] - target_x;
   const float dy = point[1] - target_y;
@@ -34,9 +61,9 @@ plenvas::Float2 ScreenProjection::operator()(const plenvas::Float3& point) const
   const float fwd = dy * yaw_cos + dx * yaw_sin - back;
   const float up = dz * pitch_cos - fwd * pitch_sin;
   const float depth = -fwd * pitch_cos - dz * pitch_sin;
-  const float rho = std::hypot(right, up);
+  const float rho = std::sqrt(right * right + up * up);
   // On the view axis the angle over its sine is 1; the test is false for NaN too.
-  const float k = rho > 0.001f ? focal * std::atan2(rho, depth) / rho : focal / std::fmax(depth, 0.001f);
+  const float k = rho > 0.001f ? focal * angle_off_axis(rho, depth) / rho : focal / std::fmax(depth, 0.001f);
   return {centre_x + right * k, centre_y - up * k};
 }
 
@@ -51,7 +78,163 @@ ScreenProjection make_screen_projection(const Camera& camera) {
   projection.focal = camera.focal;
   projection.height = camera.height;
   projection.back = camera.back;
+  const Viewport& view = camera.viewport;
+  projection.visible_min_x = view.x - fill_reach;
+  projection.visible_min_y = view.y - fill_reach;
+  projection.visible_max_x = view.x + view.w + fill_reach;
+  projection.visible_max_y = view.y + view.h + fill_reach;
   return projection;
+}
+
+namespace {
+
+// The canvas's own form of the signed area, so that the signs agree with how it orients a fill.
+float winding_area(std::span<const plenvas::Float2> points) {
+  float area = 0.0f;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const plenvas::Float2& a = points[i];
+    const plenvas::Float2& b = points[i + 1 < points.size() ? i + 1 : 0];
+    area += (a[1] + b[1]) * (b[0] - a[0]);
+  }
+  return area * 0.5f;
+}
+
+// Which contours a fill keeps: those in view and, out of view, every contour that may hold the
+// path's outermost point on some side. The canvas covers a fill's stencil over the box of all its
+// points, and the fringe of a sharp flattened turn can reach beyond that box, so a smaller box
+// could change a pixel next to the shapes in view. A contour whose points reach past the outermost
+// point that the outlines surely pass through may hold it; for polygons that is exactly the
+// contour that holds it. When leaving the rest out could change the fill, everything is kept.
+std::vector<bool> contours_to_keep(std::span<const ContourOnScreen> contours, const ScreenProjection& view) {
+  std::vector<bool> keep(contours.size(), true);
+  ScreenExtent surely;
+  std::size_t all_count = 0;
+  std::size_t visible_count = 0;
+  float all_area = 0.0f;
+  for (std::size_t i = 0; i < contours.size(); ++i) {
+    const ContourOnScreen& c = contours[i];
+    surely.add(c.on_path);
+    keep[i] = !c.counted || !c.points.wholly_outside(view);
+    if (!c.counted) continue;
+    ++all_count;
+    visible_count += keep[i] ? 1 : 0;
+    all_area += c.area;
+  }
+  if (visible_count == all_count) return keep;
+
+  std::size_t kept_count = 0;
+  float kept_area = 0.0f;
+  for (std::size_t i = 0; i < contours.size(); ++i) {
+    const ContourOnScreen& c = contours[i];
+    if (!keep[i]) keep[i] = c.points.reaches_edge_of(surely);
+    if (c.counted && keep[i]) {
+      ++kept_count;
+      kept_area += c.area;
+    }
+  }
+  // With nothing in view nothing shows, however the canvas fills what is left.
+  if (visible_count > 0 && !may_leave_out(all_count, kept_count, all_area, kept_area)) keep.assign(keep.size(), true);
+  return keep;
+}
+
+// Where a contour's verbs and points lie in its path.
+struct ContourSpan {
+  std::size_t first_verb = 0;
+  std::size_t end_verb = 0;
+  std::size_t first_point = 0;
+  std::size_t end_point = 0;
+};
+
+}  // namespace
+
+bool may_leave_out(std::size_t all_count, std::size_t kept_count, float all_area, float kept_area) {
+  if (kept_count == all_count) return false;
+  return !(kept_count == 1 && all_count > 1) && (kept_area < 0.0f) == (all_area < 0.0f);
+}
+
+void ScreenFill::add_polygon(std::span<const plenvas::Float2> points) {
+  if (points.empty()) return;
+  ContourOnScreen contour;
+  for (const plenvas::Float2& p : points) contour.points.add(p);
+  contour.on_path = contour.points;
+  contour.area = winding_area(points);
+  contours_.push_back(contour);
+  polygons_.push_back({points_.size(), points.size()});
+  points_.insert(points_.end(), points.begin(), points.end());
+}
+
+plenvas::Path2 ScreenFill::path() const {
+  const std::vector<bool> keep = contours_to_keep(contours_, *view_);
+  std::vector<plenvas::PackedVerb> verbs;
+  std::vector<plenvas::Float2> coords;
+  verbs.reserve(polygons_.size() * 6);
+  coords.reserve(points_.size());
+  for (std::size_t i = 0; i < polygons_.size(); ++i) {
+    if (!keep[i]) continue;
+    const Polygon& polygon = polygons_[i];
+    verbs.push_back(plenvas::PackedVerb::MoveTo);
+    verbs.insert(verbs.end(), polygon.count - 1, plenvas::PackedVerb::LineTo);
+    verbs.push_back(plenvas::PackedVerb::Close);
+    const auto first = points_.begin() + static_cast<std::ptrdiff_t>(polygon.first);
+    coords.insert(coords.end(), first, first + static_cast<std::ptrdiff_t>(polygon.count));
+  }
+  plenvas::Path2 out;
+  out.append(verbs, coords);
+  return out;
+}
+
+plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjection& projection) {
+  std::vector<plenvas::Float2> screen;
+  screen.reserve(path.coords().size());
+  for (const plenvas::Float3& point : path.coords()) screen.push_back(projection(point));
+  const std::span<const plenvas::Float2> points{screen};
+  const std::span<const plenvas::PackedVerb> verbs = path.verbs();
+
+  // Split at every move-to.
+  std::vector<ContourSpan> spans;
+  std::vector<ContourOnScreen> contours;
+  std::vector<bool> marked;
+  std::size_t point = 0;
+  for (std::size_t i = 0; i < verbs.size(); ++i) {
+    const plenvas::PackedVerb verb = verbs[i];
+    if (spans.empty() || (verb == plenvas::PackedVerb::MoveTo && i > spans.back().first_verb)) {
+      if (!spans.empty()) {
+        spans.back().end_verb = i;
+        spans.back().end_point = point;
+      }
+      spans.push_back({i, i, point, point});
+      contours.push_back({});
+      contours.back().counted = verb == plenvas::PackedVerb::MoveTo;
+      marked.push_back(false);
+    }
+    const std::size_t count = plenvas::point_count(verb);
+    if (point + count > points.size()) return path.map(projection);
+    for (std::size_t k = 0; k < count; ++k) contours.back().points.add(points[point + k]);
+    if (count > 0) contours.back().on_path.add(points[point + count - 1]);
+    if (verb == plenvas::PackedVerb::Solid || verb == plenvas::PackedVerb::Hole) marked.back() = true;
+    point += count;
+  }
+  if (!spans.empty()) {
+    spans.back().end_verb = verbs.size();
+    spans.back().end_point = point;
+  }
+  for (std::size_t i = 0; i < contours.size(); ++i) {
+    const ContourSpan& s = spans[i];
+    // The canvas winds marked contours its own way and leaves them out of the path's winding.
+    if (contours[i].counted && !marked[i]) {
+      contours[i].area = winding_area(points.subspan(s.first_point, s.end_point - s.first_point));
+    }
+  }
+
+  const std::vector<bool> keep = contours_to_keep(contours, projection);
+  plenvas::Path2 out;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (!keep[i]) continue;
+    const ContourSpan& s = spans[i];
+    out.append(verbs.subspan(s.first_verb, s.end_verb - s.first_verb),
+               points.subspan(s.first_point, s.end_point - s.first_point));
+  }
+  return out;
 }
 
 ViewReach view_reach(const Camera& camera) {

@@ -42,14 +42,6 @@ void add_rectangle(plenvas::Path3& path, float x0, float y0, float x1, float y1)
   add_quad(path, {{{x0, y0, 0.0f}, {x1, y0, 0.0f}, {x1, y1, 0.0f}, {x0, y1, 0.0f}}});
 }
 
-void add_polygon(plenvas::Path3& path, std::span<const planar2::Vector> points) {
-  if (!points.empty()) {
-    path.move_to({points.front().x, points.front().y, 0.0f});
-    for (const planar2::Vector& point : points.subspan(1)) path.line_to({point.x, point.y, 0.0f});
-  }
-  close_contour(path);
-}
-
 void add_triangle(plenvas::Path3& path, planar2::Vector a, planar2::Vector b, planar2::Vector c) {
   path.move_to({a.x, a.y, 0.0f});
   path.line_to({b.x, b.y, 0.0f});
@@ -88,6 +80,29 @@ plenvas::Path3 grass_tiles(const TileRange& tiles, unsigned parity) {
     }
   }
   return path;
+}
+
+ScreenGrid::ScreenGrid(const TileRange& tiles, const ScreenProjection& projection) : c0_(tiles.c0), r0_(tiles.r0) {
+  if (tiles.c1 <= tiles.c0 || tiles.r1 <= tiles.r0) return;
+  columns_ = tiles.c1 - tiles.c0 + 1;
+  corners_.reserve(columns_ * (tiles.r1 - tiles.r0 + 1));
+  for (std::size_t r = tiles.r0; r <= tiles.r1; ++r) {
+    for (std::size_t c = tiles.c0; c <= tiles.c1; ++c) corners_.push_back(projection({tile_edge(c), tile_edge(r), 0.0f}));
+  }
+}
+
+plenvas::Path2 grass_on_screen(const TileRange& tiles, unsigned parity, const ScreenGrid& grid,
+                               const ScreenProjection& projection) {
+  ScreenFill fill{projection};
+  for (std::size_t r = tiles.r0; r < tiles.r1; ++r) {
+    for (std::size_t c = tiles.c0; c < tiles.c1; ++c) {
+      if ((r + c) % 2 != parity) continue;
+      const std::array<plenvas::Float2, 4> square{grid.corner(c, r), grid.corner(c + 1, r), grid.corner(c + 1, r + 1),
+                                                  grid.corner(c, r + 1)};
+      fill.add_polygon(square);
+    }
+  }
+  return fill.path();
 }
 
 const SurfaceColors& surface_colors(GroundType ground) {
@@ -144,26 +159,30 @@ void draw_ground(plenvas::Canvas<R>& canvas, const Track& track, const TileRange
   const plenvas::Color grass_a = rgba(track.ground_colors[0]);
   const plenvas::Color grass_b = rgba(track.ground_colors[1]);
   fill(canvas, ground_quad(tiles), grass_b, projection);
-  fill(canvas, grass_tiles(tiles, 0), grass_a, projection);
-  fill(canvas, grass_tiles(tiles, 1), grass_b, projection);
+  const ScreenGrid grid{tiles, projection};
+  fill_screen(canvas, grass_on_screen(tiles, 0, grid, projection), grass_a);
+  fill_screen(canvas, grass_on_screen(tiles, 1, grid, projection), grass_b);
 }
 
 template <class R>
 void draw_surfaces(plenvas::Canvas<R>& canvas, std::span<const MeshChunk* const> chunks,
                    const ScreenProjection& projection) {
   // [batch][layer]
-  std::array<std::array<plenvas::Path3, 2>, surface_batches> paths;
+  std::vector<std::array<ScreenFill, 2>> fills(surface_batches, {ScreenFill{projection}, ScreenFill{projection}});
+  std::vector<plenvas::Float2> screen;
   for (const MeshChunk* chunk : chunks) {
     for (const rallox_logic::MeshPolygon& polygon : chunk->polygons) {
       const std::size_t batch = surface_batch(polygon.ground);
       if (polygon.shade > 1 || batch >= surface_batches) continue;
-      add_polygon(paths[batch][polygon.shade], polygon.points);
+      screen.clear();
+      for (const planar2::Vector& point : polygon.points) screen.push_back(projection({point.x, point.y, 0.0f}));
+      fills[batch][polygon.shade].add_polygon(screen);
     }
   }
   for (std::size_t batch = 0; batch < surface_batches; ++batch) {
     const SurfaceColors& colors = surface_colors(static_cast<GroundType>(batch + 1));
-    fill(canvas, paths[batch][0], rgba(colors.dark), projection);
-    fill(canvas, paths[batch][1], rgba(colors.base), projection);
+    fill_screen(canvas, fills[batch][0].path(), rgba(colors.dark));
+    fill_screen(canvas, fills[batch][1].path(), rgba(colors.base));
   }
 }
 

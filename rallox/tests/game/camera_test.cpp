@@ -1,10 +1,13 @@
 #include "rallox/game/rendering/camera.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "rallox/game/rendering/shapes.hpp"
 
 namespace rallox::game::rendering {
 namespace {
@@ -126,6 +129,47 @@ TEST(Projection, PointsOnTheViewAxisStayNearTheCentre) {
   EXPECT_LT(distance(project(axis.at(30.0f)), camera.centre), 0.01f);
 }
 
+// The projection as written out with the library's atan2 and hypot.
+plenvas::Float2 reference_projection(const ScreenProjection& p, const plenvas::Float3& q) {
+  const float dx = q[0] - p.target_x;
+  const float dy = q[1] - p.target_y;
+  const float dz = q[2] - p.height;
+  const float right = dx * p.yaw_cos - dy * p.yaw_sin;
+  const float fwd = dy * p.yaw_cos + dx * p.yaw_sin - p.back;
+  const float up = dz * p.pitch_cos - fwd * p.pitch_sin;
+  const float depth = -fwd * p.pitch_cos - dz * p.pitch_sin;
+  const float rho = std::hypot(right, up);
+  const float k = rho > 0.001f ? p.focal * std::atan2(rho, depth) / rho : p.focal / std::fmax(depth, 0.001f);
+  return {p.centre_x + right * k, p.centre_y - up * k};
+}
+
+// Ahead, beside, behind and above the camera, near and far: the projection stays within a
+// hundredth of a pixel of the written-out one.
+TEST(Projection, AgreesWithTheWrittenOutFormulaEverywhere) {
+  for (const float heading : {0.0f, 1.1f, -2.7f}) {
+    const Camera camera = Camera::chase({0, 0, 1280, 720}, 12.0f, {0, 0}, {400, 300}, heading);
+    const ScreenProjection project = make_screen_projection(camera);
+    float worst = 0.0f;
+    for (float x = -2600.0f; x <= 3400.0f; x += 37.0f) {
+      for (float y = -2700.0f; y <= 3300.0f; y += 41.0f) {
+        for (const float z : {0.0f, 5.0f, 40.0f, 300.0f}) {
+          const plenvas::Float3 q{x, y, z};
+          worst = std::max(worst, distance(project(q), reference_projection(project, q)));
+        }
+      }
+    }
+    EXPECT_LT(worst, 0.01f) << "heading " << heading;
+  }
+  // On the view axis and behind the camera on it.
+  const float heading = 0.3f;
+  const Camera camera = Camera::chase({0, 0, 1280, 720}, 12.0f, {0, 0}, {0, 0}, heading);
+  const ScreenProjection project = make_screen_projection(camera);
+  const Axis axis = axis_of(camera, heading);
+  for (const float t : {25.0f, 1.0f, -3.0f, -50.0f}) {
+    EXPECT_LT(distance(project(axis.at(t)), reference_projection(project, axis.at(t))), 0.01f) << "at " << t;
+  }
+}
+
 TEST(Projection, PointsBehindTheCameraLandFarOutOnTheirOwnSide) {
   const float heading = 0.0f;
   const Camera camera = Camera::chase({0, 0, 1280, 720}, 12.0f, {0, 0}, {0, 0}, heading);
@@ -176,6 +220,140 @@ TEST(CarShapes, RectanglesAndPolygonsGoThroughTheCarTransform) {
   EXPECT_NEAR(ground.coords()[1][0], 99.0f, 1e-4f);
   EXPECT_NEAR(ground.coords()[1][1], 50.0f, 1e-4f);
   EXPECT_EQ(ground.verbs().back(), plenvas::PackedVerb::Close);
+}
+
+// A closed square on the ground from (x0, y0) to (x1, y1), its corners in the order given.
+struct GroundSquare {
+  float x0, y0, x1, y1;
+
+  void add_to(plenvas::Path3& path) const {
+    add_quad(path, {{{x0, y0, 0.0f}, {x1, y0, 0.0f}, {x1, y1, 0.0f}, {x0, y1, 0.0f}}});
+  }
+  GroundSquare reversed() const { return {x1, y0, x0, y1}; }
+};
+
+std::vector<plenvas::Float2> projected_corners(const GroundSquare& square, const ScreenProjection& project) {
+  plenvas::Path3 path;
+  square.add_to(path);
+  const plenvas::Path2 flat = path.map(project);
+  return {flat.coords().begin(), flat.coords().end()};
+}
+
+bool lies_outside(const std::vector<plenvas::Float2>& corners, const Viewport& view) {
+  const auto all = [&](auto test) { return std::ranges::all_of(corners, test); };
+  return all([&](plenvas::Float2 p) { return p[0] < view.x - fill_reach; }) ||
+         all([&](plenvas::Float2 p) { return p[0] > view.x + view.w + fill_reach; }) ||
+         all([&](plenvas::Float2 p) { return p[1] < view.y - fill_reach; }) ||
+         all([&](plenvas::Float2 p) { return p[1] > view.y + view.h + fill_reach; });
+}
+
+float shoelace(const std::vector<plenvas::Float2>& corners) {
+  float sum = 0.0f;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const plenvas::Float2& a = corners[i];
+    const plenvas::Float2& b = corners[(i + 1) % corners.size()];
+    sum += a[0] * b[1] - b[0] * a[1];
+  }
+  return sum;
+}
+
+TEST(VisibleContours, WhenContoursOutsideTheViewMayBeLeftOut) {
+  struct Case {
+    const char* name;
+    std::size_t all, kept;
+    float all_area, kept_area;
+    bool leave_out;
+  };
+  const std::vector<Case> cases = {
+      {"all in view", 3, 3, 30.0f, 30.0f, false},
+      {"two of three in view", 3, 2, 30.0f, 20.0f, true},
+      {"two of three, negative winding", 3, 2, -30.0f, -20.0f, true},
+      {"one of several in view", 3, 1, 30.0f, 10.0f, false},
+      {"the only contour, in view", 1, 1, 10.0f, 10.0f, false},
+      {"the winding would turn", 3, 2, -30.0f, 20.0f, false},
+      {"the winding would turn the other way", 3, 2, 30.0f, -20.0f, false},
+      {"none in view", 4, 0, 30.0f, 0.0f, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(may_leave_out(c.all, c.kept, c.all_area, c.kept_area), c.leave_out) << c.name;
+  }
+}
+
+TEST(VisibleContours, OnlyContoursWhollyOutsideTheViewAndInsideTheOutermostAreLeftOut) {
+  const Viewport view{0, 0, 1280, 720};
+  const ScreenProjection project = make_screen_projection(Camera::chase(view, 12.0f, {0, 0}, {0, 0}, 0.0f));
+  // Heading 0: ahead is +x, the car's right +y; the camera stands 47 behind the car.
+  const GroundSquare ahead{50, -10, 70, 10};
+  const GroundSquare ahead_right{100, 20, 120, 40};
+  const GroundSquare tiny_far_ahead{300, -1, 301, 0};
+  const GroundSquare right{-100, 200, -80, 220};
+  const GroundSquare left{-100, -220, -80, -200};
+  const GroundSquare behind_right{-300, 300, -250, 350};
+  const GroundSquare behind_left{-300, -350, -250, -300};
+  const GroundSquare huge_below{-150, -40, -100, 40};
+  const GroundSquare far_behind{-2000, -10, -1000, 10};
+  for (const GroundSquare& square : {ahead, ahead_right, tiny_far_ahead}) {
+    ASSERT_FALSE(lies_outside(projected_corners(square, project), view));
+  }
+  for (const GroundSquare& square : {right, left, behind_right, behind_left, huge_below, far_behind}) {
+    ASSERT_TRUE(lies_outside(projected_corners(square, project), view));
+  }
+  // The huge square below the view, reversed, outweighs the others: leaving it out would turn the
+  // path's winding.
+  float others = 0.0f;
+  for (const GroundSquare& square : {tiny_far_ahead, ahead_right, far_behind, behind_left, behind_right}) {
+    others += std::abs(shoelace(projected_corners(square, project)));
+  }
+  ASSERT_GT(std::abs(shoelace(projected_corners(huge_below, project))), others);
+
+  struct Case {
+    const char* name;
+    std::vector<GroundSquare> squares;
+    std::vector<std::size_t> kept;
+  };
+  const std::vector<Case> cases = {
+      {"all in view", {ahead, ahead_right}, {0, 1}},
+      {"the outermost on each side stay", {ahead, right, ahead_right, behind_right, left, behind_left}, {0, 2, 3, 5}},
+      {"none in view: only the outermost stay", {behind_right, behind_left, huge_below, far_behind}, {0, 1, 3}},
+      {"the winding would turn",
+       {tiny_far_ahead, ahead_right, huge_below.reversed(), far_behind, behind_left, behind_right},
+       {0, 1, 2, 3, 4, 5}},
+      {"the winding stays",
+       {tiny_far_ahead, ahead_right, huge_below, far_behind, behind_left, behind_right},
+       {0, 1, 3, 4, 5}},
+  };
+  for (const Case& c : cases) {
+    plenvas::Path3 path;
+    for (const GroundSquare& square : c.squares) square.add_to(path);
+    plenvas::Path3 expected_path;
+    for (const std::size_t i : c.kept) c.squares[i].add_to(expected_path);
+    const plenvas::Path2 expected = expected_path.map(project);
+
+    const plenvas::Path2 visible = project_visible(path, project);
+    EXPECT_TRUE(std::ranges::equal(visible.verbs(), expected.verbs())) << c.name;
+    EXPECT_TRUE(std::ranges::equal(visible.coords(), expected.coords())) << c.name;
+
+    ScreenFill fill{project};
+    for (const GroundSquare& square : c.squares) fill.add_polygon(projected_corners(square, project));
+    const plenvas::Path2 filled = fill.path();
+    EXPECT_TRUE(std::ranges::equal(filled.verbs(), expected.verbs())) << c.name << ", from screen polygons";
+    EXPECT_TRUE(std::ranges::equal(filled.coords(), expected.coords())) << c.name << ", from screen polygons";
+  }
+}
+
+TEST(VisibleContours, AProjectionWithoutACameraKeepsEverything) {
+  ScreenProjection project = make_screen_projection(Camera::chase({0, 0, 1280, 720}, 12.0f, {0, 0}, {0, 0}, 0.0f));
+  project.visible_min_x = ScreenProjection{}.visible_min_x;
+  project.visible_min_y = ScreenProjection{}.visible_min_y;
+  project.visible_max_x = ScreenProjection{}.visible_max_x;
+  project.visible_max_y = ScreenProjection{}.visible_max_y;
+  plenvas::Path3 path;
+  for (const GroundSquare& square : {GroundSquare{50, -10, 70, 10}, GroundSquare{-300, 300, -250, 350},
+                                     GroundSquare{-300, -350, -250, -300}}) {
+    square.add_to(path);
+  }
+  const plenvas::Path2 visible = project_visible(path, project);
+  EXPECT_TRUE(std::ranges::equal(visible.coords(), path.map(project).coords()));
 }
 
 }  // namespace

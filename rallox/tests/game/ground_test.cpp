@@ -1,5 +1,6 @@
 #include "rallox/game/rendering/ground.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -80,6 +81,41 @@ TEST(GrassTiles, OneCheckerColourPerParity) {
   const plenvas::Path3 odd = grass_tiles({1, 4, 0, 3}, 1);
   EXPECT_EQ(odd.coords()[0], (plenvas::Float3{32, 0, 0}));
   EXPECT_EQ(odd.coords()[2], (plenvas::Float3{64, 32, 0}));
+}
+
+// The grass built from the shared grid of projected corners is the path that projecting the
+// grass squares one point at a time gives, the squares out of view left out alike.
+TEST(GrassTiles, OnScreenFromTheGridAsFromTheSquares) {
+  struct Case {
+    const char* name;
+    Viewport viewport;
+    float zoom;
+    planar2::Vector car;
+    float heading;
+  };
+  const std::vector<Case> cases = {
+      {"one seat", {0, 0, 1280, 720}, 12.0f, {1200, 900}, 0.4f},
+      {"a quarter, turned", {640, 360, 640, 360}, 6.0f, {700, 1500}, -2.2f},
+      {"at the course's corner", {0, 0, 1280, 720}, 12.0f, {20, 30}, 3.0f},
+  };
+  const rallox_logic::Track track = course_of(80, 60);
+  for (const Case& c : cases) {
+    const Camera camera = Camera::chase(c.viewport, c.zoom, {0, 0}, c.car, c.heading);
+    const Sight sight = Sight::of(camera);
+    const TileRange tiles = tile_range(track, sight.target, sight.radius);
+    const ScreenGrid grid{tiles, sight.projection};
+    for (const unsigned parity : {0u, 1u}) {
+      const plenvas::Path3 squares = grass_tiles(tiles, parity);
+      const plenvas::Path2 expected = project_visible(squares, sight.projection);
+      const plenvas::Path2 on_screen = grass_on_screen(tiles, parity, grid, sight.projection);
+      std::size_t kept = 0;
+      for (const PackedVerb verb : on_screen.verbs()) kept += verb == PackedVerb::MoveTo ? 1 : 0;
+      EXPECT_LT(kept, contours(squares)) << c.name << ": some squares lie out of view";
+      EXPECT_GT(kept, 1u) << c.name;
+      EXPECT_TRUE(std::ranges::equal(on_screen.verbs(), expected.verbs())) << c.name << " parity " << parity;
+      EXPECT_TRUE(std::ranges::equal(on_screen.coords(), expected.coords())) << c.name << " parity " << parity;
+    }
+  }
 }
 
 TEST(ChunksInView, BoundsOverlapTheViewSquareEdgesIncluded) {

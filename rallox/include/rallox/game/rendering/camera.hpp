@@ -11,7 +11,10 @@
 // World frame: x right and y down on the course plane, z up, all in pixels; heading a points
 // along (cos a, sin a).
 
+#include <cmath>
+#include <limits>
 #include <span>
+#include <vector>
 
 #include <planar2/vector.hpp>
 #include <plenvas/geometry.hpp>
@@ -68,11 +71,105 @@ struct ScreenProjection {
   float back = 0.0f;
   float pitch_cos = cos_pitch;
   float pitch_sin = sin_pitch;
+  // The view's scissor rectangle widened by what a fill's anti-aliased fringe can reach beyond
+  // its points: a contour wholly outside cannot colour a pixel of the view. Unbounded unless the
+  // projection comes from a camera.
+  float visible_min_x = -std::numeric_limits<float>::infinity();
+  float visible_min_y = -std::numeric_limits<float>::infinity();
+  float visible_max_x = std::numeric_limits<float>::infinity();
+  float visible_max_y = std::numeric_limits<float>::infinity();
 
   plenvas::Float2 operator()(const plenvas::Float3& point) const;
 };
 
 ScreenProjection make_screen_projection(const Camera& camera);
+
+// How far beyond its points a filled contour's geometry can reach with a fringe one pixel wide:
+// at the sharp turns of a flattened curve (a flat circle seen edge-on) the fringe's corners are
+// pushed out up to √600 times 1.5 pixels, about 37.
+inline constexpr float fill_reach = 40.0f;
+
+// Whether the contours wholly outside the visible rectangle may be left out of a fill, from the
+// number of contours and the sum of their signed areas, of all and of those kept. Not when that
+// could change how the canvas fills the rest: when the total winding would change sign (the
+// fringe side follows it) or when a single contour would be left of several (a lone convex
+// contour is filled without the stencil).
+bool may_leave_out(std::size_t all_count, std::size_t kept_count, float all_area, float kept_area);
+
+// The box around some screen points; NaN points are not in it but are noted.
+struct ScreenExtent {
+  float min_x = std::numeric_limits<float>::infinity();
+  float min_y = std::numeric_limits<float>::infinity();
+  float max_x = -std::numeric_limits<float>::infinity();
+  float max_y = -std::numeric_limits<float>::infinity();
+  bool has_nan = false;
+
+  void add(const plenvas::Float2& p) {
+    if (std::isnan(p[0]) || std::isnan(p[1])) {
+      has_nan = true;
+      return;
+    }
+    min_x = std::fmin(min_x, p[0]);
+    min_y = std::fmin(min_y, p[1]);
+    max_x = std::fmax(max_x, p[0]);
+    max_y = std::fmax(max_y, p[1]);
+  }
+  void add(const ScreenExtent& e) {
+    min_x = std::fmin(min_x, e.min_x);
+    min_y = std::fmin(min_y, e.min_y);
+    max_x = std::fmax(max_x, e.max_x);
+    max_y = std::fmax(max_y, e.max_y);
+    has_nan = has_nan || e.has_nan;
+  }
+
+  // A NaN point keeps its contour in view: nothing is known about where it lands.
+  bool wholly_outside(const ScreenProjection& view) const {
+    return !has_nan && (max_x < view.visible_min_x || min_x > view.visible_max_x || max_y < view.visible_min_y ||
+                        min_y > view.visible_max_y);
+  }
+  // Whether these points reach the edge of `outer` on some side.
+  bool reaches_edge_of(const ScreenExtent& outer) const {
+    return min_x <= outer.min_x || max_x >= outer.max_x || min_y <= outer.min_y || max_y >= outer.max_y;
+  }
+};
+
+// One contour of a fill on screen.
+struct ContourOnScreen {
+  ScreenExtent points;        // all its points, curve control points included
+  ScreenExtent on_path;       // the points its outline passes through
+  float area = 0.0f;    // 0 for a contour whose winding is marked
+  bool counted = true;  // begun by a move-to: a contour to the canvas
+};
+
+// The screen path of one fill built from closed polygons already projected, leaving out those that
+// `project_visible` would leave out: for the same polygons it equals what that makes of them in
+// 3D. Stages with many small polygons use it to project shared corners once.
+class ScreenFill {
+ public:
+  explicit ScreenFill(const ScreenProjection& projection) : view_(&projection) {}
+
+  // A polygon without points adds nothing.
+  void add_polygon(std::span<const plenvas::Float2> points);
+  // Empty when no polygon was added.
+  plenvas::Path2 path() const;
+
+ private:
+  struct Polygon {
+    std::size_t first = 0;
+    std::size_t count = 0;
+  };
+
+  const ScreenProjection* view_;
+  std::vector<plenvas::Float2> points_;
+  std::vector<Polygon> polygons_;
+  std::vector<ContourOnScreen> contours_;
+};
+
+// The path projected point by point like `Path::map`, without the contours that lie wholly outside
+// the visible rectangle, as far as `may_leave_out` lets them go. Out of view it keeps the contours
+// that may hold the path's outermost points, so that the box around all its points stays the same
+// (the canvas covers a fill's stencil over that box).
+plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjection& projection);
 
 // How far the view reaches over the ground.
 struct ViewReach {

@@ -39,13 +39,20 @@ void stroke_flat(plenvas::Canvas<R>& canvas, plenvas::Path2& path, plenvas::Colo
                               race_stroke(width));
 }
 
-// Projects the path and fills it; an empty path draws nothing.
+// Projects the path and fills what of it can show in the view; an empty path draws nothing.
 template <class R>
 void fill(plenvas::Canvas<R>& canvas, const plenvas::Path3& path, plenvas::Color color,
           const ScreenProjection& projection) {
   if (path.verbs().empty()) return;
-  plenvas::Path2 flat = path.map(projection);
+  plenvas::Path2 flat = project_visible(path, projection);
+  if (flat.verbs().empty()) return;
   fill_flat(canvas, flat, color);
+}
+
+// Fills a path already on screen; an empty path draws nothing.
+template <class R>
+void fill_screen(plenvas::Canvas<R>& canvas, plenvas::Path2 path, plenvas::Color color) {
+  if (!path.verbs().empty()) fill_flat(canvas, path, color);
 }
 
 template <class R>

@@ -42,6 +42,29 @@ plenvas::Path3 ground_quad(const TileRange& tiles);
 // The squares of one checker colour: those whose row plus column has the parity's remainder.
 plenvas::Path3 grass_tiles(const TileRange& tiles, unsigned parity);
 
+// The corners of a tile range's grid on screen, each projected once for the four tiles that
+// share it.
+class ScreenGrid {
+ public:
+  ScreenGrid(const TileRange& tiles, const ScreenProjection& projection);
+
+  // The corner at the top left of tile (c, r), for c0 ≤ c ≤ c1 and r0 ≤ r ≤ r1.
+  plenvas::Float2 corner(std::size_t c, std::size_t r) const {
+    return corners_[(r - r0_) * columns_ + (c - c0_)];
+  }
+
+ private:
+  std::size_t c0_ = 0;
+  std::size_t r0_ = 0;
+  std::size_t columns_ = 0;
+  std::vector<plenvas::Float2> corners_;
+};
+
+// The screen path of `grass_tiles` for the same range and parity, from the projected grid,
+// without the squares that lie wholly outside the view (as `project_visible` leaves them out).
+plenvas::Path2 grass_on_screen(const TileRange& tiles, unsigned parity, const ScreenGrid& grid,
+                               const ScreenProjection& projection);
+
 struct SurfaceColors {
   Rgb base;  // fills layer 1 of the meshes
   Rgb dark;  // fills layer 0
