@@ -8,6 +8,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@ namespace audioout {
 namespace {
 
 constexpr std::size_t reader_buffer_bytes = 8'192;
+constexpr sf_count_t chunk_samples = 8'192;
 
 // libsndfile reads through these callbacks from a stdio stream with our buffer, so the file is
 // opened (and its open error reported) by us, and the decoder only sees bytes.
@@ -117,10 +119,12 @@ std::expected<DecodedAudio, DecodeError> decode_file(const std::filesystem::path
   audio.channels = static_cast<std::uint16_t>(info.channels);
   audio.sample_rate = static_cast<std::uint32_t>(info.samplerate);
   // The frame count in the header is only a hint (some formats do not know it), so the data is
-  // read in chunks until the decoder stops.
-  std::vector<float> chunk(static_cast<std::size_t>(4'096) * audio.channels);
+  // read in chunks until the decoder stops. A chunk holds a fixed number of samples whatever the
+  // channel count, so a header claiming a thousand channels does not cost megabytes per file.
+  const sf_count_t chunk_frames = std::max<sf_count_t>(chunk_samples / audio.channels, 1);
+  std::vector<float> chunk(static_cast<std::size_t>(chunk_frames) * audio.channels);
   for (;;) {
-    const sf_count_t frames = sf_readf_float(file.get(), chunk.data(), 4'096);
+    const sf_count_t frames = sf_readf_float(file.get(), chunk.data(), chunk_frames);
     if (frames <= 0) {
       break;
     }

@@ -10,6 +10,7 @@ extern "C" {
 
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -97,11 +98,19 @@ std::string error_text(int code) {
 
 DecodeError decode_error(std::string message) { return DecodeError{DecodeError::Kind::Decode, std::move(message)}; }
 
+// The demuxer reserves each sample table at the length the file states (up to 2 GiB) before it
+// reads it, so a few hundred bytes could claim gigabytes. 16 MiB holds the tables of hours of AAC.
+// The bound holds for every allocation of the library in this process; nothing else here uses it.
+constexpr std::size_t largest_library_allocation = std::size_t{16} << 20;
+
 // The library reports every oddity of a broken file on standard error; here the error comes back
 // as a value instead, so its own log stays quiet.
-void quiet_library_log() {
+void configure_library() {
   static std::once_flag once;
-  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+  std::call_once(once, [] {
+    av_log_set_level(AV_LOG_QUIET);
+    av_max_alloc(largest_library_allocation);
+  });
 }
 
 struct Container {
@@ -210,7 +219,7 @@ bool looks_like_mp4(std::string_view first_bytes) {
 }
 
 std::expected<DecodedAudio, DecodeError> decode_mp4_aac(std::FILE* file) {
-  quiet_library_log();
+  configure_library();
   Reader reader{file};
   auto container = open_container(reader);
   auto read_failure = [&]() -> std::optional<DecodeError> {

@@ -7,9 +7,12 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 #include <span>
 #include <unistd.h>
@@ -81,6 +84,23 @@ TEST_F(Decode, WavAndFlacRoundTrip) {
       ASSERT_NEAR(decoded->samples[i], samples[i], c.tolerance) << c.name << " at " << i;
     }
   }
+}
+
+// With many channels a read chunk holds only a few frames; frames still arrive whole and in order
+// across the chunk boundaries.
+TEST_F(Decode, ManyChannelsKeepTheirPlacesAcrossReads) {
+  constexpr int channels = 1'000;
+  constexpr int frames = 37;
+  std::vector<float> samples;
+  for (int frame = 0; frame < frames; ++frame) {
+    for (int channel = 0; channel < channels; ++channel) {
+      samples.push_back(static_cast<float>(frame * channels + channel) / (frames * channels));
+    }
+  }
+  const auto decoded = decode_file(write("many.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, samples, channels, 8'000));
+  ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+  EXPECT_EQ(decoded->channels, channels);
+  EXPECT_EQ(decoded->samples, samples);
 }
 
 // Half a second of a 441 Hz sine at level 0.5, mono at 44,100 Hz, in each of the five formats:
@@ -178,6 +198,26 @@ TEST_F(Decode, OpenAndDecodeErrorsAreKeptApart) {
     EXPECT_EQ(broken.error().kind, DecodeError::Kind::Decode) << contents.size();
     EXPECT_FALSE(broken.error().message.empty());
   }
+}
+
+// An MP4 file states the length of each sample table, and the demuxer reserves that much before it
+// reads the table. A file of a few kilobytes claiming a table of 256 MiB is refused up front.
+TEST_F(Decode, AnMp4TableClaimingAHugeLengthIsRefusedBeforeItIsReserved) {
+  std::ifstream in(fixtures_directory() / "tone.m4a", std::ios::binary);
+  std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The chunk offset table: size, "stco", version and flags, then the number of 8-byte entries
+  // (one in the fixture), set here to 2^25.
+  const std::size_t table = contents.find("stco");
+  ASSERT_NE(table, std::string::npos);
+  ASSERT_EQ(contents.substr(table + 8, 4), std::string("\0\0\0\x01", 4));
+  contents.replace(table + 8, 4, std::string("\x02\0\0\0", 4));
+  const std::filesystem::path path = directory_ / "huge-table.m4a";
+  std::ofstream(path, std::ios::binary) << contents;
+
+  const auto decoded = decode_file(path);
+  ASSERT_FALSE(decoded.has_value());
+  EXPECT_EQ(decoded.error().kind, DecodeError::Kind::Decode);
+  EXPECT_EQ(decoded.error().message, std::strerror(ENOMEM));
 }
 
 TEST_F(Decode, AnEmptyStreamDecodesToNoSamples) {
