@@ -66,9 +66,10 @@ struct AiDriver {
   // slowly.
   void drive(RacePlayer& driven, const Track& track, float band, float dt);
   // Sets the inputs in a derby arena: chase the nearest target, stay away from the rim; after a
-  // while without trading a knock, back off and charge.
+  // while without trading a knock, back off and charge. The arena's boost pads (which repair a
+  // car) and mud are steered round.
   void drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targets,
-                   planar2::Vector centre, float radius, float dt);
+                   planar2::Vector centre, float radius, float dt, const Track& arena);
 
   // The target a derby driver goes for and its squared distance.
   struct Chase {
