@@ -91,6 +91,8 @@ constexpr float run_up_distance = 300.0f;
 constexpr float touching_distance = 2.0f * car_radius + 2.0f;
 // How far ahead a charging driver leads a target that is not coming at it, at most.
 constexpr float max_lead = 1.0f;
+// Ground with less grip than this (ice, slippery ground, water) lets a car slide.
+constexpr float sliding_grip = 5.0f;
 // A boost pad in the car's path within this many px ahead, passing closer to the car's centre
 // than the pad's radius plus the margin, is steered round at full lock.
 constexpr float pad_lookahead = 130.0f;
@@ -408,7 +410,8 @@ void AiDriver::drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targ
   Vector aim = centre;
   if (const auto chase = nearest_target(targets, position)) {
     update_temper(car, chase->distance_squared <= touching_distance * touching_distance, dt);
-    aim = aim_at(*chase, car, dt);
+    const bool sliding = ground_stats(driven.ground).grip < sliding_grip;
+    aim = aim_at(*chase, car, sliding, dt);
   }
   // Near the rim, head back to the middle first, unless the aim already lies inwards: turning
   // for the centre then would only spoil a run-up or a charge.
@@ -426,7 +429,7 @@ void AiDriver::drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targ
   watch_for_stuck(*this, car.speed() < 15.0f, dt);
 }
 
-Vector AiDriver::aim_at(const Chase& chase, const Car& car, float dt) {
+Vector AiDriver::aim_at(const Chase& chase, const Car& car, bool sliding, float dt) {
   if (run_up_timer > 0.0f) {
     run_up_timer -= dt;
     if (chase.distance_squared > run_up_distance * run_up_distance) {
@@ -438,9 +441,9 @@ Vector AiDriver::aim_at(const Chase& chase, const Car& car, float dt) {
     return chase.target.position;
   }
   // A target coming at the driver is met head on: leading it would turn a full blow into a
-  // glancing one.
+  // glancing one. On slippery ground the car slides wide of a target met head on, so it leads.
   const Vector ahead = chase.target.position - car.position;
-  if (planar2::dot(chase.target.velocity, ahead) < 0.0f) {
+  if (!sliding && planar2::dot(chase.target.velocity, ahead) < 0.0f) {
     return chase.target.position;
   }
   const float lead = std::min(std::sqrt(chase.distance_squared) / std::max(car.speed(), 50.0f),

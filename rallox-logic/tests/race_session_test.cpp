@@ -690,21 +690,24 @@ TEST(AiDriver, DerbyDriverCalmedOnlyByBlowsTradedWithACar) {
   }
 }
 
-TEST(AiDriver, ChargingDerbyDriverMeetsAnOncomingTargetHeadOn) {
+TEST(AiDriver, ChargingDerbyDriverMeetsAnOncomingTargetHeadOnUnlessItSlides) {
   struct Case {
     const char* what;
     Vector target_velocity;
+    GroundType ground;
     bool leads;
   };
   const Case cases[] = {
-      {"coming at it, a little sideways", {-150.0f, 40.0f}, false},
-      {"crossing its path", {0.0f, 100.0f}, true},
-      {"running away and sideways", {100.0f, 60.0f}, true},
+      {"coming at it, a little sideways", {-150.0f, 40.0f}, GroundType::Road, false},
+      {"coming at it while the car slides on ice", {-150.0f, 40.0f}, GroundType::Ice, true},
+      {"crossing its path", {0.0f, 100.0f}, GroundType::Road, true},
+      {"running away and sideways", {100.0f, 60.0f}, GroundType::Road, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DerbyDuel duel;
     duel.driver.charging = true;
+    duel.player.ground = c.ground;
     duel.target = {derby_centre + Vector{200.0f, 0.0f}, c.target_velocity};
     duel.drive();
     // The target lies dead ahead: without a lead the driver keeps straight on.

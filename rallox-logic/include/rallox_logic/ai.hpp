@@ -85,8 +85,8 @@ struct AiDriver {
   // blow.
   void update_temper(const Car& car, bool touching, float dt);
   // Where to steer for the chase: away from the target during a run-up, at it otherwise, ahead
-  // of it when charging.
-  planar2::Vector aim_at(const Chase& chase, const Car& car, float dt);
+  // of it when charging unless it comes at the car on ground where the car does not slide.
+  planar2::Vector aim_at(const Chase& chase, const Car& car, bool sliding, float dt);
 };
 
 // The index of the centerline segment nearest to the position; 0 when there is none.
