@@ -84,13 +84,24 @@ constexpr float careful_throttle = 0.5f;
 // tail, or a shove at walking pace, in which neither ever hurts the other. A driver that has not
 // taken a knock for this long backs off from its target and then charges it, aiming where the
 // target will be when it gets there.
-constexpr float restless_after = 8.0f;
+constexpr float restless_after = 5.0f;
 constexpr float run_up_time = 3.0f;
-constexpr float run_up_distance = 200.0f;
+constexpr float run_up_distance = 300.0f;
 // Centre distance at or below which two cars touch.
 constexpr float touching_distance = 2.0f * car_radius + 2.0f;
-// How far ahead a charging driver leads its target, at most.
+// How far ahead a charging driver leads a target that is not coming at it, at most.
 constexpr float max_lead = 1.0f;
+// Ground with less grip than this (ice, slippery ground, water) lets a car slide.
+constexpr float sliding_grip = 5.0f;
+// A boost pad in the car's path within this many px ahead, passing closer to the car's centre
+// than the pad's radius plus the margin, is steered round at full lock.
+constexpr float pad_lookahead = 130.0f;
+constexpr float pad_margin = 14.0f;
+// Ground that slows a car below this share of its top speed (mud, off the road) bogs it down.
+constexpr float bogging_speed = 0.5f;
+// How far ahead a derby driver feels for such ground, and how far its side feelers turn, rad.
+constexpr float mud_lookahead = 70.0f;
+constexpr float mud_feeler_angle = 0.7f;
 
 // The target nearest to `from` by squared distance, the first of equals.
 std::optional<AiDriver::Chase> nearest_target(std::span<const DerbyTarget> targets, Vector from) {
@@ -102,6 +113,48 @@ std::optional<AiDriver::Chase> nearest_target(std::span<const DerbyTarget> targe
     }
   }
   return nearest;
+}
+
+// A boost pad repairs a derby car, so a chase that keeps crossing pads never wears a car down:
+// a derby driver steers round the pads in its path.
+float steer_clear_of_pads(const Car& car, std::span<const Boost> pads, float steer) {
+  const Vector forward = car.forward();
+  const Vector right{-forward.y, forward.x};
+  for (const Boost& pad : pads) {
+    const Vector k = pad.position - car.position;
+    const float ahead = planar2::dot(k, forward);
+    const float side = planar2::dot(k, right);
+    if (ahead <= 0.0f || ahead > pad_lookahead || std::abs(side) >= pad.radius + pad_margin) {
+      continue;
+    }
+    return side >= 0.0f ? -1.0f : 1.0f;
+  }
+  return steer;
+}
+
+bool bogs_down(const Track& arena, Vector point) {
+  return ground_stats(arena.ground_at(point)).speed < bogging_speed;
+}
+
+// Mud slows a car to a crawl, and a knock at a crawl hurts nobody: unless its aim lies in the mud
+// close by, a derby driver feels ahead and turns to the one side that stays on firm ground.
+float steer_clear_of_mud(const Car& car, const Track& arena, Vector aim, float steer) {
+  const float theta = car.angle();
+  const auto feel = [&](float turn) {
+    const auto [sine, cosine] = numbrik::sin_cos(theta + turn);
+    return bogs_down(arena, car.position + Vector{cosine, sine} * mud_lookahead);
+  };
+  const bool waits_in_mud =
+      bogs_down(arena, aim) && planar2::length(aim - car.position) < 2.0f * mud_lookahead;
+  if (waits_in_mud || !feel(0.0f)) {
+    return steer;
+  }
+  const bool left_clear = !feel(-mud_feeler_angle);
+  const bool right_clear = !feel(mud_feeler_angle);
+  if (left_clear == right_clear) {
+    return steer;  // both or neither: keep on
+  }
+  return right_clear ? 1.0f : -1.0f;
 }
 
 void back_out(AiDriver& driver, Car& car, float dt) {
@@ -348,7 +401,7 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
 }
 
 void AiDriver::drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targets,
-                           Vector centre, float radius, float dt) {
+                           Vector centre, float radius, float dt, const Track& arena) {
   Car& car = driven.car;
   if (car.wrecked) {
     return;
@@ -361,21 +414,26 @@ void AiDriver::drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targ
   Vector aim = centre;
   if (const auto chase = nearest_target(targets, position)) {
     update_temper(car, chase->distance_squared <= touching_distance * touching_distance, dt);
-    aim = aim_at(*chase, car, dt);
+    const bool sliding = ground_stats(driven.ground).grip < sliding_grip;
+    aim = aim_at(*chase, car, sliding, dt);
   }
-  // Near the rim, head back to the middle first.
-  if (planar2::length(position - centre) > 0.8f * radius) {
+  // Near the rim, head back to the middle first, unless the aim already lies inwards: turning
+  // for the centre then would only spoil a run-up or a charge.
+  if (planar2::length(position - centre) > 0.8f * radius &&
+      planar2::dot(aim - position, position - centre) > 0.0f) {
     aim = centre;
   }
   const float error = heading_error(aim - position, car.angle());
-  car.steer = numbrik::clamp(2.5f * error, -1.0f, 1.0f);
+  float steer = numbrik::clamp(2.5f * error, -1.0f, 1.0f);
+  steer = steer_clear_of_pads(car, arena.boosts, steer);
+  car.steer = steer_clear_of_mud(car, arena, aim, steer);
   car.throttle = charging ? 1.0f : driver_stats(difficulty).pace;
   car.strafe = 0.0f;
 
   watch_for_stuck(*this, car.speed() < 15.0f, dt);
 }
 
-Vector AiDriver::aim_at(const Chase& chase, const Car& car, float dt) {
+Vector AiDriver::aim_at(const Chase& chase, const Car& car, bool sliding, float dt) {
   if (run_up_timer > 0.0f) {
     run_up_timer -= dt;
     if (chase.distance_squared > run_up_distance * run_up_distance) {
@@ -384,6 +442,12 @@ Vector AiDriver::aim_at(const Chase& chase, const Car& car, float dt) {
     return car.position + (car.position - chase.target.position);
   }
   if (!charging) {
+    return chase.target.position;
+  }
+  // A target coming at the driver is met head on: leading it would turn a full blow into a
+  // glancing one. On slippery ground the car slides wide of a target met head on, so it leads.
+  const Vector ahead = chase.target.position - car.position;
+  if (!sliding && planar2::dot(chase.target.velocity, ahead) < 0.0f) {
     return chase.target.position;
   }
   const float lead = std::min(std::sqrt(chase.distance_squared) / std::max(car.speed(), 50.0f),

@@ -231,7 +231,8 @@ std::vector<RaceEvent> RaceSession::tick_race(RaceState& state, float dt) {
           targets_.push_back(cars_[i]);
         }
       }
-      driver.drive_derby(players[driver.player], targets_, derby_centre, derby_radius, dt);
+      driver.drive_derby(players[driver.player], targets_, derby_centre, derby_radius, dt,
+                         state.track);
     }
   } else {
     // The leading human, measured from the finish line so that nobody gains or loses a lap where

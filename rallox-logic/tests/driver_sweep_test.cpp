@@ -83,11 +83,16 @@ INSTANTIATE_TEST_SUITE_P(Drivers, DriverSweepCourse, ::testing::ValuesIn(course_
 struct DerbyRun {
   TrackVariant arena;
   std::uint8_t difficulty;
+  std::size_t cars = 8;
+  bool weapons = true;
 };
 
-// Eight computer drivers with weapons and permanent damage. Before, the last two cars circled
-// for good on Normal, Mud, Split, Zigzag and Turbo; four cars started inside pillars on the
-// Dragstrip arena, two on lava on the Lava arena and every car inside a pillar on the Finale arena.
+// Computer drivers with permanent damage, eight with weapons unless said otherwise. Before, the
+// last two cars circled for good on Normal, Mud, Split, Zigzag and Turbo; four cars started
+// inside pillars on the Dragstrip arena, two on lava on the Lava arena and every car inside a
+// pillar on the Finale arena. Later, unarmed fields took up to eight minutes on the Mud, Turbo
+// and Marathon arenas: the toughest cars were slowed to a crawl in the mud, where a knock hurts
+// nobody, and repaired on the boost pads the chase led them over.
 constexpr DerbyRun derby_runs[] = {
     {TrackVariant::Normal, 1}, {TrackVariant::Normal, 2},   {TrackVariant::Water, 1},
     {TrackVariant::Ice, 2},    {TrackVariant::Mud, 1},      {TrackVariant::Mud, 2},
@@ -95,12 +100,19 @@ constexpr DerbyRun derby_runs[] = {
     {TrackVariant::Split, 1},  {TrackVariant::Split, 2},    {TrackVariant::Zigzag, 1},
     {TrackVariant::Zigzag, 2}, {TrackVariant::Dragstrip, 1}, {TrackVariant::Marathon, 2},
     {TrackVariant::Finale, 1},
+    {TrackVariant::Mud, 2, 8, false},   {TrackVariant::Turbo, 2, 6, false},
+    {TrackVariant::Marathon, 1, 8, false},
 };
 
 std::string derby_name(const ::testing::TestParamInfo<DerbyRun>& info) {
-  std::string text(name(info.param.arena, Language::English));
+  const DerbyRun& run = info.param;
+  std::string text(name(run.arena, Language::English));
   std::erase(text, ' ');
-  return text + std::to_string(info.param.difficulty);
+  text += std::to_string(run.difficulty);
+  if (run.cars != 8 || !run.weapons) {
+    text += (run.weapons ? "Armed" : "Unarmed") + std::to_string(run.cars);
+  }
+  return text;
 }
 
 class DriverSweepDerby : public ::testing::TestWithParam<DerbyRun> {};
@@ -109,8 +121,8 @@ TEST_P(DriverSweepDerby, StartsClearAndEndsWithinThreeMinutes) {
   RaceSetup setup;
   setup.track = arena::generate(GetParam().arena);
   setup.derby = true;
-  setup.bot_count = 8;
-  setup.weapons = true;
+  setup.bot_count = GetParam().cars;
+  setup.weapons = GetParam().weapons;
   setup.difficulty = GetParam().difficulty;
   setup.damage_mode = damage_permanent;
   const RaceWatch watch = testing::watch_race(setup, 180.0f);

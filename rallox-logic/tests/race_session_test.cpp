@@ -610,25 +610,37 @@ TEST(AiDriver, SteersAroundAPillarAhead) {
   EXPECT_GT(right.car.steer, 0.0f);
 }
 
+// An arena with pillars only: no pads or mud to steer round.
+const Track& plain_arena() {
+  static const Track arena = arena::generate(TrackVariant::Normal);
+  return arena;
+}
+
 TEST(AiDriver, DerbyChasesTheNearestTargetAndAvoidsTheRim) {
   AiDriver driver;
   driver.difficulty = 0;
   RacePlayer player({832.0f, 832.0f}, 0.0f, CarVariant::Racer);
   // The second is nearer, below.
   const DerbyTarget targets[] = {{{832.0f, 1032.0f}, {}}, {{832.0f, 882.0f}, {}}};
-  driver.drive_derby(player, targets, derby_centre, derby_radius, dt);
+  driver.drive_derby(player, targets, derby_centre, derby_radius, dt, plain_arena());
   EXPECT_EQ(player.car.steer, 1.0f);  // turn right (clockwise) towards +y
   EXPECT_EQ(player.car.throttle, 0.7f);
 
   // Near the rim the centre wins over a target further out.
   RacePlayer rim({832.0f + 600.0f, 832.0f}, 0.0f, CarVariant::Racer);
   const DerbyTarget outside[] = {{{832.0f + 650.0f, 832.0f}, {}}};
-  driver.drive_derby(rim, outside, derby_centre, derby_radius, dt);
+  driver.drive_derby(rim, outside, derby_centre, derby_radius, dt, plain_arena());
   EXPECT_EQ(std::abs(rim.car.steer), 1.0f);  // turning about
+  // A target further in is chased from the rim as anywhere: the car heads east, the target lies
+  // ahead and a little to the left, closer to the centre.
+  RacePlayer inwards({832.0f - 600.0f, 832.0f}, 0.0f, CarVariant::Racer);
+  const DerbyTarget inside[] = {{{832.0f - 500.0f, 822.0f}, {}}};
+  driver.drive_derby(inwards, inside, derby_centre, derby_radius, dt, plain_arena());
+  EXPECT_LT(inwards.car.steer, 0.0f);
 
   // No targets: head for the centre.
   RacePlayer alone({832.0f + 100.0f, 832.0f}, std::numbers::pi_v<float>, CarVariant::Racer);
-  driver.drive_derby(alone, {}, derby_centre, derby_radius, dt);
+  driver.drive_derby(alone, {}, derby_centre, derby_radius, dt, plain_arena());
   EXPECT_NEAR(alone.car.steer, 0.0f, 1e-5f);
 }
 
@@ -643,7 +655,9 @@ struct DerbyDuel {
     driver.difficulty = 1;
     player.car.velocity = {100.0f, 0.0f};
   }
-  void drive() { driver.drive_derby(player, {&target, 1}, derby_centre, derby_radius, dt); }
+  void drive() {
+    driver.drive_derby(player, {&target, 1}, derby_centre, derby_radius, dt, plain_arena());
+  }
   // Drives `steps` steps or until the inputs change, whichever comes first; returns the steps.
   int drive_until_change(int steps) {
     const float steer = player.car.steer;
@@ -664,13 +678,13 @@ TEST(AiDriver, DerbyDriverWithoutContactBacksOffAndCharges) {
   EXPECT_NEAR(duel.player.car.steer, 0.0f, 1e-5f);  // straight at the target
   EXPECT_EQ(duel.player.car.throttle, 0.85f);
 
-  // Eight seconds (480 steps, give or take one for the summed step) without a blow: it turns
+  // Five seconds (300 steps, give or take one for the summed step) without a blow: it turns
   // away from the target at full throttle ...
-  EXPECT_NEAR(1 + duel.drive_until_change(2000), 480, 1);
+  EXPECT_NEAR(1 + duel.drive_until_change(2000), 300, 1);
   EXPECT_EQ(std::abs(duel.player.car.steer), 1.0f);
   EXPECT_EQ(duel.player.car.throttle, 1.0f);
-  // ... until it is 200 px away, then charges, leading the target, which moves towards +y.
-  duel.target.position = derby_centre + Vector{250.0f, 0.0f};
+  // ... until it is 300 px away, then charges, leading the target, which moves towards +y.
+  duel.target.position = derby_centre + Vector{350.0f, 0.0f};
   duel.drive();
   duel.drive();
   EXPECT_GT(duel.player.car.steer, 0.1f);
@@ -690,8 +704,8 @@ TEST(AiDriver, DerbyDriverCalmedOnlyByBlowsTradedWithACar) {
     int steps_to_run_up;     // counted from the start
   };
   const Case cases[] = {
-      {"hit by another car", 15.0f, 240 + 480},
-      {"hurt by a pillar or a shot", 100.0f, 480},
+      {"hit by another car", 15.0f, 240 + 300},
+      {"hurt by a pillar or a shot", 100.0f, 300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -701,6 +715,80 @@ TEST(AiDriver, DerbyDriverCalmedOnlyByBlowsTradedWithACar) {
     duel.target.position = derby_centre + Vector{c.target_distance, 0.0f};
     duel.player.car.damage = 0.1f;
     EXPECT_NEAR(240 + duel.drive_until_change(2000), c.steps_to_run_up, 1);
+  }
+}
+
+TEST(AiDriver, ChargingDerbyDriverMeetsAnOncomingTargetHeadOnUnlessItSlides) {
+  struct Case {
+    const char* what;
+    Vector target_velocity;
+    GroundType ground;
+    bool leads;
+  };
+  const Case cases[] = {
+      {"coming at it, a little sideways", {-150.0f, 40.0f}, GroundType::Road, false},
+      {"coming at it while the car slides on ice", {-150.0f, 40.0f}, GroundType::Ice, true},
+      {"crossing its path", {0.0f, 100.0f}, GroundType::Road, true},
+      {"running away and sideways", {100.0f, 60.0f}, GroundType::Road, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DerbyDuel duel;
+    duel.driver.charging = true;
+    duel.player.ground = c.ground;
+    duel.target = {derby_centre + Vector{200.0f, 0.0f}, c.target_velocity};
+    duel.drive();
+    // The target lies dead ahead: without a lead the driver keeps straight on.
+    if (c.leads) {
+      EXPECT_GT(duel.player.car.steer, 0.1f);
+    } else {
+      EXPECT_NEAR(duel.player.car.steer, 0.0f, 1e-5f);
+    }
+  }
+}
+
+TEST(AiDriver, DerbyDriverSteersRoundBoostPadsAndMud) {
+  // The car heads east at `target`, 150 px beyond `across`; a pad or a mud patch lies on or near
+  // the way.
+  struct Case {
+    const char* what;
+    TrackVariant arena;
+    Vector start;   // from `across`
+    Vector target;  // from `across`
+    float steer;    // NaN: anything but full lock
+  };
+  const Track turbo = arena::generate(TrackVariant::Turbo);
+  ASSERT_FALSE(turbo.boosts.empty());
+  const Vector pad = turbo.boosts[0].position;
+  const Vector patch = derby_centre + Vector{145.0f, 0.0f};
+  const Track mud = arena::generate(TrackVariant::Mud);
+  ASSERT_EQ(mud.ground_at(patch), GroundType::Mud);
+  constexpr float any = std::numeric_limits<float>::quiet_NaN();
+  const Case cases[] = {
+      {"pad a little to the right", TrackVariant::Turbo, {-80.0f, -5.0f}, {150.0f, -5.0f}, -1.0f},
+      {"pad a little to the left", TrackVariant::Turbo, {-80.0f, 5.0f}, {150.0f, 5.0f}, 1.0f},
+      {"pad still far ahead", TrackVariant::Turbo, {-200.0f, 5.0f}, {150.0f, 5.0f}, any},
+      {"mud ahead, firm ground right", TrackVariant::Mud, {-150.0f, 60.0f}, {300.0f, 60.0f}, 1.0f},
+      {"mud ahead, firm ground left", TrackVariant::Mud, {-150.0f, -60.0f}, {300.0f, -60.0f},
+       -1.0f},
+      {"target waiting in the mud", TrackVariant::Mud, {-150.0f, 60.0f}, {-70.0f, 60.0f}, any},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool on_pads = c.arena == TrackVariant::Turbo;
+    const Track& arena = on_pads ? turbo : mud;
+    const Vector across = on_pads ? pad : patch;
+    AiDriver driver;
+    driver.difficulty = 1;
+    RacePlayer player(across + c.start, 0.0f, CarVariant::Racer);
+    player.car.velocity = {200.0f, 0.0f};
+    const DerbyTarget target{across + c.target, {}};
+    driver.drive_derby(player, {&target, 1}, derby_centre, derby_radius, dt, arena);
+    if (std::isnan(c.steer)) {
+      EXPECT_LT(std::abs(player.car.steer), 1.0f);
+    } else {
+      EXPECT_EQ(player.car.steer, c.steer);
+    }
   }
 }
 

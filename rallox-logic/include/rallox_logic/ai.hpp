@@ -66,9 +66,10 @@ struct AiDriver {
   // slowly.
   void drive(RacePlayer& driven, const Track& track, float band, float dt);
   // Sets the inputs in a derby arena: chase the nearest target, stay away from the rim; after a
-  // while without trading a knock, back off and charge.
+  // while without trading a knock, back off and charge. The arena's boost pads (which repair a
+  // car) and mud are steered round.
   void drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targets,
-                   planar2::Vector centre, float radius, float dt);
+                   planar2::Vector centre, float radius, float dt, const Track& arena);
 
   // The target a derby driver goes for and its squared distance.
   struct Chase {
@@ -84,8 +85,8 @@ struct AiDriver {
   // blow.
   void update_temper(const Car& car, bool touching, float dt);
   // Where to steer for the chase: away from the target during a run-up, at it otherwise, ahead
-  // of it when charging.
-  planar2::Vector aim_at(const Chase& chase, const Car& car, float dt);
+  // of it when charging unless it comes at the car on ground where the car does not slide.
+  planar2::Vector aim_at(const Chase& chase, const Car& car, bool sliding, float dt);
 };
 
 // The index of the centerline segment nearest to the position; 0 when there is none.
