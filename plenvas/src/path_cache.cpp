@@ -1,5 +1,7 @@
 #include <plenvas/path/cache.hpp>
 
+#include "join_corner.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -32,26 +34,6 @@ Float3 transform3(const Transform2D& t, const PathPoint<3>& p) {
 bool valid_range(const Contour& c, std::size_t point_count) {
   return c.point_range.first <= c.point_range.second && c.point_range.second <= point_count;
 }
-
-// Counts direction reversals of one component along a contour, the wrap-around included.
-struct SignFlips {
-  int first = 0;
-  int current = 0;
-  int flips = 0;
-
-  void track(float component) {
-    const int sign = component > 0.0f ? 1 : (component < 0.0f ? -1 : 0);
-    if (sign == 0) return;
-    if (current == 0) {
-      first = current = sign;
-    } else if (sign != current) {
-      ++flips;
-      current = sign;
-    }
-  }
-
-  int total() const { return flips + ((current != 0 && first != 0 && current != first) ? 1 : 0); }
-};
 
 }  // namespace
 

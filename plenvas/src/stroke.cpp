@@ -5,8 +5,11 @@
 #include <plenvas/path/cache.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <optional>
 
 #include <basis/saturate.hpp>
 
@@ -151,6 +154,104 @@ void round_join(std::vector<Vertex>& dst, const Point& p0, const Point& p1, cons
   }
 }
 
+// Clearance kept between parts of a stroke that must not share a pixel, in device pixels.
+constexpr float overlap_margin = 1e-3f;
+// A stroke of more contours than this is not looked at for overlaps between them.
+constexpr std::size_t max_apart_contours = 16;
+
+// Where the strip's vertices at one point of a contour lie: none further than `radius` from the
+// point, and none further than `along` from it along the segments on either side.
+struct Reach {
+  float radius = 0.0f;
+  float along = 0.0f;
+};
+
+// A join's vertices lie on the point's miter line (its miter direction times w'), at w' across
+// its segments, or on the circle of radius w'. None when the join cuts into its segments (an
+// inner bevel) or its miter direction misses the corner of the offset edges (a near reversal,
+// whose direction calculate_joins leaves unscaled or caps).
+std::optional<Reach> join_reach(const Point& previous, const Point& p, float w) {
+  if (p.flags.contains(PointFlags::INNERBEVEL)) return std::nullopt;
+  const float m2 = p.dmpos[0] * p.dmpos[0] + p.dmpos[1] * p.dmpos[1];
+  if (!(m2 >= 0.5f && m2 <= 100.0f)) return std::nullopt;
+  const float in = std::fabs(p.dmpos[0] * previous.dpos[0] + p.dmpos[1] * previous.dpos[1]);
+  const float out = std::fabs(p.dmpos[0] * p.dpos[0] + p.dmpos[1] * p.dpos[1]);
+  return Reach{w * std::sqrt(m2), w * std::fmax(in, out)};
+}
+
+// Every cap starts or ends its segment at most half a fringe beyond the end point, and no cap
+// vertex lies further than a square cap's corner and a fringe from it.
+Reach cap_reach(float w, float aa) { return {std::numbers::sqrt2_v<float> * w + aa, aa * 0.5f}; }
+
+bool apart(const Bounds& a, const Bounds& b) {
+  return a.maxx + overlap_margin < b.minx || b.maxx + overlap_margin < a.minx || a.maxy + overlap_margin < b.miny ||
+         b.maxy + overlap_margin < a.miny;
+}
+
+// Whether the strip of one contour may cover a point twice; `box` receives the bounds of the
+// strip. Each segment's part of the strip lies between the join corners at its ends, which must
+// leave room for each other; parts that are not neighbours lie apart when a closed contour is
+// convex, or when those of an open one follow each other along its chord.
+bool contour_may_cover_twice(std::span<const Point> pts, bool closed, float w, float aa, Bounds& box) {
+  const std::size_t n = pts.size();
+  if (n < 2) return true;
+  const auto reach_at = [&](std::size_t j) -> std::optional<Reach> {
+    if (!closed && (j == 0 || j + 1 == n)) return cap_reach(w, aa);
+    return join_reach(pts[j == 0 ? n - 1 : j - 1], pts[j], w);
+  };
+  Float2 chord{0.0f, 0.0f};
+  if (!closed) {
+    const float dx = pts[n - 1].pos[0] - pts[0].pos[0];
+    const float dy = pts[n - 1].pos[1] - pts[0].pos[1];
+    const float length = std::hypot(dx, dy);
+    if (length > overlap_margin) chord = {dx / length, dy / length};
+  }
+
+  constexpr float infinity = std::numeric_limits<float>::infinity();
+  float far_before = -infinity;  // furthest any segment but the last two reaches along the chord
+  float far_previous = -infinity;
+  float radius = 0.0f;
+  std::size_t left = 0;
+  std::size_t right = 0;
+  SignFlips x_flips;
+  SignFlips y_flips;
+  std::optional<Reach> start = reach_at(0);
+  for (std::size_t i = 0; i + 1 < n || (closed && i < n); ++i) {
+    const std::size_t j = i + 1 == n ? 0 : i + 1;
+    const std::optional<Reach> end = reach_at(j);
+    if (!start || !end) return true;
+    if (!(pts[i].len >= start->along + end->along + overlap_margin)) return true;
+    const float segment_radius = std::fmax(start->radius, end->radius);
+    radius = std::fmax(radius, segment_radius);
+    if (closed) {
+      const float cross = pts[j].dpos[0] * pts[i].dpos[1] - pts[i].dpos[0] * pts[j].dpos[1];
+      left += cross > 0.0f ? 1 : 0;
+      right += cross < 0.0f ? 1 : 0;
+      x_flips.track(pts[j].dpos[0]);
+      y_flips.track(pts[j].dpos[1]);
+    } else if (n > 3) {
+      const float s0 = pts[i].pos[0] * chord[0] + pts[i].pos[1] * chord[1];
+      const float s1 = pts[j].pos[0] * chord[0] + pts[j].pos[1] * chord[1];
+      const float near = std::fmin(s0, s1) - segment_radius;
+      if (!(far_before + overlap_margin < near)) return true;
+      far_before = std::fmax(far_before, far_previous);
+      far_previous = std::fmax(s0, s1) + segment_radius;
+    }
+    start = end;
+  }
+  if (closed && !((left == 0 || right == 0) && x_flips.total() == 2 && y_flips.total() == 2)) return true;
+
+  box = PathCache::empty_bounds();
+  for (const Point& p : pts) {
+    box.minx = std::fmin(box.minx, p.pos[0]);
+    box.miny = std::fmin(box.miny, p.pos[1]);
+    box.maxx = std::fmax(box.maxx, p.pos[0]);
+    box.maxy = std::fmax(box.maxy, p.pos[1]);
+  }
+  box = {box.minx - radius, box.miny - radius, box.maxx + radius, box.maxy + radius};
+  return false;
+}
+
 }  // namespace
 
 void butt_cap_end(std::vector<Vertex>& dst, const Point& pt, float dx, float dy, float w, float d, float aa, float u0,
@@ -212,6 +313,20 @@ void PathCache::expand_stroke(float w, float aa, LineCap start_cap, LineCap end_
       strip.push_back(vertex_at(second.x, second.y, second.z, style.u1, 1.0f));
     }
   }
+}
+
+bool PathCache::stroke_may_cover_twice(float w, float aa) const {
+  if (contours.size() > max_apart_contours) return true;
+  std::array<Bounds, max_apart_contours> boxes;
+  for (std::size_t c = 0; c < contours.size(); ++c) {
+    if (contour_may_cover_twice(contour_points(contours[c]), contours[c].closed, w + aa * 0.5f, aa, boxes[c])) {
+      return true;
+    }
+    for (std::size_t earlier = 0; earlier < c; ++earlier) {
+      if (!apart(boxes[earlier], boxes[c])) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace plenvas

@@ -155,13 +155,16 @@ void Canvas<R>::stroke_path_internal(Path2& path, const PaintFlavor& paint, bool
   std::optional<PathCache> dashed;
   if (!settings.dashes.empty()) dashed = cache->dashed(settings.dashes, settings.dash_offset, scale);
   PathCache& geometry = dashed ? *dashed : *cache;
-  geometry.expand_stroke(stroke_width * 0.5f, anti_alias ? fringe_width_ : 0.0f, settings.line_cap_start,
-                         settings.line_cap_end, settings.line_join, settings.miter_limit, tess_tol_);
+  const float fringe = anti_alias ? fringe_width_ : 0.0f;
+  geometry.expand_stroke(stroke_width * 0.5f, fringe, settings.line_cap_start, settings.line_cap_end,
+                         settings.line_join, settings.miter_limit, tess_tol_);
 
   const Params params =
       Params::make(images_, state.transform, flavor, 0, state.scissor, stroke_width, fringe_width_, -1.0f);
   std::optional<Command> recorded;
-  if (settings.stencil_strokes) {
+  // The stencil keeps overlapping parts of a stroke from blending twice; a stroke without any
+  // blends each pixel once by itself, and is drawn in one pass instead of two.
+  if (settings.stencil_strokes && geometry.stroke_may_cover_twice(stroke_width * 0.5f, fringe)) {
     const Params second = Params::make(images_, state.transform, flavor, 0, state.scissor, stroke_width,
                                        fringe_width_, 1.0f - 0.5f / 255.0f);
     recorded.emplace(CommandType{CommandType::StencilStroke{params, second}});

@@ -170,6 +170,12 @@ class PathCache {
   // polyline, widened by half the fringe width aa on each side, with caps and joins.
   void expand_stroke(float w, float aa, LineCap start_cap, LineCap end_cap, LineJoin join, float miter_limit,
                      float tess_tol);
+  // False only when no point lies under two triangles of the strips the last expand_stroke made
+  // with half width w and fringe width aa, so that drawing them once blends every pixel once:
+  // every segment is long enough for the join corners at its ends, no join has an inner bevel,
+  // a closed contour turns one way round once, an open one runs along its chord without its
+  // far parts coming back, and the contours lie apart. Anything else may overlap.
+  bool stroke_may_cover_twice(float w, float aa) const;
 
   // The on-pieces of a dash pattern as open contours (points and directions only), or none when
   // the pattern is invalid or the path cannot be dashed with it within the piece limit; the
