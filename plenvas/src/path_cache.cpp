@@ -182,10 +182,10 @@ void PathCache::finalize(float dist_tol) {
     }
     compute_directions(pts);
     for (const Point& p : pts) {
-      bounds.minx = std::fmin(bounds.minx, p.pos[0]);
-      bounds.miny = std::fmin(bounds.miny, p.pos[1]);
-      bounds.maxx = std::fmax(bounds.maxx, p.pos[0]);
-      bounds.maxy = std::fmax(bounds.maxy, p.pos[1]);
+      bounds.minx = min_of(bounds.minx, p.pos[0]);
+      bounds.miny = min_of(bounds.miny, p.pos[1]);
+      bounds.maxx = max_of(bounds.maxx, p.pos[0]);
+      bounds.maxy = max_of(bounds.maxy, p.pos[1]);
     }
     kept.push_back(std::move(contour));
   }
@@ -234,7 +234,7 @@ void PathCache::calculate_joins(float w, LineJoin join, float miter_limit) {
       p1->dmpos = {(dlx0 + dlx1) * 0.5f, (dly0 + dly1) * 0.5f};
       const float dmr2 = p1->dmpos[0] * p1->dmpos[0] + p1->dmpos[1] * p1->dmpos[1];
       if (dmr2 > 1e-6f) {
-        const float scale = std::fmin(1.0f / dmr2, 600.0f);
+        const float scale = min_of(1.0f / dmr2, 600.0f);
         p1->dmpos[0] *= scale;
         p1->dmpos[1] *= scale;
       }
@@ -246,7 +246,7 @@ void PathCache::calculate_joins(float w, LineJoin join, float miter_limit) {
         p1->flags |= PointFlags::LEFT;
       }
 
-      const float limit = std::fmax(1.01f, std::fmin(p0->len, p1->len) * iw);
+      const float limit = max_of(1.01f, min_of(p0->len, p1->len) * iw);
       if (dmr2 * limit * limit < 1.0f) p1->flags |= PointFlags::INNERBEVEL;
 
       if (p1->flags.contains(PointFlags::CORNER) &&

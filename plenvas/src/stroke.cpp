@@ -33,7 +33,26 @@ struct StrokeStyle {
   float u0 = 0.0f;
   float u1 = 0.0f;
   std::uint32_t ncap = 2;
+  // A turn whose cosine lies above this takes the fewest ring steps, two, whatever its angle's
+  // rounding: 2π/ncap is where a third step starts, and the margin keeps clear of the rounding.
+  float two_step_cos = -2.0f;
 };
+
+StrokeStyle stroke_style(float w, float aa, float tess_tol) {
+  StrokeStyle style;
+  // The cap's ring steps follow the visible width, before the fringe is added.
+  style.ncap = cap_steps(w, tess_tol);
+  style.w = w + aa * 0.5f;
+  style.aa = aa;
+  if (aa == 0.0f) {
+    style.u0 = style.u1 = 0.5f;
+  } else {
+    style.u0 = 0.0f;
+    style.u1 = 1.0f;
+  }
+  if (style.ncap > 2) style.two_step_cos = std::cos(2.0f * pi / static_cast<float>(style.ncap)) + 1e-4f;
+  return style;
+}
 
 // Butt caps fade out centred on the end point, square caps half a stroke width beyond it.
 float cap_offset(LineCap cap, const StrokeStyle& s) {
@@ -54,11 +73,15 @@ float ring_angle(std::uint32_t k, std::uint32_t ncap) {
   return static_cast<float>(k) / static_cast<float>(ncap - 1) * pi;
 }
 
+// The ring of a round cap runs from the right side of the end (k = 0) round to its left side
+// (k = ncap − 1), where the band's first pair starts: the strip fans each step around the centre.
+// The last step is that left side itself, with the same coverage coordinate, so its fan
+// triangle would be empty and is left out.
 void round_cap_start(std::vector<Vertex>& dst, const Point& pt, float dx, float dy, const StrokeStyle& s) {
   const Float2 dl{dy, -dx};
   const float px = pt.pos[0];
   const float py = pt.pos[1];
-  for (std::uint32_t k = 0; k < s.ncap; ++k) {
+  for (std::uint32_t k = 0; k + 1 < s.ncap; ++k) {
     const float a = ring_angle(k, s.ncap);
     const float ax = std::cos(a) * s.w;
     const float ay = std::sin(a) * s.w;
@@ -69,6 +92,8 @@ void round_cap_start(std::vector<Vertex>& dst, const Point& pt, float dx, float 
   dst.push_back(vertex_at(px - dl[0] * s.w, py - dl[1] * s.w, pt.z, s.u1, 1.0f));
 }
 
+// The end cap's ring starts at the right side of the end like the band's last vertex, but with
+// the rim's coverage coordinate rather than the band's edge's, so it is a vertex of its own.
 void round_cap_end(std::vector<Vertex>& dst, const Point& pt, float dx, float dy, const StrokeStyle& s) {
   const Float2 dl{dy, -dx};
   const float px = pt.pos[0];
@@ -108,6 +133,11 @@ std::uint32_t join_steps(float angle, std::uint32_t ncap) {
   return std::clamp(basis::saturating_cast<std::uint32_t>(steps), std::uint32_t{2}, ncap);
 }
 
+// A round join fans ring steps around its point on the outer side, from the offset edge of the
+// segment before (step 0) to that of the segment after (step m − 1). Both end steps are those
+// edges' corners, placed exactly there; the fan triangle that one of them would add next to the
+// corner it repeats is empty and left out, so the strip keeps every triangle that covers pixels,
+// in the same order and facing.
 void round_join(std::vector<Vertex>& dst, const Point& p0, const Point& p1, const StrokeStyle& s) {
   const Float2 dl0 = left_normal(p0.dpos);
   const Float2 dl1 = left_normal(p1.dpos);
@@ -116,38 +146,46 @@ void round_join(std::vector<Vertex>& dst, const Point& p0, const Point& p1, cons
   const float z = p1.z;
   const float w = s.w;
   const auto put = [&](float x, float y, float u) { dst.push_back(vertex_at(x, y, z, u, 1.0f)); };
+  // Most turns are small enough for two steps, which need neither angles nor the ring between.
+  const bool two_steps = p0.dpos[0] * p1.dpos[0] + p0.dpos[1] * p1.dpos[1] > s.two_step_cos;
 
   if (p1.flags.contains(PointFlags::LEFT)) {
     const auto [lx0, ly0, lx1, ly1] = inner_corner(p1, dl0, dl1, w);
-    const float a0 = std::atan2(p0.dpos[0], -p0.dpos[1]);
-    float a1 = std::atan2(p1.dpos[0], -p1.dpos[1]);
-    if (a1 > a0) a1 -= pi * 2.0f;
-
     put(lx0, ly0, s.u0);
     put(px - dl0[0] * w, py - dl0[1] * w, s.u1);
-    const std::uint32_t m = join_steps(a0 - a1, s.ncap);
-    for (std::uint32_t k = 0; k < m; ++k) {
-      const float u = static_cast<float>(k) / static_cast<float>(m - 1);
-      const float a = a0 + u * (a1 - a0);
-      put(px, py, 0.5f);
-      put(px + std::cos(a) * w, py + std::sin(a) * w, s.u1);
+    if (!two_steps) {
+      const float a0 = std::atan2(p0.dpos[0], -p0.dpos[1]);
+      float a1 = std::atan2(p1.dpos[0], -p1.dpos[1]);
+      if (a1 > a0) a1 -= pi * 2.0f;
+      const std::uint32_t m = join_steps(a0 - a1, s.ncap);
+      for (std::uint32_t k = 1; k + 1 < m; ++k) {
+        const float u = static_cast<float>(k) / static_cast<float>(m - 1);
+        const float a = a0 + u * (a1 - a0);
+        put(px, py, 0.5f);
+        put(px + std::cos(a) * w, py + std::sin(a) * w, s.u1);
+      }
     }
+    put(px, py, 0.5f);
+    put(px - dl1[0] * w, py - dl1[1] * w, s.u1);
     put(lx1, ly1, s.u0);
     put(px - dl1[0] * w, py - dl1[1] * w, s.u1);
   } else {
     const auto [rx0, ry0, rx1, ry1] = inner_corner(p1, dl0, dl1, -w);
-    const float a0 = std::atan2(-p0.dpos[0], p0.dpos[1]);
-    float a1 = std::atan2(-p1.dpos[0], p1.dpos[1]);
-    if (a1 < a0) a1 += pi * 2.0f;
-
     put(px + dl0[0] * w, py + dl0[1] * w, s.u0);
     put(rx0, ry0, s.u1);
-    const std::uint32_t m = join_steps(a1 - a0, s.ncap);
-    for (std::uint32_t k = 0; k < m; ++k) {
-      const float u = static_cast<float>(k) / static_cast<float>(m - 1);
-      const float a = a0 + u * (a1 - a0);
-      put(px + std::cos(a) * w, py + std::sin(a) * w, s.u0);
-      put(px, py, 0.5f);
+    put(px + dl0[0] * w, py + dl0[1] * w, s.u0);
+    put(px, py, 0.5f);
+    if (!two_steps) {
+      const float a0 = std::atan2(-p0.dpos[0], p0.dpos[1]);
+      float a1 = std::atan2(-p1.dpos[0], p1.dpos[1]);
+      if (a1 < a0) a1 += pi * 2.0f;
+      const std::uint32_t m = join_steps(a1 - a0, s.ncap);
+      for (std::uint32_t k = 1; k + 1 < m; ++k) {
+        const float u = static_cast<float>(k) / static_cast<float>(m - 1);
+        const float a = a0 + u * (a1 - a0);
+        put(px + std::cos(a) * w, py + std::sin(a) * w, s.u0);
+        put(px, py, 0.5f);
+      }
     }
     put(px + dl1[0] * w, py + dl1[1] * w, s.u0);
     put(rx1, ry1, s.u1);
@@ -176,7 +214,7 @@ std::optional<Reach> join_reach(const Point& previous, const Point& p, float w) 
   if (!(m2 >= 0.5f && m2 <= 100.0f)) return std::nullopt;
   const float in = std::fabs(p.dmpos[0] * previous.dpos[0] + p.dmpos[1] * previous.dpos[1]);
   const float out = std::fabs(p.dmpos[0] * p.dpos[0] + p.dmpos[1] * p.dpos[1]);
-  return Reach{w * std::sqrt(m2), w * std::fmax(in, out)};
+  return Reach{w * std::sqrt(m2), w * max_of(in, out)};
 }
 
 // Every cap starts or ends its segment at most half a fringe beyond the end point, and no cap
@@ -221,8 +259,8 @@ bool contour_may_cover_twice(std::span<const Point> pts, bool closed, float w, f
     const std::optional<Reach> end = reach_at(j);
     if (!start || !end) return true;
     if (!(pts[i].len >= start->along + end->along + overlap_margin)) return true;
-    const float segment_radius = std::fmax(start->radius, end->radius);
-    radius = std::fmax(radius, segment_radius);
+    const float segment_radius = max_of(start->radius, end->radius);
+    radius = max_of(radius, segment_radius);
     if (closed) {
       const float cross = pts[j].dpos[0] * pts[i].dpos[1] - pts[i].dpos[0] * pts[j].dpos[1];
       left += cross > 0.0f ? 1 : 0;
@@ -232,10 +270,10 @@ bool contour_may_cover_twice(std::span<const Point> pts, bool closed, float w, f
     } else if (n > 3) {
       const float s0 = pts[i].pos[0] * chord[0] + pts[i].pos[1] * chord[1];
       const float s1 = pts[j].pos[0] * chord[0] + pts[j].pos[1] * chord[1];
-      const float near = std::fmin(s0, s1) - segment_radius;
+      const float near = min_of(s0, s1) - segment_radius;
       if (!(far_before + overlap_margin < near)) return true;
-      far_before = std::fmax(far_before, far_previous);
-      far_previous = std::fmax(s0, s1) + segment_radius;
+      far_before = max_of(far_before, far_previous);
+      far_previous = max_of(s0, s1) + segment_radius;
     }
     start = end;
   }
@@ -243,10 +281,10 @@ bool contour_may_cover_twice(std::span<const Point> pts, bool closed, float w, f
 
   box = PathCache::empty_bounds();
   for (const Point& p : pts) {
-    box.minx = std::fmin(box.minx, p.pos[0]);
-    box.miny = std::fmin(box.miny, p.pos[1]);
-    box.maxx = std::fmax(box.maxx, p.pos[0]);
-    box.maxy = std::fmax(box.maxy, p.pos[1]);
+    box.minx = min_of(box.minx, p.pos[0]);
+    box.miny = min_of(box.miny, p.pos[1]);
+    box.maxx = max_of(box.maxx, p.pos[0]);
+    box.maxy = max_of(box.maxy, p.pos[1]);
   }
   box = {box.minx - radius, box.miny - radius, box.maxx + radius, box.maxy + radius};
   return false;
@@ -267,17 +305,7 @@ void butt_cap_end(std::vector<Vertex>& dst, const Point& pt, float dx, float dy,
 
 void PathCache::expand_stroke(float w, float aa, LineCap start_cap, LineCap end_cap, LineJoin join,
                               float miter_limit, float tess_tol) {
-  StrokeStyle style;
-  // The cap's ring steps follow the visible width, before the fringe is added.
-  style.ncap = cap_steps(w, tess_tol);
-  style.w = w + aa * 0.5f;
-  style.aa = aa;
-  if (aa == 0.0f) {
-    style.u0 = style.u1 = 0.5f;
-  } else {
-    style.u0 = 0.0f;
-    style.u1 = 1.0f;
-  }
+  const StrokeStyle style = stroke_style(w, aa, tess_tol);
   calculate_joins(style.w, join, miter_limit);
 
   for (Contour& contour : contours) {

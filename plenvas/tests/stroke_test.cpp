@@ -85,15 +85,17 @@ TEST(StrokeGeometry, ClosedRectangleJoins) {
   // Bevel joins: every corner takes the eight-vertex bevel form.
   EXPECT_EQ(stroke_of(cache, 1.5f, 1.0f, LineCap::Butt, LineJoin::Bevel).size(), 4u * 8u + 2u);
 
-  // Round joins: half width 1.5 gives three cap steps, and a quarter turn takes two of them.
+  // Round joins: half width 1.5 gives three cap steps, and a quarter turn takes two of them:
+  // the corners of both offset edges, with the fan triangle between them around the centre.
   const std::vector<Vertex>& round = stroke_of(cache, 1.5f, 1.0f, LineCap::Butt, LineJoin::Round);
-  ASSERT_EQ(round.size(), 4u * (2u + 2u * 2u + 2u) + 2u);
+  ASSERT_EQ(round.size(), 4u * (2u + 2u + 2u) + 2u);
   // Every arc vertex lies on the outer circle of radius w' = 2 around its corner.
   for (std::size_t corner = 0; corner < 4; ++corner) {
-    const Vertex& centre = round[corner * 8 + 2];
-    const Vertex& arc = round[corner * 8 + 3];
+    const Vertex& centre = round[corner * 6 + 2];
+    const Vertex& arc = round[corner * 6 + 3];
     EXPECT_EQ(centre.u, 0.5f);
     EXPECT_NEAR(std::hypot(arc.x - centre.x, arc.y - centre.y), 2.0f, 1e-5f);
+    EXPECT_NEAR(std::hypot(round[corner * 6 + 1].x - centre.x, round[corner * 6 + 1].y - centre.y), 2.0f, 1e-5f);
   }
 }
 
@@ -122,16 +124,20 @@ TEST(StrokeGeometry, RoundCapsFollowTheHalfWidth) {
   PathCache cache = flatten(polyline({{0, 0}, {10, 0}}));
   // Half width 0.5 at tess_tol 0.25: acos(0.5/0.75) ≈ 0.8411, ncap = ceil(π / 1.6821) = 2.
   const std::vector<Vertex>& s = stroke_of(cache, 0.5f, 0.0f, LineCap::Round, LineJoin::Miter, 10.0f, LineCap::Round);
-  ASSERT_EQ(s.size(), 2u * (2u * 2u + 2u));
-  // Start ring: k = 0 at pos − dl·w (dl = (0, −1)), then the centre; k = 1 half way round.
+  // Each cap fans its ring steps around the end point. The start cap's last step is the band's
+  // first corner, and its empty fan triangle is left out: 2·ncap vertices; the end cap has the
+  // band's last pair and every step: 2·ncap + 2.
+  ASSERT_EQ(s.size(), 2u * 2u + 2u * 2u + 2u);
+  // Start ring: k = 0 at pos − dl·w (dl = (0, −1)), then the centre; k = 1 half way round is the
+  // band's left corner.
   EXPECT_EQ(s[0], vtx(0, 0.5f, 0.5f, 1));
   EXPECT_EQ(s[1], vtx(0, 0, 0.5f, 1));
-  EXPECT_NEAR(s[2].x, 0.0f, 1e-6f);
-  EXPECT_NEAR(s[2].y, -0.5f, 1e-6f);
+  EXPECT_EQ(s[2], vtx(0, -0.5f, 0.5f, 1));
+  EXPECT_EQ(s[3], vtx(0, 0.5f, 0.5f, 1));
 
   // A larger width takes more steps: half width 10 gives ceil(π / (2·acos(10/10.25))) = 8.
   EXPECT_EQ(stroke_of(cache, 10.0f, 0.0f, LineCap::Round, LineJoin::Miter, 10.0f, LineCap::Round).size(),
-            2u * (2u * 8u + 2u));
+            2u * 8u + 2u * 8u + 2u);
 }
 
 TEST(StrokeGeometry, HugeWidthsKeepRoundCapsAndJoinsBounded) {
@@ -145,9 +151,9 @@ TEST(StrokeGeometry, HugeWidthsKeepRoundCapsAndJoinsBounded) {
   for (const Case& c : cases) {
     PathCache cache = flatten(polyline({{0, 0}, {10, 0}, {10, 10}}));
     cache.expand_stroke(c.w, 1.0f, LineCap::Round, LineCap::Round, LineJoin::Round, 10.0f, c.tess_tol);
-    const std::size_t cap = 2 * max_cap_steps + 2;
     // Two full caps and a quarter-turn join, which takes half the steps of a cap.
-    EXPECT_EQ(cache.contours[0].stroke.size(), 2 * cap + 2 + 2 * (max_cap_steps / 2) + 2) << c.w;
+    EXPECT_EQ(cache.contours[0].stroke.size(), 2 * max_cap_steps + 2 + 2 * (max_cap_steps / 2) + 2 * max_cap_steps + 2)
+        << c.w;
   }
 
   // Non-finite widths and tolerances give the fewest steps, not a loop.

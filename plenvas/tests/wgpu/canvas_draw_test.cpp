@@ -94,6 +94,40 @@ TEST_F(CanvasDraw, SelfOverlappingStencilStrokeBlendsOnce) {
   EXPECT_TRUE(near_pixel(p.at(8, 8), {0, 0, 0, 255}, 0));
 }
 
+// Round caps and joins drawn left to right and mirrored give mirror images: the fans of their
+// rings fade at the rim at either end of a line and on either side of a turn.
+TEST_F(CanvasDraw, RoundCapsAndJoinsAreMirrorImages) {
+  auto target = make_target(size, size);
+  using Points = std::vector<std::array<float, 2>>;
+  const Points shapes[] = {
+      {{10, 32}, {54, 32}},                      // caps alone
+      {{6, 44}, {32, 20}, {58, 44}},             // a right angle: a ring with steps between
+      {{6, 20}, {32, 44}, {58, 20}},             // the same turning the other way
+      {{4, 36}, {32, 30}, {60, 36}},             // a slight turn: two steps
+  };
+  for (const Points& points : shapes) {
+    SCOPED_TRACE(points[1][1]);
+    canvas->clear_rect({0, 0}, {64, 64}, black);
+    Path2 path;
+    path.move_to(points[0][0], points[0][1]);
+    for (std::size_t i = 1; i < points.size(); ++i) path.line_to(points[i][0], points[i][1]);
+    StrokeSettings settings;
+    settings.line_width = 9.0f;
+    settings.line_join = LineJoin::Round;
+    settings.line_cap_start = settings.line_cap_end = LineCap::Round;
+    canvas->stroke_path_internal(path, PaintFlavor{PaintFlavor::Color{Color{1, 1, 1, 0.5f}}}, true, settings);
+    const Picture p = flush(target);
+    int largest = 0;
+    for (std::uint32_t y = 0; y < size; ++y) {
+      for (std::uint32_t x = 0; x < size / 2; ++x) {
+        largest = std::max(largest, std::abs(p.at(x, y)[0] - p.at(size - 1 - x, y)[0]));
+      }
+    }
+    EXPECT_LE(largest, 2);
+    EXPECT_TRUE(near_pixel(p.at(32, static_cast<std::uint32_t>(points[1][1])), {128, 128, 128, 255}, 1));
+  }
+}
+
 // A stroke whose band cannot overlap itself is recorded without the stencil; drawn in one pass
 // it gives exactly the pixels the stencilled passes give: graph lines with round and miter
 // joins, outlines of a rounded rectangle and a circle, translucent over a gradient.
