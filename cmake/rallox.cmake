@@ -63,17 +63,22 @@ function(rallox_benchmark name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# rallox_fuzzer(<name> SOURCES ... LIBS ... [SECONDS n])
+# rallox_fuzzer(<name> SOURCES ... LIBS ... [SECONDS n] [LEAK_SUPPRESSIONS file])
 # Builds a libFuzzer target when RALLOX_FUZZ is on and registers a short smoke run with CTest
 # (label "fuzz"), so every target keeps compiling and gets a few seconds of fuzzing in CI.
 # Seed inputs, when present, live in fuzz/<name>/ next to the package's CMakeLists.txt.
+# LEAK_SUPPRESSIONS names a LeakSanitizer suppressions file, for leaks inside system libraries.
 function(rallox_fuzzer name)
   if(NOT RALLOX_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SECONDS;LEAK_SUPPRESSIONS" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_SECONDS)
     set(ARG_SECONDS 5)
+  endif()
+  set(leak_options "")
+  if(ARG_LEAK_SUPPRESSIONS)
+    set(leak_options LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/${ARG_LEAK_SUPPRESSIONS}:print_suppressions=0)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
@@ -89,7 +94,7 @@ function(rallox_fuzzer name)
     # The fuzz build compiles UBSan in recovering mode, which only prints its findings;
     # halt_on_error makes them fail the run like every other sanitizer report.
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-            ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${name}> -DCORPUS=${corpus}
+            ${leak_options} ${CMAKE_COMMAND} -DEXE=$<TARGET_FILE:${name}> -DCORPUS=${corpus}
             "-DDIRS=${dirs}" -DSECONDS=${ARG_SECONDS}
             -P ${PROJECT_SOURCE_DIR}/cmake/run_fuzzer.cmake)
   set_tests_properties(fuzz.${name} PROPERTIES LABELS "fuzz")

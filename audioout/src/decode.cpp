@@ -2,6 +2,8 @@
 
 #include <audioout/adapters.hpp>
 
+#include "mp4_audio.hpp"
+
 #include <basis/saturate.hpp>
 
 #include <sndfile.h>
@@ -85,6 +87,18 @@ std::expected<DecodedAudio, DecodeError> decode_file(const std::filesystem::path
     return std::unexpected(open_error(errno != 0 ? errno : EIO));
   }
   std::setvbuf(reader->file, reader->buffer, _IOFBF, reader_buffer_bytes);
+
+  char first_bytes[8];
+  const std::size_t got = std::fread(first_bytes, 1, sizeof first_bytes, reader->file);
+  if (got < sizeof first_bytes && std::ferror(reader->file) != 0) {
+    return std::unexpected(open_error(errno != 0 ? errno : EIO));
+  }
+  if (std::fseek(reader->file, 0, SEEK_SET) != 0) {
+    return std::unexpected(open_error(errno != 0 ? errno : EIO));
+  }
+  if (detail::looks_like_mp4(std::string_view(first_bytes, got))) {
+    return detail::decode_mp4_aac(reader->file);
+  }
 
   SF_VIRTUAL_IO io{reader_length, reader_seek, reader_read, reader_write, reader_tell};
   SF_INFO info{};

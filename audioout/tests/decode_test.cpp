@@ -6,9 +6,12 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
+#include <span>
 #include <unistd.h>
 
 namespace audioout {
@@ -38,6 +41,8 @@ protected:
     }
     return path;
   }
+
+  static std::filesystem::path fixtures_directory() { return AUDIOOUT_FIXTURES; }
 
   std::filesystem::path directory_;
 };
@@ -76,6 +81,53 @@ TEST_F(Decode, WavAndFlacRoundTrip) {
       ASSERT_NEAR(decoded->samples[i], samples[i], c.tolerance) << c.name << " at " << i;
     }
   }
+}
+
+// Half a second of a 441 Hz sine at level 0.5, mono at 44,100 Hz, in each of the five formats:
+// four written here through libsndfile's encoders, AAC in MP4 from a committed file (see
+// fixtures/README.md). Lossy formats may add up to one codec frame of padding at the end.
+struct FormatCase {
+  const char* name;
+  int format;  // 0: the committed fixture
+  std::size_t most_frames;
+  double rms_tolerance;
+};
+
+constexpr std::size_t tone_frames = 22'050;
+const FormatCase five_formats[] = {
+    {"tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, tone_frames, 0.001},
+    {"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, tone_frames, 0.001},
+    {"tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, tone_frames, 0.01},
+    {"tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, tone_frames + 1'152, 0.01},
+    {"tone.m4a", 0, tone_frames + 1'023, 0.01},
+};
+
+TEST_F(Decode, EveryFormatDecodesToItsLengthAndLevel) {
+  const std::vector<float> tone = testing::sine(tone_frames, 441.0f, 0.5f);
+  for (const FormatCase& f : five_formats) {
+    SCOPED_TRACE(f.name);
+    const auto decoded =
+        decode_file(f.format != 0 ? write(f.name, f.format, tone, 1, 44'100) : fixtures_directory() / f.name);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+    EXPECT_EQ(decoded->channels, 1u);
+    EXPECT_EQ(decoded->sample_rate, 44'100u);
+    EXPECT_GE(decoded->samples.size(), tone_frames);
+    EXPECT_LE(decoded->samples.size(), f.most_frames);
+    const std::span<const float> body(decoded->samples.data(), std::min(decoded->samples.size(), tone_frames));
+    EXPECT_NEAR(testing::rms(body), 0.5 / std::numbers::sqrt2, f.rms_tolerance);
+    // The level is the tone's, not noise's: nearly all of it sits at 441 Hz.
+    EXPECT_NEAR(testing::goertzel(body, 441.0, 44'100.0), 0.0625, 0.005);
+  }
+}
+
+// The decoder gives AAC channels as separate planes; they interleave without trading places.
+TEST_F(Decode, AacChannelsKeepTheirPlaces) {
+  const auto decoded = decode_file(fixtures_directory() / "left-only.m4a");
+  ASSERT_TRUE(decoded.has_value()) << decoded.error().message;
+  ASSERT_EQ(decoded->channels, 2u);
+  const std::span<const float> samples = decoded->samples;
+  EXPECT_NEAR(testing::rms(testing::left(samples)), 0.5 / std::numbers::sqrt2, 0.03);
+  EXPECT_LT(testing::rms(testing::left(samples.subspan(1))), 0.01);  // every second sample from the first right one
 }
 
 TEST_F(Decode, ConvertsToOneChannelAt44100) {

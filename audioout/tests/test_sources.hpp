@@ -85,6 +85,14 @@ inline std::optional<std::size_t> first_non_zero(std::span<const float> samples)
   return std::nullopt;
 }
 
+inline double rms(std::span<const float> samples) {
+  double sum = 0.0;
+  for (float sample : samples) {
+    sum += static_cast<double>(sample) * sample;
+  }
+  return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
 // Power of one frequency in a block (Goertzel), normalised by the block length.
 inline double goertzel(std::span<const float> samples, double frequency, double rate) {
   const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / rate);

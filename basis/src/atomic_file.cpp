@@ -1,6 +1,9 @@
 #include "basis/atomic_file.hpp"
 
 #include <cerrno>
+#include <random>
+#include <string>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,17 +44,53 @@ std::expected<void, std::error_code> sync_directory(const std::filesystem::path&
   return {};
 }
 
+// Ten characters of 36 make a name that a second writer (another thread or process) picks too
+// only once in 3.6e15; O_EXCL turns even that into a retry instead of a shared file.
+std::filesystem::path temporary_name(const std::filesystem::path& path) {
+  static constexpr std::string_view alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::random_device entropy;
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string suffix = ".";
+  for (int i = 0; i < 10; ++i) {
+    suffix.push_back(alphabet[pick(entropy)]);
+  }
+  suffix += ".tmp";
+  std::filesystem::path tmp = path;
+  tmp += suffix;
+  return tmp;
+}
+
+struct Temporary {
+  int fd;
+  std::filesystem::path path;
+};
+
+// Creates a temporary file of our own beside `path`; an existing file of that name is never
+// opened, so neither another writer's temporary nor a stale one is truncated or written.
+std::expected<Temporary, std::error_code> create_temporary(const std::filesystem::path& path) {
+  constexpr int attempts = 16;
+  for (int attempt = 0;; ++attempt) {
+    std::filesystem::path tmp = temporary_name(path);
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      return Temporary{fd, std::move(tmp)};
+    }
+    if (errno != EEXIST || attempt + 1 == attempts) {
+      return std::unexpected(last_error());
+    }
+  }
+}
+
 }  // namespace
 
 std::expected<void, std::error_code> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path tmp = path;
-  tmp += ".tmp";
-
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    // Nothing was created, so nothing is removed: the path may be someone else's file or folder.
-    return std::unexpected(last_error());
+  auto created = create_temporary(path);
+  if (!created) {
+    // Nothing was created, so nothing is removed.
+    return std::unexpected(created.error());
   }
+  const int fd = created->fd;
+  const std::filesystem::path& tmp = created->path;
   auto fail = [&](std::error_code error) -> std::expected<void, std::error_code> {
     ::unlink(tmp.c_str());
     return std::unexpected(error);

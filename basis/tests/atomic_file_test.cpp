@@ -1,11 +1,18 @@
 #include "basis/atomic_file.hpp"
+#include "basis/file_size_limit.hpp"
 #include "basis/whole_file.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -31,6 +38,16 @@ class AtomicFileTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
+  // The names in the test folder, sorted.
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   fs::path dir_;
 };
 
@@ -42,37 +59,108 @@ TEST_F(AtomicFileTest, CreatesAndReplacesTheWholeFile) {
   const std::string binary("a\0b\xFF", 4);
   ASSERT_TRUE(basis::write_file_atomic(target, binary).has_value());
   EXPECT_EQ(read_all(target), binary);
-  EXPECT_FALSE(fs::exists(dir_ / "profile.cfg.tmp"));
+  EXPECT_EQ(entries(), std::vector<std::string>{"profile.cfg"});
 
   ASSERT_TRUE(basis::write_file_atomic(target, "").has_value());
   EXPECT_EQ(fs::file_size(target), 0u);
 }
 
-// The temporary name is the whole file name plus ".tmp", never a replaced extension.
-TEST_F(AtomicFileTest, TemporaryNameAppendsToTheWholeName) {
+// Every write creates a temporary of its own beside the target, named after the whole file name.
+TEST_F(AtomicFileTest, EachWriteUsesAFreshTemporaryBesideTheTarget) {
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir_.c_str(), IN_CREATE), 0);
   const fs::path target = dir_ / "a.course";
-  fs::create_directory(dir_ / "a.tmp");  // would break a write that replaced the extension
-  ASSERT_TRUE(basis::write_file_atomic(target, "x").has_value());
-  EXPECT_EQ(read_all(target), "x");
-  EXPECT_TRUE(fs::is_directory(dir_ / "a.tmp"));
+  ASSERT_TRUE(basis::write_file_atomic(target, "one").has_value());
+  ASSERT_TRUE(basis::write_file_atomic(target, "two").has_value());
+
+  std::vector<std::string> created;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      created.emplace_back(event->name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  ASSERT_EQ(created.size(), 2u);
+  const std::regex temporary(R"(a\.course\.[0-9a-z]{10}\.tmp)");
+  for (const std::string& name : created) {
+    EXPECT_TRUE(std::regex_match(name, temporary)) << name;
+  }
+  EXPECT_NE(created[0], created[1]);
+  EXPECT_EQ(read_all(target), "two");
+  EXPECT_EQ(entries(), std::vector<std::string>{"a.course"});
 }
 
+// Temporaries left by a killed writer, under the old fixed name or a random one, are neither
+// read, nor written, nor in the way.
+TEST_F(AtomicFileTest, StaleTemporariesAreLeftAlone) {
+  const fs::path target = dir_ / "profile.cfg";
+  const std::string stale_names[] = {"profile.cfg.tmp", "profile.cfg.0123456789.tmp"};
+  for (const std::string& name : stale_names) {
+    std::ofstream(dir_ / name, std::ios::binary) << "half a prof";
+  }
+  fs::create_directory(dir_ / "profile.cfg.abcdefghij.tmp");
+  ASSERT_TRUE(basis::write_file_atomic(target, "whole profile\n").has_value());
+  EXPECT_EQ(read_all(target), "whole profile\n");
+  for (const std::string& name : stale_names) {
+    EXPECT_EQ(read_all(dir_ / name), "half a prof") << name;
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "profile.cfg.abcdefghij.tmp"));
+}
+
+// Two writers of one file at once: every read sees one of the two contents whole, never a mix,
+// an empty file or a partial one.
+TEST_F(AtomicFileTest, ConcurrentWritersNeverLeaveAPartialFile) {
+  const fs::path target = dir_ / "ghost_3.bin";
+  const std::string contents[] = {std::string(3000, 'a'), std::string(7000, 'b')};
+  ASSERT_TRUE(basis::write_file_atomic(target, contents[0]).has_value());
+  std::atomic<int> writers_left{2};
+  std::atomic<int> failures{0};
+  auto writer = [&](const std::string& content) {
+    for (int i = 0; i < 200; ++i) {
+      if (!basis::write_file_atomic(target, content)) {
+        ++failures;
+      }
+    }
+    --writers_left;
+  };
+  std::thread first(writer, contents[0]);
+  std::thread second(writer, contents[1]);
+  int torn = 0;
+  while (writers_left.load() > 0) {
+    const std::string seen = read_all(target);
+    if (seen != contents[0] && seen != contents[1]) {
+      ++torn;
+    }
+  }
+  first.join();
+  second.join();
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(failures.load(), 0);
+  const std::string last = read_all(target);
+  EXPECT_TRUE(last == contents[0] || last == contents[1]);
+  EXPECT_EQ(entries(), std::vector<std::string>{"ghost_3.bin"});
+}
+
+// A write that fails part-way (here: over the process's file size limit, as on a full disk)
+// leaves the old file byte for byte and removes its temporary.
 TEST_F(AtomicFileTest, FailedWriteLeavesTheOldFileByteIdentical) {
   const fs::path target = dir_ / "profile.cfg";
   const std::string old_bytes("old\0content\r\n", 13);
-  {
-    std::ofstream out(target, std::ios::binary);
-    out << old_bytes;
-  }
-  const fs::path tmp = dir_ / "profile.cfg.tmp";
-  fs::create_directory(tmp);
-  fs::create_directory(tmp / "inside");  // someone else's folder must survive as it is
+  std::ofstream(target, std::ios::binary) << old_bytes;
 
-  const auto result = basis::write_file_atomic(target, "new content");
+  const auto result = [&] {
+    basis::testing::FileSizeLimit limit(4096);
+    return basis::write_file_atomic(target, std::string(10'000, 'n'));
+  }();
+
   ASSERT_FALSE(result.has_value());
-  EXPECT_TRUE(result.error());
+  EXPECT_EQ(result.error(), std::errc::file_too_large);
   EXPECT_EQ(read_all(target), old_bytes);
-  EXPECT_TRUE(fs::is_directory(tmp / "inside"));
+  EXPECT_EQ(entries(), std::vector<std::string>{"profile.cfg"});
 }
 
 TEST_F(AtomicFileTest, FailedRenameRemovesTheTemporaryFile) {

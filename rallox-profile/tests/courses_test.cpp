@@ -88,8 +88,8 @@ TEST_F(CourseStore, RefusedSlugsTouchNothing) {
 }
 
 TEST_F(CourseStore, ListsOnlyCourseFilesWithValidSlugs) {
-  for (std::string_view name : {"a.course", "b.course.tmp", "C.course", "x.txt", ".course",
-                                "\xff.course", "d.COURSE", "e.course.", "f"}) {
+  for (std::string_view name : {"a.course", "b.course.tmp", "g.course.k3j9a0qz1x.tmp", "C.course", "x.txt",
+                                ".course", "\xff.course", "d.COURSE", "e.course.", "f"}) {
     write_bytes(folder() / name, "course 1\n");
   }
   EXPECT_EQ(courses::list_in(folder()), Strings{"a"});

@@ -2,6 +2,8 @@
 
 #include "temp_data_directory.hpp"
 
+#include <basis/file_size_limit.hpp>
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -47,7 +49,7 @@ TEST_F(GhostFile, IsTheCarByteThenLittleEndianFrames) {
   records::save_ghost(3, samples, CarVariant::Drifter);
   EXPECT_EQ(read_bytes(ghost_file(3)),
             std::string("\x02\x00\x00\xc0\x3f\x00\x00\x00\xc0\x00\x00\x00\x00", 13));
-  EXPECT_FALSE(fs::exists(data() / "ghost_3.bin.tmp"));
+  EXPECT_EQ(tree(), (std::vector<std::string>{"rallox", "rallox/ghost_3.bin"}));
 
   const auto ghost = records::load_ghost(3);
   ASSERT_TRUE(ghost.has_value());
@@ -127,15 +129,17 @@ TEST_F(GhostFile, AFailedWriteKeepsTheOldGhostAndSaysSo) {
   const std::vector<GhostFrame> best{{1.0f, 2.0f, 3.0f}, {4.0f, 5.0f, 6.0f}};
   records::save_ghost(5, best, CarVariant::Buggy);
   const std::string before = read_bytes(ghost_file(5));
-  // A folder where the temporary file has to go makes the write fail.
-  fs::create_directory(data() / "ghost_5.bin.tmp");
 
   testing::internal::CaptureStderr();
-  records::save_ghost(5, std::vector<GhostFrame>{{9.0f, 9.0f, 9.0f}}, CarVariant::Drifter);
+  {
+    // The write stops part-way, as on a full disk (the limit leaves room for the captured text).
+    basis::testing::FileSizeLimit limit(512);
+    records::save_ghost(5, std::vector<GhostFrame>(100, {9.0f, 9.0f, 9.0f}), CarVariant::Drifter);
+  }
   const std::string printed = testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(printed, "Failed to save ghost: " +
-                         std::make_error_code(std::errc::is_a_directory).message() + "\n");
+                         std::make_error_code(std::errc::file_too_large).message() + "\n");
   EXPECT_EQ(read_bytes(ghost_file(5)), before);
   EXPECT_EQ(bits_of(records::load_ghost(5)->samples), bits_of(best));
 }

@@ -1,5 +1,7 @@
 #include <rallox_profile/profile.hpp>
 
+#include <basis/file_size_limit.hpp>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace rallox_profile {
 namespace {
@@ -58,6 +61,14 @@ class DataDirectory : public testing::Test {
   fs::path data() const { return root_ / "rallox"; }
   fs::path profile_file() const { return data() / "profile.cfg"; }
   fs::path legacy_file() const { return data() / "records.txt"; }
+
+  // The names in the data directory, sorted: shows that no temporary file was left behind.
+  std::vector<std::string> names_in_data() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(data())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   static Profile some_progress() {
     Profile profile;
@@ -116,7 +127,6 @@ TEST_F(DataDirectory, SaveCreatesTheFolderAndLoadReadsItBack) {
   const Profile profile = some_progress();
   ASSERT_TRUE(profile.save().has_value());
   EXPECT_EQ(read_bytes(profile_file()), profile.serialize());
-  EXPECT_FALSE(fs::exists(data() / "profile.cfg.tmp"));
   EXPECT_TRUE(Profile::load() == profile);
 
   Profile changed = Profile::load();
@@ -157,14 +167,16 @@ TEST_F(DataDirectory, FailedSaveLeavesTheOldFileByteIdentical) {
   ASSERT_TRUE(original.save().has_value());
   const std::string before = read_bytes(profile_file());
 
-  // A folder where the temporary file has to go makes the write fail before the rename.
-  write_bytes(data() / "profile.cfg.tmp" / "blocker", "x");
+  // A write that stops part-way, as on a full disk, fails before the rename.
   Profile changed = original;
   changed.reset_progress();
-  EXPECT_FALSE(changed.save().has_value());
+  {
+    basis::testing::FileSizeLimit limit(64);
+    EXPECT_EQ(changed.save().error(), std::errc::file_too_large);
+  }
   EXPECT_EQ(read_bytes(profile_file()), before);
+  EXPECT_EQ(names_in_data(), std::vector<std::string>{"profile.cfg"});
 
-  fs::remove_all(data() / "profile.cfg.tmp");
   ASSERT_TRUE(changed.save().has_value());
   EXPECT_EQ(read_bytes(profile_file()), changed.serialize());
 }
@@ -236,7 +248,7 @@ TEST_P(UnreadableProfileFile, GivesDefaultsSaysSoOnceAndIsNeverOverwritten) {
   EXPECT_EQ(saved.error(), ProfileError::UnreadableFileKept);
   EXPECT_FALSE(saved.error().message().empty());
   EXPECT_EQ(what_is_there(), original);
-  EXPECT_FALSE(fs::exists(data() / "profile.cfg.tmp"));
+  EXPECT_EQ(names_in_data(), (std::vector<std::string>{"profile.cfg", "records.txt"}));
 
   // Saving elsewhere still works; only the file that failed to read is protected.
   EXPECT_TRUE(profile.save_to(root_ / "elsewhere.cfg").has_value());

@@ -4,7 +4,7 @@
 //     Save       → save_course → courses::save → reload the stored courses → confirm or back tone
 //     TestDrive  → status() builds? → save_course → take_seat_zero → start_race
 //     Leave      → editor dropped → main menu
-//   The racing update ends a test drive with finish_test_drive.
+//   The racing update, and leaving through the pause page, end a test drive with finish_test_drive.
 
 #include "rallox/game/editor.hpp"
 

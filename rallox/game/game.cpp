@@ -58,7 +58,7 @@ Game::Game()
   damage = options.damage;
   mode = options.mode;
 
-  menu = menu::MenuState{};
+  menu = menu::MenuState(profile.settings.online);
 
   track = rallox_logic::Track::generate(rallox_logic::TrackVariant::Normal);
 

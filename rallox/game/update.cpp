@@ -2,23 +2,15 @@
 //   Online scene → the online step on the raw step, nothing else
 //   frozen controls → nothing at all
 //   scaled step → clock and toasts → by scene:
-//     Menu       the return from a test drive left through the pause menu
 //     Countdown  countdown_step (race_step.cpp)
 //     Racing     race_step
-//     Paused, Finished, Editor: nothing more
+//     Menu, Paused, Finished, Editor: nothing more
 
 #include "rallox/game/game.hpp"
 #include "rallox/game/online_mode.hpp"
 #include "rallox/game/race_step.hpp"
 
 namespace rallox::game {
-namespace {
-
-void return_from_left_test_drive(Game& game) {
-  if (game.editor && game.editor->test_drive) finish_test_drive(game);
-}
-
-}  // namespace
 
 void Game::update(float step) {
   if (scene == Scene::Online) {
@@ -31,15 +23,13 @@ void Game::update(float step) {
   time += scaled;
   toasts.update(scaled);
   switch (scene) {
-    case Scene::Menu:
-      return_from_left_test_drive(*this);
-      break;
     case Scene::Countdown:
       countdown_step(*this, scaled);
       break;
     case Scene::Racing:
       race_step(*this, scaled);
       break;
+    case Scene::Menu:
     case Scene::Paused:
     case Scene::Finished:
     case Scene::Online:

@@ -9,19 +9,19 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/field.hpp>
 #include <boost/beast/http/status.hpp>
+#include <boost/beast/websocket/error.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
-#include <cctype>
+#include <array>
 #include <condition_variable>
-#include <deque>
 #include <system_error>
 
-#include <basis/parse.hpp>
 #include <fmt/format.h>
 
 namespace rallox::online {
@@ -32,23 +32,109 @@ namespace websocket = boost::beast::websocket;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
+// The TCP stream under the WebSocket: a beast::tcp_stream with a teardown of its own. After a
+// close frame, Beast's teardown waits for the server to end TCP without a limit, so a server that
+// never does (or keeps sending) would hold a failed connection, and its reader, for good.
+class ServerStream {
+public:
+  using executor_type = beast::tcp_stream::executor_type;
+
+  explicit ServerStream(asio::io_context& io) : stream_(io) {}
+
+  beast::tcp_stream& next_layer() { return stream_; }
+  const beast::tcp_stream& next_layer() const { return stream_; }
+  executor_type get_executor() { return stream_.get_executor(); }
+
+  template <class Buffers, class Handler>
+  auto async_read_some(const Buffers& buffers, Handler&& handler) {
+    return stream_.async_read_some(buffers, std::forward<Handler>(handler));
+  }
+  template <class Buffers, class Handler>
+  auto async_write_some(const Buffers& buffers, Handler&& handler) {
+    return stream_.async_write_some(buffers, std::forward<Handler>(handler));
+  }
+
+private:
+  beast::tcp_stream stream_;
+};
+
+// Reads and drops what the server still sends until it ends TCP or `close_handshake_limit` has
+// passed, then closes the socket. It always reports success: the close is done either way, and
+// the reason the connection ended stays the one the WebSocket layer found.
+template <class Handler>
+class BoundedTeardown : public std::enable_shared_from_this<BoundedTeardown<Handler>> {
+public:
+  BoundedTeardown(beast::tcp_stream& stream, Handler handler) : stream_(stream), handler_(std::move(handler)) {}
+
+  void start() {
+    stream_.expires_after(close_handshake_limit);
+    read();
+  }
+
+private:
+  void read() {
+    auto self = this->shared_from_this();
+    stream_.async_read_some(asio::buffer(discard_), [self](beast::error_code ec, std::size_t) {
+      if (!ec) {
+        self->read();
+        return;
+      }
+      self->done();
+    });
+  }
+
+  void done() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.close();
+    asio::post(stream_.get_executor(), beast::bind_front_handler(std::move(handler_), beast::error_code{}));
+  }
+
+  beast::tcp_stream& stream_;
+  Handler handler_;
+  std::array<char, 2048> discard_{};
+};
+
+// Found by the WebSocket layer through argument-dependent look-up.
+template <class Handler>
+void async_teardown(beast::role_type, ServerStream& stream, Handler&& handler) {
+  using Teardown = BoundedTeardown<std::decay_t<Handler>>;
+  std::make_shared<Teardown>(stream.next_layer(), std::forward<Handler>(handler))->start();
+}
+
+namespace {
+
+// A protocol error or an oversize message from the server ends the connection with the client's
+// text for it; a close or reset by the server is an ordinary loss without a text of its own.
+bool is_fault_of_the_server(beast::error_code ec) {
+  return ec == websocket::condition::protocol_violation || ec == websocket::error::message_too_big ||
+         ec == websocket::error::buffer_overflow;
+}
+
+}  // namespace
+
 // Everything the reader thread drives: the event loop, the WebSocket stream and the queue of
 // messages waiting to be written. Once the reader runs, only its thread touches the stream; other
 // threads reach it by posting work to `io`.
 struct Connection::Socket {
   asio::io_context io{1};
-  std::optional<websocket::stream<beast::tcp_stream>> ws;
+  std::optional<websocket::stream<ServerStream>> ws;
   beast::flat_buffer buffer;
   asio::steady_timer tick{io};
-  std::deque<std::vector<std::uint8_t>> outgoing;
+  OutgoingQueue outgoing;
   bool writing = false;
-  // Set by the owner before it clears `running`, so the reader never mistakes a close for a stop.
+  // Set by the owner before it clears `running`, so the reader never mistakes a close for a stop,
+  // and by the reader itself when it ends the connection for a fault.
   std::atomic<bool> close_wanted{false};
   bool close_started = false;
+  bool ended_for_fault = false;
   bool finished = false;
+  // When a close in progress is given up and the socket dropped.
   std::optional<Clock::time_point> close_deadline;
   std::shared_ptr<std::atomic<bool>> running;
   SharedInbox inbox;
+  mutable std::mutex failure_mutex;
+  std::optional<std::string> failure;
 
   // Drops the connection: every pending operation completes with an error and re-arms nothing,
   // so the event loop runs out of work and the reader thread ends.
@@ -64,21 +150,38 @@ struct Connection::Socket {
     tick.cancel();
   }
 
+  // The first fault found is the one reported.
+  void record_failure(std::string_view text) {
+    std::lock_guard lock(failure_mutex);
+    if (!failure) {
+      failure = std::string(text);
+    }
+  }
+
+  // Ends the connection for a fault of the client's own finding: a close frame goes out (after the
+  // message being written, if any; what waits behind it is dropped), bounded like every close.
+  void end_for(std::string_view text) {
+    record_failure(text);
+    ended_for_fault = true;
+    close_wanted.store(true, std::memory_order_release);
+    outgoing.drop_waiting();
+    pump();
+  }
+
+  // Nothing more is delivered or queued once the client ended the connection for a fault.
+  bool ending() const { return finished || ended_for_fault; }
+
   void read_next() {
     ws->async_read(buffer, [this](beast::error_code ec, std::size_t) {
       if (ec) {
-        // A close frame, a reset, a protocol error or a message over the limit.
+        if (is_fault_of_the_server(ec)) {
+          record_failure(ec.message());
+        }
         finish();
         return;
       }
-      if (ws->got_binary()) {
-        const auto data = buffer.cdata();
-        auto decoded = rallox_protocol::decode_server(
-            std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()), data.size()));
-        if (decoded) {
-          std::lock_guard lock(inbox->mutex);
-          inbox->messages.push_back(std::move(*decoded));
-        }
+      if (ws->got_binary() && !ending()) {
+        deliver(buffer.cdata());
       }
       buffer.consume(buffer.size());
       if (!finished) {
@@ -87,22 +190,59 @@ struct Connection::Socket {
     });
   }
 
+  void deliver(asio::const_buffer data) {
+    auto decoded = rallox_protocol::decode_server(
+        std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data.data()), data.size()));
+    if (!decoded) {
+      return;
+    }
+    {
+      std::lock_guard lock(inbox->mutex);
+      if (inbox->messages.empty()) {
+        inbox->wire_bytes = 0;
+      }
+      const bool full = inbox->messages.size() >= inbox_message_limit ||
+                        inbox->wire_bytes + data.size() > inbox_byte_limit;
+      if (!full) {
+        inbox->messages.push_back(std::move(*decoded));
+        inbox->wire_bytes += data.size();
+        return;
+      }
+    }
+    end_for(inbox_full_text);
+  }
+
+  void queue(std::vector<std::uint8_t> bytes, Delivery delivery) {
+    if (ending()) {
+      return;
+    }
+    if (!outgoing.push(std::move(bytes), delivery)) {
+      end_for(server_not_reading_text);
+      return;
+    }
+    pump();
+  }
+
   void check_running() {
     tick.expires_after(running_check_interval);
     tick.async_wait([this](beast::error_code ec) {
       if (ec || finished) {
         return;
       }
-      if (!running->load(std::memory_order_acquire)) {
-        if (!close_wanted.load(std::memory_order_acquire)) {
-          finish();
-          return;
-        }
-        // The close frame goes out after what is queued; a server that does not answer it is
-        // not waited for long.
+      const bool stop_wanted = !running->load(std::memory_order_acquire);
+      const bool close_asked = close_wanted.load(std::memory_order_acquire);
+      if (stop_wanted && !close_asked) {
+        finish();
+        return;
+      }
+      // A close the client asked for gets `close_grace`. One that the WebSocket layer began (the
+      // server's close, or a protocol error) is bounded by the teardown; this is only the backstop
+      // for a close frame that cannot even be written.
+      const bool closing = close_asked || !ws->is_open();
+      if (closing) {
         const Clock::time_point now = Clock::now();
         if (!close_deadline) {
-          close_deadline = now + close_grace;
+          close_deadline = now + (close_asked ? close_grace : 2 * close_handshake_limit);
         }
         if (now >= *close_deadline) {
           finish();
@@ -116,17 +256,17 @@ struct Connection::Socket {
 
   // Writes the queue in order; a wanted close frame goes out after the last queued message.
   void pump() {
-    if (writing || finished) {
+    if (writing || finished || !ws->is_open()) {
       return;
     }
     if (!outgoing.empty()) {
       writing = true;
-      ws->async_write(asio::buffer(outgoing.front()), [this](beast::error_code ec, std::size_t) {
+      ws->async_write(asio::buffer(outgoing.start_writing()), [this](beast::error_code ec, std::size_t) {
         writing = false;
-        outgoing.pop_front();
+        outgoing.finish_writing();
         if (ec) {
           // The reader notices a lost connection on its own; what is left cannot go out.
-          outgoing.clear();
+          outgoing.drop_waiting();
           return;
         }
         pump();
@@ -145,18 +285,6 @@ struct Connection::Socket {
 };
 
 namespace {
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string host_header(const WsUrl& url) {
   const bool ipv6 = url.host.find(':') != std::string::npos;
@@ -336,64 +464,6 @@ std::expected<WsUrl, std::string> follow(const WsUrl& from, std::string_view loc
 
 }  // namespace
 
-std::expected<WsUrl, std::string> parse_ws_url(std::string_view url) {
-  const auto scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) {
-    return std::unexpected(fmt::format("Invalid URL: {}", url));
-  }
-  const std::string_view scheme = url.substr(0, scheme_end);
-  if (!iequals(scheme, "ws")) {
-    return std::unexpected(fmt::format("Unsupported URL scheme: {}", scheme));
-  }
-  std::string_view rest = url.substr(scheme_end + 3);
-  rest = rest.substr(0, rest.find('#'));
-  const auto authority_end = rest.find_first_of("/?");
-  const std::string_view authority = rest.substr(0, authority_end);
-  WsUrl result;
-  if (authority_end == std::string_view::npos) {
-    result.target = "/";
-  } else if (rest[authority_end] == '?') {
-    result.target = fmt::format("/{}", rest.substr(authority_end));
-  } else {
-    result.target = std::string(rest.substr(authority_end));
-  }
-  if (authority.find('@') != std::string_view::npos) {
-    return std::unexpected(fmt::format("Invalid URL: {}", url));
-  }
-
-  std::string_view host = authority;
-  std::string_view port;
-  if (authority.starts_with("[")) {
-    const auto close = authority.find(']');
-    if (close == std::string_view::npos) {
-      return std::unexpected(fmt::format("Invalid URL: {}", url));
-    }
-    host = authority.substr(1, close - 1);
-    const std::string_view after = authority.substr(close + 1);
-    if (!after.empty()) {
-      if (!after.starts_with(":")) {
-        return std::unexpected(fmt::format("Invalid URL: {}", url));
-      }
-      port = after.substr(1);
-    }
-  } else if (const auto colon = authority.rfind(':'); colon != std::string_view::npos) {
-    host = authority.substr(0, colon);
-    port = authority.substr(colon + 1);
-  }
-  if (host.empty()) {
-    return std::unexpected(fmt::format("Invalid URL: {}", url));
-  }
-  result.host = std::string(host);
-  if (!port.empty()) {
-    const auto number = basis::parse_int<std::uint16_t>(port);
-    if (!number || *number == 0 || port.starts_with("+")) {
-      return std::unexpected(fmt::format("Invalid port in URL: {}", url));
-    }
-    result.port = *number;
-  }
-  return result;
-}
-
 Connection::Connection(std::shared_ptr<Socket> socket, std::shared_ptr<std::atomic<bool>> running,
                        std::thread reader)
     : socket_(std::move(socket)), running_(std::move(running)), reader_(std::move(reader)) {}
@@ -419,15 +489,22 @@ void Connection::stop() {
   }
 }
 
-void Connection::send(std::vector<std::uint8_t> bytes) {
+void Connection::send(std::vector<std::uint8_t> bytes, Delivery delivery) {
   if (!socket_ || !running()) {
     return;
   }
   Socket* socket = socket_.get();
-  asio::post(socket->io, [socket, bytes = std::move(bytes)]() mutable {
-    socket->outgoing.push_back(std::move(bytes));
-    socket->pump();
+  asio::post(socket->io, [socket, bytes = std::move(bytes), delivery]() mutable {
+    socket->queue(std::move(bytes), delivery);
   });
+}
+
+std::optional<std::string> Connection::failure() const {
+  if (!socket_) {
+    return std::nullopt;
+  }
+  std::lock_guard lock(socket_->failure_mutex);
+  return socket_->failure;
 }
 
 void Connection::close() {

@@ -16,6 +16,15 @@ using rallox_protocol::ServerMessage;
 // sensible picture and is shown as 0.
 float finite_or_zero(float value) { return std::isfinite(value) ? value : 0.0f; }
 
+void make_finite(rallox_protocol::RaceResult& result) {
+  result.total = finite_or_zero(result.total);
+  for (float& lap : result.laps) {
+    lap = finite_or_zero(lap);
+  }
+}
+
+void make_finite(rallox_protocol::LeaderboardEntry& entry) { entry.time = finite_or_zero(entry.time); }
+
 void make_finite(rallox_protocol::CarState& car) {
   car.drift = finite_or_zero(car.drift);
   car.x = finite_or_zero(car.x);
@@ -79,7 +88,11 @@ void OnlineState::send(const ClientMessage& message) {
   if (!connection) {
     return;
   }
-  connection->send(rallox_protocol::encode_client(message));
+  // An input is replaced by the next one, sent every frame: while the server does not read, old
+  // inputs may give way, every other message must arrive.
+  const Delivery delivery =
+      std::holds_alternative<ClientMessage::Input>(message.value) ? Delivery::Droppable : Delivery::Always;
+  connection->send(rallox_protocol::encode_client(message), delivery);
 }
 
 void OnlineState::select_car(std::uint8_t car) { send(ClientMessage{ClientMessage::SelectCar{car}}); }
@@ -140,9 +153,11 @@ void OnlineState::update() {
     apply(message);
   }
   if (connection && !connection->running()) {
+    // The reader has ended or is about to: joined here, so no thread of a closed state runs on.
+    connection->stop();
     phase = OnlinePhase::Closed;
     if (!error) {
-      error = std::string(connection_lost_text);
+      error = connection->failure().value_or(std::string(connection_lost_text));
     }
   }
 }
@@ -170,6 +185,9 @@ void OnlineState::apply(ServerMessage& message) {
         } else if constexpr (std::is_same_v<M, ServerMessage::TimeRecorded>) {
           recorded.push_back(RecordedTime{m.place, m.key, m.improved});
         } else if constexpr (std::is_same_v<M, ServerMessage::LeaderboardAnswer>) {
+          for (rallox_protocol::LeaderboardEntry& entry : m.entries) {
+            make_finite(entry);
+          }
           leaderboard = Leaderboard{std::move(m.entries), m.key};
         } else if constexpr (std::is_same_v<M, ServerMessage::RoomNotFound>) {
           error = std::string(room_not_found_text);
@@ -184,6 +202,9 @@ void OnlineState::apply(ServerMessage& message) {
         } else if constexpr (std::is_same_v<M, ServerMessage::Snapshot>) {
           apply_snapshot(m);
         } else if constexpr (std::is_same_v<M, ServerMessage::Results>) {
+          for (rallox_protocol::RaceResult& result : m.results) {
+            make_finite(result);
+          }
           results = std::move(m.results);
           phase = OnlinePhase::Results;
         } else if constexpr (std::is_same_v<M, ServerMessage::Notice>) {

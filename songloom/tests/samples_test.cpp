@@ -132,6 +132,47 @@ TEST(Samples, OneDecodePerPathAndFailuresAreNotCached) {
   EXPECT_TRUE(load_sample(missing, cache));
 }
 
+// Each of the five formats loads; the same file with everything after its first 16 bytes (what
+// marks its format) replaced fails with the decode message that names the file.
+TEST(Samples, ACorruptFileOfEveryFormatFailsWithTheDecodeMessage) {
+  TempDir dir;
+  const std::vector<float> tone = testing::stereo_tone(44'100, 4'410);
+  const struct {
+    const char* name;
+    int format;  // 0: the committed AAC file
+  } formats[] = {
+      {"tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+      {"tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+      {"tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+      {"tone.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+      {"tone.m4a", 0},
+  };
+  for (const auto& f : formats) {
+    SCOPED_TRACE(f.name);
+    std::filesystem::path good = SONGLOOM_AAC_FIXTURE;
+    if (f.format != 0) {
+      good = dir.path() / f.name;
+      ASSERT_TRUE(write_audio(good, f.format, 2, 44'100, tone));
+    }
+    SampleCache cache;
+    auto loaded = load_sample(good, cache);
+    ASSERT_TRUE(loaded) << loaded.error().message();
+    EXPECT_FALSE((*loaded)->empty());
+
+    std::ifstream in(good, std::ios::binary);
+    std::string bytes(16, '\0');
+    in.read(bytes.data(), 16);
+    bytes.append(4'000, '\x5a');
+    const auto corrupt = dir.path() / (std::string("corrupt-") + f.name);
+    std::ofstream(corrupt, std::ios::binary) << bytes;
+    auto refused = load_sample(corrupt, cache);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, PlayerError::Kind::FileDecode);
+    EXPECT_TRUE(refused.error().message().starts_with("could not decode audio file '" + corrupt.string() + "': "))
+        << refused.error().message();
+  }
+}
+
 // A 16-bit PCM WAV file written byte by byte, so that its header can say what no writer would.
 std::string wav_bytes(std::uint16_t channels, std::uint32_t rate) {
   std::string bytes;

@@ -1,7 +1,7 @@
 #pragma once
 
-// Decoding of audio files (WAV, FLAC, Ogg Vorbis, Opus, MP3, and what else the decoding library
-// reads) to interleaved 32-bit float samples.
+// Decoding of audio files (WAV, FLAC, Ogg Vorbis, Opus, MP3 and what else the main decoding library
+// reads, and AAC in MP4) to interleaved 32-bit float samples.
 
 #include <cstdint>
 #include <expected>

@@ -50,8 +50,8 @@ std::expected<std::string, IoError> load_in(const std::filesystem::path& folder,
                                             std::string_view slug);
 std::expected<std::string, IoError> load(std::string_view slug);
 
-// Creates the folder when needed and replaces the course file as a whole, through
-// "<slug>.course.tmp" and a rename.
+// Creates the folder when needed and replaces the course file as a whole, through a temporary
+// file of its own ("<slug>.course.<random>.tmp", which the listing skips) and a rename.
 std::expected<void, IoError> save_in(const std::filesystem::path& folder, std::string_view slug,
                                      std::string_view text);
 std::expected<void, IoError> save(std::string_view slug, std::string_view text);

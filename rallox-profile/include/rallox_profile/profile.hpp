@@ -76,7 +76,8 @@ class Profile {
   std::string serialize() const;
 
   std::expected<void, std::error_code> save() const;
-  // Writes through "<name>.tmp" and a rename, so a failed save leaves the old file as it was.
+  // Writes through a temporary file of its own beside the target and a rename, so a failed save
+  // leaves the old file as it was and two saves at once leave one of them whole.
   std::expected<void, std::error_code> save_to(const std::filesystem::path& path) const;
 
   Unlocks unlocks() const;

@@ -14,8 +14,6 @@ namespace {
 
 float clamp_to(float value, SliderRange range) { return std::fmin(std::fmax(value, range.min), range.max); }
 
-bool is_open(const std::vector<bool>& open, std::size_t index) { return index < open.size() && open[index]; }
-
 }  // namespace
 
 std::size_t cycle(std::size_t index, std::size_t count, int delta) {

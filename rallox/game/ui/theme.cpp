@@ -144,6 +144,12 @@ void badge(plenvas::Canvas<R>& canvas, const FontPair& fonts, Float2 center, std
 }
 
 template <class R>
+void clear_screen(plenvas::Canvas<R>& canvas) {
+  canvas.clear_rect({0.0f, 0.0f}, {static_cast<float>(canvas.width()), static_cast<float>(canvas.height())},
+                    BACKGROUND);
+}
+
+template <class R>
 void shade_screen(plenvas::Canvas<R>& canvas, Float2 size, float alpha) {
   canvas.save();
   canvas.state().transform = plenvas::Transform2D::identity();
@@ -217,6 +223,7 @@ void title_decor(plenvas::Canvas<R>& canvas, const layout::PageLayout& page) {
   template float text_width(Canvas&, const FontPair&, float, std::string_view);                                \
   template void button(Canvas&, const FontPair&, const Rect&, std::string_view, bool, float);                  \
   template void badge(Canvas&, const FontPair&, Float2, std::string_view, Color);                              \
+  template void clear_screen(Canvas&);                                                                         \
   template void shade_screen(Canvas&, Float2, float);                                                          \
   template void backdrop(Canvas&, float);                                                                      \
   template void title_decor(Canvas&, const layout::PageLayout&);

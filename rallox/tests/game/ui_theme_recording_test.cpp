@@ -26,6 +26,7 @@ using recorded::drawn;
 using recorded::drawn_bounds;
 using recorded::Drawn;
 using recorded::fill;
+using recorded::fill_of;
 using recorded::recording_canvas;
 using recorded::stroke;
 using theme::FontPair;
@@ -47,11 +48,6 @@ void expect_bounds(const Bounds& actual, const Bounds& expected, float tolerance
   EXPECT_NEAR(actual.miny, expected.miny, tolerance) << what;
   EXPECT_NEAR(actual.maxx, expected.maxx, tolerance) << what;
   EXPECT_NEAR(actual.maxy, expected.maxy, tolerance) << what;
-}
-
-Drawn fill_of(Color color) {
-  return fill(static_cast<int>(std::lround(color.r * 255.0f)), static_cast<int>(std::lround(color.g * 255.0f)),
-              static_cast<int>(std::lround(color.b * 255.0f)), static_cast<int>(std::lround(color.a * 255.0f)));
 }
 
 struct Primitive {

@@ -372,15 +372,6 @@ TEST_F(Update, ATestDriveEndsBackInTheEditor) {
   EXPECT_EQ(game.profile.stats.get(rallox_profile::Stat::Races), 0.0);
   EXPECT_EQ(calls_of(game, SoundCall::Op::StopEngines), 1u);
   EXPECT_EQ(calls_of(game, SoundCall::Op::MenuMusic), 1u);
-
-  // Left through the pause menu: the menu's update makes the same return.
-  game.editor->test_drive = true;
-  start_race(game);
-  game.scene = Scene::Menu;
-  run_updates(game, 1);
-  EXPECT_EQ(game.scene, Scene::Editor);
-  EXPECT_FALSE(game.race.has_value());
-  EXPECT_FALSE(game.editor->test_drive);
 }
 
 TEST_F(Update, TheMenuWithoutATestDriveOnlyMovesTheClock) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/beast/websocket/error.hpp>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <deque>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -61,18 +65,33 @@ TEST(Connection, SendsTheFirstMessageFirstThenQueuedMessagesInOrder) {
   EXPECT_EQ(session->undecodable_count(), 0u);
 }
 
-// A connection to a fresh test server, with the server's side of it.
-class Connected : public ::testing::Test {
+enum class ServerReads : bool { No = false, Yes = true };
+
+// A connection to a fresh test server, with the server's side of it. A server that does not read
+// never answers a close frame either.
+struct Link {
+  explicit Link(ServerReads reads = ServerReads::Yes) : connection(open(reads)), session(server.next_session()) {}
+
+  TestServer server;
+  SharedInbox inbox = std::make_shared<Inbox>();
+  std::expected<Connection, std::string> connection;
+  std::optional<testing::TestSession> session;
+
+private:
+  std::expected<Connection, std::string> open(ServerReads reads) {
+    if (reads == ServerReads::No) {
+      server.answer_without_reading();
+    }
+    return Connection::open(server.url(), inbox, std::nullopt);
+  }
+};
+
+class Connected : public ::testing::Test, protected Link {
 protected:
   void SetUp() override {
     ASSERT_TRUE(connection) << connection.error();
     ASSERT_TRUE(session);
   }
-
-  TestServer server;
-  SharedInbox inbox = std::make_shared<Inbox>();
-  std::expected<Connection, std::string> connection = Connection::open(server.url(), inbox, std::nullopt);
-  std::optional<testing::TestSession> session = server.next_session();
 };
 
 TEST_F(Connected, DeliversServerMessagesInOrder) {
@@ -126,15 +145,12 @@ TEST(Connection, ReaderEndsWhenTheServerGoesAway) {
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
-    TestServer server;
-    auto inbox = std::make_shared<Inbox>();
-    auto connection = Connection::open(server.url(), inbox, std::nullopt);
-    ASSERT_TRUE(connection) << connection.error();
-    auto session = server.next_session();
-    ASSERT_TRUE(session);
-    ending.act(*session);
-    EXPECT_TRUE(eventually([&] { return !connection->running(); }));
-    EXPECT_TRUE(take(inbox).empty());
+    Link link;
+    ASSERT_TRUE(link.connection) << link.connection.error();
+    ASSERT_TRUE(link.session);
+    ending.act(*link.session);
+    EXPECT_TRUE(eventually([&] { return !link.connection->running(); }));
+    EXPECT_TRUE(take(link.inbox).empty());
   }
 }
 
@@ -179,6 +195,150 @@ TEST(Connection, DestroyingTheConnectionEndsItsReader) {
   auto session = server.next_session();
   ASSERT_TRUE(session);
   EXPECT_TRUE(session->wait_ended());
+}
+
+// The wait for a connection to end: the close handshake's bound with room for a loaded machine,
+// well short of forever.
+constexpr std::chrono::milliseconds ending_limit = 5 * close_handshake_limit;
+
+std::vector<std::uint8_t> frame(std::initializer_list<std::uint8_t> header, std::size_t payload_size) {
+  std::vector<std::uint8_t> bytes(header);
+  bytes.resize(bytes.size() + payload_size, 'p');
+  return bytes;
+}
+
+TEST(Connection, AProtocolErrorEndsTheConnectionWithItsTextEvenWhenTheServerNeverCloses) {
+  using ws_error = boost::beast::websocket::error;
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> frame;
+    ws_error expected;
+  };
+  const Case cases[] = {
+      {"text frame that is not UTF-8", {0x81, 0x02, 0xC3, 0x28}, ws_error::bad_frame_payload},
+      {"masked frame", {0x82, 0x82, 1, 2, 3, 4, 'a' ^ 1, 'b' ^ 2}, ws_error::bad_masked_frame},
+      {"ping over 125 bytes", frame({0x89, 0x7E, 0x00, 0x7E}, 126), ws_error::bad_control_size},
+      {"header announcing 2^63 bytes", {0x82, 0x7F, 0x80, 0, 0, 0, 0, 0, 0, 0}, ws_error::message_too_big},
+  };
+  // All at once: each waits out the close handshake's bound.
+  std::deque<Link> links;
+  for (const Case& c : cases) {
+    Link& deaf = links.emplace_back(ServerReads::No);
+    ASSERT_TRUE(deaf.connection) << deaf.connection.error();
+    ASSERT_TRUE(deaf.session);
+    deaf.session->send(notice("before"));
+    deaf.session->send_frame(c.frame);
+  }
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    Link& deaf = links[i];
+    EXPECT_TRUE(eventually([&] { return !deaf.connection->running(); }, ending_limit));
+    deaf.connection->stop();  // joins the reader, which has ended
+    EXPECT_EQ(deaf.connection->failure(), make_error_code(cases[i].expected).message());
+    EXPECT_EQ(take(deaf.inbox), std::vector<ServerMessage>{notice("before")});
+  }
+}
+
+TEST(Connection, AFloodIntoAnUndrainedInboxEndsTheConnectionAtTheBound) {
+  auto big = rallox_protocol::encode_server(ServerMessage{ServerMessage::Joined{"", 7}});
+  big.resize(read_message_limit, 0xAB);  // trailing bytes, ignored by the decoder
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> message;
+    std::size_t count;
+    std::size_t kept;
+  };
+  const Case cases[] = {
+      {"many small messages", rallox_protocol::encode_server(ServerMessage{ServerMessage::NotHost{}}),
+       inbox_message_limit + 500, inbox_message_limit},
+      {"fewer large ones", big, inbox_byte_limit / big.size() + 2, inbox_byte_limit / big.size()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Link link;
+    ASSERT_TRUE(link.connection) << link.connection.error();
+    ASSERT_TRUE(link.session);
+    for (std::size_t i = 0; i < c.count; ++i) {
+      link.session->send_raw(c.message);
+    }
+    EXPECT_TRUE(eventually([&] { return !link.connection->running(); }, ending_limit));
+    link.connection->stop();
+    EXPECT_EQ(link.connection->failure(), std::string(inbox_full_text));
+    std::lock_guard lock(link.inbox->mutex);
+    EXPECT_EQ(link.inbox->messages.size(), c.kept);
+    EXPECT_LE(link.inbox->wire_bytes, inbox_byte_limit);
+  }
+}
+
+// The bound counts what waits in the inbox, not what passed through it.
+TEST_F(Connected, AnInboxThatIsDrainedNeverFills) {
+  auto big = rallox_protocol::encode_server(ServerMessage{ServerMessage::Joined{"", 7}});
+  big.resize(read_message_limit, 0xAB);
+  const std::size_t batch = inbox_byte_limit / big.size() / 2;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < batch; ++i) {
+      session->send_raw(big);
+    }
+    EXPECT_EQ(collect(inbox, batch).size(), batch);
+  }
+  EXPECT_TRUE(connection->running());
+  EXPECT_EQ(connection->failure(), std::nullopt);
+}
+
+ClientMessage input(std::size_t number) {
+  return ClientMessage{ClientMessage::Input{static_cast<float>(number), 0.0f, 0.0f, false}};
+}
+
+// While the server does not read, the queue keeps its newest inputs and every other message, in
+// order; once the server reads again it gets them after what the system had buffered.
+TEST(Connection, AServerThatStopsReadingMissesOldInputsButNothingElse) {
+  Link deaf(ServerReads::No);
+  ASSERT_TRUE(deaf.connection) << deaf.connection.error();
+  ASSERT_TRUE(deaf.session);
+  constexpr std::size_t inputs = 200'000;
+  const ClientMessage start{ClientMessage::StartRace{}};
+  const ClientMessage confirm{ClientMessage::ConfirmCar{}};
+  for (std::size_t i = 0; i < inputs; ++i) {
+    deaf.connection->send(rallox_protocol::encode_client(input(i)), Delivery::Droppable);
+    if (i == inputs / 2) {
+      deaf.connection->send(rallox_protocol::encode_client(start));
+    }
+  }
+  deaf.connection->send(rallox_protocol::encode_client(confirm));
+  deaf.session->start_reading();
+
+  std::vector<ClientMessage> received;
+  while (auto message = deaf.session->receive()) {
+    received.push_back(*message);
+    if (*message == confirm) {
+      break;
+    }
+  }
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received.back(), confirm);
+  EXPECT_EQ(std::count(received.begin(), received.end(), start), 1);
+  EXPECT_EQ(received[received.size() - 2], input(inputs - 1));
+  std::vector<float> numbers;
+  for (const ClientMessage& message : received) {
+    if (const auto* in = std::get_if<ClientMessage::Input>(&message.value)) {
+      numbers.push_back(in->throttle);
+    }
+  }
+  EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+  EXPECT_LT(numbers.size(), inputs) << "nothing was dropped: the queue never filled";
+  EXPECT_TRUE(deaf.connection->running());
+  EXPECT_EQ(deaf.connection->failure(), std::nullopt);
+}
+
+TEST(Connection, AServerThatStopsReadingEndsTheConnectionOnceMessagesThatMustArriveFillTheQueue) {
+  Link deaf(ServerReads::No);
+  ASSERT_TRUE(deaf.connection) << deaf.connection.error();
+  for (std::size_t i = 0; i < 200'000 && deaf.connection->running(); ++i) {
+    deaf.connection->send(rallox_protocol::encode_client(ClientMessage{ClientMessage::SelectCar{1}}));
+  }
+  EXPECT_TRUE(eventually([&] { return !deaf.connection->running(); }, ending_limit));
+  deaf.connection->stop();
+  EXPECT_EQ(deaf.connection->failure(), std::string(server_not_reading_text));
 }
 
 std::string redirect_to(const std::string& location) {

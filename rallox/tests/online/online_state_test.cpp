@@ -179,8 +179,18 @@ TEST(OnlineState, NumbersThatAreNotFiniteBecomeZero) {
   rallox_protocol::BulletState bullet;
   bullet.x = nan;
   bullet.y = inf;
-  deliver(state, {snapshot({car}, inf, {bullet})});
+  const LeaderboardKey key{};
+  using rallox_protocol::RaceResult;
+  deliver(state, {snapshot({car}, inf, {bullet}),
+                  ServerMessage{ServerMessage::Results{
+                      {RaceResult{0, "Ann", nan, {1.5f, inf, -inf}, true}, RaceResult{1, "Bo", -inf, {nan}, false}}}},
+                  ServerMessage{ServerMessage::LeaderboardAnswer{key, {{"Ann", inf}, {"Bo", 2.5f}, {"Cy", nan}}}}});
   state.update();
+  EXPECT_EQ(state.results,
+            (std::vector<RaceResult>{{0, "Ann", 0.0f, {1.5f, 0.0f, 0.0f}, true}, {1, "Bo", 0.0f, {0.0f}, false}}));
+  ASSERT_TRUE(state.leaderboard);
+  EXPECT_EQ(state.leaderboard->entries,
+            (std::vector<rallox_protocol::LeaderboardEntry>{{"Ann", 0.0f}, {"Bo", 2.5f}, {"Cy", 0.0f}}));
   ASSERT_EQ(state.cars.size(), 1u);
   EXPECT_EQ(state.cars[0], CarState{});
   EXPECT_EQ(state.clock, 0.0f);
@@ -369,17 +379,26 @@ TEST(OnlineStateOnline, RoomNotFound) {
   EXPECT_EQ(joined.state.error, "Room not found");
 }
 
-TEST(OnlineStateOnline, ALostConnectionClosesTheState) {
-  for (bool reset : {false, true}) {
-    SCOPED_TRACE(reset ? "reset" : "close");
+// A connection that the server ends is an ordinary loss; one that the client ends for a fault of
+// the server's shows that fault.
+TEST(OnlineStateOnline, AnEndedConnectionClosesTheStateWithItsReason) {
+  const struct {
+    const char* name;
+    void (*act)(testing::TestSession&);
+    std::string error;
+  } cases[] = {
+      {"close", [](testing::TestSession& session) { session.close(); }, "Connection lost"},
+      {"reset", [](testing::TestSession& session) { session.reset(); }, "Connection lost"},
+      {"text frame that is not UTF-8", [](testing::TestSession& session) { session.send_frame({0x81, 0x01, 0xFF}); },
+       "The WebSocket frame payload was not valid utf8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     Joined joined;
-    if (reset) {
-      joined.session->reset();
-    } else {
-      joined.session->close();
-    }
+    c.act(*joined.session);
     ASSERT_TRUE(joined.until([&] { return joined.state.phase == OnlinePhase::Closed; }));
-    EXPECT_EQ(joined.state.error, "Connection lost");
+    EXPECT_EQ(joined.state.error, c.error);
+    EXPECT_FALSE(joined.state.connection->running());
   }
 }
 

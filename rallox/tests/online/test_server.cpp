@@ -30,16 +30,20 @@ struct Binary {
 struct Text {
   std::string text;
 };
+struct Frame {
+  std::vector<std::uint8_t> bytes;
+};
 struct Ping {};
 struct Close {};
 struct Reset {};
-using Action = std::variant<Binary, Text, Ping, Close, Reset>;
+using Action = std::variant<Binary, Text, Frame, Ping, Close, Reset>;
 
 struct HttpAnswer {
   std::string raw;
 };
 struct Silence {};
-using Answer = std::variant<HttpAnswer, Silence>;
+struct Unread {};
+using Answer = std::variant<HttpAnswer, Silence, Unread>;
 
 }  // namespace
 
@@ -50,6 +54,7 @@ struct TestSession::Impl : std::enable_shared_from_this<TestSession::Impl> {
   beast::flat_buffer buffer;
   std::deque<Action> actions;  // only touched on the server thread
   bool busy = false;
+  bool reading = false;
   bool done = false;  // server thread: no more actions run
 
   std::mutex mutex;
@@ -74,7 +79,16 @@ struct TestSession::Impl : std::enable_shared_from_this<TestSession::Impl> {
     changed.notify_all();
   }
 
+  void start_reading() {
+    asio::post(ws.get_executor(), [self = shared_from_this()] {
+      if (!self->reading && !self->done) {
+        self->read_next();
+      }
+    });
+  }
+
   void read_next() {
+    reading = true;
     ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) {
         self->end(ec == websocket::error::closed);
@@ -123,6 +137,10 @@ struct TestSession::Impl : std::enable_shared_from_this<TestSession::Impl> {
       auto owned = std::make_shared<std::string>(std::move(text->text));
       ws.text(true);
       ws.async_write(asio::buffer(*owned), [owned, next](beast::error_code ec, std::size_t n) { next(ec, n); });
+    } else if (auto* frame = std::get_if<Frame>(&action)) {
+      auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::move(frame->bytes));
+      asio::async_write(beast::get_lowest_layer(ws), asio::buffer(*bytes),
+                        [bytes, next](beast::error_code ec, std::size_t n) { next(ec, n); });
     } else if (std::holds_alternative<Ping>(action)) {
       ws.async_ping({}, next);
     } else if (std::holds_alternative<Close>(action)) {
@@ -152,6 +170,8 @@ void TestSession::send(const rallox_protocol::ServerMessage& message) {
 }
 void TestSession::send_raw(std::vector<std::uint8_t> bytes) { impl_->add(Binary{std::move(bytes)}); }
 void TestSession::send_text(std::string text) { impl_->add(Text{std::move(text)}); }
+void TestSession::send_frame(std::vector<std::uint8_t> bytes) { impl_->add(Frame{std::move(bytes)}); }
+void TestSession::start_reading() { impl_->start_reading(); }
 void TestSession::ping() { impl_->add(Ping{}); }
 void TestSession::close() { impl_->add(Close{}); }
 void TestSession::reset() { impl_->add(Reset{}); }
@@ -205,7 +225,9 @@ struct TestServer::Impl : std::enable_shared_from_this<TestServer::Impl> {
         self->changed.notify_all();
       }
       if (!answer) {
-        self->upgrade(std::move(socket));
+        self->upgrade(std::move(socket), true);
+      } else if (std::holds_alternative<Unread>(*answer)) {
+        self->upgrade(std::move(socket), false);
       } else if (auto* http = std::get_if<HttpAnswer>(&*answer)) {
         self->answer_http(std::move(socket), std::move(http->raw));
       } else {
@@ -215,14 +237,16 @@ struct TestServer::Impl : std::enable_shared_from_this<TestServer::Impl> {
     });
   }
 
-  void upgrade(tcp::socket socket) {
+  void upgrade(tcp::socket socket, bool read) {
     auto session = std::make_shared<TestSession::Impl>(std::move(socket));
     sessions.push_back(session);
-    session->ws.async_accept([self = shared_from_this(), session](beast::error_code ec) {
+    session->ws.async_accept([self = shared_from_this(), session, read](beast::error_code ec) {
       if (ec) {
         return;
       }
-      session->read_next();
+      if (read) {
+        session->read_next();
+      }
       std::lock_guard lock(self->mutex);
       self->upgraded.push_back(session);
       self->changed.notify_all();
@@ -295,6 +319,11 @@ void TestServer::answer_with_http(std::string raw_response) {
 void TestServer::answer_silently() {
   std::lock_guard lock(impl_->mutex);
   impl_->answers.push_back(Silence{});
+}
+
+void TestServer::answer_without_reading() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->answers.push_back(Unread{});
 }
 
 std::optional<TestSession> TestServer::next_session(std::chrono::milliseconds limit) {

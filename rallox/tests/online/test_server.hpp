@@ -2,8 +2,9 @@
 
 // A WebSocket game server on 127.0.0.1 for the online tests: it listens on a free port, runs its
 // own thread and lets a test script each connection: answer the upgrade with raw HTTP or not at
-// all, receive decoded client messages, and send server messages, raw bytes, text frames, pings,
-// a close frame or a TCP reset, in order.
+// all, read the client or not, receive decoded client messages, and send server messages, raw
+// bytes, text frames, raw frames that break the protocol, pings, a close frame or a TCP reset, in
+// order.
 
 #include <chrono>
 #include <condition_variable>
@@ -31,9 +32,14 @@ class TestSession {
   void send(const rallox_protocol::ServerMessage& message);
   void send_raw(std::vector<std::uint8_t> bytes);
   void send_text(std::string text);
+  // Bytes straight onto TCP, past the WebSocket layer: a hand-made frame.
+  void send_frame(std::vector<std::uint8_t> bytes);
   void ping();
   void close();  // a close frame with the normal code
   void reset();  // a TCP reset, without any close frame
+
+  // Starts reading a session that was upgraded without reading (`answer_without_reading`).
+  void start_reading();
 
   // Waits until the connection has ended; false when the limit passes first.
   bool wait_ended(std::chrono::milliseconds limit = wait_limit);
@@ -64,6 +70,9 @@ class TestServer {
   // connection is upgraded to a WebSocket.
   void answer_with_http(std::string raw_response);
   void answer_silently();
+  // Upgrades the next connection but reads nothing from it until the test calls
+  // `TestSession::start_reading`: the client's messages and close frame stay unread.
+  void answer_without_reading();
 
   // The next upgraded WebSocket session; none when the limit passes first.
   std::optional<TestSession> next_session(std::chrono::milliseconds limit = wait_limit);

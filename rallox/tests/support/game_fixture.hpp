@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace rallox::game {
 
@@ -79,5 +81,13 @@ class GameFixture : public ::testing::Test {
   std::filesystem::path root_;
   std::optional<std::string> saved_xdg_, saved_home_, saved_lang_;
 };
+
+// A test name made from the words of a table case: every character but letters and digits
+// becomes "_".
+inline std::string test_name(std::string_view words) {
+  std::string name;
+  for (const char ch : words) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+  return name;
+}
 
 }  // namespace rallox::game

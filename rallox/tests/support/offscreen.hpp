@@ -55,6 +55,11 @@ class OffscreenCanvas {
   std::uint32_t width() const { return target_.width(); }
   std::uint32_t height() const { return target_.height(); }
 
+  // The device, its queue and the target, for passes that draw after the canvas.
+  const gpu::Device& device() const { return device_; }
+  gpu::Queue& queue() { return queue_; }
+  const gpu::Texture& target() const { return target_; }
+
  private:
   OffscreenCanvas() = default;
 

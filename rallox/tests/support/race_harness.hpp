@@ -29,6 +29,11 @@ inline void join(Game& game, std::initializer_list<InputSource> sources) {
   for (const InputSource& source : sources) try_join(game, source);
 }
 
+// A stored course of the player with that name, driven on the first built-in course's track.
+inline CustomCourse custom_course(const char* name) {
+  return {rallox_logic::TrackPlan(name), rallox_logic::Track::generate(rallox_logic::TrackVariant::Normal)};
+}
+
 inline void run_updates(Game& game, std::size_t updates) {
   for (std::size_t i = 0; i < updates; ++i) game.update(step);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <plenvas/canvas/canvas.hpp>
+#include <plenvas/color.hpp>
 #include <plenvas/geometry.hpp>
 
 #include "rallox/game/rendering/canvases.hpp"
@@ -103,6 +104,11 @@ inline std::vector<plenvas::Bounds> drawn_bounds(const RecordingCanvas& canvas) 
 }
 
 inline Drawn fill(int r, int g, int b, int a = 255) { return {'F', r, g, b, a}; }
+// A solid fill of a colour given in 0..1 channels.
+inline Drawn fill_of(plenvas::Color color) {
+  return fill(static_cast<int>(std::lround(color.r * 255.0f)), static_cast<int>(std::lround(color.g * 255.0f)),
+              static_cast<int>(std::lround(color.b * 255.0f)), static_cast<int>(std::lround(color.a * 255.0f)));
+}
 inline Drawn stroke(int r, int g, int b) { return {'S', r, g, b, -1}; }
 
 inline RecordingCanvas recording_canvas(std::uint32_t width = 1280, std::uint32_t height = 720) {

@@ -13,7 +13,7 @@
 //   Countdown → Racing                          the race session's countdown ends
 //   Racing → Finished                           the race is over (not a test drive)
 //   Racing → Editor                             a test drive's race is over
-//   Menu → Editor                               a test drive was left through the pause menu
+//   Paused → Editor                             a test drive left through the pause menu
 //   Racing ⇄ Paused                             pause keys / Resume
 //   any → Menu                                  back to the main menu
 //   Menu ⇄ Online                               Connect / leaving, a failed or closed connection
@@ -30,7 +30,12 @@
 #include "rallox/game/sound_port.hpp"
 #include "rallox/game/texts.hpp"
 #include "rallox/game/tire_mark.hpp"
+#include "rallox/game/ui/theme.hpp"
 #include "rallox/online/online_state.hpp"
+
+#include <hostrig_window/window_data.hpp>
+#include <rallox/game_canvas.hpp>
+#include <rallox/post_process.hpp>
 
 #include <rallox_logic/lang.hpp>
 #include <rallox_logic/race_session.hpp>
@@ -66,6 +71,11 @@ class Game {
   // The fixed step: the shell calls it once per frame with 1/60 s (see update.cpp).
   void update(float step);
 
+  // Records the frame of the current scene on the canvas (see frame.cpp).
+  void render(GameCanvas& canvas);
+  // Draws the recorded frame through the post-process pass onto the window and shows it.
+  void present(GameCanvas& canvas, hostrig_window::WindowData& window);
+
   // ---- Resources, released in reverse order ----
   SeatLobby lobby = new_seat_lobby();       // the local seats, humans first in race order
   std::vector<rallox_logic::Track> tracks;  // the 12 built-in courses, in course order
@@ -90,6 +100,8 @@ class Game {
   std::vector<CustomCourse> custom_courses;  // course indices 12 and up
   menu::MenuState menu;
   Texts texts;                               // the interface texts of `language`
+  std::optional<ui::theme::FontPair> fonts;  // loaded by the first frame that draws text
+  PostProcessCell post_process;              // made by the first presented frame
 
   // ---- The race options chosen in the menus ----
   std::size_t selected_track = 0;  // 0 to 11 built-in (or arena), 12 + k custom course k

@@ -7,6 +7,7 @@
 
 #include <plenvas/canvas/canvas.hpp>
 #include <plenvas/color.hpp>
+#include <plenvas/paint.hpp>
 #include <plenvas/path/path.hpp>
 
 #include "rallox/game/rendering/camera.hpp"
@@ -20,6 +21,11 @@ inline float frac(float v) { return v - std::trunc(v); }
 // The stroke of every line of the race view: solid, butt caps, miter joins, miter limit 10,
 // stencilled; only the width varies.
 plenvas::StrokeSettings race_stroke(float width);
+
+template <class R>
+void fill_painted(plenvas::Canvas<R>& canvas, plenvas::Path2& path, const plenvas::Paint& paint) {
+  canvas.fill_path_internal(path, paint.flavor, true, plenvas::FillRule::NonZero);
+}
 
 template <class R>
 void fill_flat(plenvas::Canvas<R>& canvas, plenvas::Path2& path, plenvas::Color color) {

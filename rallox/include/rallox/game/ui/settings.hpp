@@ -17,6 +17,9 @@ inline float clamp_unit(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
 // (index + delta) wrapped into 0 … count − 1; 0 when count is 0.
 std::size_t cycle(std::size_t index, std::size_t count, int delta);
 
+// Position i of a list of open (unlocked) positions is open; a position beyond the list is not.
+inline bool is_open(const std::vector<bool>& open, std::size_t index) { return index < open.size() && open[index]; }
+
 // Moves |delta| times towards delta's sign, each move to the next open position (wrapping as
 // cycle does). Position i is open when i < open.size() and open[i]: pass the unlocked cars or
 // tracks of the profile's unlocks. When no position is open the index stays where it was.

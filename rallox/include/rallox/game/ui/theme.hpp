@@ -129,6 +129,11 @@ void badge(plenvas::Canvas<R>& canvas, const FontPair& fonts, Float2 center, std
 
 // ---- whole screens ----
 
+// The whole canvas (its own size in pixels) cleared to BACKGROUND: the first step of every frame
+// that is not a race picture.
+template <class R>
+void clear_screen(plenvas::Canvas<R>& canvas);
+
 // Darkens the whole window (size in pixels, whatever the current transform) with black at
 // 0.55 × alpha (clamped into 0..1).
 template <class R>
