@@ -42,7 +42,9 @@ void VS_ENTRY() {
 // glyph flag (both part of the pipeline's key), given as SHADER_TYPE and HAS_GLYPH: a software
 // rasteriser runs every branch of a shader under a mask, so the unused kinds (the blur loop
 // above all) would otherwise cost every fragment of every draw. Without MAY_DISCARD the program
-// has no discard at all, which lets the rasteriser test the stencil before it shades.
+// has no discard at all, which lets the rasteriser test the stencil before it shades. Without
+// HAS_SCISSOR the record's scissor lets every pixel through, and its four reads and its maths
+// per fragment are left out.
 constexpr const char* fs_main = R"(
 layout(std140) uniform Params { vec4 u[14 * RECORDS_PER_PAGE]; };
 uniform sampler2D image_texture;
@@ -152,9 +154,12 @@ void FS_ENTRY() {
     color = vec4(0.0, 0.0, 1.0, 1.0);
   }
 
-  vec2 s = (scissor_mat * vec3(fpos, 1.0)).xy;
-  vec2 k = vec2(0.5, 0.5) - (abs(s) - scissor_ext) * scissor_scale;
-  float scissor = clamp(k.x, 0.0, 1.0) * clamp(k.y, 0.0, 1.0);
+  float scissor = 1.0;
+  if (HAS_SCISSOR) {
+    vec2 s = (scissor_mat * vec3(fpos, 1.0)).xy;
+    vec2 k = vec2(0.5, 0.5) - (abs(s) - scissor_ext) * scissor_scale;
+    scissor = clamp(k.x, 0.0, 1.0) * clamp(k.y, 0.0, 1.0);
+  }
 
   int glyph = HAS_GLYPH ? int(glyph_texture_type) : 0;
   if (HAS_GLYPH && glyph != 0) {
@@ -175,9 +180,9 @@ void FS_ENTRY() {
 
 }  // namespace
 
-std::string fragment_entry_point(ShaderType type, bool glyph_texture, bool may_discard) {
-  return fmt::format("fs_main_{}{}{}", static_cast<int>(type), glyph_texture ? "_glyph" : "",
-                     may_discard ? "" : "_keep");
+std::string fragment_entry_point(ShaderType type, bool glyph_texture, bool may_discard, bool scissored) {
+  return fmt::format("fs_main_{}{}{}{}", static_cast<int>(type), glyph_texture ? "_glyph" : "",
+                     may_discard ? "" : "_keep", scissored ? "" : "_unclipped");
 }
 
 std::string vertex_entry_point(bool target_is_texture, std::uint8_t param_role) {
@@ -198,13 +203,16 @@ gpu::ShaderModuleDescriptor canvas_shader(std::uint32_t records_per_page) {
   for (int type = 0; type <= max_shader_type; ++type) {
     for (bool glyph : {false, true}) {
       for (bool may_discard : {true, false}) {
-        const std::string name = fragment_entry_point(static_cast<ShaderType>(type), glyph, may_discard);
-        d.entry_points.push_back({name, gpu::ShaderStage::Fragment,
-                                  fmt::format("#define FS_ENTRY {}\n#define SHADER_TYPE {}\n#define HAS_GLYPH {}\n"
-                                              "#define MAY_DISCARD {}\n#define RECORDS_PER_PAGE {}\n",
-                                              name, type, glyph ? "true" : "false", may_discard ? "true" : "false",
-                                              records_per_page) +
-                                      fs_main});
+        for (bool scissored : {true, false}) {
+          const std::string name = fragment_entry_point(static_cast<ShaderType>(type), glyph, may_discard, scissored);
+          d.entry_points.push_back(
+              {name, gpu::ShaderStage::Fragment,
+               fmt::format("#define FS_ENTRY {}\n#define SHADER_TYPE {}\n#define HAS_GLYPH {}\n"
+                           "#define MAY_DISCARD {}\n#define HAS_SCISSOR {}\n#define RECORDS_PER_PAGE {}\n",
+                           name, type, glyph ? "true" : "false", may_discard ? "true" : "false",
+                           scissored ? "true" : "false", records_per_page) +
+                   fs_main});
+        }
       }
     }
   }
