@@ -61,6 +61,7 @@ std::span<const Point> PathCache::contour_points(const Contour& contour) const {
 
 void PathCache::add_verb(const Verb<3>& verb, const Transform2D& transform, float tess_tol, float dist_tol,
                          float z_scale) {
+  forget_expansions();
   switch (verb.kind) {
     case PackedVerb::MoveTo: {
       add_contour();
@@ -94,6 +95,7 @@ void PathCache::add_verb(const Verb<3>& verb, const Transform2D& transform, floa
 }
 
 void PathCache::add_contour() {
+  forget_expansions();
   Contour contour;
   contour.point_range = {points.size(), points.size()};
   contours.push_back(std::move(contour));
@@ -101,6 +103,7 @@ void PathCache::add_contour() {
 
 void PathCache::add_point(float x, float y, float z, PointFlags flags, float dist_tol) {
   if (contours.empty()) return;
+  forget_expansions();
   Contour& contour = contours.back();
   if (contour.point_count() > 0 && contour.point_range.second <= points.size()) {
     Point& last = points[contour.point_range.second - 1];
@@ -157,6 +160,7 @@ void PathCache::tesselate_bezier(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int
 }
 
 void PathCache::finalize(float dist_tol) {
+  forget_expansions();
   std::vector<Contour> kept;
   kept.reserve(contours.size());
   for (Contour& contour : contours) {
@@ -201,7 +205,21 @@ float PathCache::polygon_area(std::span<const Point> pts) {
   return area * 0.5f;
 }
 
+void PathCache::forget_expansions() {
+  joined_.reset();
+  filled_.reset();
+  stroked_.reset();
+}
+
 void PathCache::reverse_unoriented_contours() {
+  forget_expansions();
+  reverse_unoriented_points();
+}
+
+// Reversing twice gives back the same points and directions: the stroke made before still fits
+// them afterwards, the join analysis made in between does not.
+void PathCache::reverse_unoriented_points() {
+  joined_.reset();
   for (const Contour& contour : contours) {
     if (contour.solidity || !valid_range(contour, points.size())) continue;
     std::span<Point> pts = contour_points(contour);
@@ -262,6 +280,7 @@ void PathCache::calculate_joins(float w, LineJoin join, float miter_limit) {
     const bool convex = nleft == pts.size() && x_flips.total() == 2 && y_flips.total() == 2;
     contour.convexity = convex ? Convexity::Convex : Convexity::Concave;
   }
+  joined_ = JoinsKey{w, join, miter_limit};
 }
 
 bool PathCache::contains_point(float x, float y, FillRule rule) const {
@@ -319,14 +338,13 @@ void PathCache::transform_into(PathCache& dest, const Transform2D& transform, fl
 }
 
 void PathCache::translate(float dx, float dy) {
+  forget_expansions();
   for (Contour& contour : contours) {
-    for (Vertex& v : contour.fill) {
-      v.x += dx;
-      v.y += dy;
-    }
-    for (Vertex& v : contour.stroke) {
-      v.x += dx;
-      v.y += dy;
+    for (std::vector<Vertex>* vertices : {&contour.fill, &contour.fringe, &contour.stroke}) {
+      for (Vertex& v : *vertices) {
+        v.x += dx;
+        v.y += dy;
+      }
     }
   }
   for (Point& p : points) {

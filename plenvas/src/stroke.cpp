@@ -305,8 +305,11 @@ void butt_cap_end(std::vector<Vertex>& dst, const Point& pt, float dx, float dy,
 
 void PathCache::expand_stroke(float w, float aa, LineCap start_cap, LineCap end_cap, LineJoin join,
                               float miter_limit, float tess_tol) {
+  const StrokeKey key{w, aa, start_cap, end_cap, join, miter_limit, tess_tol};
+  if (stroked_ && stroked_->key == key) return;
   const StrokeStyle style = stroke_style(w, aa, tess_tol);
   calculate_joins(style.w, join, miter_limit);
+  stroked_ = StrokeExpansion{key, *joined_, std::nullopt};
 
   for (Contour& contour : contours) {
     std::vector<Vertex>& strip = contour.stroke;
@@ -343,18 +346,28 @@ void PathCache::expand_stroke(float w, float aa, LineCap start_cap, LineCap end_
   }
 }
 
-bool PathCache::stroke_may_cover_twice(float w, float aa) const {
-  if (contours.size() > max_apart_contours) return true;
-  std::array<Bounds, max_apart_contours> boxes;
-  for (std::size_t c = 0; c < contours.size(); ++c) {
-    if (contour_may_cover_twice(contour_points(contours[c]), contours[c].closed, w + aa * 0.5f, aa, boxes[c])) {
-      return true;
-    }
-    for (std::size_t earlier = 0; earlier < c; ++earlier) {
-      if (!apart(boxes[earlier], boxes[c])) return true;
-    }
+bool PathCache::stroke_may_cover_twice(float w, float aa) {
+  const bool remembered = stroked_ && stroked_->key.w == w && stroked_->key.aa == aa;
+  if (remembered && stroked_->covers_twice) return *stroked_->covers_twice;
+  // The answer reads the join analysis the strips were made with; a fill may have redone it.
+  if (stroked_ && joined_ != stroked_->joins) {
+    calculate_joins(stroked_->joins.w, stroked_->joins.join, stroked_->joins.miter_limit);
   }
-  return false;
+  const bool covers_twice = [&] {
+    if (contours.size() > max_apart_contours) return true;
+    std::array<Bounds, max_apart_contours> boxes;
+    for (std::size_t c = 0; c < contours.size(); ++c) {
+      if (contour_may_cover_twice(contour_points(contours[c]), contours[c].closed, w + aa * 0.5f, aa, boxes[c])) {
+        return true;
+      }
+      for (std::size_t earlier = 0; earlier < c; ++earlier) {
+        if (!apart(boxes[earlier], boxes[c])) return true;
+      }
+    }
+    return false;
+  }();
+  if (remembered) stroked_->covers_twice = covers_twice;
+  return covers_twice;
 }
 
 }  // namespace plenvas

@@ -333,6 +333,68 @@ TEST(StrokeGeometry, BandsSaidNotToOverlapDoNot) {
   EXPECT_GT(said_apart, 100u);
 }
 
+// A cache drawn frame after frame keeps its expansions, filled and stroked in turn: whatever
+// it answers equals what a fresh flattening answers for the same request.
+TEST(StrokeGeometry, RepeatedExpansionsEqualFreshOnes) {
+  struct Step {
+    enum Kind { Fill, Stroke, StrokeUnasked } kind;
+    float w;
+    LineJoin join = LineJoin::Miter;
+    LineCap cap = LineCap::Butt;
+  };
+  const std::vector<Step> steps = {
+      {Step::Fill, 1.0f},
+      {Step::Stroke, 1.0f, LineJoin::Round, LineCap::Round},
+      {Step::Fill, 1.0f},
+      {Step::Stroke, 1.0f, LineJoin::Round, LineCap::Round},
+      {Step::Stroke, 1.0f, LineJoin::Round, LineCap::Round},
+      {Step::Stroke, 3.0f, LineJoin::Miter, LineCap::Square},
+      {Step::Fill, 0.5f},
+      {Step::Fill, 1.0f},
+      {Step::Stroke, 3.0f, LineJoin::Miter, LineCap::Square},
+      {Step::Fill, 1.0f},
+      // Asked about overlaps only after a fill redid the join analysis.
+      {Step::StrokeUnasked, 2.0f, LineJoin::Bevel, LineCap::Butt},
+      {Step::Fill, 1.0f},
+      {Step::Stroke, 2.0f, LineJoin::Bevel, LineCap::Butt},
+  };
+  const std::pair<const char*, Path2> paths[] = {
+      {"rounded rectangle drawn clockwise", rounded(58, 26, 6, true)},
+      {"rounded rectangle", rounded(58, 26, 6, false)},
+      {"graph line", wiggle(25, 50, 12)},
+      {"hairpin", polyline({{0, 0}, {50, 0}, {20, 0}})},
+      {"contours crossing", two_lines({0, 0}, {10, 10}, {0, 10}, {10, 0})},
+  };
+  for (const auto& [name, path] : paths) {
+    PathCache kept = flatten(path);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const Step& step = steps[i];
+      SCOPED_TRACE(testing::Message() << name << ", step " << i);
+      PathCache fresh = flatten(path);
+      if (step.kind == Step::Fill) {
+        kept.expand_fill(step.w, step.join, 2.4f);
+        fresh.expand_fill(step.w, step.join, 2.4f);
+        ASSERT_EQ(kept.contours.size(), fresh.contours.size());
+        for (std::size_t c = 0; c < kept.contours.size(); ++c) {
+          EXPECT_EQ(kept.contours[c].fill, fresh.contours[c].fill);
+          EXPECT_EQ(kept.contours[c].fringe, fresh.contours[c].fringe);
+          EXPECT_EQ(kept.contours[c].convexity, fresh.contours[c].convexity);
+        }
+      } else {
+        kept.expand_stroke(step.w, 1.0f, step.cap, step.cap, step.join, 10.0f, 0.25f);
+        fresh.expand_stroke(step.w, 1.0f, step.cap, step.cap, step.join, 10.0f, 0.25f);
+        ASSERT_EQ(kept.contours.size(), fresh.contours.size());
+        for (std::size_t c = 0; c < kept.contours.size(); ++c) {
+          EXPECT_EQ(kept.contours[c].stroke, fresh.contours[c].stroke);
+        }
+        if (step.kind == Step::Stroke) {
+          EXPECT_EQ(kept.stroke_may_cover_twice(step.w, 1.0f), fresh.stroke_may_cover_twice(step.w, 1.0f));
+        }
+      }
+    }
+  }
+}
+
 TEST(StrokeGeometry, VerticesCarryTheDepthOfTheirPoint) {
   PathCache cache = flatten(polyline({{0, 0}, {10, 0}}));
   cache.points[0].z = 2.0f;

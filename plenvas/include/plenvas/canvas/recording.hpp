@@ -102,7 +102,7 @@ void Canvas<R>::fill_path_internal(Path2& path, const PaintFlavor& paint, bool a
   const std::size_t first = verts_.size();
   for (const Contour& contour : cache->contours) verts_.insert(verts_.end(), contour.fill.begin(), contour.fill.end());
   const std::size_t stroke_start = verts_.size();
-  for (const Contour& contour : cache->contours) extend_strip(verts_, stroke_start, contour.stroke);
+  for (const Contour& contour : cache->contours) extend_strip(verts_, stroke_start, contour.fringe);
   Drawable drawable;
   if (stroke_start > first) drawable.fill_verts = VertexRange{first, stroke_start - first};
   if (verts_.size() > stroke_start) drawable.stroke_verts = VertexRange{stroke_start, verts_.size() - stroke_start};
