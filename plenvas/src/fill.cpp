@@ -17,9 +17,9 @@ Vertex offset_vertex(const Point& p, Float2 dir, float k, float u) {
 
 void PathCache::expand_fill(float w, LineJoin join, float miter_limit) {
   const JoinsKey key{w, join, miter_limit};
-  if (filled_ && filled_->key == key && filled_->convexity.size() == contours.size()) {
+  if (filled_ == key && filled_convexity_.size() == contours.size()) {
     // A stroke's join analysis since may have judged the contours in the other orientation.
-    for (std::size_t i = 0; i < contours.size(); ++i) contours[i].convexity = filled_->convexity[i];
+    for (std::size_t i = 0; i < contours.size(); ++i) contours[i].convexity = filled_convexity_[i];
     return;
   }
   float total = 0.0f;
@@ -37,9 +37,9 @@ void PathCache::expand_fill(float w, LineJoin join, float miter_limit) {
   } else {
     expand_oriented_fill(w, join, miter_limit);
   }
-  FillExpansion made{key, {}};
-  for (const Contour& contour : contours) made.convexity.push_back(contour.convexity);
-  filled_ = std::move(made);
+  filled_convexity_.clear();
+  for (const Contour& contour : contours) filled_convexity_.push_back(contour.convexity);
+  filled_ = key;
 }
 
 void PathCache::expand_oriented_fill(float w, LineJoin join, float miter_limit) {

@@ -201,10 +201,6 @@ class PathCache {
     float miter_limit = 0.0f;
     friend bool operator==(const JoinsKey&, const JoinsKey&) = default;
   };
-  struct FillExpansion {
-    JoinsKey key;
-    std::vector<Convexity> convexity;  // of each contour, as the expansion found it
-  };
   struct StrokeKey {
     float w = 0.0f;
     float aa = 0.0f;
@@ -224,7 +220,8 @@ class PathCache {
   void reverse_unoriented_points();
 
   std::optional<JoinsKey> joined_;  // what the points' miter directions and flags were made for
-  std::optional<FillExpansion> filled_;
+  std::optional<JoinsKey> filled_;
+  std::vector<Convexity> filled_convexity_;  // of each contour, as the fill expansion found it
   std::optional<StrokeExpansion> stroked_;
 };
 
