@@ -16,24 +16,34 @@ Vertex offset_vertex(const Point& p, Float2 dir, float k, float u) {
 }  // namespace
 
 void PathCache::expand_fill(float w, LineJoin join, float miter_limit) {
-  if (w > 0.0f && !contours.empty()) {
-    float total = 0.0f;
+  const JoinsKey key{w, join, miter_limit};
+  if (filled_ == key && filled_convexity_.size() == contours.size()) {
+    // A stroke's join analysis since may have judged the contours in the other orientation.
+    for (std::size_t i = 0; i < contours.size(); ++i) contours[i].convexity = filled_convexity_[i];
+    return;
+  }
+  float total = 0.0f;
+  if (w > 0.0f) {
     for (const Contour& contour : contours) {
       if (!contour.solidity) total += polygon_area(contour_points(contour));
     }
-    // The fringe assumes miter directions that point into the shape, which holds for
-    // counter-clockwise contours; a clockwise group is expanded reversed and put back.
-    if (total < 0.0f) {
-      reverse_unoriented_contours();
-      expand_oriented_fill(w, join, miter_limit);
-      reverse_unoriented_contours();
-      return;
-    }
   }
-  expand_oriented_fill(w, join, miter_limit);
+  // The fringe assumes miter directions that point into the shape, which holds for
+  // counter-clockwise contours; a clockwise group is expanded reversed and put back.
+  if (total < 0.0f) {
+    reverse_unoriented_points();
+    expand_oriented_fill(w, join, miter_limit);
+    reverse_unoriented_points();
+  } else {
+    expand_oriented_fill(w, join, miter_limit);
+  }
+  filled_convexity_.clear();
+  for (const Contour& contour : contours) filled_convexity_.push_back(contour.convexity);
+  filled_ = key;
 }
 
 void PathCache::expand_oriented_fill(float w, LineJoin join, float miter_limit) {
+  filled_.reset();
   calculate_joins(w, join, miter_limit);
 
   const bool convex = contours.size() == 1 && contours[0].convexity == Convexity::Convex;
@@ -47,12 +57,12 @@ void PathCache::expand_oriented_fill(float w, LineJoin join, float miter_limit) 
 
   for (Contour& contour : contours) {
     contour.fill.clear();
-    contour.stroke.clear();
+    contour.fringe.clear();
     std::span<Point> pts = contour_points(contour);
     const std::size_t count = pts.size();
     if (w > 0.0f) {
       contour.fill.reserve(3 * count + 11 * contour.bevel + 3);
-      contour.stroke.reserve(3 * count + 11 * contour.bevel + 3);
+      contour.fringe.reserve(3 * count + 11 * contour.bevel + 3);
     } else {
       contour.fill.reserve(count + contour.bevel + 1);
     }
@@ -84,7 +94,7 @@ void PathCache::expand_oriented_fill(float w, LineJoin join, float miter_limit) 
     }
 
     if (w > 0.0f) {
-      std::vector<Vertex>& strip = contour.stroke;
+      std::vector<Vertex>& strip = contour.fringe;
       PointPairsIter<Point> fringe_pairs(pts);
       while (fringe_pairs.next(p0, p1)) {
         if (p1->flags.contains(PointFlags::BEVEL | PointFlags::INNERBEVEL)) {

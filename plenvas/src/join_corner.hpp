@@ -1,7 +1,8 @@
 #pragma once
 
-// What the fill fringe and the stroke both build their joins from: a vertex at a point, the
-// left normal of a direction, and the corner a join makes on its inner side.
+// What the fill fringe, the stroke and the join analysis build on: a vertex at a point, the left
+// normal of a direction, the corner a join makes on its inner side, the count of direction
+// reversals that tells a convex contour, and the smaller and larger of two floats.
 
 #include <plenvas/path/cache.hpp>
 
@@ -35,5 +36,31 @@ inline JoinCorner inner_corner(const Point& p1, Float2 dl0, Float2 dl1, float of
   const float my = py + p1.dmpos[1] * offset;
   return {mx, my, mx, my};
 }
+
+// std::fmin and std::fmax as the C library computes them (a NaN argument yields the other one,
+// otherwise the first when it is smaller or larger, else the second), inline: the library calls
+// cost more than the comparisons in the loops over every point.
+inline float min_of(float a, float b) { return a != a ? b : (b != b ? a : (a < b ? a : b)); }
+inline float max_of(float a, float b) { return a != a ? b : (b != b ? a : (a > b ? a : b)); }
+
+// Counts direction reversals of one component along a contour, the wrap-around included.
+struct SignFlips {
+  int first = 0;
+  int current = 0;
+  int flips = 0;
+
+  void track(float component) {
+    const int sign = component > 0.0f ? 1 : (component < 0.0f ? -1 : 0);
+    if (sign == 0) return;
+    if (current == 0) {
+      first = current = sign;
+    } else if (sign != current) {
+      ++flips;
+      current = sign;
+    }
+  }
+
+  int total() const { return flips + ((current != 0 && first != 0 && current != first) ? 1 : 0); }
+};
 
 }  // namespace plenvas

@@ -1,5 +1,7 @@
 #include <plenvas/path/cache.hpp>
 
+#include "join_corner.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -33,26 +35,6 @@ bool valid_range(const Contour& c, std::size_t point_count) {
   return c.point_range.first <= c.point_range.second && c.point_range.second <= point_count;
 }
 
-// Counts direction reversals of one component along a contour, the wrap-around included.
-struct SignFlips {
-  int first = 0;
-  int current = 0;
-  int flips = 0;
-
-  void track(float component) {
-    const int sign = component > 0.0f ? 1 : (component < 0.0f ? -1 : 0);
-    if (sign == 0) return;
-    if (current == 0) {
-      first = current = sign;
-    } else if (sign != current) {
-      ++flips;
-      current = sign;
-    }
-  }
-
-  int total() const { return flips + ((current != 0 && first != 0 && current != first) ? 1 : 0); }
-};
-
 }  // namespace
 
 std::string PointFlags::to_string() const { return detail::format_flags(bits_, kPointFlagNames); }
@@ -79,6 +61,7 @@ std::span<const Point> PathCache::contour_points(const Contour& contour) const {
 
 void PathCache::add_verb(const Verb<3>& verb, const Transform2D& transform, float tess_tol, float dist_tol,
                          float z_scale) {
+  forget_expansions();
   switch (verb.kind) {
     case PackedVerb::MoveTo: {
       add_contour();
@@ -112,6 +95,7 @@ void PathCache::add_verb(const Verb<3>& verb, const Transform2D& transform, floa
 }
 
 void PathCache::add_contour() {
+  forget_expansions();
   Contour contour;
   contour.point_range = {points.size(), points.size()};
   contours.push_back(std::move(contour));
@@ -119,6 +103,7 @@ void PathCache::add_contour() {
 
 void PathCache::add_point(float x, float y, float z, PointFlags flags, float dist_tol) {
   if (contours.empty()) return;
+  forget_expansions();
   Contour& contour = contours.back();
   if (contour.point_count() > 0 && contour.point_range.second <= points.size()) {
     Point& last = points[contour.point_range.second - 1];
@@ -175,6 +160,7 @@ void PathCache::tesselate_bezier(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int
 }
 
 void PathCache::finalize(float dist_tol) {
+  forget_expansions();
   std::vector<Contour> kept;
   kept.reserve(contours.size());
   for (Contour& contour : contours) {
@@ -200,10 +186,10 @@ void PathCache::finalize(float dist_tol) {
     }
     compute_directions(pts);
     for (const Point& p : pts) {
-      bounds.minx = std::fmin(bounds.minx, p.pos[0]);
-      bounds.miny = std::fmin(bounds.miny, p.pos[1]);
-      bounds.maxx = std::fmax(bounds.maxx, p.pos[0]);
-      bounds.maxy = std::fmax(bounds.maxy, p.pos[1]);
+      bounds.minx = min_of(bounds.minx, p.pos[0]);
+      bounds.miny = min_of(bounds.miny, p.pos[1]);
+      bounds.maxx = max_of(bounds.maxx, p.pos[0]);
+      bounds.maxy = max_of(bounds.maxy, p.pos[1]);
     }
     kept.push_back(std::move(contour));
   }
@@ -219,7 +205,21 @@ float PathCache::polygon_area(std::span<const Point> pts) {
   return area * 0.5f;
 }
 
+void PathCache::forget_expansions() {
+  joined_.reset();
+  filled_.reset();
+  stroked_.reset();
+}
+
 void PathCache::reverse_unoriented_contours() {
+  forget_expansions();
+  reverse_unoriented_points();
+}
+
+// Reversing twice gives back the same points and directions: the stroke made before still fits
+// them afterwards, the join analysis made in between does not.
+void PathCache::reverse_unoriented_points() {
+  joined_.reset();
   for (const Contour& contour : contours) {
     if (contour.solidity || !valid_range(contour, points.size())) continue;
     std::span<Point> pts = contour_points(contour);
@@ -252,7 +252,7 @@ void PathCache::calculate_joins(float w, LineJoin join, float miter_limit) {
       p1->dmpos = {(dlx0 + dlx1) * 0.5f, (dly0 + dly1) * 0.5f};
       const float dmr2 = p1->dmpos[0] * p1->dmpos[0] + p1->dmpos[1] * p1->dmpos[1];
       if (dmr2 > 1e-6f) {
-        const float scale = std::fmin(1.0f / dmr2, 600.0f);
+        const float scale = min_of(1.0f / dmr2, 600.0f);
         p1->dmpos[0] *= scale;
         p1->dmpos[1] *= scale;
       }
@@ -264,7 +264,7 @@ void PathCache::calculate_joins(float w, LineJoin join, float miter_limit) {
         p1->flags |= PointFlags::LEFT;
       }
 
-      const float limit = std::fmax(1.01f, std::fmin(p0->len, p1->len) * iw);
+      const float limit = max_of(1.01f, min_of(p0->len, p1->len) * iw);
       if (dmr2 * limit * limit < 1.0f) p1->flags |= PointFlags::INNERBEVEL;
 
       if (p1->flags.contains(PointFlags::CORNER) &&
@@ -280,6 +280,7 @@ void PathCache::calculate_joins(float w, LineJoin join, float miter_limit) {
     const bool convex = nleft == pts.size() && x_flips.total() == 2 && y_flips.total() == 2;
     contour.convexity = convex ? Convexity::Convex : Convexity::Concave;
   }
+  joined_ = JoinsKey{w, join, miter_limit};
 }
 
 bool PathCache::contains_point(float x, float y, FillRule rule) const {
@@ -337,14 +338,13 @@ void PathCache::transform_into(PathCache& dest, const Transform2D& transform, fl
 }
 
 void PathCache::translate(float dx, float dy) {
+  forget_expansions();
   for (Contour& contour : contours) {
-    for (Vertex& v : contour.fill) {
-      v.x += dx;
-      v.y += dy;
-    }
-    for (Vertex& v : contour.stroke) {
-      v.x += dx;
-      v.y += dy;
+    for (std::vector<Vertex>* vertices : {&contour.fill, &contour.fringe, &contour.stroke}) {
+      for (Vertex& v : *vertices) {
+        v.x += dx;
+        v.y += dy;
+      }
     }
   }
   for (Point& p : points) {

@@ -5,8 +5,11 @@
 #include <plenvas/path/cache.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <optional>
 
 #include <basis/saturate.hpp>
 
@@ -30,7 +33,26 @@ struct StrokeStyle {
   float u0 = 0.0f;
   float u1 = 0.0f;
   std::uint32_t ncap = 2;
+  // A turn whose cosine lies above this takes the fewest ring steps, two, whatever its angle's
+  // rounding: 2π/ncap is where a third step starts, and the margin keeps clear of the rounding.
+  float two_step_cos = -2.0f;
 };
+
+StrokeStyle stroke_style(float w, float aa, float tess_tol) {
+  StrokeStyle style;
+  // The cap's ring steps follow the visible width, before the fringe is added.
+  style.ncap = cap_steps(w, tess_tol);
+  style.w = w + aa * 0.5f;
+  style.aa = aa;
+  if (aa == 0.0f) {
+    style.u0 = style.u1 = 0.5f;
+  } else {
+    style.u0 = 0.0f;
+    style.u1 = 1.0f;
+  }
+  if (style.ncap > 2) style.two_step_cos = std::cos(2.0f * pi / static_cast<float>(style.ncap)) + 1e-4f;
+  return style;
+}
 
 // Butt caps fade out centred on the end point, square caps half a stroke width beyond it.
 float cap_offset(LineCap cap, const StrokeStyle& s) {
@@ -51,11 +73,15 @@ float ring_angle(std::uint32_t k, std::uint32_t ncap) {
   return static_cast<float>(k) / static_cast<float>(ncap - 1) * pi;
 }
 
+// The ring of a round cap runs from the right side of the end (k = 0) round to its left side
+// (k = ncap − 1), where the band's first pair starts: the strip fans each step around the centre.
+// The last step is that left side itself, with the same coverage coordinate, so its fan
+// triangle would be empty and is left out.
 void round_cap_start(std::vector<Vertex>& dst, const Point& pt, float dx, float dy, const StrokeStyle& s) {
   const Float2 dl{dy, -dx};
   const float px = pt.pos[0];
   const float py = pt.pos[1];
-  for (std::uint32_t k = 0; k < s.ncap; ++k) {
+  for (std::uint32_t k = 0; k + 1 < s.ncap; ++k) {
     const float a = ring_angle(k, s.ncap);
     const float ax = std::cos(a) * s.w;
     const float ay = std::sin(a) * s.w;
@@ -66,6 +92,8 @@ void round_cap_start(std::vector<Vertex>& dst, const Point& pt, float dx, float 
   dst.push_back(vertex_at(px - dl[0] * s.w, py - dl[1] * s.w, pt.z, s.u1, 1.0f));
 }
 
+// The end cap's ring starts at the right side of the end like the band's last vertex, but with
+// the rim's coverage coordinate rather than the band's edge's, so it is a vertex of its own.
 void round_cap_end(std::vector<Vertex>& dst, const Point& pt, float dx, float dy, const StrokeStyle& s) {
   const Float2 dl{dy, -dx};
   const float px = pt.pos[0];
@@ -105,6 +133,11 @@ std::uint32_t join_steps(float angle, std::uint32_t ncap) {
   return std::clamp(basis::saturating_cast<std::uint32_t>(steps), std::uint32_t{2}, ncap);
 }
 
+// A round join fans ring steps around its point on the outer side, from the offset edge of the
+// segment before (step 0) to that of the segment after (step m − 1). Both end steps are those
+// edges' corners, placed exactly there; the fan triangle that one of them would add next to the
+// corner it repeats is empty and left out, so the strip keeps every triangle that covers pixels,
+// in the same order and facing.
 void round_join(std::vector<Vertex>& dst, const Point& p0, const Point& p1, const StrokeStyle& s) {
   const Float2 dl0 = left_normal(p0.dpos);
   const Float2 dl1 = left_normal(p1.dpos);
@@ -113,42 +146,148 @@ void round_join(std::vector<Vertex>& dst, const Point& p0, const Point& p1, cons
   const float z = p1.z;
   const float w = s.w;
   const auto put = [&](float x, float y, float u) { dst.push_back(vertex_at(x, y, z, u, 1.0f)); };
+  // Most turns are small enough for two steps, which need neither angles nor the ring between.
+  const bool two_steps = p0.dpos[0] * p1.dpos[0] + p0.dpos[1] * p1.dpos[1] > s.two_step_cos;
 
   if (p1.flags.contains(PointFlags::LEFT)) {
     const auto [lx0, ly0, lx1, ly1] = inner_corner(p1, dl0, dl1, w);
-    const float a0 = std::atan2(p0.dpos[0], -p0.dpos[1]);
-    float a1 = std::atan2(p1.dpos[0], -p1.dpos[1]);
-    if (a1 > a0) a1 -= pi * 2.0f;
-
     put(lx0, ly0, s.u0);
     put(px - dl0[0] * w, py - dl0[1] * w, s.u1);
-    const std::uint32_t m = join_steps(a0 - a1, s.ncap);
-    for (std::uint32_t k = 0; k < m; ++k) {
-      const float u = static_cast<float>(k) / static_cast<float>(m - 1);
-      const float a = a0 + u * (a1 - a0);
-      put(px, py, 0.5f);
-      put(px + std::cos(a) * w, py + std::sin(a) * w, s.u1);
+    if (!two_steps) {
+      const float a0 = std::atan2(p0.dpos[0], -p0.dpos[1]);
+      float a1 = std::atan2(p1.dpos[0], -p1.dpos[1]);
+      if (a1 > a0) a1 -= pi * 2.0f;
+      const std::uint32_t m = join_steps(a0 - a1, s.ncap);
+      for (std::uint32_t k = 1; k + 1 < m; ++k) {
+        const float u = static_cast<float>(k) / static_cast<float>(m - 1);
+        const float a = a0 + u * (a1 - a0);
+        put(px, py, 0.5f);
+        put(px + std::cos(a) * w, py + std::sin(a) * w, s.u1);
+      }
     }
+    put(px, py, 0.5f);
+    put(px - dl1[0] * w, py - dl1[1] * w, s.u1);
     put(lx1, ly1, s.u0);
     put(px - dl1[0] * w, py - dl1[1] * w, s.u1);
   } else {
     const auto [rx0, ry0, rx1, ry1] = inner_corner(p1, dl0, dl1, -w);
-    const float a0 = std::atan2(-p0.dpos[0], p0.dpos[1]);
-    float a1 = std::atan2(-p1.dpos[0], p1.dpos[1]);
-    if (a1 < a0) a1 += pi * 2.0f;
-
     put(px + dl0[0] * w, py + dl0[1] * w, s.u0);
     put(rx0, ry0, s.u1);
-    const std::uint32_t m = join_steps(a1 - a0, s.ncap);
-    for (std::uint32_t k = 0; k < m; ++k) {
-      const float u = static_cast<float>(k) / static_cast<float>(m - 1);
-      const float a = a0 + u * (a1 - a0);
-      put(px + std::cos(a) * w, py + std::sin(a) * w, s.u0);
-      put(px, py, 0.5f);
+    put(px + dl0[0] * w, py + dl0[1] * w, s.u0);
+    put(px, py, 0.5f);
+    if (!two_steps) {
+      const float a0 = std::atan2(-p0.dpos[0], p0.dpos[1]);
+      float a1 = std::atan2(-p1.dpos[0], p1.dpos[1]);
+      if (a1 < a0) a1 += pi * 2.0f;
+      const std::uint32_t m = join_steps(a1 - a0, s.ncap);
+      for (std::uint32_t k = 1; k + 1 < m; ++k) {
+        const float u = static_cast<float>(k) / static_cast<float>(m - 1);
+        const float a = a0 + u * (a1 - a0);
+        put(px + std::cos(a) * w, py + std::sin(a) * w, s.u0);
+        put(px, py, 0.5f);
+      }
     }
     put(px + dl1[0] * w, py + dl1[1] * w, s.u0);
     put(rx1, ry1, s.u1);
   }
+}
+
+// Clearance kept between parts of a stroke that must not share a pixel, in device pixels.
+constexpr float overlap_margin = 1e-3f;
+// A stroke of more contours than this is not looked at for overlaps between them.
+constexpr std::size_t max_apart_contours = 16;
+
+// Where the strip's vertices at one point of a contour lie: none further than `radius` from the
+// point, and none further than `along` from it along the segments on either side.
+struct Reach {
+  float radius = 0.0f;
+  float along = 0.0f;
+};
+
+// A join's vertices lie on the point's miter line (its miter direction times w'), at w' across
+// its segments, or on the circle of radius w'. None when the join cuts into its segments (an
+// inner bevel) or its miter direction misses the corner of the offset edges (a near reversal,
+// whose direction calculate_joins leaves unscaled or caps).
+std::optional<Reach> join_reach(const Point& previous, const Point& p, float w) {
+  if (p.flags.contains(PointFlags::INNERBEVEL)) return std::nullopt;
+  const float m2 = p.dmpos[0] * p.dmpos[0] + p.dmpos[1] * p.dmpos[1];
+  if (!(m2 >= 0.5f && m2 <= 100.0f)) return std::nullopt;
+  const float in = std::fabs(p.dmpos[0] * previous.dpos[0] + p.dmpos[1] * previous.dpos[1]);
+  const float out = std::fabs(p.dmpos[0] * p.dpos[0] + p.dmpos[1] * p.dpos[1]);
+  return Reach{w * std::sqrt(m2), w * max_of(in, out)};
+}
+
+// Every cap starts or ends its segment at most half a fringe beyond the end point, and no cap
+// vertex lies further than a square cap's corner and a fringe from it.
+Reach cap_reach(float w, float aa) { return {std::numbers::sqrt2_v<float> * w + aa, aa * 0.5f}; }
+
+bool apart(const Bounds& a, const Bounds& b) {
+  return a.maxx + overlap_margin < b.minx || b.maxx + overlap_margin < a.minx || a.maxy + overlap_margin < b.miny ||
+         b.maxy + overlap_margin < a.miny;
+}
+
+// Whether the strip of one contour may cover a point twice; `box` receives the bounds of the
+// strip. Each segment's part of the strip lies between the join corners at its ends, which must
+// leave room for each other; parts that are not neighbours lie apart when a closed contour is
+// convex, or when those of an open one follow each other along its chord.
+bool contour_may_cover_twice(std::span<const Point> pts, bool closed, float w, float aa, Bounds& box) {
+  const std::size_t n = pts.size();
+  if (n < 2) return true;
+  const auto reach_at = [&](std::size_t j) -> std::optional<Reach> {
+    if (!closed && (j == 0 || j + 1 == n)) return cap_reach(w, aa);
+    return join_reach(pts[j == 0 ? n - 1 : j - 1], pts[j], w);
+  };
+  Float2 chord{0.0f, 0.0f};
+  if (!closed) {
+    const float dx = pts[n - 1].pos[0] - pts[0].pos[0];
+    const float dy = pts[n - 1].pos[1] - pts[0].pos[1];
+    const float length = std::hypot(dx, dy);
+    if (length > overlap_margin) chord = {dx / length, dy / length};
+  }
+
+  constexpr float infinity = std::numeric_limits<float>::infinity();
+  float far_before = -infinity;  // furthest any segment but the last two reaches along the chord
+  float far_previous = -infinity;
+  float radius = 0.0f;
+  std::size_t left = 0;
+  std::size_t right = 0;
+  SignFlips x_flips;
+  SignFlips y_flips;
+  std::optional<Reach> start = reach_at(0);
+  for (std::size_t i = 0; i + 1 < n || (closed && i < n); ++i) {
+    const std::size_t j = i + 1 == n ? 0 : i + 1;
+    const std::optional<Reach> end = reach_at(j);
+    if (!start || !end) return true;
+    if (!(pts[i].len >= start->along + end->along + overlap_margin)) return true;
+    const float segment_radius = max_of(start->radius, end->radius);
+    radius = max_of(radius, segment_radius);
+    if (closed) {
+      const float cross = pts[j].dpos[0] * pts[i].dpos[1] - pts[i].dpos[0] * pts[j].dpos[1];
+      left += cross > 0.0f ? 1 : 0;
+      right += cross < 0.0f ? 1 : 0;
+      x_flips.track(pts[j].dpos[0]);
+      y_flips.track(pts[j].dpos[1]);
+    } else if (n > 3) {
+      const float s0 = pts[i].pos[0] * chord[0] + pts[i].pos[1] * chord[1];
+      const float s1 = pts[j].pos[0] * chord[0] + pts[j].pos[1] * chord[1];
+      const float near = min_of(s0, s1) - segment_radius;
+      if (!(far_before + overlap_margin < near)) return true;
+      far_before = max_of(far_before, far_previous);
+      far_previous = max_of(s0, s1) + segment_radius;
+    }
+    start = end;
+  }
+  if (closed && !((left == 0 || right == 0) && x_flips.total() == 2 && y_flips.total() == 2)) return true;
+
+  box = PathCache::empty_bounds();
+  for (const Point& p : pts) {
+    box.minx = min_of(box.minx, p.pos[0]);
+    box.miny = min_of(box.miny, p.pos[1]);
+    box.maxx = max_of(box.maxx, p.pos[0]);
+    box.maxy = max_of(box.maxy, p.pos[1]);
+  }
+  box = {box.minx - radius, box.miny - radius, box.maxx + radius, box.maxy + radius};
+  return false;
 }
 
 }  // namespace
@@ -166,18 +305,11 @@ void butt_cap_end(std::vector<Vertex>& dst, const Point& pt, float dx, float dy,
 
 void PathCache::expand_stroke(float w, float aa, LineCap start_cap, LineCap end_cap, LineJoin join,
                               float miter_limit, float tess_tol) {
-  StrokeStyle style;
-  // The cap's ring steps follow the visible width, before the fringe is added.
-  style.ncap = cap_steps(w, tess_tol);
-  style.w = w + aa * 0.5f;
-  style.aa = aa;
-  if (aa == 0.0f) {
-    style.u0 = style.u1 = 0.5f;
-  } else {
-    style.u0 = 0.0f;
-    style.u1 = 1.0f;
-  }
+  const StrokeKey key{w, aa, start_cap, end_cap, join, miter_limit, tess_tol};
+  if (stroked_ && stroked_->key == key) return;
+  const StrokeStyle style = stroke_style(w, aa, tess_tol);
   calculate_joins(style.w, join, miter_limit);
+  stroked_ = StrokeExpansion{key, *joined_, std::nullopt};
 
   for (Contour& contour : contours) {
     std::vector<Vertex>& strip = contour.stroke;
@@ -212,6 +344,30 @@ void PathCache::expand_stroke(float w, float aa, LineCap start_cap, LineCap end_
       strip.push_back(vertex_at(second.x, second.y, second.z, style.u1, 1.0f));
     }
   }
+}
+
+bool PathCache::stroke_may_cover_twice(float w, float aa) {
+  const bool remembered = stroked_ && stroked_->key.w == w && stroked_->key.aa == aa;
+  if (remembered && stroked_->covers_twice) return *stroked_->covers_twice;
+  // The answer reads the join analysis the strips were made with; a fill may have redone it.
+  if (stroked_ && joined_ != stroked_->joins) {
+    calculate_joins(stroked_->joins.w, stroked_->joins.join, stroked_->joins.miter_limit);
+  }
+  const bool covers_twice = [&] {
+    if (contours.size() > max_apart_contours) return true;
+    std::array<Bounds, max_apart_contours> boxes;
+    for (std::size_t c = 0; c < contours.size(); ++c) {
+      if (contour_may_cover_twice(contour_points(contours[c]), contours[c].closed, w + aa * 0.5f, aa, boxes[c])) {
+        return true;
+      }
+      for (std::size_t earlier = 0; earlier < c; ++earlier) {
+        if (!apart(boxes[earlier], boxes[c])) return true;
+      }
+    }
+    return false;
+  }();
+  if (remembered) stroked_->covers_twice = covers_twice;
+  return covers_twice;
 }
 
 }  // namespace plenvas

@@ -43,7 +43,7 @@ TEST(FillGeometry, RectangleIsInsetByHalfAFringeWithAConvexFringe) {
                d = vtx(39.5f, 20.5f, 0.5f);
   EXPECT_EQ(c.fill, (std::vector<Vertex>{a, b, cc, a, cc, d}));
   // Convex: the strip runs from the inset edge at full coverage to half a fringe outside.
-  EXPECT_EQ(c.stroke, (std::vector<Vertex>{
+  EXPECT_EQ(c.fringe, (std::vector<Vertex>{
                           vtx(10.5f, 20.5f, 0.5f), vtx(9.5f, 19.5f, 1.0f),
                           vtx(10.5f, 59.5f, 0.5f), vtx(9.5f, 60.5f, 1.0f),
                           vtx(39.5f, 59.5f, 0.5f), vtx(40.5f, 60.5f, 1.0f),
@@ -54,7 +54,7 @@ TEST(FillGeometry, RectangleIsInsetByHalfAFringeWithAConvexFringe) {
 
   // Without a fringe the fill is the rectangle itself and there is no strip.
   cache.expand_fill(0.0f, LineJoin::Miter, 2.4f);
-  EXPECT_TRUE(c.stroke.empty());
+  EXPECT_TRUE(c.fringe.empty());
   EXPECT_EQ(cache.path_fill_is_rect(), (Rect{10, 20, 30, 40}));
 }
 
@@ -65,10 +65,10 @@ TEST(FillGeometry, ConcaveShapesStartTheirFringeFurtherInWithoutCoverage) {
   const Contour& c = cache.contours[0];
   EXPECT_EQ(c.convexity, Convexity::Concave);
   EXPECT_EQ(c.fill.size(), 3u * 4u);
-  ASSERT_EQ(c.stroke.size(), 6u * 2u + 2u);
+  ASSERT_EQ(c.fringe.size(), 6u * 2u + 2u);
   // lw = 1.5 fringes inside with u = 0, rw = half a fringe outside with u = 1.
-  EXPECT_EQ(c.stroke[0], vtx(1.5f, 1.5f, 0.0f));
-  EXPECT_EQ(c.stroke[1], vtx(-0.5f, -0.5f, 1.0f));
+  EXPECT_EQ(c.fringe[0], vtx(1.5f, 1.5f, 0.0f));
+  EXPECT_EQ(c.fringe[1], vtx(-0.5f, -0.5f, 1.0f));
   EXPECT_FALSE(cache.path_fill_is_rect().has_value());
 }
 
@@ -111,14 +111,14 @@ TEST(FillGeometry, OnlyPointsWithBothBevelFlagsGetABevelJoinInTheFringe) {
   EXPECT_TRUE(pts[2].flags.contains(inner | bevel));
   EXPECT_EQ(cache.contours[0].bevel, 1u);
   // Two miter vertices at each base corner, the eight-vertex bevel form at the tip, two closing.
-  EXPECT_EQ(cache.contours[0].stroke.size(), 2u + 2u + 8u + 2u);
+  EXPECT_EQ(cache.contours[0].fringe.size(), 2u + 2u + 8u + 2u);
 
   // A long sharp spike is bevelled but not inner-bevelled: plain miter vertices everywhere.
   PathCache wide = flatten(polygon({{0, 0}, {0, 10}, {100, 5}}));
   wide.expand_fill(1.0f, LineJoin::Miter, 2.4f);
   EXPECT_TRUE(wide.points[2].flags.contains(bevel));
   EXPECT_FALSE(wide.points[2].flags.contains(inner));
-  EXPECT_EQ(wide.contours[0].stroke.size(), 3u * 2u + 2u);
+  EXPECT_EQ(wide.contours[0].fringe.size(), 3u * 2u + 2u);
   // The fan gets one vertex per left-turning point, so the fill is a single triangle.
   EXPECT_EQ(wide.contours[0].fill.size(), 3u);
 }
@@ -210,7 +210,7 @@ TEST(FillGeometry, DegenerateAndInvalidContoursGiveNoGeometry) {
   cache.contours[0].fill.push_back(Vertex());
   cache.expand_fill(1.0f, LineJoin::Miter, 2.4f);
   EXPECT_TRUE(cache.contours[0].fill.empty());
-  EXPECT_TRUE(cache.contours[0].stroke.empty());
+  EXPECT_TRUE(cache.contours[0].fringe.empty());
   EXPECT_EQ(cache.contours[0].convexity, Convexity::Concave);
 }
 

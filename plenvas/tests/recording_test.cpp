@@ -227,23 +227,46 @@ TEST_F(Recording, ThinStrokesAreWidenedAndFaded) {
   }
 }
 
-TEST_F(Recording, StencilStrokesCarryTwoParameterRecords) {
-  Path2 path = line({10, 10}, {100, 10});
-  canvas.stroke_path_internal(path, white, true, stroke(3, LineJoin::Miter, true));
-  const Command& cmd = canvas.commands().at(0);
-  const auto* stencil = std::get_if<CommandType::StencilStroke>(&cmd.cmd_type.value);
-  ASSERT_NE(stencil, nullptr);
+// The stencil is asked for by the settings, and used where the stroke's band may cover a pixel
+// twice: a band that runs back over itself gets both parameter records, one that cannot is
+// drawn as a plain stroke.
+TEST_F(Recording, StencilStrokesCarryTwoParameterRecordsWhereTheBandOverlapsItself) {
+  Path2 hairpin = line({10, 10}, {100, 10});
+  hairpin.line_to({50, 10});
+  Path2 straight = line({10, 10}, {100, 10});
+  struct Case {
+    const char* name;
+    Path2* path;
+    bool stencil;
+    bool stencilled;
+  };
+  const Case cases[] = {
+      {"hairpin, stencil", &hairpin, true, true},
+      {"hairpin, no stencil", &hairpin, false, false},
+      {"straight, stencil", &straight, true, false},
+      {"straight, no stencil", &straight, false, false},
+  };
   const Params first = Params::make(canvas.images(), Transform2D::identity(), white, 0, Scissor{}, 3.0f, 1.0f, -1.0f);
-  EXPECT_EQ(stencil->params1, first);
   Params second = first;
   second.stroke_thr = 1.0f - 0.5f / 255.0f;
-  EXPECT_EQ(stencil->params2, second);
-  EXPECT_EQ(cmd.drawables.at(0), (Drawable{std::nullopt, VertexRange{0, 8}}));
-
-  canvas.stroke_path_internal(path, white, true, stroke(3, LineJoin::Miter, false));
-  const auto* plain = std::get_if<CommandType::Stroke>(&canvas.commands().at(1).cmd_type.value);
-  ASSERT_NE(plain, nullptr);
-  EXPECT_EQ(plain->params, first);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    canvas.commands().clear();
+    canvas.verts().clear();
+    canvas.stroke_path_internal(*c.path, white, true, stroke(3, LineJoin::Miter, c.stencil));
+    const Command& cmd = only_command();
+    if (c.stencilled) {
+      const auto* stencil = std::get_if<CommandType::StencilStroke>(&cmd.cmd_type.value);
+      ASSERT_NE(stencil, nullptr);
+      EXPECT_EQ(stencil->params1, first);
+      EXPECT_EQ(stencil->params2, second);
+    } else {
+      const auto* plain = std::get_if<CommandType::Stroke>(&cmd.cmd_type.value);
+      ASSERT_NE(plain, nullptr);
+      EXPECT_EQ(plain->params, first);
+    }
+    EXPECT_EQ(cmd.drawables.at(0), (Drawable{std::nullopt, VertexRange{0, canvas.verts().size()}}));
+  }
 }
 
 TEST_F(Recording, DashedStrokes) {

@@ -81,6 +81,7 @@ TEST(PipelineState, EveryMemberTakesPartInEquality) {
       {"shader type", [](PipelineState& k) { k.shader_type = ShaderType::FillColor; }},
       {"parameter role", [](PipelineState& k) { k.param_role = 1; }},
       {"may discard", [](PipelineState& k) { k.may_discard = false; }},
+      {"scissored", [](PipelineState& k) { k.scissored = false; }},
   };
   for (const auto& [name, change] : changes) {
     PipelineState changed = base;

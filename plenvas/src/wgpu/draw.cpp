@@ -387,6 +387,7 @@ struct DrawKind {
   GlyphTexture glyph;
   DepthMode depth_mode = DepthMode::Off;
   bool may_discard = true;
+  bool scissored = true;
 
   friend bool operator==(const DrawKind&, const DrawKind&) = default;
 };
@@ -406,7 +407,7 @@ struct DrawKindHash {
     }
     mix(std::uint64_t(k.cull) | std::uint64_t(k.role) << 8 | std::uint64_t(k.shader_type) << 16 |
         std::uint64_t(k.glyph_flag) << 24 | std::uint64_t(k.depth_mode) << 32 | std::uint64_t(k.glyph.kind) << 40 |
-        std::uint64_t(k.may_discard) << 48);
+        std::uint64_t(k.may_discard) << 48 | std::uint64_t(k.scissored) << 49);
     mix(k.page);
     if (k.image) {
       if (const auto* id = std::get_if<ImageId>(&*k.image)) {
@@ -505,6 +506,7 @@ class CommandToPipelineAndBindGroupMapper {
     key.shader_type = kind.shader_type;
     key.param_role = kind.role;
     key.may_discard = kind.may_discard;
+    key.scissored = kind.scissored;
     if (builder.current_pipeline_ != key) {
       auto borrow = cache_.borrow();
       pass.set_pipeline(borrow.get(base_, key));
@@ -530,6 +532,16 @@ class CommandToPipelineAndBindGroupMapper {
   std::uint32_t page_stride_;
   std::vector<Group> groups_;
 };
+
+// The record's scissor maps every point to the origin, where the program's factor
+// clamp(0.5 + extent × scale) is 1 whenever extent and scale are at least 1 (a record without a
+// scissor holds 1 and 1): multiplying by it changes no colour.
+bool scissor_passes_everything(const Params& params) {
+  const auto zero = [](float v) { return v == 0.0f; };
+  const auto at_least_one = [](float v) { return v >= 1.0f; };
+  return std::ranges::all_of(params.scissor_mat, zero) && std::ranges::all_of(params.scissor_ext, at_least_one) &&
+         std::ranges::all_of(params.scissor_scale, at_least_one);
+}
 
 DepthMode depth_test_of(DepthMode mode) {
   return mode == DepthMode::Test || mode == DepthMode::TestAndWrite ? DepthMode::Test : DepthMode::Off;
@@ -847,6 +859,7 @@ class WGPUFrame {
     // The canvas's fills and strokes carry coverage coordinates within [0, 1], whose coverage
     // is never below −1: a threshold of −1 keeps every fragment.
     kind.may_discard = !(params.stroke_thr <= -1.0f);
+    kind.scissored = !scissor_passes_everything(params);
     return kind;
   }
 

@@ -93,7 +93,8 @@ std::size_t PipelineStateHash::operator()(const PipelineState& k) const noexcept
                  std::uint64_t(k.write_mask.bits) << 24 | std::uint64_t(k.glyph_texture) << 32 |
                  std::uint64_t(k.target_is_texture) << 33 | std::uint64_t(k.depth_buffer) << 34 |
                  std::uint64_t(k.depth_mode) << 40 | std::uint64_t(k.shader_type) << 48 |
-                 std::uint64_t(k.param_role) << 56 | std::uint64_t(k.may_discard) << 60);
+                 std::uint64_t(k.param_role) << 56 | std::uint64_t(k.may_discard) << 60 |
+                 std::uint64_t(k.scissored) << 61);
   if (k.blend) h = mix(h, blend_bits(k.blend->color) | blend_bits(k.blend->alpha) << 24 | 1ull << 63);
   if (k.stencil) {
     h = mix(h, face_bits(k.stencil->front) | face_bits(k.stencil->back) << 32);
@@ -145,7 +146,8 @@ gpu::RenderPipeline build_pipeline(const PipelineBase& base, const PipelineState
     d.depth_stencil = ds;
   }
   d.fragment = gpu::FragmentState{base.module,
-                                  wgpu_detail::fragment_entry_point(key.shader_type, key.glyph_texture, key.may_discard),
+                                  wgpu_detail::fragment_entry_point(key.shader_type, key.glyph_texture, key.may_discard,
+                                                                    key.scissored),
                                   {{key.format, key.blend, key.write_mask}}};
   gpu::Device device = base.device;
   return device.create_render_pipeline(d);

@@ -41,7 +41,8 @@ WGPURenderer::WGPURenderer(gpu::Device device, gpu::Queue queue)
   params_layout_ = device_.create_bind_group_layout(
       {"",
        {
-           {0, gpu::ShaderStage::Fragment, gpu::BindingType::UniformBuffer, true, page_bytes},
+           {0, gpu::ShaderStage::Vertex | gpu::ShaderStage::Fragment, gpu::BindingType::UniformBuffer, true,
+            page_bytes},
            {1, gpu::ShaderStage::Fragment, gpu::BindingType::Texture},
            {2, gpu::ShaderStage::Fragment, gpu::BindingType::Sampler},
            {3, gpu::ShaderStage::Fragment, gpu::BindingType::Texture},

@@ -8,22 +8,33 @@ namespace {
 // Canvas position → clip space. The output keeps the canvas's y-down picture; texture targets
 // are drawn with y up from their bottom edge, the way the text atlas formulas expect them.
 // Each vertex carries the slot of its command's first parameter record in the page bound for
-// the draw; PARAM_ROLE picks the command's first or second record.
+// the draw; PARAM_ROLE picks the command's first or second record. The record's colour and
+// coverage factors, which nearly every fragment reads, are read here once per vertex and handed
+// on unchanged: a software rasteriser reads a record indexed per fragment lane by lane.
 constexpr const char* vertex_common = R"(
 layout(std140) uniform Viewport { vec4 viewSize; };
+layout(std140) uniform Params { vec4 u[14 * RECORDS_PER_PAGE]; };
 layout(location = 0) in vec3 vertex;
 layout(location = 1) in vec2 tcoord;
 layout(location = 2) in float param_slot;
 out vec2 ftcoord;
 out vec2 fpos;
 flat out int fparam;
+flat out vec4 finner_col;
+flat out vec4 fstroke;
+
+void pass_record() {
+  fparam = int(param_slot) + PARAM_ROLE;
+  finner_col = u[fparam * 14 + 6];
+  fstroke = u[fparam * 14 + 10];
+}
 )";
 
 constexpr const char* vs_main = R"(
 void VS_ENTRY() {
   ftcoord = tcoord;
   fpos = vertex.xy;
-  fparam = int(param_slot) + PARAM_ROLE;
+  pass_record();
   gl_Position = vec4(2.0 * vertex.x / viewSize.x - 1.0, 1.0 - 2.0 * vertex.y / viewSize.y, vertex.z, 1.0);
 }
 )";
@@ -32,7 +43,7 @@ constexpr const char* vs_main_texture = R"(
 void VS_ENTRY() {
   ftcoord = tcoord;
   fpos = vertex.xy;
-  fparam = int(param_slot) + PARAM_ROLE;
+  pass_record();
   gl_Position = vec4(2.0 * vertex.x / viewSize.x - 1.0, 2.0 * vertex.y / viewSize.y - 1.0, vertex.z, 1.0);
 }
 )";
@@ -42,7 +53,9 @@ void VS_ENTRY() {
 // glyph flag (both part of the pipeline's key), given as SHADER_TYPE and HAS_GLYPH: a software
 // rasteriser runs every branch of a shader under a mask, so the unused kinds (the blur loop
 // above all) would otherwise cost every fragment of every draw. Without MAY_DISCARD the program
-// has no discard at all, which lets the rasteriser test the stencil before it shades.
+// has no discard at all, which lets the rasteriser test the stencil before it shades. Without
+// HAS_SCISSOR the record's scissor lets every pixel through, and its four reads and its maths
+// per fragment are left out.
 constexpr const char* fs_main = R"(
 layout(std140) uniform Params { vec4 u[14 * RECORDS_PER_PAGE]; };
 uniform sampler2D image_texture;
@@ -50,22 +63,24 @@ uniform sampler2D glyph_texture;
 in vec2 ftcoord;
 in vec2 fpos;
 flat in int fparam;
+flat in vec4 finner_col;
+flat in vec4 fstroke;
 layout(location = 0) out vec4 out_color;
 
 int rec;
 #define scissor_mat mat3(u[rec].xyz, u[rec + 1].xyz, u[rec + 2].xyz)
 #define paint_mat mat3(u[rec + 3].xyz, u[rec + 4].xyz, u[rec + 5].xyz)
-#define inner_col u[rec + 6]
+#define inner_col finner_col
 #define outer_col u[rec + 7]
 #define scissor_ext u[rec + 8].xy
 #define scissor_scale u[rec + 8].zw
 #define extent u[rec + 9].xy
 #define radius u[rec + 9].z
 #define feather u[rec + 9].w
-#define stroke_mult u[rec + 10].x
-#define stroke_thr u[rec + 10].y
-#define tex_type u[rec + 10].z
-#define shader_type u[rec + 10].w
+#define stroke_mult fstroke.x
+#define stroke_thr fstroke.y
+#define tex_type fstroke.z
+#define shader_type fstroke.w
 #define glyph_texture_type u[rec + 11].x
 #define blur_sigma u[rec + 11].y
 #define blur_direction u[rec + 11].zw
@@ -152,9 +167,12 @@ void FS_ENTRY() {
     color = vec4(0.0, 0.0, 1.0, 1.0);
   }
 
-  vec2 s = (scissor_mat * vec3(fpos, 1.0)).xy;
-  vec2 k = vec2(0.5, 0.5) - (abs(s) - scissor_ext) * scissor_scale;
-  float scissor = clamp(k.x, 0.0, 1.0) * clamp(k.y, 0.0, 1.0);
+  float scissor = 1.0;
+  if (HAS_SCISSOR) {
+    vec2 s = (scissor_mat * vec3(fpos, 1.0)).xy;
+    vec2 k = vec2(0.5, 0.5) - (abs(s) - scissor_ext) * scissor_scale;
+    scissor = clamp(k.x, 0.0, 1.0) * clamp(k.y, 0.0, 1.0);
+  }
 
   int glyph = HAS_GLYPH ? int(glyph_texture_type) : 0;
   if (HAS_GLYPH && glyph != 0) {
@@ -175,9 +193,9 @@ void FS_ENTRY() {
 
 }  // namespace
 
-std::string fragment_entry_point(ShaderType type, bool glyph_texture, bool may_discard) {
-  return fmt::format("fs_main_{}{}{}", static_cast<int>(type), glyph_texture ? "_glyph" : "",
-                     may_discard ? "" : "_keep");
+std::string fragment_entry_point(ShaderType type, bool glyph_texture, bool may_discard, bool scissored) {
+  return fmt::format("fs_main_{}{}{}{}", static_cast<int>(type), glyph_texture ? "_glyph" : "",
+                     may_discard ? "" : "_keep", scissored ? "" : "_unclipped");
 }
 
 std::string vertex_entry_point(bool target_is_texture, std::uint8_t param_role) {
@@ -191,20 +209,24 @@ gpu::ShaderModuleDescriptor canvas_shader(std::uint32_t records_per_page) {
     for (std::uint8_t role : {0, 1}) {
       const std::string name = vertex_entry_point(texture, role);
       d.entry_points.push_back({name, gpu::ShaderStage::Vertex,
-                                fmt::format("#define VS_ENTRY {}\n#define PARAM_ROLE {}\n", name, role) +
+                                fmt::format("#define VS_ENTRY {}\n#define PARAM_ROLE {}\n#define RECORDS_PER_PAGE {}\n",
+                                            name, role, records_per_page) +
                                     vertex_common + (texture ? vs_main_texture : vs_main)});
     }
   }
   for (int type = 0; type <= max_shader_type; ++type) {
     for (bool glyph : {false, true}) {
       for (bool may_discard : {true, false}) {
-        const std::string name = fragment_entry_point(static_cast<ShaderType>(type), glyph, may_discard);
-        d.entry_points.push_back({name, gpu::ShaderStage::Fragment,
-                                  fmt::format("#define FS_ENTRY {}\n#define SHADER_TYPE {}\n#define HAS_GLYPH {}\n"
-                                              "#define MAY_DISCARD {}\n#define RECORDS_PER_PAGE {}\n",
-                                              name, type, glyph ? "true" : "false", may_discard ? "true" : "false",
-                                              records_per_page) +
-                                      fs_main});
+        for (bool scissored : {true, false}) {
+          const std::string name = fragment_entry_point(static_cast<ShaderType>(type), glyph, may_discard, scissored);
+          d.entry_points.push_back(
+              {name, gpu::ShaderStage::Fragment,
+               fmt::format("#define FS_ENTRY {}\n#define SHADER_TYPE {}\n#define HAS_GLYPH {}\n"
+                           "#define MAY_DISCARD {}\n#define HAS_SCISSOR {}\n#define RECORDS_PER_PAGE {}\n",
+                           name, type, glyph ? "true" : "false", may_discard ? "true" : "false",
+                           scissored ? "true" : "false", records_per_page) +
+                   fs_main});
+        }
       }
     }
   }

@@ -22,10 +22,20 @@ StrokeSettings stroke_of(float line_width, LineJoin join, bool stencil) {
   return s;
 }
 
+// A short stroke through (x, y) at angle a that runs back over half of itself, so that its band
+// overlaps itself and it keeps the stencil.
+Path2 tick_back(float x, float y, float a) {
+  Path2 tick;
+  tick.move_to({x + 10 * std::cos(a), y + 10 * std::sin(a)});
+  tick.line_to({x - 10 * std::cos(a), y - 10 * std::sin(a)});
+  tick.line_to({x, y});
+  return tick;
+}
+
 // Buttons with outlines and icons in a grid (draws that merge across cells), an image drawn
-// into first and painted from, translucent stencilled polylines crossing everything (each must
-// blend once per pixel), a concave star between them, plain strokes, translucent fills over
-// each other, and more overlapping stencilled strokes than the stencil has values.
+// into first and painted from, translucent polylines crossing everything (each must blend once
+// per pixel), a concave star between them, plain strokes, translucent fills over each other,
+// and more stencilled strokes over one spot than the stencil has values.
 void draw_scene(Canvas<WGPURenderer>& canvas, ImageId offscreen) {
   canvas.clear_rect({0, 0}, {width, height}, Color{0.1f, 0.1f, 0.12f, 1});
 
@@ -94,10 +104,7 @@ void draw_scene(Canvas<WGPURenderer>& canvas, ImageId offscreen) {
   }
   // 300 faint strokes over one spot: more than the 255 marks the stencil can tell apart.
   for (int k = 0; k < 300; ++k) {
-    Path2 tick;
-    const float a = static_cast<float>(k) * 0.05f;
-    tick.move_to({140 + 10 * std::cos(a), 100 + 10 * std::sin(a)});
-    tick.line_to({140 - 10 * std::cos(a), 100 - 10 * std::sin(a)});
+    Path2 tick = tick_back(140, 100, static_cast<float>(k) * 0.05f);
     canvas.stroke_path_internal(tick, solid(Color{1, 1, 1, 0.02f}), true, stroke_of(3.0f, LineJoin::Miter, true));
   }
 }
@@ -163,26 +170,28 @@ TEST_F(BatchingScene, CrossingStencilledStrokesEachBlendOnce) {
     renderer().set_batching(batching);
     canvas->clear_rect({0, 0}, {width, height}, Color{0, 0, 0, 1});
     const StrokeSettings wide = stroke_of(8.0f, LineJoin::Miter, true);
+    // Each line runs back over its last part, which the stencil blends once too.
     for (auto [from, to] : {std::pair{std::array<float, 2>{10, 40}, std::array<float, 2>{70, 40}},
                             {std::array<float, 2>{40, 10}, std::array<float, 2>{40, 70}}}) {
       Path2 line;
       line.move_to(from);
       line.line_to(to);
+      line.line_to({to[0] - (to[0] - from[0]) / 6, to[1] - (to[1] - from[1]) / 6});
       canvas->stroke_path_internal(line, solid(Color{1, 1, 1, 0.5f}), true, wide);
+      ASSERT_TRUE(std::holds_alternative<CommandType::StencilStroke>(canvas->commands().back().cmd_type.value));
     }
     // Opaque strokes over one spot, the last one red.
     for (int k = 0; k < 300; ++k) {
-      Path2 tick;
-      const float a = static_cast<float>(k) * 0.05f;
-      tick.move_to({120 + 10 * std::cos(a), 60 + 10 * std::sin(a)});
-      tick.line_to({120 - 10 * std::cos(a), 60 - 10 * std::sin(a)});
+      Path2 tick = tick_back(120, 60, static_cast<float>(k) * 0.05f);
       const Color c = k == 299 ? Color{1, 0, 0, 1} : Color{0, 0, 1, 1};
       canvas->stroke_path_internal(tick, solid(c), true, wide);
+      ASSERT_TRUE(std::holds_alternative<CommandType::StencilStroke>(canvas->commands().back().cmd_type.value));
     }
     const Picture p = flush(target);
     EXPECT_TRUE(near_pixel(p.at(20, 40), {128, 128, 128, 255}, 1));
     EXPECT_TRUE(near_pixel(p.at(40, 40), {191, 191, 191, 255}, 1));  // 0.5 + 0.5 × 0.5
     EXPECT_TRUE(near_pixel(p.at(120, 60), {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(near_pixel(p.at(66, 40), {128, 128, 128, 255}, 1));  // run over twice, blended once
   }
 }
 

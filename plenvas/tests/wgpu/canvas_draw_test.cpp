@@ -94,6 +94,93 @@ TEST_F(CanvasDraw, SelfOverlappingStencilStrokeBlendsOnce) {
   EXPECT_TRUE(near_pixel(p.at(8, 8), {0, 0, 0, 255}, 0));
 }
 
+// Round caps and joins drawn left to right and mirrored give mirror images: the fans of their
+// rings fade at the rim at either end of a line and on either side of a turn.
+TEST_F(CanvasDraw, RoundCapsAndJoinsAreMirrorImages) {
+  auto target = make_target(size, size);
+  using Points = std::vector<std::array<float, 2>>;
+  const Points shapes[] = {
+      {{10, 32}, {54, 32}},                      // caps alone
+      {{6, 44}, {32, 20}, {58, 44}},             // a right angle: a ring with steps between
+      {{6, 20}, {32, 44}, {58, 20}},             // the same turning the other way
+      {{4, 36}, {32, 30}, {60, 36}},             // a slight turn: two steps
+  };
+  for (const Points& points : shapes) {
+    SCOPED_TRACE(points[1][1]);
+    canvas->clear_rect({0, 0}, {64, 64}, black);
+    Path2 path;
+    path.move_to(points[0][0], points[0][1]);
+    for (std::size_t i = 1; i < points.size(); ++i) path.line_to(points[i][0], points[i][1]);
+    StrokeSettings settings;
+    settings.line_width = 9.0f;
+    settings.line_join = LineJoin::Round;
+    settings.line_cap_start = settings.line_cap_end = LineCap::Round;
+    canvas->stroke_path_internal(path, PaintFlavor{PaintFlavor::Color{Color{1, 1, 1, 0.5f}}}, true, settings);
+    const Picture p = flush(target);
+    int largest = 0;
+    for (std::uint32_t y = 0; y < size; ++y) {
+      for (std::uint32_t x = 0; x < size / 2; ++x) {
+        largest = std::max(largest, std::abs(p.at(x, y)[0] - p.at(size - 1 - x, y)[0]));
+      }
+    }
+    EXPECT_LE(largest, 2);
+    EXPECT_TRUE(near_pixel(p.at(32, static_cast<std::uint32_t>(points[1][1])), {128, 128, 128, 255}, 1));
+  }
+}
+
+// A stroke whose band cannot overlap itself is recorded without the stencil; drawn in one pass
+// it gives exactly the pixels the stencilled passes give: graph lines with round and miter
+// joins, outlines of a rounded rectangle and a circle, translucent over a gradient.
+TEST_F(CanvasDraw, StrokesWithoutTheStencilGiveTheStencilledPicture) {
+  auto target = make_target(size, size);
+  const auto draw = [&] {
+    Path2 backdrop;
+    backdrop.rect({0, 0}, {64, 64});
+    canvas->fill_path_internal(backdrop, PaintFlavor{PaintFlavor::LinearGradient{{0, 0}, {64, 64}, TwoStop{red, green}}},
+                               false, FillRule::NonZero);
+    StrokeSettings settings;
+    settings.stencil_strokes = true;
+    for (int k = 0; k < 6; ++k) {
+      Path2 line;
+      line.move_to({2, 6.0f + 9.0f * static_cast<float>(k)});
+      for (int i = 1; i <= 10; ++i) {
+        line.line_to({2.0f + 6.0f * static_cast<float>(i), 6.0f + 9.0f * static_cast<float>(k) + 3.0f * std::sin(1.1f * static_cast<float>(i + k))});
+      }
+      settings.line_width = 1.0f + 0.4f * static_cast<float>(k);
+      settings.line_join = k % 2 == 0 ? LineJoin::Round : LineJoin::Miter;
+      settings.line_cap_start = settings.line_cap_end = k % 2 == 0 ? LineCap::Round : LineCap::Square;
+      canvas->stroke_path_internal(line, PaintFlavor{PaintFlavor::Color{Color{1, 1, 1, 0.5f}}}, true, settings);
+    }
+    settings.line_width = 1.5f;
+    Path2 button;
+    button.rounded_rect({8.3f, 10.6f}, {40, 20}, 5);
+    canvas->stroke_path_internal(button, PaintFlavor{PaintFlavor::Color{Color{0, 0, 1, 0.6f}}}, true, settings);
+    Path2 icon;
+    icon.ellipse({44.5f, 44.2f}, {9, 9});
+    canvas->stroke_path_internal(icon, PaintFlavor{PaintFlavor::Color{Color{1, 1, 0, 0.7f}}}, true, settings);
+  };
+
+  draw();
+  std::size_t plain = 0;
+  for (const Command& cmd : canvas->commands()) plain += std::holds_alternative<CommandType::Stroke>(cmd.cmd_type.value);
+  ASSERT_EQ(plain, 8u);
+  const Picture one_pass = flush(target);
+
+  draw();
+  for (Command& cmd : canvas->commands()) {
+    if (const auto* stroke = std::get_if<CommandType::Stroke>(&cmd.cmd_type.value)) {
+      Params second = stroke->params;
+      second.stroke_thr = 1.0f - 0.5f / 255.0f;
+      cmd.cmd_type = CommandType{CommandType::StencilStroke{stroke->params, second}};
+    }
+  }
+  const Picture stencilled = flush(target);
+  ASSERT_EQ(one_pass.rgba.size(), stencilled.rgba.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < one_pass.rgba.size(); ++i) differing += one_pass.rgba[i] != stencilled.rgba[i];
+  EXPECT_EQ(differing, 0u);
+}
+
 // Fills, strokes (joins, caps, dashes), gradients, an image and a scissor through the canvas.
 TEST_F(CanvasDraw, GoldenCanvasScene) {
   auto target = make_target(128, 96);

@@ -104,6 +104,7 @@ TEST_F(WgpuCanvas, PipelinesAgeOutAfter256UnusedFrames) {
   key.blend = blend_state({});
   key.stencil = no_stencil_test;
   key.shader_type = ShaderType::FillColor;
+  key.scissored = false;  // the paint has no scissor
   ASSERT_TRUE(renderer().pipeline_cache().contains(key));
 
   for (int frame = 1; frame <= 255; ++frame) {

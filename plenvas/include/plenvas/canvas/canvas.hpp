@@ -172,7 +172,10 @@ class Canvas {
   // Hands the frame to the back end and starts the next one: the vertex array keeps its
   // capacity, and gradient strips unused this frame are deleted.
   std::optional<typename R::CommandBuffer> flush_to_output(typename R::Output& output) {
+    const std::size_t recorded = commands_.size();
     std::vector<Command> commands = std::exchange(commands_, {});
+    // The next frame likely records as many: room for them at once instead of growing in steps.
+    commands_.reserve(std::max<std::size_t>(recorded, 64));
     auto result = renderer_.render(output, images_, verts_, std::move(commands));
     start_next_frame();
     return result;

@@ -102,7 +102,7 @@ void Canvas<R>::fill_path_internal(Path2& path, const PaintFlavor& paint, bool a
   const std::size_t first = verts_.size();
   for (const Contour& contour : cache->contours) verts_.insert(verts_.end(), contour.fill.begin(), contour.fill.end());
   const std::size_t stroke_start = verts_.size();
-  for (const Contour& contour : cache->contours) extend_strip(verts_, stroke_start, contour.stroke);
+  for (const Contour& contour : cache->contours) extend_strip(verts_, stroke_start, contour.fringe);
   Drawable drawable;
   if (stroke_start > first) drawable.fill_verts = VertexRange{first, stroke_start - first};
   if (verts_.size() > stroke_start) drawable.stroke_verts = VertexRange{stroke_start, verts_.size() - stroke_start};
@@ -155,13 +155,16 @@ void Canvas<R>::stroke_path_internal(Path2& path, const PaintFlavor& paint, bool
   std::optional<PathCache> dashed;
   if (!settings.dashes.empty()) dashed = cache->dashed(settings.dashes, settings.dash_offset, scale);
   PathCache& geometry = dashed ? *dashed : *cache;
-  geometry.expand_stroke(stroke_width * 0.5f, anti_alias ? fringe_width_ : 0.0f, settings.line_cap_start,
-                         settings.line_cap_end, settings.line_join, settings.miter_limit, tess_tol_);
+  const float fringe = anti_alias ? fringe_width_ : 0.0f;
+  geometry.expand_stroke(stroke_width * 0.5f, fringe, settings.line_cap_start, settings.line_cap_end,
+                         settings.line_join, settings.miter_limit, tess_tol_);
 
   const Params params =
       Params::make(images_, state.transform, flavor, 0, state.scissor, stroke_width, fringe_width_, -1.0f);
   std::optional<Command> recorded;
-  if (settings.stencil_strokes) {
+  // The stencil keeps overlapping parts of a stroke from blending twice; a stroke without any
+  // blends each pixel once by itself, and is drawn in one pass instead of two.
+  if (settings.stencil_strokes && geometry.stroke_may_cover_twice(stroke_width * 0.5f, fringe)) {
     const Params second = Params::make(images_, state.transform, flavor, 0, state.scissor, stroke_width,
                                        fringe_width_, 1.0f - 0.5f / 255.0f);
     recorded.emplace(CommandType{CommandType::StencilStroke{params, second}});

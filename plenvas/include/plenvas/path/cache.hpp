@@ -76,7 +76,8 @@ struct Contour {
   std::size_t bevel = 0;  // points carrying both BEVEL and INNERBEVEL
   std::optional<Solidity> solidity;
   std::vector<Vertex> fill;    // triangle list
-  std::vector<Vertex> stroke;  // triangle strip: the fill's fringe, or the stroke
+  std::vector<Vertex> fringe;  // triangle strip: the fill's anti-aliasing fringe
+  std::vector<Vertex> stroke;  // triangle strip: the stroke
   Convexity convexity = Convexity::Unknown;
 
   std::size_t point_count() const {
@@ -106,6 +107,10 @@ class PointPairsIter {
   std::size_t index_ = 0;
 };
 
+// A path drawn again unchanged (the next frame, under the same transform) asks for the same fill
+// and stroke expansions: each is remembered with what it was made from and reused while the
+// points stay as they are. Code that changes `points` or `contours` directly calls
+// forget_expansions().
 class PathCache {
  public:
   static constexpr Bounds empty_bounds() { return {1e6f, 1e6f, -1e6f, -1e6f}; }
@@ -157,7 +162,7 @@ class PathCache {
   void translate(float dx, float dy);
 
   // Fill geometry: triangles in each contour's `fill` and, with a fringe width w > 0, an
-  // anti-aliasing fringe strip in its `stroke`. With a fringe the unmarked contours are expanded
+  // anti-aliasing fringe strip in its `fringe`. With a fringe the unmarked contours are expanded
   // as a counter-clockwise group (their point order is restored afterwards).
   void expand_fill(float w, LineJoin join, float miter_limit);
   // The expansion proper, in the contours' current orientation.
@@ -170,6 +175,15 @@ class PathCache {
   // polyline, widened by half the fringe width aa on each side, with caps and joins.
   void expand_stroke(float w, float aa, LineCap start_cap, LineCap end_cap, LineJoin join, float miter_limit,
                      float tess_tol);
+  // False only when no point lies under two triangles of the strips the last expand_stroke made
+  // with half width w and fringe width aa, so that drawing them once blends every pixel once:
+  // every segment is long enough for the join corners at its ends, no join has an inner bevel,
+  // a closed contour turns one way round once, an open one runs along its chord without its
+  // far parts coming back, and the contours lie apart. Anything else may overlap.
+  bool stroke_may_cover_twice(float w, float aa);
+
+  // Makes the next expansions compute their geometry afresh.
+  void forget_expansions();
 
   // The on-pieces of a dash pattern as open contours (points and directions only), or none when
   // the pattern is invalid or the path cannot be dashed with it within the piece limit; the
@@ -179,6 +193,36 @@ class PathCache {
   // The points of a contour; empty for a range that does not fit `points`.
   std::span<Point> contour_points(const Contour& contour);
   std::span<const Point> contour_points(const Contour& contour) const;
+
+ private:
+  struct JoinsKey {
+    float w = 0.0f;
+    LineJoin join = LineJoin::Miter;
+    float miter_limit = 0.0f;
+    friend bool operator==(const JoinsKey&, const JoinsKey&) = default;
+  };
+  struct StrokeKey {
+    float w = 0.0f;
+    float aa = 0.0f;
+    LineCap start_cap = LineCap::Butt;
+    LineCap end_cap = LineCap::Butt;
+    LineJoin join = LineJoin::Miter;
+    float miter_limit = 0.0f;
+    float tess_tol = 0.0f;
+    friend bool operator==(const StrokeKey&, const StrokeKey&) = default;
+  };
+  struct StrokeExpansion {
+    StrokeKey key;
+    JoinsKey joins;                     // the join analysis the strips were made with
+    std::optional<bool> covers_twice;  // for the key's w and aa, once asked
+  };
+
+  void reverse_unoriented_points();
+
+  std::optional<JoinsKey> joined_;  // what the points' miter directions and flags were made for
+  std::optional<JoinsKey> filled_;
+  std::vector<Convexity> filled_convexity_;  // of each contour, as the fill expansion found it
+  std::optional<StrokeExpansion> stroked_;
 };
 
 // Vertices of a bevelled join at p1 (after a point whose direction is p0_dpos): lw, lu on the

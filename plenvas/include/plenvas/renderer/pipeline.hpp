@@ -71,6 +71,8 @@ struct PipelineState {
   // False where the stroke threshold can never be reached: the fragment program then has no
   // discard, and the stencil can be tested before shading.
   bool may_discard = true;
+  // False where the record's scissor lets every pixel through: the fragment program then skips it.
+  bool scissored = true;
 
   friend bool operator==(const PipelineState&, const PipelineState&) = default;
 };
