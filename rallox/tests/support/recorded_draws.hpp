@@ -56,7 +56,8 @@ inline std::vector<const plenvas::Command*> screen_draws(const RecordingCanvas& 
     if (const auto* target = std::get_if<CommandType::SetRenderTarget>(&type)) screen = target->target.is_screen();
     const bool draws = std::holds_alternative<CommandType::ConvexFill>(type) ||
                        std::holds_alternative<CommandType::ConcaveFill>(type) ||
-                       std::holds_alternative<CommandType::StencilStroke>(type);
+                       std::holds_alternative<CommandType::StencilStroke>(type) ||
+                       std::holds_alternative<CommandType::Stroke>(type);
     if (screen && draws) out.push_back(&command);
   }
   return out;
@@ -72,6 +73,9 @@ inline std::vector<Drawn> drawn(const RecordingCanvas& canvas) {
       out.push_back(decode('F', fill->params));
     } else if (const auto* concave = std::get_if<CommandType::ConcaveFill>(&type)) {
       out.push_back(decode('F', concave->fill_params));
+    } else if (const auto* plain = std::get_if<CommandType::Stroke>(&type)) {
+      // A stroke that cannot cover a pixel twice is drawn in one pass, without the stencil.
+      out.push_back(decode('S', plain->params));
     } else {
       out.push_back(decode('S', std::get<CommandType::StencilStroke>(type).params1));
     }
