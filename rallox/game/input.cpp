@@ -11,6 +11,7 @@
 #include "rallox/game/game.hpp"
 #include "rallox/game/online_mode.hpp"
 #include "rallox/game/race_flow.hpp"
+#include "rallox/game/ui/leaderboard.hpp"
 #include "rallox/game/ui/settings.hpp"
 #include "rallox/game/ui/view.hpp"
 
@@ -356,17 +357,6 @@ GamepadPresses drain_gamepad_presses(Game& game, hostrig_window::ActiveEventLoop
   return collect_presses(events);
 }
 
-void toast_leaderboard_places(Game& game, std::span<const online::RecordedTime> answers) {
-  for (const online::RecordedTime& answer : answers) {
-    if (!answer.place || !answer.improved) continue;
-    if (answer.key.kind == rallox_protocol::TimeKind::RaceTime) {
-      game.toasts.push_kind(rallox_profile::ToastKind::RaceTimePlace{*answer.place});
-    } else {
-      game.toasts.push_kind(rallox_profile::ToastKind::LapTimePlace{*answer.place});
-    }
-  }
-}
-
 // An open leaderboard page asks about once a second until its answer is there, and again when
 // one of the player's times for its filter is recorded.
 void poll_leaderboard(Game& game) {
@@ -375,7 +365,7 @@ void poll_leaderboard(Game& game) {
   online::OnlineState& board = *menu.leaderboard;
   board.update();
   const std::vector<online::RecordedTime> answers = std::exchange(board.recorded, {});
-  toast_leaderboard_places(game, answers);
+  ui::leaderboard::push_recorded(game.toasts, answers);
 
   const auto& filter = menu.leaderboard_filter;
   const bool answered = board.leaderboard && board.leaderboard->key == filter;

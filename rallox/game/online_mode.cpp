@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rallox/game/game.hpp"
+#include "rallox/game/ui/leaderboard.hpp"
 
 #include <basis/saturate.hpp>
 
@@ -47,14 +48,7 @@ void play_gun_events(Game& game) {
 
 void toast_recorded_times(Game& game) {
   const std::vector<online::RecordedTime> answers = std::exchange(game.online->recorded, {});
-  for (const online::RecordedTime& answer : answers) {
-    if (!answer.place || !answer.improved) continue;
-    if (answer.key.kind == rallox_protocol::TimeKind::RaceTime) {
-      game.toasts.push_kind(rallox_profile::ToastKind::RaceTimePlace{*answer.place});
-    } else {
-      game.toasts.push_kind(rallox_profile::ToastKind::LapTimePlace{*answer.place});
-    }
-  }
+  ui::leaderboard::push_recorded(game.toasts, answers);
 }
 
 struct DriveInput {
