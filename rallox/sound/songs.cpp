@@ -65,10 +65,6 @@ std::shared_ptr<const InstrumentDocument> builtin_instruments() {
   return document ? std::move(*document) : nullptr;
 }
 
-}  // namespace rallox::sound
-
-namespace rallox::sound {
-
 namespace {
 
 using songloom::track::graph::SongProgram;
