@@ -14,11 +14,6 @@ namespace {
 // More cells than this and the obstacles are spread too far apart for a grid to pay.
 constexpr std::size_t most_cells = std::size_t{1} << 16;
 
-bool finite(const Bounds& box) {
-  return std::isfinite(box.min_x) && std::isfinite(box.min_y) && std::isfinite(box.max_x) &&
-         std::isfinite(box.max_y);
-}
-
 bool empty(const Bounds& box) { return box.min_x > box.max_x || box.min_y > box.max_y; }
 
 }  // namespace
@@ -35,9 +30,7 @@ void ObstacleGrid::file(const std::vector<Bounds>& boxes) {
       continue;
     }
     filed_.push_back(i);
-    all = empty(all) ? box
-                     : Bounds{std::min(all.min_x, box.min_x), std::min(all.min_y, box.min_y),
-                              std::max(all.max_x, box.max_x), std::max(all.max_y, box.max_y)};
+    all = empty(all) ? box : joined(all, box);
   }
   if (filed_.empty()) {
     return;

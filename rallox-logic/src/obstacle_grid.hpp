@@ -4,6 +4,8 @@
 // rules ask thousands of times per check which obstacles come near a point or a short stretch
 // across the road; most obstacles are far, and the grid names only those filed where it asks.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +16,17 @@
 #include "rallox_logic/track.hpp"
 
 namespace rallox_logic::rules {
+
+inline bool finite(const Bounds& box) {
+  return std::isfinite(box.min_x) && std::isfinite(box.min_y) && std::isfinite(box.max_x) &&
+         std::isfinite(box.max_y);
+}
+
+// The box that holds both.
+inline Bounds joined(const Bounds& a, const Bounds& b) {
+  return {std::min(a.min_x, b.min_x), std::min(a.min_y, b.min_y), std::max(a.max_x, b.max_x),
+          std::max(a.max_y, b.max_y)};
+}
 
 class ObstacleGrid {
  public:

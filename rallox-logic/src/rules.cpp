@@ -481,12 +481,10 @@ class RouteIndex {
     }
     Bounds all = boxes_.front();
     for (const Bounds& box : boxes_) {
-      if (!std::isfinite(box.min_x) || !std::isfinite(box.min_y) || !std::isfinite(box.max_x) ||
-          !std::isfinite(box.max_y)) {
+      if (!finite(box)) {
         return;  // every query walks all segments
       }
-      all = {std::min(all.min_x, box.min_x), std::min(all.min_y, box.min_y),
-             std::max(all.max_x, box.max_x), std::max(all.max_y, box.max_y)};
+      all = joined(all, box);
     }
     const float span_x = (all.max_x - all.min_x) / bucket_size;
     const float span_y = (all.max_y - all.min_y) / bucket_size;
