@@ -2,7 +2,10 @@
 
 // What the fill fringe, the stroke and the join analysis build on: a vertex at a point, the left
 // normal of a direction, the corner a join makes on its inner side, the count of direction
-// reversals that tells a convex contour, and the smaller and larger of two floats.
+// reversals that tells a convex contour, the smaller and larger of two floats, and the bounds of
+// points.
+
+#include <span>
 
 #include <plenvas/path/cache.hpp>
 
@@ -42,6 +45,16 @@ inline JoinCorner inner_corner(const Point& p1, Float2 dl0, Float2 dl1, float of
 // cost more than the comparisons in the loops over every point.
 inline float min_of(float a, float b) { return a != a ? b : (b != b ? a : (a < b ? a : b)); }
 inline float max_of(float a, float b) { return a != a ? b : (b != b ? a : (a > b ? a : b)); }
+
+// Grows `bounds` to hold the position of every point.
+inline void extend_bounds(Bounds& bounds, std::span<const Point> pts) {
+  for (const Point& p : pts) {
+    bounds.minx = min_of(bounds.minx, p.pos[0]);
+    bounds.miny = min_of(bounds.miny, p.pos[1]);
+    bounds.maxx = max_of(bounds.maxx, p.pos[0]);
+    bounds.maxy = max_of(bounds.maxy, p.pos[1]);
+  }
+}
 
 // Counts direction reversals of one component along a contour, the wrap-around included.
 struct SignFlips {

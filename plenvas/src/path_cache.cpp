@@ -185,12 +185,7 @@ void PathCache::finalize(float dist_tol) {
       }
     }
     compute_directions(pts);
-    for (const Point& p : pts) {
-      bounds.minx = min_of(bounds.minx, p.pos[0]);
-      bounds.miny = min_of(bounds.miny, p.pos[1]);
-      bounds.maxx = max_of(bounds.maxx, p.pos[0]);
-      bounds.maxy = max_of(bounds.maxy, p.pos[1]);
-    }
+    extend_bounds(bounds, pts);
     kept.push_back(std::move(contour));
   }
   contours = std::move(kept);

@@ -280,12 +280,7 @@ bool contour_may_cover_twice(std::span<const Point> pts, bool closed, float w, f
   if (closed && !((left == 0 || right == 0) && x_flips.total() == 2 && y_flips.total() == 2)) return true;
 
   box = PathCache::empty_bounds();
-  for (const Point& p : pts) {
-    box.minx = min_of(box.minx, p.pos[0]);
-    box.miny = min_of(box.miny, p.pos[1]);
-    box.maxx = max_of(box.maxx, p.pos[0]);
-    box.maxy = max_of(box.maxy, p.pos[1]);
-  }
+  extend_bounds(box, pts);
   box = {box.minx - radius, box.miny - radius, box.maxx + radius, box.maxy + radius};
   return false;
 }

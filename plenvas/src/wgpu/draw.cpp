@@ -278,6 +278,9 @@ bool same_bits(const Params& a, const Params& b) {
          same_bits(a.image_blur_filter_coeff, b.image_blur_filter_coeff);
 }
 
+// One step of the hashes of the frame's lookup tables: cheap, as they run for every draw.
+void mix_hash(std::uint64_t& h, std::uint64_t v) { h = (h ^ v) * 0x9E3779B97F4A7C15ull; }
+
 // Where a command's parameter records are: a page, and the slot of its first record there; a
 // second record follows in the next slot.
 struct ParamSlot {
@@ -335,7 +338,7 @@ class ParamPages {
     std::size_t operator()(const Group& g) const noexcept {
       std::uint64_t h = g.count;
       for (const auto& record : g.words) {
-        for (std::uint32_t w : record) h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        for (std::uint32_t w : record) mix_hash(h, w);
       }
       return static_cast<std::size_t>(h ^ (h >> 29));
     }
@@ -395,7 +398,7 @@ struct DrawKind {
 struct DrawKindHash {
   std::size_t operator()(const DrawKind& k) const noexcept {
     std::uint64_t h = 0;
-    const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x9E3779B97F4A7C15ull; };
+    const auto mix = [&h](std::uint64_t v) { mix_hash(h, v); };
     if (k.blend) {
       mix(1 + (std::uint64_t(k.blend->color.src_factor) | std::uint64_t(k.blend->color.dst_factor) << 8 |
                std::uint64_t(k.blend->alpha.src_factor) << 16 | std::uint64_t(k.blend->alpha.dst_factor) << 24));
