@@ -10,7 +10,6 @@
 namespace rallox::game::screenshots {
 namespace {
 
-bool accent(const Pixel& p) { return p[0] > 190 && p[1] > 150 && p[2] < 110; }
 bool light(const Pixel& p) { return p[0] > 170 && p[1] > 170 && p[2] > 170; }
 bool grey_road(const Pixel& p) { return p[0] > 55 && p[0] < 120 && std::abs(p[0] - p[1]) < 15 && p[2] >= p[0]; }
 bool red(const Pixel& p) { return p[0] > 150 && p[1] < 120 && p[2] < 110; }

@@ -3,9 +3,7 @@
 // it found it, the device sees no misuse, and at points the geometry decides the picture shows
 // what the shot is about. Every picture is written as a PNG into RALLOX_PICTURE_DIR for a look.
 
-#include <array>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,24 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "png.hpp"
-#include "screenshots.hpp"
+#include "shot_probes.hpp"
 
 namespace rallox::game::screenshots {
 namespace {
-
-using Pixel = std::array<int, 4>;
 
 bool reddish(const Pixel& p) { return p[0] > 170 && p[1] < 130 && p[2] < 120; }
 bool dark(const Pixel& p) { return p[0] < 90 && p[1] < 90 && p[2] < 95; }
 bool yellowish(const Pixel& p) { return p[0] > 170 && p[1] > 140 && p[2] < 110; }
 bool greenish(const Pixel& p) { return p[1] > 150 && p[0] < 140 && p[2] < 150; }
-
-struct Probe {
-  std::uint32_t x;
-  std::uint32_t y;
-  std::string what;
-  std::function<bool(const Pixel&)> holds;
-};
 
 // Points of some shots whose colour the layout decides, through the tint, grain and vignette of
 // the post-process pass.
@@ -83,11 +72,7 @@ TEST_P(Screenshot, DrawsThroughTheGameFrameAndThePostProcessPass) {
   EXPECT_TRUE(offscreen::write_png(dir / (std::string(shot->name) + ".png"), picture).has_value());
 
   if (const auto found = probes().find(shot->name); found != probes().end()) {
-    for (const Probe& probe : found->second) {
-      const Pixel pixel = picture.at(probe.x, probe.y);
-      EXPECT_TRUE(probe.holds(pixel)) << probe.what << " at " << probe.x << ", " << probe.y << ": " << pixel[0] << " "
-                                      << pixel[1] << " " << pixel[2];
-    }
+    expect_probes(picture, shot->name, found->second);
   }
 }
 

@@ -11,7 +11,6 @@
 namespace rallox::game::screenshots {
 namespace {
 
-bool accent(const Pixel& p) { return p[0] > 190 && p[1] > 150 && p[2] < 110; }
 bool green(const Pixel& p) { return p[1] > 150 && p[0] < 150 && p[2] < 160; }
 bool idle(const Pixel& p) { return p[0] > 20 && p[0] < 50 && std::abs(p[0] - p[2]) < 12; }
 bool purple(const Pixel& p) { return p[0] > 130 && p[2] > 160 && p[1] < 90; }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ struct Probe {
   bool (*holds)(const Pixel&);
 };
 
+// The accent colour of the theme's strips and selections after the post-process pass.
+inline bool accent(const Pixel& p) { return p[0] > 190 && p[1] > 150 && p[2] < 110; }
+
 // The picture of the named shot; none (and the test skipped) without a headless device.
 inline std::optional<offscreen::Picture> shoot_named(std::string_view name) {
   const Shot* shot = find_shot(name);
@@ -36,13 +40,17 @@ inline std::optional<offscreen::Picture> shoot_named(std::string_view name) {
   return photographer->shoot(*game);
 }
 
-inline void expect_probes(const offscreen::Picture& picture, std::string_view shot,
-                          std::initializer_list<Probe> probes) {
+inline void expect_probes(const offscreen::Picture& picture, std::string_view shot, std::span<const Probe> probes) {
   for (const Probe& probe : probes) {
     const Pixel pixel = picture.at(probe.x, probe.y);
     EXPECT_TRUE(probe.holds(pixel)) << shot << ": " << probe.what << " at " << probe.x << ", " << probe.y << ": "
                                     << pixel[0] << " " << pixel[1] << " " << pixel[2];
   }
+}
+
+inline void expect_probes(const offscreen::Picture& picture, std::string_view shot,
+                          std::initializer_list<Probe> probes) {
+  expect_probes(picture, shot, std::span<const Probe>(probes.begin(), probes.size()));
 }
 
 }  // namespace rallox::game::screenshots
