@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rallox/game/game.hpp"
+#include "rallox/game/profile_link.hpp"
 #include "rallox/game/ui/leaderboard.hpp"
 
 #include <basis/saturate.hpp>
@@ -24,7 +25,7 @@ using online::OnlinePhase;
 using rallox_protocol::GunEvent;
 
 constexpr int car_count = 6;
-constexpr int course_count = 12;
+constexpr int course_count = static_cast<int>(builtin_course_count);
 constexpr int max_bots = 3;
 constexpr int difficulty_count = 3;
 

@@ -28,11 +28,7 @@ void draw_sky(plenvas::Canvas<R>& canvas, const rallox_logic::Track& track) {
   canvas.save();
   canvas.state().transform = plenvas::Transform2D::identity();
   plenvas::Path2 sky;
-  sky.move_to({0.0f, 0.0f});
-  sky.line_to({0.0f, height});
-  sky.line_to({width, height});
-  sky.line_to({width, 0.0f});
-  sky.close();
+  sky.rect({0.0f, 0.0f}, {width, height});
   rendering::fill_painted(
       canvas, sky,
       plenvas::Paint::linear_gradient({0.0f, 0.0f}, {0.0f, height}, rendering::rgba(top), rendering::rgba(bottom)));
