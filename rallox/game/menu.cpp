@@ -415,10 +415,13 @@ Row row(const Game& game, const Entry& entry) {
 }
 
 ui::layout::PageLayout page_layout(const Game& game) {
+  return page_layout(game, entries_of(game, game.menu.stack.page).size());
+}
+
+ui::layout::PageLayout page_layout(const Game& game, std::size_t entry_count) {
   const ui::stack::Stack& stack = game.menu.stack;
   const std::size_t racers = game.race ? game.race->players.size() : 0;
-  return ui::layout::layout(ui::layout::layout_kind(stack.page), racers, entries_of(game, stack.page).size(),
-                            stack.selection);
+  return ui::layout::layout(ui::layout::layout_kind(stack.page), racers, entry_count, stack.selection);
 }
 
 std::optional<Entry> selected_entry(const Game& game) {

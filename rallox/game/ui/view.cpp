@@ -22,11 +22,11 @@ using settings::clamp_unit;
 
 layout::MenuHit hit_test(const Game& game, plenvas::Float2 window_point) {
   const plenvas::Float2 point = theme::Viewport::of_window(game.window_size).to_layout(window_point);
+  const std::vector<Entry> entries = menu::entries_of(game, game.menu.stack.page);
   std::vector<RowStyle> styles;
-  for (const menu::Entry& entry : menu::entries_of(game, game.menu.stack.page)) {
-    styles.push_back(menu::row(game, entry).style);
-  }
-  return layout::hit_test(menu::page_layout(game), point, styles, game.lobby.slots.size());
+  styles.reserve(entries.size());
+  for (const Entry& entry : entries) styles.push_back(menu::row(game, entry).style);
+  return layout::hit_test(menu::page_layout(game, entries.size()), point, styles, game.lobby.slots.size());
 }
 
 // ---- the page coming in ----
@@ -343,8 +343,8 @@ void draw_help_line(plenvas::Canvas<R>& canvas, const Game& game, const theme::F
 
 template <class R>
 void draw_page(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts) {
-  const PageLayout page = menu::page_layout(game);
   const std::vector<Entry> entries = menu::entries_of(game, game.menu.stack.page);
+  const PageLayout page = menu::page_layout(game, entries.size());
   if (page.kind != LayoutKind::Main) theme::panel(canvas, page.panel_rect, theme::ACCENT);
   draw_title(canvas, game, fonts, page);
   draw_page_block(canvas, game, fonts, page);

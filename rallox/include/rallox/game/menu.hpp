@@ -200,6 +200,8 @@ std::span<const SettingId> race_settings(const Game& game);
 std::size_t track_count(const Game& game);
 // The layout of the current page; the results page makes room for the race's players.
 ui::layout::PageLayout page_layout(const Game& game);
+// The same for a caller that already holds the page's entries, so they are not built twice.
+ui::layout::PageLayout page_layout(const Game& game, std::size_t entry_count);
 // The entry at the current selection; none when the selection lies beyond the page.
 std::optional<Entry> selected_entry(const Game& game);
 // The entry index a page opened from the menu starts on.
