@@ -17,9 +17,9 @@ Vertex offset_vertex(const Point& p, Float2 dir, float k, float u) {
 
 void PathCache::expand_fill(float w, LineJoin join, float miter_limit) {
   const JoinsKey key{w, join, miter_limit};
-  if (filled_ == key && filled_convexity_.size() == contours.size()) {
+  if (filled_ == key) {
     // A stroke's join analysis since may have judged the contours in the other orientation.
-    for (std::size_t i = 0; i < contours.size(); ++i) contours[i].convexity = filled_convexity_[i];
+    for (Contour& contour : contours) contour.convexity = contour.filled_convexity;
     return;
   }
   float total = 0.0f;
@@ -37,10 +37,38 @@ void PathCache::expand_fill(float w, LineJoin join, float miter_limit) {
   } else {
     expand_oriented_fill(w, join, miter_limit);
   }
-  filled_convexity_.clear();
-  for (const Contour& contour : contours) filled_convexity_.push_back(contour.convexity);
+  for (Contour& contour : contours) contour.filled_convexity = contour.convexity;
   filled_ = key;
 }
+
+namespace {
+
+// The fill of one contour: its fan of points (or of their inset corners, with a fringe) as a
+// triangle list, since the back end draws triangle lists and strips only.
+class FanToList {
+ public:
+  explicit FanToList(std::vector<Vertex>& dst) : dst_(dst) {}
+
+  void add(const Vertex& v) {
+    if (count_ >= 2) {
+      dst_.push_back(first_);
+      dst_.push_back(previous_);
+      dst_.push_back(v);
+    } else if (count_ == 0) {
+      first_ = v;
+    }
+    previous_ = v;
+    ++count_;
+  }
+
+ private:
+  std::vector<Vertex>& dst_;
+  Vertex first_;
+  Vertex previous_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
 
 void PathCache::expand_oriented_fill(float w, LineJoin join, float miter_limit) {
   filled_.reset();
@@ -55,46 +83,45 @@ void PathCache::expand_oriented_fill(float w, LineJoin join, float miter_limit) 
   const float lu = convex ? 0.5f : 0.0f;
   const float ru = 1.0f;
 
-  for (Contour& contour : contours) {
-    contour.fill.clear();
-    contour.fringe.clear();
-    std::span<Point> pts = contour_points(contour);
-    const std::size_t count = pts.size();
-    if (w > 0.0f) {
-      contour.fill.reserve(3 * count + 11 * contour.bevel + 3);
-      contour.fringe.reserve(3 * count + 11 * contour.bevel + 3);
-    } else {
-      contour.fill.reserve(count + contour.bevel + 1);
-    }
+  std::size_t fill_room = 0;
+  std::size_t fringe_room = 0;
+  for (const Contour& contour : contours) {
+    const std::size_t count = contour_points(contour).size();
+    // A fan of at most two corners per point; a strip of two vertices per point, ten per
+    // bevelled one, closed with two more and joined with at most three.
+    fill_room += w > 0.0f ? 6 * count : 3 * count;
+    if (w > 0.0f) fringe_room += 2 * count + 8 * contour.bevel + 5;
+  }
+  fill_verts.clear();
+  fringe_verts.clear();
+  fill_verts.reserve(fill_room);
+  fringe_verts.reserve(fringe_room);
 
-    fan.clear();
+  for (Contour& contour : contours) {
+    std::span<Point> pts = contour_points(contour);
+
+    const std::size_t fill_start = fill_verts.size();
+    FanToList fan(fill_verts);
     PointPairsIter<Point> pairs(pts);
     Point* p0 = nullptr;
     Point* p1 = nullptr;
     if (w > 0.0f) {
       while (pairs.next(p0, p1)) {
         if (p1->flags.contains(PointFlags::BEVEL) && !p1->flags.contains(PointFlags::LEFT)) {
-          fan.push_back(offset_vertex(*p1, left_normal(p0->dpos), woff, 0.5f));
-          fan.push_back(offset_vertex(*p1, left_normal(p1->dpos), woff, 0.5f));
+          fan.add(offset_vertex(*p1, left_normal(p0->dpos), woff, 0.5f));
+          fan.add(offset_vertex(*p1, left_normal(p1->dpos), woff, 0.5f));
         } else {
-          fan.push_back(offset_vertex(*p1, p1->dmpos, woff, 0.5f));
+          fan.add(offset_vertex(*p1, p1->dmpos, woff, 0.5f));
         }
       }
     } else {
-      for (const Point& p : pts) fan.push_back(vertex_at(p.pos[0], p.pos[1], p.z, 0.5f, 1.0f));
+      for (const Point& p : pts) fan.add(vertex_at(p.pos[0], p.pos[1], p.z, 0.5f, 1.0f));
     }
-
-    // The back end draws triangle lists and strips only, so the fan becomes a list.
-    if (fan.size() > 2) {
-      for (std::size_t i = 1; i + 1 < fan.size(); ++i) {
-        contour.fill.push_back(fan[0]);
-        contour.fill.push_back(fan[i]);
-        contour.fill.push_back(fan[i + 1]);
-      }
-    }
+    contour.fill_range = {fill_start, fill_verts.size()};
 
     if (w > 0.0f) {
-      std::vector<Vertex>& strip = contour.fringe;
+      std::vector<Vertex>& strip = fringe_verts;
+      const StripJoint joint = begin_joined_strip(strip);
       PointPairsIter<Point> fringe_pairs(pts);
       while (fringe_pairs.next(p0, p1)) {
         if (p1->flags.contains(PointFlags::BEVEL | PointFlags::INNERBEVEL)) {
@@ -104,12 +131,15 @@ void PathCache::expand_oriented_fill(float w, LineJoin join, float miter_limit) 
           strip.push_back(offset_vertex(*p1, p1->dmpos, -rw, 1.0f));
         }
       }
-      if (strip.size() >= 2) {
-        const Vertex first = strip[0];
-        const Vertex second = strip[1];
+      if (strip.size() - joint.start >= 2) {
+        const Vertex first = strip[joint.start];
+        const Vertex second = strip[joint.start + 1];
         strip.push_back(vertex_at(first.x, first.y, first.z, lu, 1.0f));
         strip.push_back(vertex_at(second.x, second.y, second.z, 1.0f, 1.0f));
       }
+      contour.fringe_range = end_joined_strip(strip, joint);
+    } else {
+      contour.fringe_range = {fringe_verts.size(), fringe_verts.size()};
     }
   }
 }
@@ -172,7 +202,7 @@ void bevel_join(std::vector<Vertex>& dst, Float2 p0_dpos, const Point& p1, float
 
 std::optional<Rect> PathCache::path_fill_is_rect() const {
   if (contours.size() != 1) return std::nullopt;
-  const std::vector<Vertex>& v = contours[0].fill;
+  const std::span<const Vertex> v = fill(contours[0]);
   if (v.size() != 6) return std::nullopt;
   // Two triangles (A, B, C), (A, C, D) of a contour traced like `rect`, without rotation.
   if (!(v[3] == v[0]) || !(v[4] == v[2])) return std::nullopt;

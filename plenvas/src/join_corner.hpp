@@ -2,10 +2,13 @@
 
 // What the fill fringe, the stroke and the join analysis build on: a vertex at a point, the left
 // normal of a direction, the corner a join makes on its inner side, the count of direction
-// reversals that tells a convex contour, the smaller and larger of two floats, and the bounds of
-// points.
+// reversals that tells a convex contour, the smaller and larger of two floats, lengths, the
+// bounds of points, and strips joined into one batch.
 
+#include <cmath>
+#include <cstddef>
 #include <span>
+#include <vector>
 
 #include <plenvas/path/cache.hpp>
 
@@ -45,6 +48,45 @@ inline JoinCorner inner_corner(const Point& p1, Float2 dl0, Float2 dl1, float of
 // cost more than the comparisons in the loops over every point.
 inline float min_of(float a, float b) { return a != a ? b : (b != b ? a : (a < b ? a : b)); }
 inline float max_of(float a, float b) { return a != a ? b : (b != b ? a : (a > b ? a : b)); }
+
+// The length of (x, y) with the bits of std::hypot: for finite arguments the C library squares
+// and sums in double and rounds the root once, which is this; the rest goes to the library.
+inline float hypot_of(float x, float y) {
+  if (std::isfinite(x) && std::isfinite(y)) {
+    return static_cast<float>(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
+  }
+  return std::hypot(x, y);
+}
+
+// Where a contour's strip begins in a batch of strips joined as extend_strip joins them: the
+// joint's degenerate vertices that repeat the strip's first vertex are written once that vertex
+// is known.
+struct StripJoint {
+  std::size_t joint = 0;  // the batch's size before the joint
+  std::size_t start = 0;  // where the contour's own vertices begin
+};
+
+inline StripJoint begin_joined_strip(std::vector<Vertex>& batch) {
+  StripJoint at{batch.size(), batch.size()};
+  if (!batch.empty()) {
+    const Vertex last = batch.back();
+    batch.push_back(last);
+    batch.push_back(last);
+    if (at.joint % 2 == 1) batch.push_back(last);
+    at.start = batch.size();
+  }
+  return at;
+}
+
+// The contour's range in the batch; a contour that wrote nothing takes its joint back.
+inline IndexRange end_joined_strip(std::vector<Vertex>& batch, StripJoint at) {
+  if (batch.size() == at.start) {
+    batch.resize(at.joint);
+    return {at.joint, at.joint};
+  }
+  for (std::size_t i = at.joint + 1; i < at.start; ++i) batch[i] = batch[at.start];
+  return {at.start, batch.size()};
+}
 
 // Grows `bounds` to hold the position of every point.
 inline void extend_bounds(Bounds& bounds, std::span<const Point> pts) {

@@ -31,8 +31,42 @@ Float3 transform3(const Transform2D& t, const PathPoint<3>& p) {
   return {xy[0], xy[1], p[2]};
 }
 
-bool valid_range(const Contour& c, std::size_t point_count) {
-  return c.point_range.first <= c.point_range.second && c.point_range.second <= point_count;
+bool valid_range(const IndexRange& range, std::size_t size) {
+  return range.first <= range.second && range.second <= size;
+}
+
+bool valid_range(const Contour& c, std::size_t point_count) { return valid_range(c.point_range, point_count); }
+
+std::span<const Vertex> part_of(const std::vector<Vertex>& verts, const IndexRange& range) {
+  if (!valid_range(range, verts.size())) return {};
+  return std::span<const Vertex>(verts).subspan(range.first, range.second - range.first);
+}
+
+// Reverses the points in place and gives each the direction and distance to its new successor:
+// that of the segment between them the other way round, which is its new predecessor's old
+// one negated. The negation reproduces compute_directions bit for bit except where it would
+// turn a zero or a NaN into its opposite sign; those components are computed again.
+void reverse_with_directions(std::span<Point> pts) {
+  std::reverse(pts.begin(), pts.end());
+  const std::size_t n = pts.size();
+  if (n == 0) return;
+  const Float2 first_dpos = pts[0].dpos;
+  const float first_len = pts[0].len;
+  for (std::size_t i = 0; i < n; ++i) {
+    Point& p0 = pts[i];
+    const bool last = i + 1 == n;
+    const Point& p1 = pts[last ? 0 : i + 1];
+    const Float2 old = last ? first_dpos : p1.dpos;
+    p0.len = last ? first_len : p1.len;
+    for (std::size_t k = 0; k < 2; ++k) {
+      if (old[k] != 0.0f && old[k] == old[k]) {
+        p0.dpos[k] = -old[k];
+      } else {
+        const float d = p1.pos[k] - p0.pos[k];
+        p0.dpos[k] = p0.len > 1e-6f ? d / p0.len : d;
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -57,6 +91,16 @@ std::span<Point> PathCache::contour_points(const Contour& contour) {
 std::span<const Point> PathCache::contour_points(const Contour& contour) const {
   if (!valid_range(contour, points.size())) return {};
   return std::span<const Point>(points).subspan(contour.point_range.first, contour.point_count());
+}
+
+std::span<const Vertex> PathCache::fill(const Contour& contour) const { return part_of(fill_verts, contour.fill_range); }
+
+std::span<const Vertex> PathCache::fringe(const Contour& contour) const {
+  return part_of(fringe_verts, contour.fringe_range);
+}
+
+std::span<const Vertex> PathCache::stroke(const Contour& contour) const {
+  return part_of(stroke_verts, contour.stroke_range);
 }
 
 void PathCache::add_verb(const Verb<3>& verb, const Transform2D& transform, float tess_tol, float dist_tol,
@@ -161,8 +205,7 @@ void PathCache::tesselate_bezier(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int
 
 void PathCache::finalize(float dist_tol) {
   forget_expansions();
-  std::vector<Contour> kept;
-  kept.reserve(contours.size());
+  std::size_t kept = 0;
   for (Contour& contour : contours) {
     if (!valid_range(contour, points.size()) || contour.point_count() == 0) continue;
 
@@ -186,9 +229,9 @@ void PathCache::finalize(float dist_tol) {
     }
     compute_directions(pts);
     extend_bounds(bounds, pts);
-    kept.push_back(std::move(contour));
+    contours[kept++] = contour;
   }
-  contours = std::move(kept);
+  contours.resize(kept);
 }
 
 float PathCache::polygon_area(std::span<const Point> pts) {
@@ -217,9 +260,7 @@ void PathCache::reverse_unoriented_points() {
   joined_.reset();
   for (const Contour& contour : contours) {
     if (contour.solidity || !valid_range(contour, points.size())) continue;
-    std::span<Point> pts = contour_points(contour);
-    std::reverse(pts.begin(), pts.end());
-    compute_directions(pts);
+    reverse_with_directions(contour_points(contour));
   }
 }
 
@@ -334,12 +375,10 @@ void PathCache::transform_into(PathCache& dest, const Transform2D& transform, fl
 
 void PathCache::translate(float dx, float dy) {
   forget_expansions();
-  for (Contour& contour : contours) {
-    for (std::vector<Vertex>* vertices : {&contour.fill, &contour.fringe, &contour.stroke}) {
-      for (Vertex& v : *vertices) {
-        v.x += dx;
-        v.y += dy;
-      }
+  for (std::vector<Vertex>* vertices : {&fill_verts, &fringe_verts, &stroke_verts}) {
+    for (Vertex& v : *vertices) {
+      v.x += dx;
+      v.y += dy;
     }
   }
   for (Point& p : points) {
@@ -353,11 +392,12 @@ void PathCache::translate(float dx, float dy) {
 }
 
 void compute_directions(std::span<Point> pts) {
-  for (std::size_t i = 0; i < pts.size(); ++i) {
+  const std::size_t n = pts.size();
+  for (std::size_t i = 0; i < n; ++i) {
     Point& p0 = pts[i];
-    const Point& p1 = pts[(i + 1) % pts.size()];
+    const Point& p1 = pts[i + 1 == n ? 0 : i + 1];
     p0.dpos = {p1.pos[0] - p0.pos[0], p1.pos[1] - p0.pos[1]};
-    p0.len = std::hypot(p0.dpos[0], p0.dpos[1]);
+    p0.len = hypot_of(p0.dpos[0], p0.dpos[1]);
     if (p0.len > 1e-6f) {
       p0.dpos[0] /= p0.len;
       p0.dpos[1] /= p0.len;

@@ -241,7 +241,7 @@ bool contour_may_cover_twice(std::span<const Point> pts, bool closed, float w, f
   if (!closed) {
     const float dx = pts[n - 1].pos[0] - pts[0].pos[0];
     const float dy = pts[n - 1].pos[1] - pts[0].pos[1];
-    const float length = std::hypot(dx, dy);
+    const float length = hypot_of(dx, dy);
     if (length > overlap_margin) chord = {dx / length, dy / length};
   }
 
@@ -306,9 +306,10 @@ void PathCache::expand_stroke(float w, float aa, LineCap start_cap, LineCap end_
   calculate_joins(style.w, join, miter_limit);
   stroked_ = StrokeExpansion{key, *joined_, std::nullopt};
 
+  std::vector<Vertex>& strip = stroke_verts;
+  strip.clear();
   for (Contour& contour : contours) {
-    std::vector<Vertex>& strip = contour.stroke;
-    strip.clear();
+    const StripJoint joint = begin_joined_strip(strip);
     std::span<const Point> pts = contour_points(contour);
     const std::size_t n = pts.size();
     const bool closed = contour.closed;
@@ -332,12 +333,13 @@ void PathCache::expand_stroke(float w, float aa, LineCap start_cap, LineCap end_
       }
       if (!closed && i + 1 == n) cap_end(strip, end_cap, p1, p0.dpos, style);
     }
-    if (closed && strip.size() >= 2) {
-      const Vertex first = strip[0];
-      const Vertex second = strip[1];
+    if (closed && strip.size() - joint.start >= 2) {
+      const Vertex first = strip[joint.start];
+      const Vertex second = strip[joint.start + 1];
       strip.push_back(vertex_at(first.x, first.y, first.z, style.u0, 1.0f));
       strip.push_back(vertex_at(second.x, second.y, second.z, style.u1, 1.0f));
     }
+    contour.stroke_range = end_joined_strip(strip, joint);
   }
 }
 

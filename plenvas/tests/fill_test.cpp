@@ -1,6 +1,7 @@
 #include <plenvas/path/cache.hpp>
 #include <plenvas/path/path.hpp>
 
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,16 @@ Path2 polygon(std::initializer_list<Float2> points) {
 
 Vertex vtx(float x, float y, float u, float v = 1.0f) { return Vertex(x, y, u, v); }
 
+std::vector<Vertex> fill_of(const PathCache& cache, std::size_t contour) {
+  const std::span<const Vertex> fill = cache.fill(cache.contours.at(contour));
+  return {fill.begin(), fill.end()};
+}
+
+std::vector<Vertex> fringe_of(const PathCache& cache, std::size_t contour) {
+  const std::span<const Vertex> fringe = cache.fringe(cache.contours.at(contour));
+  return {fringe.begin(), fringe.end()};
+}
+
 TEST(FillGeometry, RectangleIsInsetByHalfAFringeWithAConvexFringe) {
   Path2 path;
   path.rect({10, 20}, {30, 40});
@@ -41,9 +52,9 @@ TEST(FillGeometry, RectangleIsInsetByHalfAFringeWithAConvexFringe) {
   EXPECT_EQ(c.convexity, Convexity::Convex);
   const Vertex a = vtx(10.5f, 20.5f, 0.5f), b = vtx(10.5f, 59.5f, 0.5f), cc = vtx(39.5f, 59.5f, 0.5f),
                d = vtx(39.5f, 20.5f, 0.5f);
-  EXPECT_EQ(c.fill, (std::vector<Vertex>{a, b, cc, a, cc, d}));
+  EXPECT_EQ(fill_of(cache, 0), (std::vector<Vertex>{a, b, cc, a, cc, d}));
   // Convex: the strip runs from the inset edge at full coverage to half a fringe outside.
-  EXPECT_EQ(c.fringe, (std::vector<Vertex>{
+  EXPECT_EQ(fringe_of(cache, 0), (std::vector<Vertex>{
                           vtx(10.5f, 20.5f, 0.5f), vtx(9.5f, 19.5f, 1.0f),
                           vtx(10.5f, 59.5f, 0.5f), vtx(9.5f, 60.5f, 1.0f),
                           vtx(39.5f, 59.5f, 0.5f), vtx(40.5f, 60.5f, 1.0f),
@@ -54,7 +65,7 @@ TEST(FillGeometry, RectangleIsInsetByHalfAFringeWithAConvexFringe) {
 
   // Without a fringe the fill is the rectangle itself and there is no strip.
   cache.expand_fill(0.0f, LineJoin::Miter, 2.4f);
-  EXPECT_TRUE(c.fringe.empty());
+  EXPECT_TRUE(fringe_of(cache, 0).empty());
   EXPECT_EQ(cache.path_fill_is_rect(), (Rect{10, 20, 30, 40}));
 }
 
@@ -64,11 +75,12 @@ TEST(FillGeometry, ConcaveShapesStartTheirFringeFurtherInWithoutCoverage) {
   cache.expand_fill(1.0f, LineJoin::Miter, 2.4f);
   const Contour& c = cache.contours[0];
   EXPECT_EQ(c.convexity, Convexity::Concave);
-  EXPECT_EQ(c.fill.size(), 3u * 4u);
-  ASSERT_EQ(c.fringe.size(), 6u * 2u + 2u);
+  EXPECT_EQ(fill_of(cache, 0).size(), 3u * 4u);
+  const std::vector<Vertex> fringe = fringe_of(cache, 0);
+  ASSERT_EQ(fringe.size(), 6u * 2u + 2u);
   // lw = 1.5 fringes inside with u = 0, rw = half a fringe outside with u = 1.
-  EXPECT_EQ(c.fringe[0], vtx(1.5f, 1.5f, 0.0f));
-  EXPECT_EQ(c.fringe[1], vtx(-0.5f, -0.5f, 1.0f));
+  EXPECT_EQ(fringe[0], vtx(1.5f, 1.5f, 0.0f));
+  EXPECT_EQ(fringe[1], vtx(-0.5f, -0.5f, 1.0f));
   EXPECT_FALSE(cache.path_fill_is_rect().has_value());
 }
 
@@ -81,9 +93,9 @@ TEST(FillGeometry, ClockwiseContoursAreExpandedReversedAndRestored) {
 
   cache.expand_fill(1.0f, LineJoin::Miter, 2.4f);
   EXPECT_EQ(cache.contours[0].convexity, Convexity::Convex);
-  EXPECT_EQ(cache.contours[0].fill.size(), 6u);
+  EXPECT_EQ(fill_of(cache, 0).size(), 6u);
   // The fill still lies inside the shape.
-  for (const Vertex& v : cache.contours[0].fill) {
+  for (const Vertex& v : fill_of(cache, 0)) {
     EXPECT_TRUE(v.x == 10.5f || v.x == 39.5f) << v.x;
     EXPECT_TRUE(v.y == 20.5f || v.y == 59.5f) << v.y;
   }
@@ -94,7 +106,7 @@ TEST(FillGeometry, ClockwiseContoursAreExpandedReversedAndRestored) {
   cache.expand_fill(0.0f, LineJoin::Miter, 2.4f);
   EXPECT_EQ(cache.contours[0].convexity, Convexity::Concave);
   const Vertex a = vtx(10, 20, 0.5f), b = vtx(40, 20, 0.5f), c = vtx(40, 60, 0.5f), d = vtx(10, 60, 0.5f);
-  EXPECT_EQ(cache.contours[0].fill, (std::vector<Vertex>{a, b, c, a, c, d}));
+  EXPECT_EQ(fill_of(cache, 0), (std::vector<Vertex>{a, b, c, a, c, d}));
 }
 
 TEST(FillGeometry, OnlyPointsWithBothBevelFlagsGetABevelJoinInTheFringe) {
@@ -111,16 +123,16 @@ TEST(FillGeometry, OnlyPointsWithBothBevelFlagsGetABevelJoinInTheFringe) {
   EXPECT_TRUE(pts[2].flags.contains(inner | bevel));
   EXPECT_EQ(cache.contours[0].bevel, 1u);
   // Two miter vertices at each base corner, the eight-vertex bevel form at the tip, two closing.
-  EXPECT_EQ(cache.contours[0].fringe.size(), 2u + 2u + 8u + 2u);
+  EXPECT_EQ(fringe_of(cache, 0).size(), 2u + 2u + 8u + 2u);
 
   // A long sharp spike is bevelled but not inner-bevelled: plain miter vertices everywhere.
   PathCache wide = flatten(polygon({{0, 0}, {0, 10}, {100, 5}}));
   wide.expand_fill(1.0f, LineJoin::Miter, 2.4f);
   EXPECT_TRUE(wide.points[2].flags.contains(bevel));
   EXPECT_FALSE(wide.points[2].flags.contains(inner));
-  EXPECT_EQ(wide.contours[0].fringe.size(), 3u * 2u + 2u);
+  EXPECT_EQ(fringe_of(wide, 0).size(), 3u * 2u + 2u);
   // The fan gets one vertex per left-turning point, so the fill is a single triangle.
-  EXPECT_EQ(wide.contours[0].fill.size(), 3u);
+  EXPECT_EQ(fill_of(wide, 0).size(), 3u);
 }
 
 TEST(FillGeometry, BevelJoinVertexOrder) {
@@ -203,14 +215,57 @@ TEST(FillGeometry, ExtendStripKeepsEveryStripAtAnEvenOffset) {
   }
 }
 
+std::vector<Vertex> joined_as_extend_strip_joins(const PathCache& cache,
+                                                 std::span<const Vertex> (PathCache::*part)(const Contour&) const) {
+  std::vector<Vertex> out;
+  for (const Contour& contour : cache.contours) extend_strip(out, 0, (cache.*part)(contour));
+  return out;
+}
+
+TEST(FillGeometry, ExpansionsHoldEveryContoursPartInOrderJoinedIntoOneStrip) {
+  Path2 path = polygon({{0, 0}, {0, 20}, {20, 20}, {20, 10}, {10, 10}, {10, 0}});
+  path.rect({30, 0}, {5, 5});
+  path.ellipse({50, 50}, {8, 4});
+  // A thin spike, whose tip is bevelled in the fringe and the stroke.
+  path.move_to({60, 0});
+  path.line_to({60, 1});
+  path.line_to({70, 0.5f});
+  path.close();
+  // An open polyline of three points.
+  path.move_to({80, 0});
+  path.line_to({90, 5});
+  path.line_to({80, 10});
+  PathCache cache = flatten(path);
+  ASSERT_EQ(cache.contours.size(), 5u);
+
+  for (float fringe : {1.0f, 0.0f}) {
+    cache.expand_fill(fringe, LineJoin::Miter, 2.4f);
+    std::vector<Vertex> fills;
+    for (std::size_t c = 0; c < cache.contours.size(); ++c) {
+      const std::vector<Vertex> fill = fill_of(cache, c);
+      EXPECT_FALSE(fill.empty()) << c;
+      EXPECT_EQ(fringe_of(cache, c).empty(), fringe == 0.0f) << c;
+      fills.insert(fills.end(), fill.begin(), fill.end());
+    }
+    EXPECT_EQ(cache.fill_verts, fills);
+    EXPECT_EQ(cache.fringe_verts, joined_as_extend_strip_joins(cache, &PathCache::fringe));
+  }
+  for (LineJoin join : {LineJoin::Miter, LineJoin::Round, LineJoin::Bevel}) {
+    cache.expand_stroke(2.0f, 1.0f, LineCap::Round, LineCap::Square, join, 4.0f, 0.25f);
+    for (const Contour& contour : cache.contours) EXPECT_FALSE(cache.stroke(contour).empty());
+    EXPECT_EQ(cache.stroke_verts, joined_as_extend_strip_joins(cache, &PathCache::stroke));
+  }
+}
+
 TEST(FillGeometry, DegenerateAndInvalidContoursGiveNoGeometry) {
   PathCache cache = flatten(polygon({{0, 0}, {10, 0}, {10, 10}}));
   // A range past the points counts as an empty contour.
   cache.contours[0].point_range = {1, 99};
-  cache.contours[0].fill.push_back(Vertex());
+  cache.fill_verts.push_back(Vertex());
+  cache.contours[0].fill_range = {0, 1};
   cache.expand_fill(1.0f, LineJoin::Miter, 2.4f);
-  EXPECT_TRUE(cache.contours[0].fill.empty());
-  EXPECT_TRUE(cache.contours[0].fringe.empty());
+  EXPECT_TRUE(fill_of(cache, 0).empty());
+  EXPECT_TRUE(fringe_of(cache, 0).empty());
   EXPECT_EQ(cache.contours[0].convexity, Convexity::Concave);
 }
 

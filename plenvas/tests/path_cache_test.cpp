@@ -1,7 +1,12 @@
 #include <plenvas/path/cache.hpp>
 #include <plenvas/path/path.hpp>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -263,6 +268,51 @@ TEST(Flattening, ReverseUnorientedContours) {
   EXPECT_EQ(positions(c, c.contours[1]).front(), (Float2{20, 0}));
 }
 
+// The bits of each point's direction and distance, so that a zero of the other sign or another
+// NaN counts as a difference.
+std::vector<std::array<std::uint32_t, 3>> direction_bits(const PathCache& cache) {
+  std::vector<std::array<std::uint32_t, 3>> out;
+  for (const Point& p : cache.points) {
+    out.push_back({std::bit_cast<std::uint32_t>(p.dpos[0]), std::bit_cast<std::uint32_t>(p.dpos[1]),
+                   std::bit_cast<std::uint32_t>(p.len)});
+  }
+  return out;
+}
+
+TEST(Flattening, ReversingGivesTheDirectionsComputedAfresh) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<std::vector<Float2>> contours = {
+      {{0, 0}, {0, 10}, {10, 10}, {10, 0}},                    // axis-aligned edges: zero components
+      {{0.1f, 0.3f}, {7.7f, -2.9f}, {3.3f, 5.1f}},             // no zero components
+      {{0, 0}, {0, 0}, {5, 0}, {5, 5e-7f}},                    // zero and tiny segments, left unnormalised
+      {{1, 2}, {nan, 3}, {4, nan}, {1e38f, -1e38f}, {inf, 0}},  // NaNs, overflow and infinity
+      {{-3, 4}},
+  };
+  for (const std::vector<Float2>& contour : contours) {
+    PathCache cache;
+    cache.add_contour();
+    // Points set directly, so that none are merged or dropped.
+    for (const Float2& p : contour) {
+      Point point;
+      point.pos = p;
+      cache.points.push_back(point);
+    }
+    cache.contours[0].point_range = {0, cache.points.size()};
+    compute_directions(cache.points);
+
+    PathCache expected = cache;
+    std::reverse(expected.points.begin(), expected.points.end());
+    compute_directions(expected.points);
+
+    cache.reverse_unoriented_contours();
+    EXPECT_EQ(direction_bits(cache), direction_bits(expected)) << contour.size() << " points";
+    for (std::size_t i = 0; i < contour.size(); ++i) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(cache.points[i].pos), std::bit_cast<std::uint64_t>(expected.points[i].pos));
+    }
+  }
+}
+
 TEST(Flattening, TransformIntoAndTranslate) {
   Path2 p;
   p.rect({0, 0}, {10, 10});
@@ -277,11 +327,13 @@ TEST(Flattening, TransformIntoAndTranslate) {
   EXPECT_EQ(dest.points[1].pos, (Float2{0, 30}));
   EXPECT_EQ(dest.points[1].len, 20.0f);
 
-  dest.contours[0].fill.push_back(Vertex(1, 1, 0, 0));
+  dest.fill_verts.push_back(Vertex(1, 1, 0, 0));
+  dest.contours[0].fill_range = {0, 1};
   dest.translate(5, -5);
   EXPECT_EQ(dest.bounds, (Bounds{5, -5, 25, 25}));
   EXPECT_EQ(dest.points[1].pos, (Float2{5, 25}));
-  EXPECT_EQ(dest.contours[0].fill[0].x, 6.0f);
+  ASSERT_EQ(dest.fill(dest.contours[0]).size(), 1u);
+  EXPECT_EQ(dest.fill(dest.contours[0])[0].x, 6.0f);
 }
 
 TEST(Flattening, FlattenedDoesNotFinalize) {

@@ -1,8 +1,10 @@
 #include <plenvas/path/cache.hpp>
 #include <plenvas/path/path.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <random>
 #include <vector>
 
@@ -33,10 +35,15 @@ Path2 polyline(std::initializer_list<Float2> points, bool closed = false) {
 
 Vertex vtx(float x, float y, float u, float v) { return Vertex(x, y, u, v); }
 
-const std::vector<Vertex>& stroke_of(PathCache& cache, float w, float aa, LineCap cap, LineJoin join,
-                                     float miter_limit = 10.0f, LineCap end_cap = LineCap::Butt) {
+std::vector<Vertex> strip_of(const PathCache& cache, std::size_t contour) {
+  const std::span<const Vertex> strip = cache.stroke(cache.contours.at(contour));
+  return {strip.begin(), strip.end()};
+}
+
+std::vector<Vertex> stroke_of(PathCache& cache, float w, float aa, LineCap cap, LineJoin join,
+                              float miter_limit = 10.0f, LineCap end_cap = LineCap::Butt) {
   cache.expand_stroke(w, aa, cap, end_cap, join, miter_limit, 0.25f);
-  return cache.contours.at(0).stroke;
+  return strip_of(cache, 0);
 }
 
 TEST(StrokeGeometry, ButtLineWithAndWithoutAntiAliasing) {
@@ -152,7 +159,7 @@ TEST(StrokeGeometry, HugeWidthsKeepRoundCapsAndJoinsBounded) {
     PathCache cache = flatten(polyline({{0, 0}, {10, 0}, {10, 10}}));
     cache.expand_stroke(c.w, 1.0f, LineCap::Round, LineCap::Round, LineJoin::Round, 10.0f, c.tess_tol);
     // Two full caps and a quarter-turn join, which takes half the steps of a cap.
-    EXPECT_EQ(cache.contours[0].stroke.size(), 2 * max_cap_steps + 2 + 2 * (max_cap_steps / 2) + 2 * max_cap_steps + 2)
+    EXPECT_EQ(cache.stroke(cache.contours[0]).size(), 2 * max_cap_steps + 2 + 2 * (max_cap_steps / 2) + 2 * max_cap_steps + 2)
         << c.w;
   }
 
@@ -160,7 +167,7 @@ TEST(StrokeGeometry, HugeWidthsKeepRoundCapsAndJoinsBounded) {
   for (float w : {NAN, INFINITY, -INFINITY, -1.0f}) {
     PathCache cache = flatten(polyline({{0, 0}, {10, 0}}));
     cache.expand_stroke(w, 1.0f, LineCap::Round, LineCap::Round, LineJoin::Round, 10.0f, 0.25f);
-    EXPECT_LE(cache.contours[0].stroke.size(), 2 * (2 * max_cap_steps + 2)) << w;
+    EXPECT_LE(cache.stroke(cache.contours[0]).size(), 2 * (2 * max_cap_steps + 2)) << w;
   }
 }
 
@@ -170,7 +177,7 @@ using Triangle = std::array<Float2, 3>;
 std::vector<Triangle> strip_triangles(const PathCache& cache) {
   std::vector<Triangle> out;
   for (const Contour& contour : cache.contours) {
-    const std::vector<Vertex>& s = contour.stroke;
+    const std::span<const Vertex> s = cache.stroke(contour);
     for (std::size_t i = 0; i + 2 < s.size(); ++i) {
       const Triangle t{Float2{s[i].x, s[i].y}, Float2{s[i + 1].x, s[i + 1].y}, Float2{s[i + 2].x, s[i + 2].y}};
       const float area = (t[1][0] - t[0][0]) * (t[2][1] - t[0][1]) - (t[2][0] - t[0][0]) * (t[1][1] - t[0][1]);
@@ -376,8 +383,8 @@ TEST(StrokeGeometry, RepeatedExpansionsEqualFreshOnes) {
         fresh.expand_fill(step.w, step.join, 2.4f);
         ASSERT_EQ(kept.contours.size(), fresh.contours.size());
         for (std::size_t c = 0; c < kept.contours.size(); ++c) {
-          EXPECT_EQ(kept.contours[c].fill, fresh.contours[c].fill);
-          EXPECT_EQ(kept.contours[c].fringe, fresh.contours[c].fringe);
+          EXPECT_TRUE(std::ranges::equal(kept.fill(kept.contours[c]), fresh.fill(fresh.contours[c])));
+          EXPECT_TRUE(std::ranges::equal(kept.fringe(kept.contours[c]), fresh.fringe(fresh.contours[c])));
           EXPECT_EQ(kept.contours[c].convexity, fresh.contours[c].convexity);
         }
       } else {
@@ -385,7 +392,7 @@ TEST(StrokeGeometry, RepeatedExpansionsEqualFreshOnes) {
         fresh.expand_stroke(step.w, 1.0f, step.cap, step.cap, step.join, 10.0f, 0.25f);
         ASSERT_EQ(kept.contours.size(), fresh.contours.size());
         for (std::size_t c = 0; c < kept.contours.size(); ++c) {
-          EXPECT_EQ(kept.contours[c].stroke, fresh.contours[c].stroke);
+          EXPECT_EQ(strip_of(kept, c), strip_of(fresh, c));
         }
         if (step.kind == Step::Stroke) {
           EXPECT_EQ(kept.stroke_may_cover_twice(step.w, 1.0f), fresh.stroke_may_cover_twice(step.w, 1.0f));

@@ -100,9 +100,10 @@ void Canvas<R>::fill_path_internal(Path2& path, const PaintFlavor& paint, bool a
   cmd.fill_rule = fill_rule;
 
   const std::size_t first = verts_.size();
-  for (const Contour& contour : cache->contours) verts_.insert(verts_.end(), contour.fill.begin(), contour.fill.end());
+  // The cache keeps the contours' fills one after another and their fringes joined into one strip.
+  verts_.insert(verts_.end(), cache->fill_verts.begin(), cache->fill_verts.end());
   const std::size_t stroke_start = verts_.size();
-  for (const Contour& contour : cache->contours) extend_strip(verts_, stroke_start, contour.fringe);
+  verts_.insert(verts_.end(), cache->fringe_verts.begin(), cache->fringe_verts.end());
   Drawable drawable;
   if (stroke_start > first) drawable.fill_verts = VertexRange{first, stroke_start - first};
   if (verts_.size() > stroke_start) drawable.stroke_verts = VertexRange{stroke_start, verts_.size() - stroke_start};
@@ -177,7 +178,7 @@ void Canvas<R>::stroke_path_internal(Path2& path, const PaintFlavor& paint, bool
   cmd.image = paint_image(flavor);
 
   const std::size_t start = verts_.size();
-  for (const Contour& contour : geometry.contours) extend_strip(verts_, start, contour.stroke);
+  verts_.insert(verts_.end(), geometry.stroke_verts.begin(), geometry.stroke_verts.end());
   Drawable drawable;
   if (verts_.size() > start) drawable.stroke_verts = VertexRange{start, verts_.size() - start};
   cmd.drawables.push_back(drawable);

@@ -70,15 +70,19 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 
+// A [start, end) range of indices.
+using IndexRange = std::pair<std::size_t, std::size_t>;
+
 struct Contour {
-  std::pair<std::size_t, std::size_t> point_range{};  // [start, end) into PathCache::points
+  IndexRange point_range{};  // into PathCache::points
   bool closed = false;
   std::size_t bevel = 0;  // points carrying both BEVEL and INNERBEVEL
   std::optional<Solidity> solidity;
-  std::vector<Vertex> fill;    // triangle list
-  std::vector<Vertex> fringe;  // triangle strip: the fill's anti-aliasing fringe
-  std::vector<Vertex> stroke;  // triangle strip: the stroke
+  IndexRange fill_range{};    // into PathCache::fill_verts: a triangle list
+  IndexRange fringe_range{};  // into PathCache::fringe_verts: the fill's anti-aliasing fringe strip
+  IndexRange stroke_range{};  // into PathCache::stroke_verts: the stroke strip
   Convexity convexity = Convexity::Unknown;
+  Convexity filled_convexity = Convexity::Unknown;  // as the last fill expansion found it
 
   std::size_t point_count() const {
     return point_range.second > point_range.first ? point_range.second - point_range.first : 0;
@@ -118,7 +122,12 @@ class PathCache {
   std::vector<Contour> contours;
   Bounds bounds = empty_bounds();
   std::vector<Point> points;
-  std::vector<Vertex> fan;  // scratch for building fill fans; kept for its storage
+  // The expansions of every contour, one after another in contour order, so that a fill or
+  // stroke copies each in one piece. The strips are joined into one strip the way extend_strip
+  // joins them, starting from an empty batch; each contour's range leaves out the joints.
+  std::vector<Vertex> fill_verts;
+  std::vector<Vertex> fringe_verts;
+  std::vector<Vertex> stroke_verts;
 
   // Flattens and finalizes a sequence of 3D verbs (a 2D path passes its verbs embedded, with z_scale 0).
   template <class VerbRange>
@@ -161,8 +170,8 @@ class PathCache {
   void transform_into(PathCache& dest, const Transform2D& transform, float dist_tol) const;
   void translate(float dx, float dy);
 
-  // Fill geometry: triangles in each contour's `fill` and, with a fringe width w > 0, an
-  // anti-aliasing fringe strip in its `fringe`. With a fringe the unmarked contours are expanded
+  // Fill geometry: triangles in each contour's fill range and, with a fringe width w > 0, an
+  // anti-aliasing fringe strip in its fringe range. With a fringe the unmarked contours are expanded
   // as a counter-clockwise group (their point order is restored afterwards).
   void expand_fill(float w, LineJoin join, float miter_limit);
   // The expansion proper, in the contours' current orientation.
@@ -171,7 +180,7 @@ class PathCache {
   // the fringe); none otherwise.
   std::optional<Rect> path_fill_is_rect() const;
 
-  // One triangle strip per contour in its `stroke`: the band of half width w around the
+  // One triangle strip per contour in its stroke range: the band of half width w around the
   // polyline, widened by half the fringe width aa on each side, with caps and joins.
   void expand_stroke(float w, float aa, LineCap start_cap, LineCap end_cap, LineJoin join, float miter_limit,
                      float tess_tol);
@@ -193,6 +202,10 @@ class PathCache {
   // The points of a contour; empty for a range that does not fit `points`.
   std::span<Point> contour_points(const Contour& contour);
   std::span<const Point> contour_points(const Contour& contour) const;
+  // A contour's part of the expansions; empty for a range that does not fit them.
+  std::span<const Vertex> fill(const Contour& contour) const;
+  std::span<const Vertex> fringe(const Contour& contour) const;
+  std::span<const Vertex> stroke(const Contour& contour) const;
 
  private:
   struct JoinsKey {
@@ -221,7 +234,6 @@ class PathCache {
 
   std::optional<JoinsKey> joined_;  // what the points' miter directions and flags were made for
   std::optional<JoinsKey> filled_;
-  std::vector<Convexity> filled_convexity_;  // of each contour, as the fill expansion found it
   std::optional<StrokeExpansion> stroked_;
 };
 
