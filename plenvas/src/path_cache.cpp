@@ -42,6 +42,28 @@ std::span<const Vertex> part_of(const std::vector<Vertex>& verts, const IndexRan
   return std::span<const Vertex>(verts).subspan(range.first, range.second - range.first);
 }
 
+void direction_to(Point& p0, const Point& p1) {
+  p0.dpos = {p1.pos[0] - p0.pos[0], p1.pos[1] - p0.pos[1]};
+  p0.len = hypot_of(p0.dpos[0], p0.dpos[1]);
+  if (p0.len > 1e-6f) {
+    p0.dpos[0] /= p0.len;
+    p0.dpos[1] /= p0.len;
+  }
+}
+
+// compute_directions and extend_bounds in one pass over the points.
+void directions_and_bounds(std::span<Point> pts, Bounds& box) {
+  const std::size_t n = pts.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Point& p = pts[i];
+    direction_to(p, pts[i + 1 == n ? 0 : i + 1]);
+    box.minx = min_of(box.minx, p.pos[0]);
+    box.miny = min_of(box.miny, p.pos[1]);
+    box.maxx = max_of(box.maxx, p.pos[0]);
+    box.maxy = max_of(box.maxy, p.pos[1]);
+  }
+}
+
 // Reverses the points in place and gives each the direction and distance to its new successor:
 // that of the segment between them the other way round, which is its new predecessor's old
 // one negated. The negation reproduces compute_directions bit for bit except where it would
@@ -103,51 +125,16 @@ std::span<const Vertex> PathCache::stroke(const Contour& contour) const {
   return part_of(stroke_verts, contour.stroke_range);
 }
 
-void PathCache::add_verb(const Verb<3>& verb, const Transform2D& transform, float tess_tol, float dist_tol,
-                         float z_scale) {
-  forget_expansions();
-  switch (verb.kind) {
-    case PackedVerb::MoveTo: {
-      add_contour();
-      const Float3 p = transform3(transform, verb.points[0]);
-      add_point(p[0], p[1], p[2], PointFlags::CORNER, dist_tol);
-      break;
-    }
-    case PackedVerb::LineTo: {
-      const Float3 p = transform3(transform, verb.points[0]);
-      add_point(p[0], p[1], p[2], PointFlags::CORNER, dist_tol);
-      break;
-    }
-    case PackedVerb::BezierTo: {
-      if (points.empty()) break;
-      const Point& last = points.back();
-      tesselate_bezier({last.pos[0], last.pos[1], last.z}, transform3(transform, verb.points[0]),
-                       transform3(transform, verb.points[1]), transform3(transform, verb.points[2]), 0,
-                       PointFlags::CORNER, tess_tol, dist_tol, z_scale);
-      break;
-    }
-    case PackedVerb::Solid:
-      if (!contours.empty()) contours.back().solidity = Solidity::Solid;
-      break;
-    case PackedVerb::Hole:
-      if (!contours.empty()) contours.back().solidity = Solidity::Hole;
-      break;
-    case PackedVerb::Close:
-      if (!contours.empty()) contours.back().closed = true;
-      break;
-  }
-}
-
-void PathCache::add_contour() {
-  forget_expansions();
+void PathCache::start_contour() {
   Contour contour;
   contour.point_range = {points.size(), points.size()};
-  contours.push_back(std::move(contour));
+  contours.push_back(contour);
 }
 
-void PathCache::add_point(float x, float y, float z, PointFlags flags, float dist_tol) {
+// Inlined into the flattening loops: a call per point costs more than the point.
+[[gnu::always_inline]] inline void PathCache::append_point(float x, float y, float z, PointFlags flags,
+                                                           float dist_tol) {
   if (contours.empty()) return;
-  forget_expansions();
   Contour& contour = contours.back();
   if (contour.point_count() > 0 && contour.point_range.second <= points.size()) {
     Point& last = points[contour.point_range.second - 1];
@@ -166,8 +153,8 @@ void PathCache::add_point(float x, float y, float z, PointFlags flags, float dis
   contour.point_range.second = points.size();
 }
 
-void PathCache::tesselate_bezier(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int level, PointFlags flags,
-                                 float tess_tol, float dist_tol, float z_scale) {
+void PathCache::flatten_cubic(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int level, PointFlags flags,
+                              float tess_tol, float dist_tol, float z_scale) {
   if (level > kMaxBezierLevel) return;
 
   const Float3 d{p4[0] - p1[0], p4[1] - p1[1], (p4[2] - p1[2]) * z_scale};
@@ -183,13 +170,13 @@ void PathCache::tesselate_bezier(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int
   const float dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
 
   if (tess_tol * dd > (d2 + d3) * (d2 + d3)) {
-    add_point(p4[0], p4[1], p4[2], flags, dist_tol);
+    append_point(p4[0], p4[1], p4[2], flags, dist_tol);
     return;
   }
   if (level == kMaxBezierLevel) {
     // Still too curved at the deepest level: the segment to the end point is the best there is,
     // and dropping it would start the next segment in the wrong place.
-    if (is_finite3(p4)) add_point(p4[0], p4[1], p4[2], flags, dist_tol);
+    if (is_finite3(p4)) append_point(p4[0], p4[1], p4[2], flags, dist_tol);
     return;
   }
 
@@ -199,8 +186,119 @@ void PathCache::tesselate_bezier(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int
   const Float3 p123 = mid3(p12, p23);
   const Float3 p234 = mid3(p23, p34);
   const Float3 p1234 = mid3(p123, p234);
-  tesselate_bezier(p1, p12, p123, p1234, level + 1, PointFlags(), tess_tol, dist_tol, z_scale);
-  tesselate_bezier(p1234, p234, p34, p4, level + 1, flags, tess_tol, dist_tol, z_scale);
+  flatten_cubic(p1, p12, p123, p1234, level + 1, PointFlags(), tess_tol, dist_tol, z_scale);
+  flatten_cubic(p1234, p234, p34, p4, level + 1, flags, tess_tol, dist_tol, z_scale);
+}
+
+void PathCache::add_verb(const Verb<3>& verb, const Transform2D& transform, float tess_tol, float dist_tol,
+                         float z_scale) {
+  forget_expansions();
+  switch (verb.kind) {
+    case PackedVerb::MoveTo: {
+      start_contour();
+      const Float3 p = transform3(transform, verb.points[0]);
+      append_point(p[0], p[1], p[2], PointFlags::CORNER, dist_tol);
+      break;
+    }
+    case PackedVerb::LineTo: {
+      const Float3 p = transform3(transform, verb.points[0]);
+      append_point(p[0], p[1], p[2], PointFlags::CORNER, dist_tol);
+      break;
+    }
+    case PackedVerb::BezierTo: {
+      if (points.empty()) break;
+      const Point& last = points.back();
+      flatten_cubic({last.pos[0], last.pos[1], last.z}, transform3(transform, verb.points[0]),
+                    transform3(transform, verb.points[1]), transform3(transform, verb.points[2]), 0,
+                    PointFlags::CORNER, tess_tol, dist_tol, z_scale);
+      break;
+    }
+    case PackedVerb::Solid:
+      if (!contours.empty()) contours.back().solidity = Solidity::Solid;
+      break;
+    case PackedVerb::Hole:
+      if (!contours.empty()) contours.back().solidity = Solidity::Hole;
+      break;
+    case PackedVerb::Close:
+      if (!contours.empty()) contours.back().closed = true;
+      break;
+  }
+}
+
+template <std::size_t N>
+void PathCache::add_packed(std::span<const PackedVerb> verbs, std::span<const PathPoint<N>> coords,
+                           const Transform2D& transform, float tess_tol, float dist_tol, float z_scale) {
+  forget_expansions();
+  if constexpr (N == 2) z_scale = 0.0f;
+  const auto at = [&](std::size_t i) -> Float3 {
+    const Float2 xy = transform.transform_point({coords[i][0], coords[i][1]});
+    if constexpr (N == 2) {
+      return {xy[0], xy[1], 0.0f};
+    } else {
+      return {xy[0], xy[1], coords[i][2]};
+    }
+  };
+  // Room for a contour per move and a point per coordinate; curves may ask for more.
+  contours.reserve(contours.size() + static_cast<std::size_t>(std::ranges::count(verbs, PackedVerb::MoveTo)));
+  points.reserve(points.size() + coords.size());
+
+  std::size_t next = 0;
+  for (const PackedVerb kind : verbs) {
+    const std::size_t count = point_count(kind);
+    if (coords.size() - next < count) break;
+    switch (kind) {
+      case PackedVerb::MoveTo: {
+        start_contour();
+        const Float3 p = at(next);
+        append_point(p[0], p[1], p[2], PointFlags::CORNER, dist_tol);
+        break;
+      }
+      case PackedVerb::LineTo: {
+        const Float3 p = at(next);
+        append_point(p[0], p[1], p[2], PointFlags::CORNER, dist_tol);
+        break;
+      }
+      case PackedVerb::BezierTo: {
+        if (points.empty()) break;
+        const Point& last = points.back();
+        flatten_cubic({last.pos[0], last.pos[1], last.z}, at(next), at(next + 1), at(next + 2), 0,
+                      PointFlags::CORNER, tess_tol, dist_tol, z_scale);
+        break;
+      }
+      case PackedVerb::Solid:
+        if (!contours.empty()) contours.back().solidity = Solidity::Solid;
+        break;
+      case PackedVerb::Hole:
+        if (!contours.empty()) contours.back().solidity = Solidity::Hole;
+        break;
+      case PackedVerb::Close:
+        if (!contours.empty()) contours.back().closed = true;
+        break;
+    }
+    next += count;
+  }
+}
+
+template void PathCache::add_packed<2>(std::span<const PackedVerb>, std::span<const PathPoint<2>>,
+                                       const Transform2D&, float, float, float);
+template void PathCache::add_packed<3>(std::span<const PackedVerb>, std::span<const PathPoint<3>>,
+                                       const Transform2D&, float, float, float);
+
+void PathCache::add_contour() {
+  forget_expansions();
+  start_contour();
+}
+
+void PathCache::add_point(float x, float y, float z, PointFlags flags, float dist_tol) {
+  if (contours.empty()) return;
+  forget_expansions();
+  append_point(x, y, z, flags, dist_tol);
+}
+
+void PathCache::tesselate_bezier(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int level, PointFlags flags,
+                                 float tess_tol, float dist_tol, float z_scale) {
+  forget_expansions();
+  flatten_cubic(p1, p2, p3, p4, level, flags, tess_tol, dist_tol, z_scale);
 }
 
 void PathCache::finalize(float dist_tol) {
@@ -227,8 +325,7 @@ void PathCache::finalize(float dist_tol) {
         std::reverse(pts.begin(), pts.end());
       }
     }
-    compute_directions(pts);
-    extend_bounds(bounds, pts);
+    directions_and_bounds(pts, bounds);
     contours[kept++] = contour;
   }
   contours.resize(kept);
@@ -393,16 +490,7 @@ void PathCache::translate(float dx, float dy) {
 
 void compute_directions(std::span<Point> pts) {
   const std::size_t n = pts.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Point& p0 = pts[i];
-    const Point& p1 = pts[i + 1 == n ? 0 : i + 1];
-    p0.dpos = {p1.pos[0] - p0.pos[0], p1.pos[1] - p0.pos[1]};
-    p0.len = hypot_of(p0.dpos[0], p0.dpos[1]);
-    if (p0.len > 1e-6f) {
-      p0.dpos[0] /= p0.len;
-      p0.dpos[1] /= p0.len;
-    }
-  }
+  for (std::size_t i = 0; i < n; ++i) direction_to(pts[i], pts[i + 1 == n ? 0 : i + 1]);
 }
 
 }  // namespace plenvas

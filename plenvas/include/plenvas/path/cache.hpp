@@ -150,6 +150,11 @@ class PathCache {
 
   // One flattening step; new_3d and flattened are this over every verb.
   void add_verb(const Verb<3>& verb, const Transform2D& transform, float tess_tol, float dist_tol, float z_scale);
+  // add_verb over packed verbs and their points (2D points at z = 0, their z_scale ignored) in
+  // one pass. A verb whose points are missing ends it, as it ends the walk of a path's verbs.
+  template <std::size_t N>
+  void add_packed(std::span<const PackedVerb> verbs, std::span<const PathPoint<N>> coords,
+                  const Transform2D& transform, float tess_tol, float dist_tol, float z_scale);
 
   void add_contour();
   // Merges into the last point (OR-ing its flags) when within dist_tol of it.
@@ -231,6 +236,11 @@ class PathCache {
   };
 
   void reverse_unoriented_points();
+  // add_contour, add_point and tesselate_bezier without forgetting the expansions each time.
+  void start_contour();
+  void append_point(float x, float y, float z, PointFlags flags, float dist_tol);
+  void flatten_cubic(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int level, PointFlags flags, float tess_tol,
+                     float dist_tol, float z_scale);
 
   std::optional<JoinsKey> joined_;  // what the points' miter directions and flags were made for
   std::optional<JoinsKey> filled_;

@@ -3,6 +3,7 @@
 // a slot for the last flattening so a path drawn again under the same transform is not flattened
 // again.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -193,6 +194,13 @@ class Path {
     }
   }
 
+  // Room for n more elements. Growing geometrically: a path of many shapes would otherwise be
+  // copied whole for every shape appended to it.
+  template <class T>
+  static void make_room(std::vector<T>& v, std::size_t n) {
+    if (v.capacity() - v.size() < n) v.reserve(std::max(v.size() + n, 2 * v.capacity()));
+  }
+
   // Any change to the verbs makes the stored flattening stale.
   void invalidate() {
     check_not_borrowed();
@@ -208,14 +216,7 @@ class Path {
 
   PathCache build_cache(const Transform2D& transform, float tess_tol, float dist_tol, float z_scale) const {
     PathCache cache;
-    PathIter<N> it = iter();
-    it.for_each([&](const Verb<N>& verb) {
-      if constexpr (N == 2) {
-        cache.add_verb(verb.embed(), transform, tess_tol, dist_tol, 0.0f);
-      } else {
-        cache.add_verb(verb, transform, tess_tol, dist_tol, z_scale);
-      }
-    });
+    cache.add_packed<N>(verbs_, coords_, transform, tess_tol, dist_tol, z_scale);
     cache.finalize(dist_tol);
     return cache;
   }
@@ -266,8 +267,8 @@ void Path<N>::rect(Float2 pos, Float2 size)
 {
   const float x = pos[0], y = pos[1], w = size[0], h = size[1];
   invalidate();
-  verbs_.reserve(verbs_.size() + 5);
-  coords_.reserve(coords_.size() + 4);
+  make_room(verbs_, 5);
+  make_room(coords_, 4);
   verbs_.insert(verbs_.end(), {PackedVerb::MoveTo, PackedVerb::LineTo, PackedVerb::LineTo, PackedVerb::LineTo,
                                PackedVerb::Close});
   coords_.insert(coords_.end(), {Point{x, y}, Point{x, y + h}, Point{x + w, y + h}, Point{x + w, y}});
@@ -287,8 +288,8 @@ void Path<N>::rounded_rect(Float2 pos, Float2 size, float radius)
   const float ry = std::fmin(radius, std::fabs(h) * 0.5f) * path_detail::signum(h);
   const float k = path_detail::one_minus_kappa;
   invalidate();
-  verbs_.reserve(verbs_.size() + 10);
-  coords_.reserve(coords_.size() + 17);
+  make_room(verbs_, 10);
+  make_room(coords_, 17);
   verbs_.insert(verbs_.end(), {PackedVerb::MoveTo, PackedVerb::LineTo, PackedVerb::BezierTo, PackedVerb::LineTo,
                                PackedVerb::BezierTo, PackedVerb::LineTo, PackedVerb::BezierTo, PackedVerb::LineTo,
                                PackedVerb::BezierTo, PackedVerb::Close});
@@ -321,7 +322,7 @@ void Path<N>::ellipse(Float2 center, Float2 radii)
   invalidate();
   const auto offsets = path_detail::ellipse_offsets(radii[0], radii[1]);
   verbs_.insert(verbs_.end(), path_detail::ellipse_verbs.begin(), path_detail::ellipse_verbs.end());
-  coords_.reserve(coords_.size() + offsets.size());
+  make_room(coords_, offsets.size());
   for (const Float2& st : offsets) coords_.push_back({center[0] + st[0], center[1] + st[1]});
   last_pos_ = coords_.back();
 }
@@ -334,7 +335,7 @@ void Path<N>::ellipse(Float3 center, Float3 normal, Float2 radii)
   const auto [u, v] = build_basis(normalize3(normal));
   const auto offsets = path_detail::ellipse_offsets(radii[0], radii[1]);
   verbs_.insert(verbs_.end(), path_detail::ellipse_verbs.begin(), path_detail::ellipse_verbs.end());
-  coords_.reserve(coords_.size() + offsets.size());
+  make_room(coords_, offsets.size());
   for (const Float2& st : offsets) {
     // All three terms every time: a non-finite axis must give NaN, not be skipped for s or t = 0.
     Point p;
