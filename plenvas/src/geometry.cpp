@@ -15,12 +15,6 @@ Transform2D Transform2D::rotation(float radians) {
   return {c, s, -s, c, 0.0f, 0.0f};
 }
 
-Float2 Transform2D::transform_point(Float2 point) const {
-  const float x = point[0];
-  const float y = point[1];
-  return {a * x + c * y + e, b * x + d * y + f};
-}
-
 float Transform2D::average_scale() const {
   const float sx = std::hypot(a, c);
   const float sy = std::hypot(b, d);

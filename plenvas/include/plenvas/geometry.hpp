@@ -25,7 +25,12 @@ struct Transform2D {
   static constexpr Transform2D scaling(float sx, float sy) { return {sx, 0.0f, 0.0f, sy, 0.0f, 0.0f}; }
   static Transform2D rotation(float radians);
 
-  Float2 transform_point(Float2 point) const;
+  // Inline: every point of every path goes through it.
+  Float2 transform_point(Float2 point) const {
+    const float x = point[0];
+    const float y = point[1];
+    return {a * x + c * y + e, b * x + d * y + f};
+  }
 
   // Mean length of the two transformed unit axes; scales stroke widths, dashes and text sizes.
   float average_scale() const;
