@@ -2,6 +2,7 @@
 // Fill and stroke recording: a path, a paint and the current state become one command over new
 // vertices. Included at the end of canvas.hpp, whose class these members belong to.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -58,9 +59,10 @@ template <Renderer R>
 void Canvas<R>::fill_path_internal(Path2& path, const PaintFlavor& paint, bool anti_alias, FillRule fill_rule,
                                    const DepthFn& depth_fn) {
   const State state = top();
+  // Sizes are never NaN, so std::max gives what std::fmax would, without a library call.
   const float w = static_cast<float>(width());
   const float h = static_cast<float>(height());
-  auto cache = path.cache(state.transform, tess_tol_, dist_tol_, std::fmax(w, h));
+  auto cache = path.cache(state.transform, tess_tol_, dist_tol_, std::max(w, h));
   if (outside_canvas(cache->bounds)) return;
 
   const float fringe = anti_alias ? fringe_width_ : 0.0f;
@@ -134,7 +136,7 @@ void Canvas<R>::stroke_path_internal(Path2& path, const PaintFlavor& paint, bool
   const State state = top();
   const float w = static_cast<float>(width());
   const float h = static_cast<float>(height());
-  auto cache = path.cache(state.transform, tess_tol_, dist_tol_, std::fmax(w, h));
+  auto cache = path.cache(state.transform, tess_tol_, dist_tol_, std::max(w, h));
 
   const float scale = state.transform.average_scale();
   float stroke_width = std::fmax(settings.line_width * scale, 0.0f);
