@@ -190,27 +190,22 @@ void PathCache::flatten_cubic(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int le
   flatten_cubic(p1234, p234, p34, p4, level + 1, flags, tess_tol, dist_tol, z_scale);
 }
 
-void PathCache::add_verb(const Verb<3>& verb, const Transform2D& transform, float tess_tol, float dist_tol,
-                         float z_scale) {
-  forget_expansions();
-  switch (verb.kind) {
-    case PackedVerb::MoveTo: {
+// A verb whose points are on the device already: add_verb after the transform.
+[[gnu::always_inline]] inline void PathCache::add_device_verb(PackedVerb kind, const std::array<Float3, 3>& p,
+                                                              float tess_tol, float dist_tol, float z_scale) {
+  switch (kind) {
+    case PackedVerb::MoveTo:
       start_contour();
-      const Float3 p = transform3(transform, verb.points[0]);
-      append_point(p[0], p[1], p[2], PointFlags::CORNER, dist_tol);
+      append_point(p[0][0], p[0][1], p[0][2], PointFlags::CORNER, dist_tol);
       break;
-    }
-    case PackedVerb::LineTo: {
-      const Float3 p = transform3(transform, verb.points[0]);
-      append_point(p[0], p[1], p[2], PointFlags::CORNER, dist_tol);
+    case PackedVerb::LineTo:
+      append_point(p[0][0], p[0][1], p[0][2], PointFlags::CORNER, dist_tol);
       break;
-    }
     case PackedVerb::BezierTo: {
       if (points.empty()) break;
       const Point& last = points.back();
-      flatten_cubic({last.pos[0], last.pos[1], last.z}, transform3(transform, verb.points[0]),
-                    transform3(transform, verb.points[1]), transform3(transform, verb.points[2]), 0,
-                    PointFlags::CORNER, tess_tol, dist_tol, z_scale);
+      flatten_cubic({last.pos[0], last.pos[1], last.z}, p[0], p[1], p[2], 0, PointFlags::CORNER, tess_tol, dist_tol,
+                    z_scale);
       break;
     }
     case PackedVerb::Solid:
@@ -225,56 +220,42 @@ void PathCache::add_verb(const Verb<3>& verb, const Transform2D& transform, floa
   }
 }
 
+void PathCache::add_verb(const Verb<3>& verb, const Transform2D& transform, float tess_tol, float dist_tol,
+                         float z_scale) {
+  forget_expansions();
+  std::array<Float3, 3> device{};
+  for (std::size_t i = 0; i < point_count(verb.kind); ++i) device[i] = transform3(transform, verb.points[i]);
+  add_device_verb(verb.kind, device, tess_tol, dist_tol, z_scale);
+}
+
 template <std::size_t N>
 void PathCache::add_packed(std::span<const PackedVerb> verbs, std::span<const PathPoint<N>> coords,
                            const Transform2D& transform, float tess_tol, float dist_tol, float z_scale) {
   forget_expansions();
   if constexpr (N == 2) z_scale = 0.0f;
-  const auto at = [&](std::size_t i) -> Float3 {
-    const Float2 xy = transform.transform_point({coords[i][0], coords[i][1]});
-    if constexpr (N == 2) {
-      return {xy[0], xy[1], 0.0f};
-    } else {
-      return {xy[0], xy[1], coords[i][2]};
-    }
-  };
   // Room for a contour per move and a point per coordinate; curves may ask for more.
   contours.reserve(contours.size() + static_cast<std::size_t>(std::ranges::count(verbs, PackedVerb::MoveTo)));
   points.reserve(points.size() + coords.size());
 
+  const auto on_device = [&](const PathPoint<N>& c) -> Float3 {
+    const Float2 xy = transform.transform_point({c[0], c[1]});
+    if constexpr (N == 2) {
+      return {xy[0], xy[1], 0.0f};
+    } else {
+      return {xy[0], xy[1], c[2]};
+    }
+  };
   std::size_t next = 0;
+  std::array<Float3, 3> device{};
   for (const PackedVerb kind : verbs) {
     const std::size_t count = point_count(kind);
     if (coords.size() - next < count) break;
-    switch (kind) {
-      case PackedVerb::MoveTo: {
-        start_contour();
-        const Float3 p = at(next);
-        append_point(p[0], p[1], p[2], PointFlags::CORNER, dist_tol);
-        break;
-      }
-      case PackedVerb::LineTo: {
-        const Float3 p = at(next);
-        append_point(p[0], p[1], p[2], PointFlags::CORNER, dist_tol);
-        break;
-      }
-      case PackedVerb::BezierTo: {
-        if (points.empty()) break;
-        const Point& last = points.back();
-        flatten_cubic({last.pos[0], last.pos[1], last.z}, at(next), at(next + 1), at(next + 2), 0,
-                      PointFlags::CORNER, tess_tol, dist_tol, z_scale);
-        break;
-      }
-      case PackedVerb::Solid:
-        if (!contours.empty()) contours.back().solidity = Solidity::Solid;
-        break;
-      case PackedVerb::Hole:
-        if (!contours.empty()) contours.back().solidity = Solidity::Hole;
-        break;
-      case PackedVerb::Close:
-        if (!contours.empty()) contours.back().closed = true;
-        break;
+    if (count == 3) {
+      device = {on_device(coords[next]), on_device(coords[next + 1]), on_device(coords[next + 2])};
+    } else if (count == 1) {
+      device[0] = on_device(coords[next]);
     }
+    add_device_verb(kind, device, tess_tol, dist_tol, z_scale);
     next += count;
   }
 }

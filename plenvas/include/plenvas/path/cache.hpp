@@ -3,6 +3,7 @@
 // analysis (turns, miter directions, bevels, convexity) that fills and strokes build on, and the
 // hit test.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -241,6 +242,8 @@ class PathCache {
   void append_point(float x, float y, float z, PointFlags flags, float dist_tol);
   void flatten_cubic(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int level, PointFlags flags, float tess_tol,
                      float dist_tol, float z_scale);
+  void add_device_verb(PackedVerb kind, const std::array<Float3, 3>& points, float tess_tol, float dist_tol,
+                       float z_scale);
 
   std::optional<JoinsKey> joined_;  // what the points' miter directions and flags were made for
   std::optional<JoinsKey> filled_;
