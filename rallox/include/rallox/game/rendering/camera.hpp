@@ -109,16 +109,18 @@ struct ScreenExtent {
       has_nan = true;
       return;
     }
-    min_x = std::fmin(min_x, p[0]);
-    min_y = std::fmin(min_y, p[1]);
-    max_x = std::fmax(max_x, p[0]);
-    max_y = std::fmax(max_y, p[1]);
+    // Plain comparisons instead of fmin and fmax (library calls): no NaN gets this far, and the box
+    // is only compared with, so which zero a tie keeps does not matter.
+    min_x = p[0] < min_x ? p[0] : min_x;
+    min_y = p[1] < min_y ? p[1] : min_y;
+    max_x = p[0] > max_x ? p[0] : max_x;
+    max_y = p[1] > max_y ? p[1] : max_y;
   }
   void add(const ScreenExtent& e) {
-    min_x = std::fmin(min_x, e.min_x);
-    min_y = std::fmin(min_y, e.min_y);
-    max_x = std::fmax(max_x, e.max_x);
-    max_y = std::fmax(max_y, e.max_y);
+    min_x = e.min_x < min_x ? e.min_x : min_x;
+    min_y = e.min_y < min_y ? e.min_y : min_y;
+    max_x = e.max_x > max_x ? e.max_x : max_x;
+    max_y = e.max_y > max_y ? e.max_y : max_y;
     has_nan = has_nan || e.has_nan;
   }
 
