@@ -99,14 +99,16 @@ float winding_area(std::span<const plenvas::Float2> points) {
   return area * 0.5f;
 }
 
-// Which contours a fill keeps: those in view and, out of view, every contour that may hold the
-// path's outermost point on some side. The canvas covers a fill's stencil over the box of all its
-// points, and the fringe of a sharp flattened turn can reach beyond that box, so a smaller box
-// could change a pixel next to the shapes in view. A contour whose points reach past the outermost
-// point that the outlines surely pass through may hold it; for polygons that is exactly the
-// contour that holds it. When leaving the rest out could change the fill, everything is kept.
-std::vector<bool> contours_to_keep(std::span<const ContourOnScreen> contours, const ScreenProjection& view) {
-  std::vector<bool> keep(contours.size(), true);
+// Which contours a fill keeps (`keep` gets one entry per contour): those in view and, out of
+// view, every contour that may hold the path's outermost point on some side. The canvas covers a
+// fill's stencil over the box of all its points, and the fringe of a sharp flattened turn can reach
+// beyond that box, so a smaller box could change a pixel next to the shapes in view. A contour
+// whose points reach past the outermost point that the outlines surely pass through may hold it;
+// for polygons that is exactly the contour that holds it. When leaving the rest out could change
+// the fill, everything is kept. Returns whether every contour is kept.
+bool contours_to_keep(std::span<const ContourOnScreen> contours, const ScreenProjection& view,
+                      std::vector<char>& keep) {
+  keep.assign(contours.size(), 1);
   ScreenExtent surely;
   std::size_t all_count = 0;
   std::size_t visible_count = 0;
@@ -120,7 +122,7 @@ std::vector<bool> contours_to_keep(std::span<const ContourOnScreen> contours, co
     visible_count += keep[i] ? 1 : 0;
     all_area += c.area;
   }
-  if (visible_count == all_count) return keep;
+  if (visible_count == all_count) return true;
 
   std::size_t kept_count = 0;
   float kept_area = 0.0f;
@@ -133,17 +135,49 @@ std::vector<bool> contours_to_keep(std::span<const ContourOnScreen> contours, co
     }
   }
   // With nothing in view nothing shows, however the canvas fills what is left.
-  if (visible_count > 0 && !may_leave_out(all_count, kept_count, all_area, kept_area)) keep.assign(keep.size(), true);
-  return keep;
+  if (visible_count > 0 && !may_leave_out(all_count, kept_count, all_area, kept_area)) {
+    keep.assign(keep.size(), 1);
+    return true;
+  }
+  return std::ranges::all_of(keep, [](char k) { return k != 0; });
 }
 
-// Where a contour's verbs and points lie in its path.
-struct ContourSpan {
-  std::size_t first_verb = 0;
-  std::size_t end_verb = 0;
-  std::size_t first_point = 0;
-  std::size_t end_point = 0;
+// What splitting a path into contours needs besides its result, kept from call to call: a view
+// projects hundreds of paths a frame, and only their results need storage of their own.
+struct ContourScratch {
+  std::vector<plenvas::Float2> screen;
+  std::vector<ContourSpan> spans;
+  std::vector<ContourOnScreen> contours;
+  std::vector<char> keep;
+  std::vector<plenvas::PackedVerb> kept_verbs;
+  std::vector<plenvas::Float2> kept_points;
 };
+
+ContourScratch& contour_scratch() {
+  thread_local ContourScratch scratch;
+  return scratch;
+}
+
+// The path of the kept contours, built with one append: a path grown contour by contour would move
+// its points each time it outgrew its storage.
+plenvas::Path2 kept_contours(std::span<const plenvas::PackedVerb> verbs, std::span<const plenvas::Float2> points,
+                             std::span<const ContourSpan> spans, std::span<const char> keep,
+                             ContourScratch& scratch) {
+  scratch.kept_verbs.clear();
+  scratch.kept_points.clear();
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (!keep[i]) continue;
+    const ContourSpan& s = spans[i];
+    scratch.kept_verbs.insert(scratch.kept_verbs.end(), verbs.begin() + static_cast<std::ptrdiff_t>(s.first_verb),
+                              verbs.begin() + static_cast<std::ptrdiff_t>(s.end_verb));
+    scratch.kept_points.insert(scratch.kept_points.end(),
+                               points.begin() + static_cast<std::ptrdiff_t>(s.first_point),
+                               points.begin() + static_cast<std::ptrdiff_t>(s.end_point));
+  }
+  plenvas::Path2 out;
+  if (!scratch.kept_verbs.empty()) out.append(scratch.kept_verbs, scratch.kept_points);
+  return out;
+}
 
 }  // namespace
 
@@ -159,82 +193,72 @@ void ScreenFill::add_polygon(std::span<const plenvas::Float2> points) {
   contour.on_path = contour.points;
   contour.area = winding_area(points);
   contours_.push_back(contour);
-  polygons_.push_back({points_.size(), points.size()});
+  spans_.push_back({verbs_.size(), verbs_.size() + points.size() + 1, points_.size(), points_.size() + points.size()});
+  verbs_.push_back(plenvas::PackedVerb::MoveTo);
+  verbs_.insert(verbs_.end(), points.size() - 1, plenvas::PackedVerb::LineTo);
+  verbs_.push_back(plenvas::PackedVerb::Close);
   points_.insert(points_.end(), points.begin(), points.end());
 }
 
 plenvas::Path2 ScreenFill::path() const {
-  const std::vector<bool> keep = contours_to_keep(contours_, *view_);
-  std::vector<plenvas::PackedVerb> verbs;
-  std::vector<plenvas::Float2> coords;
-  verbs.reserve(polygons_.size() * 6);
-  coords.reserve(points_.size());
-  for (std::size_t i = 0; i < polygons_.size(); ++i) {
-    if (!keep[i]) continue;
-    const Polygon& polygon = polygons_[i];
-    verbs.push_back(plenvas::PackedVerb::MoveTo);
-    verbs.insert(verbs.end(), polygon.count - 1, plenvas::PackedVerb::LineTo);
-    verbs.push_back(plenvas::PackedVerb::Close);
-    const auto first = points_.begin() + static_cast<std::ptrdiff_t>(polygon.first);
-    coords.insert(coords.end(), first, first + static_cast<std::ptrdiff_t>(polygon.count));
-  }
+  ContourScratch& scratch = contour_scratch();
   plenvas::Path2 out;
-  out.append(verbs, coords);
-  return out;
+  if (contours_to_keep(contours_, *view_, scratch.keep)) {
+    if (!verbs_.empty()) out.append(verbs_, points_);
+    return out;
+  }
+  return kept_contours(verbs_, points_, spans_, scratch.keep, scratch);
 }
 
 plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjection& projection) {
-  std::vector<plenvas::Float2> screen;
-  screen.reserve(path.coords().size());
-  for (const plenvas::Float3& point : path.coords()) screen.push_back(projection(point));
-  const std::span<const plenvas::Float2> points{screen};
+  ContourScratch& scratch = contour_scratch();
+  const std::span<const plenvas::Float3> coords = path.coords();
+  scratch.screen.resize(coords.size());
+  for (std::size_t i = 0; i < coords.size(); ++i) scratch.screen[i] = projection(coords[i]);
+  const std::span<const plenvas::Float2> points{scratch.screen};
   const std::span<const plenvas::PackedVerb> verbs = path.verbs();
 
   // Split at every move-to.
-  std::vector<ContourSpan> spans;
-  std::vector<ContourOnScreen> contours;
-  std::vector<bool> marked;
+  std::vector<ContourSpan>& spans = scratch.spans;
+  std::vector<ContourOnScreen>& contours = scratch.contours;
+  spans.clear();
+  contours.clear();
+  bool marked = false;
+  // The canvas winds marked contours its own way and leaves them out of the path's winding.
+  const auto finish_contour = [&](std::size_t end_verb, std::size_t end_point) {
+    ContourSpan& s = spans.back();
+    s.end_verb = end_verb;
+    s.end_point = end_point;
+    ContourOnScreen& c = contours.back();
+    if (c.counted && !marked) c.area = winding_area(points.subspan(s.first_point, end_point - s.first_point));
+  };
   std::size_t point = 0;
   for (std::size_t i = 0; i < verbs.size(); ++i) {
     const plenvas::PackedVerb verb = verbs[i];
     if (spans.empty() || (verb == plenvas::PackedVerb::MoveTo && i > spans.back().first_verb)) {
-      if (!spans.empty()) {
-        spans.back().end_verb = i;
-        spans.back().end_point = point;
-      }
+      if (!spans.empty()) finish_contour(i, point);
       spans.push_back({i, i, point, point});
       contours.push_back({});
       contours.back().counted = verb == plenvas::PackedVerb::MoveTo;
-      marked.push_back(false);
+      marked = false;
     }
     const std::size_t count = plenvas::point_count(verb);
     if (point + count > points.size()) return path.map(projection);
-    for (std::size_t k = 0; k < count; ++k) contours.back().points.add(points[point + k]);
-    if (count > 0) contours.back().on_path.add(points[point + count - 1]);
-    if (verb == plenvas::PackedVerb::Solid || verb == plenvas::PackedVerb::Hole) marked.back() = true;
+    ContourOnScreen& contour = contours.back();
+    for (std::size_t k = 0; k < count; ++k) contour.points.add(points[point + k]);
+    if (count > 0) contour.on_path.add(points[point + count - 1]);
+    if (verb == plenvas::PackedVerb::Solid || verb == plenvas::PackedVerb::Hole) marked = true;
     point += count;
   }
-  if (!spans.empty()) {
-    spans.back().end_verb = verbs.size();
-    spans.back().end_point = point;
-  }
-  for (std::size_t i = 0; i < contours.size(); ++i) {
-    const ContourSpan& s = spans[i];
-    // The canvas winds marked contours its own way and leaves them out of the path's winding.
-    if (contours[i].counted && !marked[i]) {
-      contours[i].area = winding_area(points.subspan(s.first_point, s.end_point - s.first_point));
-    }
-  }
+  if (spans.empty()) return {};
+  finish_contour(verbs.size(), point);
 
-  const std::vector<bool> keep = contours_to_keep(contours, projection);
-  plenvas::Path2 out;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    if (!keep[i]) continue;
-    const ContourSpan& s = spans[i];
-    out.append(verbs.subspan(s.first_verb, s.end_verb - s.first_verb),
-               points.subspan(s.first_point, s.end_point - s.first_point));
+  if (contours_to_keep(contours, projection, scratch.keep)) {
+    plenvas::Path2 out;
+    out.append(verbs, points.first(point));
+    return out;
   }
-  return out;
+  return kept_contours(verbs, points, spans, scratch.keep, scratch);
 }
 
 ViewReach view_reach(const Camera& camera) {

@@ -143,6 +143,14 @@ struct ContourOnScreen {
   bool counted = true;  // begun by a move-to: a contour to the canvas
 };
 
+// Where a contour's verbs and points lie in its path.
+struct ContourSpan {
+  std::size_t first_verb = 0;
+  std::size_t end_verb = 0;
+  std::size_t first_point = 0;
+  std::size_t end_point = 0;
+};
+
 // The screen path of one fill built from closed polygons already projected, leaving out those that
 // `project_visible` would leave out: for the same polygons it equals what that makes of them in
 // 3D. Stages with many small polygons use it to project shared corners once.
@@ -156,14 +164,11 @@ class ScreenFill {
   plenvas::Path2 path() const;
 
  private:
-  struct Polygon {
-    std::size_t first = 0;
-    std::size_t count = 0;
-  };
-
   const ScreenProjection* view_;
+  // The path of every polygon added, and where each lies in it.
+  std::vector<plenvas::PackedVerb> verbs_;
   std::vector<plenvas::Float2> points_;
-  std::vector<Polygon> polygons_;
+  std::vector<ContourSpan> spans_;
   std::vector<ContourOnScreen> contours_;
 };
 
