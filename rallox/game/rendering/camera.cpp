@@ -1,6 +1,7 @@
 #include "rallox/game/rendering/camera.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -200,6 +201,14 @@ void ScreenFill::add_polygon(std::span<const plenvas::Float2> points) {
   points_.insert(points_.end(), points.begin(), points.end());
 }
 
+void ScreenFill::restart(const ScreenProjection& projection) {
+  view_ = &projection;
+  verbs_.clear();
+  points_.clear();
+  spans_.clear();
+  contours_.clear();
+}
+
 plenvas::Path2 ScreenFill::path() const {
   ContourScratch& scratch = contour_scratch();
   plenvas::Path2 out;
@@ -259,6 +268,22 @@ plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjectio
     return out;
   }
   return kept_contours(verbs, points, spans, scratch.keep, scratch);
+}
+
+void GroundPointMemo::restart(const ScreenProjection& projection) {
+  projection_ = &projection;
+  entries_.assign(std::size_t{1} << key_bits, Entry{});
+}
+
+plenvas::Float2 GroundPointMemo::operator()(planar2::Vector point) {
+  const auto x = std::bit_cast<std::uint32_t>(point.x);
+  const auto y = std::bit_cast<std::uint32_t>(point.y);
+  const std::uint32_t hash = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
+  Entry& entry = entries_[(hash ^ (hash >> 15)) >> (32 - key_bits)];
+  if (entry.x == x && entry.y == y && x != empty_key) return entry.screen;
+  const plenvas::Float2 screen = (*projection_)({point.x, point.y, 0.0f});
+  entry = {x, y, screen};
+  return screen;
 }
 
 ViewReach view_reach(const Camera& camera) {

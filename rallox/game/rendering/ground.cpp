@@ -164,25 +164,47 @@ void draw_ground(plenvas::Canvas<R>& canvas, const Track& track, const TileRange
   fill_screen(canvas, grass_on_screen(tiles, 1, grid, projection), grass_b);
 }
 
+namespace {
+
+// The screen polygons of the meshes in view, by batch and layer. Kept from view to view: a view has
+// thousands of mesh polygons, and their storage is reused instead of grown anew.
+struct SurfaceFills {
+  std::vector<ScreenFill> fills;  // [2 * batch + layer]
+  GroundPointMemo project;
+  std::vector<plenvas::Float2> screen;
+
+  void gather(std::span<const MeshChunk* const> chunks, const ScreenProjection& projection) {
+    if (fills.empty()) fills.assign(2 * surface_batches, ScreenFill{projection});
+    for (ScreenFill& fill : fills) fill.restart(projection);
+    project.restart(projection);
+    for (const MeshChunk* chunk : chunks) {
+      for (const rallox_logic::MeshPolygon& polygon : chunk->polygons) {
+        const std::size_t batch = surface_batch(polygon.ground);
+        if (polygon.shade > 1 || batch >= surface_batches) continue;
+        screen.clear();
+        for (const planar2::Vector& point : polygon.points) screen.push_back(project(point));
+        fills[2 * batch + polygon.shade].add_polygon(screen);
+      }
+    }
+  }
+};
+
+SurfaceFills& surface_fills() {
+  thread_local SurfaceFills fills;
+  return fills;
+}
+
+}  // namespace
+
 template <class R>
 void draw_surfaces(plenvas::Canvas<R>& canvas, std::span<const MeshChunk* const> chunks,
                    const ScreenProjection& projection) {
-  // [batch][layer]
-  std::vector<std::array<ScreenFill, 2>> fills(surface_batches, {ScreenFill{projection}, ScreenFill{projection}});
-  std::vector<plenvas::Float2> screen;
-  for (const MeshChunk* chunk : chunks) {
-    for (const rallox_logic::MeshPolygon& polygon : chunk->polygons) {
-      const std::size_t batch = surface_batch(polygon.ground);
-      if (polygon.shade > 1 || batch >= surface_batches) continue;
-      screen.clear();
-      for (const planar2::Vector& point : polygon.points) screen.push_back(projection({point.x, point.y, 0.0f}));
-      fills[batch][polygon.shade].add_polygon(screen);
-    }
-  }
+  SurfaceFills& surfaces = surface_fills();
+  surfaces.gather(chunks, projection);
   for (std::size_t batch = 0; batch < surface_batches; ++batch) {
     const SurfaceColors& colors = surface_colors(static_cast<GroundType>(batch + 1));
-    fill_screen(canvas, fills[batch][0].path(), rgba(colors.dark));
-    fill_screen(canvas, fills[batch][1].path(), rgba(colors.base));
+    fill_screen(canvas, surfaces.fills[2 * batch].path(), rgba(colors.dark));
+    fill_screen(canvas, surfaces.fills[2 * batch + 1].path(), rgba(colors.base));
   }
 }
 

@@ -12,6 +12,7 @@
 // along (cos a, sin a).
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <vector>
@@ -158,6 +159,9 @@ class ScreenFill {
  public:
   explicit ScreenFill(const ScreenProjection& projection) : view_(&projection) {}
 
+  // Empty again for a fill through `projection`, keeping the storage grown so far.
+  void restart(const ScreenProjection& projection);
+
   // A polygon without points adds nothing.
   void add_polygon(std::span<const plenvas::Float2> points);
   // Empty when no polygon was added.
@@ -170,6 +174,28 @@ class ScreenFill {
   std::vector<plenvas::Float2> points_;
   std::vector<ContourSpan> spans_;
   std::vector<ContourOnScreen> contours_;
+};
+
+// Points of the ground plane (z 0) projected, recent ones remembered by their bits: neighbouring
+// surface polygons share their corners and edges, and equal bits project to equal screen points.
+class GroundPointMemo {
+ public:
+  // Forgets every point: the next ones go through `projection`.
+  void restart(const ScreenProjection& projection);
+  plenvas::Float2 operator()(planar2::Vector point);
+
+ private:
+  struct Entry {
+    std::uint32_t x = empty_key;
+    std::uint32_t y = empty_key;
+    plenvas::Float2 screen{};
+  };
+  // A NaN that no entry is kept for.
+  static constexpr std::uint32_t empty_key = 0xFFFFFFFFu;
+  static constexpr unsigned key_bits = 12;
+
+  const ScreenProjection* projection_ = nullptr;
+  std::vector<Entry> entries_;
 };
 
 // The path projected point by point like `Path::map`, without the contours that lie wholly outside
