@@ -7,6 +7,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "rallox/game/rendering/shapes.hpp"
 
 namespace rallox::game::rendering {
@@ -66,6 +70,69 @@ plenvas::Float2 ScreenProjection::operator()(const plenvas::Float3& point) const
   // On the view axis the angle over its sine is 1; the test is false for NaN too.
   const float k = rho > 0.001f ? focal * angle_off_axis(rho, depth) / rho : focal / std::fmax(depth, 0.001f);
   return {centre_x + right * k, centre_y - up * k};
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// Four lanes of the projection above, operation for operation in the same order, so that each lane
+// gets the bits the one-point form gives: the view's points go through it four at a time.
+using Four = __m128;
+
+Four four_of(float v) { return _mm_set1_ps(v); }
+Four pick(Four when, Four a, Four b) { return _mm_or_ps(_mm_and_ps(when, a), _mm_andnot_ps(when, b)); }
+
+Four atan_unit(Four t) {
+  const Four upper = _mm_cmpgt_ps(t, four_of(0.41421356f));
+  const Four one = four_of(1.0f);
+  const Four x = pick(upper, _mm_div_ps(_mm_sub_ps(t, one), _mm_add_ps(t, one)), t);
+  const Four z = _mm_mul_ps(x, x);
+  Four p = _mm_sub_ps(_mm_mul_ps(four_of(0.0805374449538f), z), four_of(0.138776856032f));
+  p = _mm_add_ps(_mm_mul_ps(p, z), four_of(0.199777106478f));
+  p = _mm_sub_ps(_mm_mul_ps(p, z), four_of(0.333329491539f));
+  p = _mm_mul_ps(p, z);
+  return _mm_add_ps(pick(upper, four_of(pi / 4.0f), _mm_setzero_ps()), _mm_add_ps(_mm_mul_ps(p, x), x));
+}
+
+Four angle_off_axis(Four rho, Four depth) {
+  const Four ahead = _mm_andnot_ps(four_of(-0.0f), depth);
+  const Four near_axis = _mm_cmple_ps(rho, ahead);
+  const Four t = _mm_div_ps(pick(near_axis, rho, ahead), pick(near_axis, ahead, rho));
+  const Four a_t = atan_unit(t);
+  const Four a = pick(near_axis, a_t, _mm_sub_ps(four_of(pi / 2.0f), a_t));
+  return pick(_mm_cmplt_ps(depth, _mm_setzero_ps()), _mm_sub_ps(four_of(pi), a), a);
+}
+#endif
+
+}  // namespace
+
+void ScreenProjection::project(std::span<const plenvas::Float3> points, std::span<plenvas::Float2> out) const {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= points.size(); i += 4) {
+    const plenvas::Float3* p = points.data() + i;
+    const Four dx = _mm_sub_ps(_mm_setr_ps(p[0][0], p[1][0], p[2][0], p[3][0]), four_of(target_x));
+    const Four dy = _mm_sub_ps(_mm_setr_ps(p[0][1], p[1][1], p[2][1], p[3][1]), four_of(target_y));
+    const Four dz = _mm_sub_ps(_mm_setr_ps(p[0][2], p[1][2], p[2][2], p[3][2]), four_of(height));
+    const Four right = _mm_sub_ps(_mm_mul_ps(dx, four_of(yaw_cos)), _mm_mul_ps(dy, four_of(yaw_sin)));
+    const Four fwd =
+        _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dy, four_of(yaw_cos)), _mm_mul_ps(dx, four_of(yaw_sin))), four_of(back));
+    const Four up = _mm_sub_ps(_mm_mul_ps(dz, four_of(pitch_cos)), _mm_mul_ps(fwd, four_of(pitch_sin)));
+    const Four depth = _mm_sub_ps(_mm_mul_ps(_mm_xor_ps(fwd, four_of(-0.0f)), four_of(pitch_cos)),
+                                  _mm_mul_ps(dz, four_of(pitch_sin)));
+    const Four rho = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(right, right), _mm_mul_ps(up, up)));
+    const Four off_axis = _mm_div_ps(_mm_mul_ps(four_of(focal), angle_off_axis(rho, depth)), rho);
+    // maxps gives its second operand for a NaN, as fmax gives the number.
+    const Four on_axis = _mm_div_ps(four_of(focal), _mm_max_ps(depth, four_of(0.001f)));
+    const Four k = pick(_mm_cmpgt_ps(rho, four_of(0.001f)), off_axis, on_axis);
+    alignas(16) float xs[4];
+    alignas(16) float ys[4];
+    _mm_store_ps(xs, _mm_add_ps(four_of(centre_x), _mm_mul_ps(right, k)));
+    _mm_store_ps(ys, _mm_sub_ps(four_of(centre_y), _mm_mul_ps(up, k)));
+    for (std::size_t j = 0; j < 4; ++j) out[i + j] = {xs[j], ys[j]};
+  }
+#endif
+  for (; i < points.size(); ++i) out[i] = (*this)(points[i]);
 }
 
 ScreenProjection make_screen_projection(const Camera& camera) {
@@ -223,7 +290,7 @@ plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjectio
   ContourScratch& scratch = contour_scratch();
   const std::span<const plenvas::Float3> coords = path.coords();
   scratch.screen.resize(coords.size());
-  for (std::size_t i = 0; i < coords.size(); ++i) scratch.screen[i] = projection(coords[i]);
+  projection.project(coords, scratch.screen);
   const std::span<const plenvas::Float2> points{scratch.screen};
   const std::span<const plenvas::PackedVerb> verbs = path.verbs();
 

@@ -85,9 +85,11 @@ plenvas::Path3 grass_tiles(const TileRange& tiles, unsigned parity) {
 ScreenGrid::ScreenGrid(const TileRange& tiles, const ScreenProjection& projection) : c0_(tiles.c0), r0_(tiles.r0) {
   if (tiles.c1 <= tiles.c0 || tiles.r1 <= tiles.r0) return;
   columns_ = tiles.c1 - tiles.c0 + 1;
-  corners_.reserve(columns_ * (tiles.r1 - tiles.r0 + 1));
+  corners_.resize(columns_ * (tiles.r1 - tiles.r0 + 1));
+  std::vector<plenvas::Float3> row(columns_);
   for (std::size_t r = tiles.r0; r <= tiles.r1; ++r) {
-    for (std::size_t c = tiles.c0; c <= tiles.c1; ++c) corners_.push_back(projection({tile_edge(c), tile_edge(r), 0.0f}));
+    for (std::size_t c = tiles.c0; c <= tiles.c1; ++c) row[c - tiles.c0] = {tile_edge(c), tile_edge(r), 0.0f};
+    projection.project(row, std::span(corners_).subspan((r - tiles.r0) * columns_, columns_));
   }
 }
 

@@ -81,6 +81,8 @@ struct ScreenProjection {
   float visible_max_y = std::numeric_limits<float>::infinity();
 
   plenvas::Float2 operator()(const plenvas::Float3& point) const;
+  // Each point as the call above projects it, bit for bit, into `out` (at least as long).
+  void project(std::span<const plenvas::Float3> points, std::span<plenvas::Float2> out) const;
 };
 
 ScreenProjection make_screen_projection(const Camera& camera);
