@@ -337,20 +337,20 @@ plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjectio
   return kept_contours(verbs, points, spans, scratch.keep, scratch);
 }
 
-void GroundPointMemo::restart(const ScreenProjection& projection) {
-  projection_ = &projection;
-  entries_.assign(std::size_t{1} << key_bits, Entry{});
+void GroundPoints::clear() {
+  recent_.assign(std::size_t{1} << key_bits, Entry{});
+  points_.clear();
 }
 
-plenvas::Float2 GroundPointMemo::operator()(planar2::Vector point) {
+std::uint32_t GroundPoints::index_of(planar2::Vector point) {
   const auto x = std::bit_cast<std::uint32_t>(point.x);
   const auto y = std::bit_cast<std::uint32_t>(point.y);
   const std::uint32_t hash = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
-  Entry& entry = entries_[(hash ^ (hash >> 15)) >> (32 - key_bits)];
-  if (entry.x == x && entry.y == y && x != empty_key) return entry.screen;
-  const plenvas::Float2 screen = (*projection_)({point.x, point.y, 0.0f});
-  entry = {x, y, screen};
-  return screen;
+  Entry& entry = recent_[(hash ^ (hash >> 15)) >> (32 - key_bits)];
+  if (entry.index != no_index && entry.x == x && entry.y == y) return entry.index;
+  entry = {x, y, static_cast<std::uint32_t>(points_.size())};
+  points_.push_back({point.x, point.y, 0.0f});
+  return entry.index;
 }
 
 ViewReach view_reach(const Camera& camera) {

@@ -172,22 +172,37 @@ namespace {
 // thousands of mesh polygons, and their storage is reused instead of grown anew.
 struct SurfaceFills {
   std::vector<ScreenFill> fills;  // [2 * batch + layer]
-  GroundPointMemo project;
-  std::vector<plenvas::Float2> screen;
+  GroundPoints ground;
+  std::vector<std::uint32_t> corners;  // each polygon's points as indices into `ground`
+  std::vector<plenvas::Float2> on_screen;  // of `ground`
+  std::vector<plenvas::Float2> polygon;
+
+  template <class F>
+  static void for_each_drawn(std::span<const MeshChunk* const> chunks, F&& f) {
+    for (const MeshChunk* chunk : chunks) {
+      for (const rallox_logic::MeshPolygon& polygon : chunk->polygons) {
+        const std::size_t batch = surface_batch(polygon.ground);
+        if (polygon.shade <= 1 && batch < surface_batches) f(polygon, 2 * batch + polygon.shade);
+      }
+    }
+  }
 
   void gather(std::span<const MeshChunk* const> chunks, const ScreenProjection& projection) {
     if (fills.empty()) fills.assign(2 * surface_batches, ScreenFill{projection});
     for (ScreenFill& fill : fills) fill.restart(projection);
-    project.restart(projection);
-    for (const MeshChunk* chunk : chunks) {
-      for (const rallox_logic::MeshPolygon& polygon : chunk->polygons) {
-        const std::size_t batch = surface_batch(polygon.ground);
-        if (polygon.shade > 1 || batch >= surface_batches) continue;
-        screen.clear();
-        for (const planar2::Vector& point : polygon.points) screen.push_back(project(point));
-        fills[2 * batch + polygon.shade].add_polygon(screen);
-      }
-    }
+    ground.clear();
+    corners.clear();
+    for_each_drawn(chunks, [&](const rallox_logic::MeshPolygon& p, std::size_t) {
+      for (const planar2::Vector& point : p.points) corners.push_back(ground.index_of(point));
+    });
+    on_screen.resize(ground.points().size());
+    projection.project(ground.points(), on_screen);
+    std::size_t next = 0;
+    for_each_drawn(chunks, [&](const rallox_logic::MeshPolygon& p, std::size_t fill) {
+      polygon.clear();
+      for (std::size_t i = 0; i < p.points.size(); ++i) polygon.push_back(on_screen[corners[next++]]);
+      fills[fill].add_polygon(polygon);
+    });
   }
 };
 

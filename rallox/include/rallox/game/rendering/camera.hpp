@@ -178,26 +178,28 @@ class ScreenFill {
   std::vector<ContourOnScreen> contours_;
 };
 
-// Points of the ground plane (z 0) projected, recent ones remembered by their bits: neighbouring
-// surface polygons share their corners and edges, and equal bits project to equal screen points.
-class GroundPointMemo {
+// The distinct points of many polygons on the ground plane (z 0), repeats found among the recent
+// points by their bits: neighbouring surface polygons share their corners and edges, and equal bits
+// project to equal screen points, so each is projected once, four at a time.
+class GroundPoints {
  public:
-  // Forgets every point: the next ones go through `projection`.
-  void restart(const ScreenProjection& projection);
-  plenvas::Float2 operator()(planar2::Vector point);
+  // Forgets every point.
+  void clear();
+  // The index of the point in `points`, added unless a recent point has the same bits.
+  std::uint32_t index_of(planar2::Vector point);
+  std::span<const plenvas::Float3> points() const { return points_; }
 
  private:
-  struct Entry {
-    std::uint32_t x = empty_key;
-    std::uint32_t y = empty_key;
-    plenvas::Float2 screen{};
-  };
-  // A NaN that no entry is kept for.
-  static constexpr std::uint32_t empty_key = 0xFFFFFFFFu;
+  static constexpr std::uint32_t no_index = 0xFFFFFFFFu;
   static constexpr unsigned key_bits = 12;
+  struct Entry {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t index = no_index;
+  };
 
-  const ScreenProjection* projection_ = nullptr;
-  std::vector<Entry> entries_;
+  std::vector<Entry> recent_;
+  std::vector<plenvas::Float3> points_;
 };
 
 // The path projected point by point like `Path::map`, without the contours that lie wholly outside
