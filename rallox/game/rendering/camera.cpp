@@ -337,6 +337,23 @@ plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjectio
   return kept_contours(verbs, points, spans, scratch.keep, scratch);
 }
 
+plenvas::Path2 project_all(const plenvas::Path3& path, const ScreenProjection& projection) {
+  const std::span<const plenvas::Float3> coords = path.coords();
+  // Appending sets the last position to the last point; a path whose last position is another
+  // point goes through `map`, which projects that too.
+  if (coords.empty() || std::bit_cast<std::array<std::uint32_t, 3>>(coords.back()) !=
+                            std::bit_cast<std::array<std::uint32_t, 3>>(path.last_pos()) ||
+      path.dist_tol() != plenvas::Path2{}.dist_tol()) {
+    return path.map(projection);
+  }
+  ContourScratch& scratch = contour_scratch();
+  scratch.screen.resize(coords.size());
+  projection.project(coords, scratch.screen);
+  plenvas::Path2 out;
+  out.append(path.verbs(), scratch.screen);
+  return out;
+}
+
 void GroundPoints::clear() {
   recent_.assign(std::size_t{1} << key_bits, Entry{});
   points_.clear();

@@ -95,7 +95,9 @@ ScreenGrid::ScreenGrid(const TileRange& tiles, const ScreenProjection& projectio
 
 plenvas::Path2 grass_on_screen(const TileRange& tiles, unsigned parity, const ScreenGrid& grid,
                                const ScreenProjection& projection) {
-  ScreenFill fill{projection};
+  // Kept from call to call: a view's grass has hundreds of squares of each colour.
+  thread_local ScreenFill fill{projection};
+  fill.restart(projection);
   for (std::size_t r = tiles.r0; r < tiles.r1; ++r) {
     for (std::size_t c = tiles.c0; c < tiles.c1; ++c) {
       if ((r + c) % 2 != parity) continue;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <numbers>
@@ -216,6 +217,29 @@ TEST(Projection, ManyAtOnceGiveTheBitsOfOneAtATime) {
           << "point " << first + i << " of a run of " << count << " starting at " << first;
     }
   }
+}
+
+TEST(Projection, AWholePathComesOutAsMapMakesIt) {
+  const ScreenProjection project =
+      make_screen_projection(Camera::chase({0, 0, 1280, 720}, 8.0f, {0, 0}, {0, 0}, 1.0f));
+  const auto same_bits = [](std::span<const plenvas::Float2> a, std::span<const plenvas::Float2> b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size_bytes()) == 0;
+  };
+  plenvas::Path3 path;
+  for (const float x : {-40.0f, 0.0f, 35.0f, 90.0f, 400.0f}) {
+    add_quad(path, {{{x, -5, 0}, {x + 10, -5, 0}, {x + 10, 5, 16}, {x, 5, 16}}});
+    add_flat_circle(path, {x, 30, 4}, 6.0f);
+    path.move_to({x, -60, 4});
+    path.line_to({x + 3, -70, 4});
+  }
+  close_solid_contour(path);
+  const plenvas::Path2 mapped = path.map(project);
+  const plenvas::Path2 projected = project_all(path, project);
+  EXPECT_TRUE(std::ranges::equal(projected.verbs(), mapped.verbs()));
+  EXPECT_TRUE(same_bits(projected.coords(), mapped.coords()));
+  const std::array<plenvas::Float2, 2> last{projected.last_pos(), mapped.last_pos()};
+  EXPECT_TRUE(same_bits(std::span(last).first(1), std::span(last).last(1)));
+  EXPECT_EQ(project_all(plenvas::Path3{}, project).verbs().size(), 0u);
 }
 
 TEST(Projection, PointsBehindTheCameraLandFarOutOnTheirOwnSide) {

@@ -208,6 +208,10 @@ class GroundPoints {
 // (the canvas covers a fill's stencil over that box).
 plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjection& projection);
 
+// The path projected point by point: equal to `path.map(projection)`, its points projected four at
+// a time.
+plenvas::Path2 project_all(const plenvas::Path3& path, const ScreenProjection& projection);
+
 // How far the view reaches over the ground.
 struct ViewReach {
   float far = 0.0f;         // ahead of the car, where the top edge of the view meets the ground
