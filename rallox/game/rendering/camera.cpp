@@ -256,15 +256,15 @@ bool may_leave_out(std::size_t all_count, std::size_t kept_count, float all_area
 
 void ScreenFill::add_polygon(std::span<const plenvas::Float2> points) {
   if (points.empty()) return;
-  ContourOnScreen contour;
+  ContourOnScreen& contour = contours_.emplace_back();
   for (const plenvas::Float2& p : points) contour.points.add(p);
   contour.on_path = contour.points;
   contour.area = winding_area(points);
-  contours_.push_back(contour);
-  spans_.push_back({verbs_.size(), verbs_.size() + points.size() + 1, points_.size(), points_.size() + points.size()});
-  verbs_.push_back(plenvas::PackedVerb::MoveTo);
-  verbs_.insert(verbs_.end(), points.size() - 1, plenvas::PackedVerb::LineTo);
-  verbs_.push_back(plenvas::PackedVerb::Close);
+  const std::size_t first_verb = verbs_.size();
+  spans_.push_back({first_verb, first_verb + points.size() + 1, points_.size(), points_.size() + points.size()});
+  verbs_.resize(first_verb + points.size() + 1, plenvas::PackedVerb::LineTo);
+  verbs_[first_verb] = plenvas::PackedVerb::MoveTo;
+  verbs_.back() = plenvas::PackedVerb::Close;
   points_.insert(points_.end(), points.begin(), points.end());
 }
 
