@@ -256,10 +256,11 @@ bool may_leave_out(std::size_t all_count, std::size_t kept_count, float all_area
 
 void ScreenFill::add_polygon(std::span<const plenvas::Float2> points) {
   if (points.empty()) return;
-  ContourOnScreen& contour = contours_.emplace_back();
-  for (const plenvas::Float2& p : points) contour.points.add(p);
-  contour.on_path = contour.points;
-  contour.area = winding_area(points);
+  // The box grows in registers, apart from the contour list: grown in place, every point would wait
+  // for the box's last store.
+  ScreenExtent box;
+  for (const plenvas::Float2& p : points) box.add(p);
+  contours_.push_back({box, box, winding_area(points), true});
   const std::size_t first_verb = verbs_.size();
   spans_.push_back({first_verb, first_verb + points.size() + 1, points_.size(), points_.size() + points.size()});
   verbs_.resize(first_verb + points.size() + 1, plenvas::PackedVerb::LineTo);
@@ -294,39 +295,43 @@ plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjectio
   const std::span<const plenvas::Float2> points{scratch.screen};
   const std::span<const plenvas::PackedVerb> verbs = path.verbs();
 
-  // Split at every move-to.
+  // Split at every move-to. The contour being split grows in registers and joins the list when
+  // the next begins: grown in place, every point would wait for the last store.
   std::vector<ContourSpan>& spans = scratch.spans;
   std::vector<ContourOnScreen>& contours = scratch.contours;
   spans.clear();
   contours.clear();
+  ContourSpan span;
+  ContourOnScreen contour;
   bool marked = false;
   // The canvas winds marked contours its own way and leaves them out of the path's winding.
   const auto finish_contour = [&](std::size_t end_verb, std::size_t end_point) {
-    ContourSpan& s = spans.back();
-    s.end_verb = end_verb;
-    s.end_point = end_point;
-    ContourOnScreen& c = contours.back();
-    if (c.counted && !marked) c.area = winding_area(points.subspan(s.first_point, end_point - s.first_point));
+    span.end_verb = end_verb;
+    span.end_point = end_point;
+    if (contour.counted && !marked) {
+      contour.area = winding_area(points.subspan(span.first_point, end_point - span.first_point));
+    }
+    spans.push_back(span);
+    contours.push_back(contour);
   };
   std::size_t point = 0;
   for (std::size_t i = 0; i < verbs.size(); ++i) {
     const plenvas::PackedVerb verb = verbs[i];
-    if (spans.empty() || (verb == plenvas::PackedVerb::MoveTo && i > spans.back().first_verb)) {
-      if (!spans.empty()) finish_contour(i, point);
-      spans.push_back({i, i, point, point});
-      contours.push_back({});
-      contours.back().counted = verb == plenvas::PackedVerb::MoveTo;
+    if (i == 0 || (verb == plenvas::PackedVerb::MoveTo && i > span.first_verb)) {
+      if (i > 0) finish_contour(i, point);
+      span = {i, i, point, point};
+      contour = {};
+      contour.counted = verb == plenvas::PackedVerb::MoveTo;
       marked = false;
     }
     const std::size_t count = plenvas::point_count(verb);
     if (point + count > points.size()) return path.map(projection);
-    ContourOnScreen& contour = contours.back();
     for (std::size_t k = 0; k < count; ++k) contour.points.add(points[point + k]);
     if (count > 0) contour.on_path.add(points[point + count - 1]);
     if (verb == plenvas::PackedVerb::Solid || verb == plenvas::PackedVerb::Hole) marked = true;
     point += count;
   }
-  if (spans.empty()) return {};
+  if (verbs.empty()) return {};
   finish_contour(verbs.size(), point);
 
   if (contours_to_keep(contours, projection, scratch.keep)) {
