@@ -1,10 +1,15 @@
 #include "rallox/game/rendering/camera.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 #include <optional>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "rallox/game/rendering/shapes.hpp"
 
@@ -67,6 +72,69 @@ plenvas::Float2 ScreenProjection::operator()(const plenvas::Float3& point) const
   return {centre_x + right * k, centre_y - up * k};
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Four lanes of the projection above, operation for operation in the same order, so that each lane
+// gets the bits the one-point form gives: the view's points go through it four at a time.
+using Four = __m128;
+
+Four four_of(float v) { return _mm_set1_ps(v); }
+Four pick(Four when, Four a, Four b) { return _mm_or_ps(_mm_and_ps(when, a), _mm_andnot_ps(when, b)); }
+
+Four atan_unit(Four t) {
+  const Four upper = _mm_cmpgt_ps(t, four_of(0.41421356f));
+  const Four one = four_of(1.0f);
+  const Four x = pick(upper, _mm_div_ps(_mm_sub_ps(t, one), _mm_add_ps(t, one)), t);
+  const Four z = _mm_mul_ps(x, x);
+  Four p = _mm_sub_ps(_mm_mul_ps(four_of(0.0805374449538f), z), four_of(0.138776856032f));
+  p = _mm_add_ps(_mm_mul_ps(p, z), four_of(0.199777106478f));
+  p = _mm_sub_ps(_mm_mul_ps(p, z), four_of(0.333329491539f));
+  p = _mm_mul_ps(p, z);
+  return _mm_add_ps(pick(upper, four_of(pi / 4.0f), _mm_setzero_ps()), _mm_add_ps(_mm_mul_ps(p, x), x));
+}
+
+Four angle_off_axis(Four rho, Four depth) {
+  const Four ahead = _mm_andnot_ps(four_of(-0.0f), depth);
+  const Four near_axis = _mm_cmple_ps(rho, ahead);
+  const Four t = _mm_div_ps(pick(near_axis, rho, ahead), pick(near_axis, ahead, rho));
+  const Four a_t = atan_unit(t);
+  const Four a = pick(near_axis, a_t, _mm_sub_ps(four_of(pi / 2.0f), a_t));
+  return pick(_mm_cmplt_ps(depth, _mm_setzero_ps()), _mm_sub_ps(four_of(pi), a), a);
+}
+#endif
+
+}  // namespace
+
+void ScreenProjection::project(std::span<const plenvas::Float3> points, std::span<plenvas::Float2> out) const {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= points.size(); i += 4) {
+    const plenvas::Float3* p = points.data() + i;
+    const Four dx = _mm_sub_ps(_mm_setr_ps(p[0][0], p[1][0], p[2][0], p[3][0]), four_of(target_x));
+    const Four dy = _mm_sub_ps(_mm_setr_ps(p[0][1], p[1][1], p[2][1], p[3][1]), four_of(target_y));
+    const Four dz = _mm_sub_ps(_mm_setr_ps(p[0][2], p[1][2], p[2][2], p[3][2]), four_of(height));
+    const Four right = _mm_sub_ps(_mm_mul_ps(dx, four_of(yaw_cos)), _mm_mul_ps(dy, four_of(yaw_sin)));
+    const Four fwd =
+        _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dy, four_of(yaw_cos)), _mm_mul_ps(dx, four_of(yaw_sin))), four_of(back));
+    const Four up = _mm_sub_ps(_mm_mul_ps(dz, four_of(pitch_cos)), _mm_mul_ps(fwd, four_of(pitch_sin)));
+    const Four depth = _mm_sub_ps(_mm_mul_ps(_mm_xor_ps(fwd, four_of(-0.0f)), four_of(pitch_cos)),
+                                  _mm_mul_ps(dz, four_of(pitch_sin)));
+    const Four rho = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(right, right), _mm_mul_ps(up, up)));
+    const Four off_axis = _mm_div_ps(_mm_mul_ps(four_of(focal), angle_off_axis(rho, depth)), rho);
+    // maxps gives its second operand for a NaN, as fmax gives the number.
+    const Four on_axis = _mm_div_ps(four_of(focal), _mm_max_ps(depth, four_of(0.001f)));
+    const Four k = pick(_mm_cmpgt_ps(rho, four_of(0.001f)), off_axis, on_axis);
+    alignas(16) float xs[4];
+    alignas(16) float ys[4];
+    _mm_store_ps(xs, _mm_add_ps(four_of(centre_x), _mm_mul_ps(right, k)));
+    _mm_store_ps(ys, _mm_sub_ps(four_of(centre_y), _mm_mul_ps(up, k)));
+    for (std::size_t j = 0; j < 4; ++j) out[i + j] = {xs[j], ys[j]};
+  }
+#endif
+  for (; i < points.size(); ++i) out[i] = (*this)(points[i]);
+}
+
 ScreenProjection make_screen_projection(const Camera& camera) {
   ScreenProjection projection;
   projection.target_x = camera.target.x;
@@ -99,14 +167,16 @@ float winding_area(std::span<const plenvas::Float2> points) {
   return area * 0.5f;
 }
 
-// Which contours a fill keeps: those in view and, out of view, every contour that may hold the
-// path's outermost point on some side. The canvas covers a fill's stencil over the box of all its
-// points, and the fringe of a sharp flattened turn can reach beyond that box, so a smaller box
-// could change a pixel next to the shapes in view. A contour whose points reach past the outermost
-// point that the outlines surely pass through may hold it; for polygons that is exactly the
-// contour that holds it. When leaving the rest out could change the fill, everything is kept.
-std::vector<bool> contours_to_keep(std::span<const ContourOnScreen> contours, const ScreenProjection& view) {
-  std::vector<bool> keep(contours.size(), true);
+// Which contours a fill keeps (`keep` gets one entry per contour): those in view and, out of
+// view, every contour that may hold the path's outermost point on some side. The canvas covers a
+// fill's stencil over the box of all its points, and the fringe of a sharp flattened turn can reach
+// beyond that box, so a smaller box could change a pixel next to the shapes in view. A contour
+// whose points reach past the outermost point that the outlines surely pass through may hold it;
+// for polygons that is exactly the contour that holds it. When leaving the rest out could change
+// the fill, everything is kept. Returns whether every contour is kept.
+bool contours_to_keep(std::span<const ContourOnScreen> contours, const ScreenProjection& view,
+                      std::vector<char>& keep) {
+  keep.assign(contours.size(), 1);
   ScreenExtent surely;
   std::size_t all_count = 0;
   std::size_t visible_count = 0;
@@ -120,7 +190,7 @@ std::vector<bool> contours_to_keep(std::span<const ContourOnScreen> contours, co
     visible_count += keep[i] ? 1 : 0;
     all_area += c.area;
   }
-  if (visible_count == all_count) return keep;
+  if (visible_count == all_count) return true;
 
   std::size_t kept_count = 0;
   float kept_area = 0.0f;
@@ -133,17 +203,49 @@ std::vector<bool> contours_to_keep(std::span<const ContourOnScreen> contours, co
     }
   }
   // With nothing in view nothing shows, however the canvas fills what is left.
-  if (visible_count > 0 && !may_leave_out(all_count, kept_count, all_area, kept_area)) keep.assign(keep.size(), true);
-  return keep;
+  if (visible_count > 0 && !may_leave_out(all_count, kept_count, all_area, kept_area)) {
+    keep.assign(keep.size(), 1);
+    return true;
+  }
+  return std::ranges::all_of(keep, [](char k) { return k != 0; });
 }
 
-// Where a contour's verbs and points lie in its path.
-struct ContourSpan {
-  std::size_t first_verb = 0;
-  std::size_t end_verb = 0;
-  std::size_t first_point = 0;
-  std::size_t end_point = 0;
+// What splitting a path into contours needs besides its result, kept from call to call: a view
+// projects hundreds of paths a frame, and only their results need storage of their own.
+struct ContourScratch {
+  std::vector<plenvas::Float2> screen;
+  std::vector<ContourSpan> spans;
+  std::vector<ContourOnScreen> contours;
+  std::vector<char> keep;
+  std::vector<plenvas::PackedVerb> kept_verbs;
+  std::vector<plenvas::Float2> kept_points;
 };
+
+ContourScratch& contour_scratch() {
+  thread_local ContourScratch scratch;
+  return scratch;
+}
+
+// The path of the kept contours, built with one append: a path grown contour by contour would move
+// its points each time it outgrew its storage.
+plenvas::Path2 kept_contours(std::span<const plenvas::PackedVerb> verbs, std::span<const plenvas::Float2> points,
+                             std::span<const ContourSpan> spans, std::span<const char> keep,
+                             ContourScratch& scratch) {
+  scratch.kept_verbs.clear();
+  scratch.kept_points.clear();
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (!keep[i]) continue;
+    const ContourSpan& s = spans[i];
+    scratch.kept_verbs.insert(scratch.kept_verbs.end(), verbs.begin() + static_cast<std::ptrdiff_t>(s.first_verb),
+                              verbs.begin() + static_cast<std::ptrdiff_t>(s.end_verb));
+    scratch.kept_points.insert(scratch.kept_points.end(),
+                               points.begin() + static_cast<std::ptrdiff_t>(s.first_point),
+                               points.begin() + static_cast<std::ptrdiff_t>(s.end_point));
+  }
+  plenvas::Path2 out;
+  if (!scratch.kept_verbs.empty()) out.append(scratch.kept_verbs, scratch.kept_points);
+  return out;
+}
 
 }  // namespace
 
@@ -154,87 +256,123 @@ bool may_leave_out(std::size_t all_count, std::size_t kept_count, float all_area
 
 void ScreenFill::add_polygon(std::span<const plenvas::Float2> points) {
   if (points.empty()) return;
-  ContourOnScreen contour;
-  for (const plenvas::Float2& p : points) contour.points.add(p);
-  contour.on_path = contour.points;
-  contour.area = winding_area(points);
-  contours_.push_back(contour);
-  polygons_.push_back({points_.size(), points.size()});
+  // The box grows in registers, apart from the contour list: grown in place, every point would wait
+  // for the box's last store.
+  ScreenExtent box;
+  for (const plenvas::Float2& p : points) box.add(p);
+  contours_.push_back({box, box, winding_area(points), true});
+  const std::size_t first_verb = verbs_.size();
+  spans_.push_back({first_verb, first_verb + points.size() + 1, points_.size(), points_.size() + points.size()});
+  verbs_.resize(first_verb + points.size() + 1, plenvas::PackedVerb::LineTo);
+  verbs_[first_verb] = plenvas::PackedVerb::MoveTo;
+  verbs_.back() = plenvas::PackedVerb::Close;
   points_.insert(points_.end(), points.begin(), points.end());
 }
 
+void ScreenFill::restart(const ScreenProjection& projection) {
+  view_ = &projection;
+  verbs_.clear();
+  points_.clear();
+  spans_.clear();
+  contours_.clear();
+}
+
 plenvas::Path2 ScreenFill::path() const {
-  const std::vector<bool> keep = contours_to_keep(contours_, *view_);
-  std::vector<plenvas::PackedVerb> verbs;
-  std::vector<plenvas::Float2> coords;
-  verbs.reserve(polygons_.size() * 6);
-  coords.reserve(points_.size());
-  for (std::size_t i = 0; i < polygons_.size(); ++i) {
-    if (!keep[i]) continue;
-    const Polygon& polygon = polygons_[i];
-    verbs.push_back(plenvas::PackedVerb::MoveTo);
-    verbs.insert(verbs.end(), polygon.count - 1, plenvas::PackedVerb::LineTo);
-    verbs.push_back(plenvas::PackedVerb::Close);
-    const auto first = points_.begin() + static_cast<std::ptrdiff_t>(polygon.first);
-    coords.insert(coords.end(), first, first + static_cast<std::ptrdiff_t>(polygon.count));
-  }
+  ContourScratch& scratch = contour_scratch();
   plenvas::Path2 out;
-  out.append(verbs, coords);
-  return out;
+  if (contours_to_keep(contours_, *view_, scratch.keep)) {
+    if (!verbs_.empty()) out.append(verbs_, points_);
+    return out;
+  }
+  return kept_contours(verbs_, points_, spans_, scratch.keep, scratch);
 }
 
 plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjection& projection) {
-  std::vector<plenvas::Float2> screen;
-  screen.reserve(path.coords().size());
-  for (const plenvas::Float3& point : path.coords()) screen.push_back(projection(point));
-  const std::span<const plenvas::Float2> points{screen};
+  ContourScratch& scratch = contour_scratch();
+  const std::span<const plenvas::Float3> coords = path.coords();
+  scratch.screen.resize(coords.size());
+  projection.project(coords, scratch.screen);
+  const std::span<const plenvas::Float2> points{scratch.screen};
   const std::span<const plenvas::PackedVerb> verbs = path.verbs();
 
-  // Split at every move-to.
-  std::vector<ContourSpan> spans;
-  std::vector<ContourOnScreen> contours;
-  std::vector<bool> marked;
+  // Split at every move-to. The contour being split grows in registers and joins the list when
+  // the next begins: grown in place, every point would wait for the last store.
+  std::vector<ContourSpan>& spans = scratch.spans;
+  std::vector<ContourOnScreen>& contours = scratch.contours;
+  spans.clear();
+  contours.clear();
+  ContourSpan span;
+  ContourOnScreen contour;
+  bool marked = false;
+  // The canvas winds marked contours its own way and leaves them out of the path's winding.
+  const auto finish_contour = [&](std::size_t end_verb, std::size_t end_point) {
+    span.end_verb = end_verb;
+    span.end_point = end_point;
+    if (contour.counted && !marked) {
+      contour.area = winding_area(points.subspan(span.first_point, end_point - span.first_point));
+    }
+    spans.push_back(span);
+    contours.push_back(contour);
+  };
   std::size_t point = 0;
   for (std::size_t i = 0; i < verbs.size(); ++i) {
     const plenvas::PackedVerb verb = verbs[i];
-    if (spans.empty() || (verb == plenvas::PackedVerb::MoveTo && i > spans.back().first_verb)) {
-      if (!spans.empty()) {
-        spans.back().end_verb = i;
-        spans.back().end_point = point;
-      }
-      spans.push_back({i, i, point, point});
-      contours.push_back({});
-      contours.back().counted = verb == plenvas::PackedVerb::MoveTo;
-      marked.push_back(false);
+    if (i == 0 || (verb == plenvas::PackedVerb::MoveTo && i > span.first_verb)) {
+      if (i > 0) finish_contour(i, point);
+      span = {i, i, point, point};
+      contour = {};
+      contour.counted = verb == plenvas::PackedVerb::MoveTo;
+      marked = false;
     }
     const std::size_t count = plenvas::point_count(verb);
     if (point + count > points.size()) return path.map(projection);
-    for (std::size_t k = 0; k < count; ++k) contours.back().points.add(points[point + k]);
-    if (count > 0) contours.back().on_path.add(points[point + count - 1]);
-    if (verb == plenvas::PackedVerb::Solid || verb == plenvas::PackedVerb::Hole) marked.back() = true;
+    for (std::size_t k = 0; k < count; ++k) contour.points.add(points[point + k]);
+    if (count > 0) contour.on_path.add(points[point + count - 1]);
+    if (verb == plenvas::PackedVerb::Solid || verb == plenvas::PackedVerb::Hole) marked = true;
     point += count;
   }
-  if (!spans.empty()) {
-    spans.back().end_verb = verbs.size();
-    spans.back().end_point = point;
-  }
-  for (std::size_t i = 0; i < contours.size(); ++i) {
-    const ContourSpan& s = spans[i];
-    // The canvas winds marked contours its own way and leaves them out of the path's winding.
-    if (contours[i].counted && !marked[i]) {
-      contours[i].area = winding_area(points.subspan(s.first_point, s.end_point - s.first_point));
-    }
-  }
+  if (verbs.empty()) return {};
+  finish_contour(verbs.size(), point);
 
-  const std::vector<bool> keep = contours_to_keep(contours, projection);
-  plenvas::Path2 out;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    if (!keep[i]) continue;
-    const ContourSpan& s = spans[i];
-    out.append(verbs.subspan(s.first_verb, s.end_verb - s.first_verb),
-               points.subspan(s.first_point, s.end_point - s.first_point));
+  if (contours_to_keep(contours, projection, scratch.keep)) {
+    plenvas::Path2 out;
+    out.append(verbs, points.first(point));
+    return out;
   }
+  return kept_contours(verbs, points, spans, scratch.keep, scratch);
+}
+
+plenvas::Path2 project_all(const plenvas::Path3& path, const ScreenProjection& projection) {
+  const std::span<const plenvas::Float3> coords = path.coords();
+  // Appending sets the last position to the last point; a path whose last position is another
+  // point goes through `map`, which projects that too.
+  if (coords.empty() || std::bit_cast<std::array<std::uint32_t, 3>>(coords.back()) !=
+                            std::bit_cast<std::array<std::uint32_t, 3>>(path.last_pos()) ||
+      path.dist_tol() != plenvas::Path2{}.dist_tol()) {
+    return path.map(projection);
+  }
+  ContourScratch& scratch = contour_scratch();
+  scratch.screen.resize(coords.size());
+  projection.project(coords, scratch.screen);
+  plenvas::Path2 out;
+  out.append(path.verbs(), scratch.screen);
   return out;
+}
+
+void GroundPoints::clear() {
+  recent_.assign(std::size_t{1} << key_bits, Entry{});
+  points_.clear();
+}
+
+std::uint32_t GroundPoints::index_of(planar2::Vector point) {
+  const auto x = std::bit_cast<std::uint32_t>(point.x);
+  const auto y = std::bit_cast<std::uint32_t>(point.y);
+  const std::uint32_t hash = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
+  Entry& entry = recent_[(hash ^ (hash >> 15)) >> (32 - key_bits)];
+  if (entry.index != no_index && entry.x == x && entry.y == y) return entry.index;
+  entry = {x, y, static_cast<std::uint32_t>(points_.size())};
+  points_.push_back({point.x, point.y, 0.0f});
+  return entry.index;
 }
 
 ViewReach view_reach(const Camera& camera) {

@@ -85,15 +85,19 @@ plenvas::Path3 grass_tiles(const TileRange& tiles, unsigned parity) {
 ScreenGrid::ScreenGrid(const TileRange& tiles, const ScreenProjection& projection) : c0_(tiles.c0), r0_(tiles.r0) {
   if (tiles.c1 <= tiles.c0 || tiles.r1 <= tiles.r0) return;
   columns_ = tiles.c1 - tiles.c0 + 1;
-  corners_.reserve(columns_ * (tiles.r1 - tiles.r0 + 1));
+  corners_.resize(columns_ * (tiles.r1 - tiles.r0 + 1));
+  std::vector<plenvas::Float3> row(columns_);
   for (std::size_t r = tiles.r0; r <= tiles.r1; ++r) {
-    for (std::size_t c = tiles.c0; c <= tiles.c1; ++c) corners_.push_back(projection({tile_edge(c), tile_edge(r), 0.0f}));
+    for (std::size_t c = tiles.c0; c <= tiles.c1; ++c) row[c - tiles.c0] = {tile_edge(c), tile_edge(r), 0.0f};
+    projection.project(row, std::span(corners_).subspan((r - tiles.r0) * columns_, columns_));
   }
 }
 
 plenvas::Path2 grass_on_screen(const TileRange& tiles, unsigned parity, const ScreenGrid& grid,
                                const ScreenProjection& projection) {
-  ScreenFill fill{projection};
+  // Kept from call to call: a view's grass has hundreds of squares of each colour.
+  thread_local ScreenFill fill{projection};
+  fill.restart(projection);
   for (std::size_t r = tiles.r0; r < tiles.r1; ++r) {
     for (std::size_t c = tiles.c0; c < tiles.c1; ++c) {
       if ((r + c) % 2 != parity) continue;
@@ -164,25 +168,62 @@ void draw_ground(plenvas::Canvas<R>& canvas, const Track& track, const TileRange
   fill_screen(canvas, grass_on_screen(tiles, 1, grid, projection), grass_b);
 }
 
+namespace {
+
+// The screen polygons of the meshes in view, by batch and layer. Kept from view to view: a view has
+// thousands of mesh polygons, and their storage is reused instead of grown anew.
+struct SurfaceFills {
+  std::vector<ScreenFill> fills;  // [2 * batch + layer]
+  GroundPoints ground;
+  std::vector<std::uint32_t> corners;  // each polygon's points as indices into `ground`
+  std::vector<plenvas::Float2> on_screen;  // of `ground`
+  std::vector<plenvas::Float2> polygon;
+
+  template <class F>
+  static void for_each_drawn(std::span<const MeshChunk* const> chunks, F&& f) {
+    for (const MeshChunk* chunk : chunks) {
+      for (const rallox_logic::MeshPolygon& polygon : chunk->polygons) {
+        const std::size_t batch = surface_batch(polygon.ground);
+        if (polygon.shade <= 1 && batch < surface_batches) f(polygon, 2 * batch + polygon.shade);
+      }
+    }
+  }
+
+  void gather(std::span<const MeshChunk* const> chunks, const ScreenProjection& projection) {
+    if (fills.empty()) fills.assign(2 * surface_batches, ScreenFill{projection});
+    for (ScreenFill& fill : fills) fill.restart(projection);
+    ground.clear();
+    corners.clear();
+    for_each_drawn(chunks, [&](const rallox_logic::MeshPolygon& p, std::size_t) {
+      for (const planar2::Vector& point : p.points) corners.push_back(ground.index_of(point));
+    });
+    on_screen.resize(ground.points().size());
+    projection.project(ground.points(), on_screen);
+    std::size_t next = 0;
+    for_each_drawn(chunks, [&](const rallox_logic::MeshPolygon& p, std::size_t fill) {
+      polygon.clear();
+      for (std::size_t i = 0; i < p.points.size(); ++i) polygon.push_back(on_screen[corners[next++]]);
+      fills[fill].add_polygon(polygon);
+    });
+  }
+};
+
+SurfaceFills& surface_fills() {
+  thread_local SurfaceFills fills;
+  return fills;
+}
+
+}  // namespace
+
 template <class R>
 void draw_surfaces(plenvas::Canvas<R>& canvas, std::span<const MeshChunk* const> chunks,
                    const ScreenProjection& projection) {
-  // [batch][layer]
-  std::vector<std::array<ScreenFill, 2>> fills(surface_batches, {ScreenFill{projection}, ScreenFill{projection}});
-  std::vector<plenvas::Float2> screen;
-  for (const MeshChunk* chunk : chunks) {
-    for (const rallox_logic::MeshPolygon& polygon : chunk->polygons) {
-      const std::size_t batch = surface_batch(polygon.ground);
-      if (polygon.shade > 1 || batch >= surface_batches) continue;
-      screen.clear();
-      for (const planar2::Vector& point : polygon.points) screen.push_back(projection({point.x, point.y, 0.0f}));
-      fills[batch][polygon.shade].add_polygon(screen);
-    }
-  }
+  SurfaceFills& surfaces = surface_fills();
+  surfaces.gather(chunks, projection);
   for (std::size_t batch = 0; batch < surface_batches; ++batch) {
     const SurfaceColors& colors = surface_colors(static_cast<GroundType>(batch + 1));
-    fill_screen(canvas, fills[batch][0].path(), rgba(colors.dark));
-    fill_screen(canvas, fills[batch][1].path(), rgba(colors.base));
+    fill_screen(canvas, surfaces.fills[2 * batch].path(), rgba(colors.dark));
+    fill_screen(canvas, surfaces.fills[2 * batch + 1].path(), rgba(colors.base));
   }
 }
 

@@ -1,7 +1,13 @@
 #include "rallox/game/rendering/camera.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <span>
 #include <numbers>
 #include <vector>
 
@@ -168,6 +174,72 @@ TEST(Projection, AgreesWithTheWrittenOutFormulaEverywhere) {
   for (const float t : {25.0f, 1.0f, -3.0f, -50.0f}) {
     EXPECT_LT(distance(project(axis.at(t)), reference_projection(project, axis.at(t))), 0.01f) << "at " << t;
   }
+}
+
+// Many points at once, whatever their number, land on the very bits that projecting each on its
+// own gives: on and off the view axis, behind the camera, at its eye, and at points that are not
+// numbers or not finite.
+TEST(Projection, ManyAtOnceGiveTheBitsOfOneAtATime) {
+  const float heading = 0.3f;
+  const Camera camera = Camera::chase({0, 0, 1280, 720}, 12.0f, {0, 0}, {120, -40}, heading);
+  const ScreenProjection project = make_screen_projection(camera);
+  const Axis axis = axis_of(camera, heading);
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<plenvas::Float3> points;
+  for (const float t : {40.0f, 1.0f, 0.0f, -0.0005f, -3.0f, -50.0f}) points.push_back(axis.at(t));
+  for (float x = -900.0f; x <= 1100.0f; x += 97.0f) {
+    for (float y = -1000.0f; y <= 900.0f; y += 113.0f) {
+      for (const float z : {0.0f, 5.0f, 40.8f, 300.0f}) points.push_back({x, y, z});
+    }
+  }
+  for (const plenvas::Float3& odd : std::initializer_list<plenvas::Float3>{
+           {nan, 0, 0}, {0, nan, 0}, {0, 0, nan}, {inf, 0, 0}, {-inf, 5, 0}, {0, 0, inf}, {3e38f, -3e38f, 0}}) {
+    points.push_back(odd);
+  }
+  const auto bits = [](plenvas::Float2 p) {
+    return std::array{std::bit_cast<std::uint32_t>(p[0]), std::bit_cast<std::uint32_t>(p[1])};
+  };
+  // Runs of every length up to 9 and some longer ones, from the front and up to the back.
+  std::vector<std::pair<std::size_t, std::size_t>> runs;  // first, count
+  for (std::size_t count = 0; count <= points.size(); count += count < 9 ? 1 : 61) {
+    for (std::size_t skip = 0; skip < 4 && skip + count <= points.size(); ++skip) {
+      runs.emplace_back(skip, count);
+      runs.emplace_back(points.size() - count - skip, count);
+    }
+  }
+  for (const auto& [first, count] : runs) {
+    const std::span<const plenvas::Float3> some = std::span(points).subspan(first, count);
+    std::vector<plenvas::Float2> at_once(count);
+    project.project(some, at_once);
+    for (std::size_t i = 0; i < count; ++i) {
+      ASSERT_EQ(bits(at_once[i]), bits(project(some[i])))
+          << "point " << first + i << " of a run of " << count << " starting at " << first;
+    }
+  }
+}
+
+TEST(Projection, AWholePathComesOutAsMapMakesIt) {
+  const ScreenProjection project =
+      make_screen_projection(Camera::chase({0, 0, 1280, 720}, 8.0f, {0, 0}, {0, 0}, 1.0f));
+  const auto same_bits = [](std::span<const plenvas::Float2> a, std::span<const plenvas::Float2> b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size_bytes()) == 0;
+  };
+  plenvas::Path3 path;
+  for (const float x : {-40.0f, 0.0f, 35.0f, 90.0f, 400.0f}) {
+    add_quad(path, {{{x, -5, 0}, {x + 10, -5, 0}, {x + 10, 5, 16}, {x, 5, 16}}});
+    add_flat_circle(path, {x, 30, 4}, 6.0f);
+    path.move_to({x, -60, 4});
+    path.line_to({x + 3, -70, 4});
+  }
+  close_solid_contour(path);
+  const plenvas::Path2 mapped = path.map(project);
+  const plenvas::Path2 projected = project_all(path, project);
+  EXPECT_TRUE(std::ranges::equal(projected.verbs(), mapped.verbs()));
+  EXPECT_TRUE(same_bits(projected.coords(), mapped.coords()));
+  const std::array<plenvas::Float2, 2> last{projected.last_pos(), mapped.last_pos()};
+  EXPECT_TRUE(same_bits(std::span(last).first(1), std::span(last).last(1)));
+  EXPECT_EQ(project_all(plenvas::Path3{}, project).verbs().size(), 0u);
 }
 
 TEST(Projection, PointsBehindTheCameraLandFarOutOnTheirOwnSide) {

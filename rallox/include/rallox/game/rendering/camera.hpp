@@ -12,6 +12,7 @@
 // along (cos a, sin a).
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <span>
 #include <vector>
@@ -80,6 +81,8 @@ struct ScreenProjection {
   float visible_max_y = std::numeric_limits<float>::infinity();
 
   plenvas::Float2 operator()(const plenvas::Float3& point) const;
+  // Each point as the call above projects it, bit for bit, into `out` (at least as long).
+  void project(std::span<const plenvas::Float3> points, std::span<plenvas::Float2> out) const;
 };
 
 ScreenProjection make_screen_projection(const Camera& camera);
@@ -109,16 +112,18 @@ struct ScreenExtent {
       has_nan = true;
       return;
     }
-    min_x = std::fmin(min_x, p[0]);
-    min_y = std::fmin(min_y, p[1]);
-    max_x = std::fmax(max_x, p[0]);
-    max_y = std::fmax(max_y, p[1]);
+    // Plain comparisons instead of fmin and fmax (library calls): no NaN gets this far, and the box
+    // is only compared with, so which zero a tie keeps does not matter.
+    min_x = p[0] < min_x ? p[0] : min_x;
+    min_y = p[1] < min_y ? p[1] : min_y;
+    max_x = p[0] > max_x ? p[0] : max_x;
+    max_y = p[1] > max_y ? p[1] : max_y;
   }
   void add(const ScreenExtent& e) {
-    min_x = std::fmin(min_x, e.min_x);
-    min_y = std::fmin(min_y, e.min_y);
-    max_x = std::fmax(max_x, e.max_x);
-    max_y = std::fmax(max_y, e.max_y);
+    min_x = e.min_x < min_x ? e.min_x : min_x;
+    min_y = e.min_y < min_y ? e.min_y : min_y;
+    max_x = e.max_x > max_x ? e.max_x : max_x;
+    max_y = e.max_y > max_y ? e.max_y : max_y;
     has_nan = has_nan || e.has_nan;
   }
 
@@ -141,6 +146,14 @@ struct ContourOnScreen {
   bool counted = true;  // begun by a move-to: a contour to the canvas
 };
 
+// Where a contour's verbs and points lie in its path.
+struct ContourSpan {
+  std::size_t first_verb = 0;
+  std::size_t end_verb = 0;
+  std::size_t first_point = 0;
+  std::size_t end_point = 0;
+};
+
 // The screen path of one fill built from closed polygons already projected, leaving out those that
 // `project_visible` would leave out: for the same polygons it equals what that makes of them in
 // 3D. Stages with many small polygons use it to project shared corners once.
@@ -148,21 +161,45 @@ class ScreenFill {
  public:
   explicit ScreenFill(const ScreenProjection& projection) : view_(&projection) {}
 
+  // Empty again for a fill through `projection`, keeping the storage grown so far.
+  void restart(const ScreenProjection& projection);
+
   // A polygon without points adds nothing.
   void add_polygon(std::span<const plenvas::Float2> points);
   // Empty when no polygon was added.
   plenvas::Path2 path() const;
 
  private:
-  struct Polygon {
-    std::size_t first = 0;
-    std::size_t count = 0;
+  const ScreenProjection* view_;
+  // The path of every polygon added, and where each lies in it.
+  std::vector<plenvas::PackedVerb> verbs_;
+  std::vector<plenvas::Float2> points_;
+  std::vector<ContourSpan> spans_;
+  std::vector<ContourOnScreen> contours_;
+};
+
+// The distinct points of many polygons on the ground plane (z 0), repeats found among the recent
+// points by their bits: neighbouring surface polygons share their corners and edges, and equal bits
+// project to equal screen points, so each is projected once, four at a time.
+class GroundPoints {
+ public:
+  // Forgets every point.
+  void clear();
+  // The index of the point in `points`, added unless a recent point has the same bits.
+  std::uint32_t index_of(planar2::Vector point);
+  std::span<const plenvas::Float3> points() const { return points_; }
+
+ private:
+  static constexpr std::uint32_t no_index = 0xFFFFFFFFu;
+  static constexpr unsigned key_bits = 12;
+  struct Entry {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t index = no_index;
   };
 
-  const ScreenProjection* view_;
-  std::vector<plenvas::Float2> points_;
-  std::vector<Polygon> polygons_;
-  std::vector<ContourOnScreen> contours_;
+  std::vector<Entry> recent_;
+  std::vector<plenvas::Float3> points_;
 };
 
 // The path projected point by point like `Path::map`, without the contours that lie wholly outside
@@ -170,6 +207,10 @@ class ScreenFill {
 // that may hold the path's outermost points, so that the box around all its points stays the same
 // (the canvas covers a fill's stencil over that box).
 plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjection& projection);
+
+// The path projected point by point: equal to `path.map(projection)`, its points projected four at
+// a time.
+plenvas::Path2 project_all(const plenvas::Path3& path, const ScreenProjection& projection);
 
 // How far the view reaches over the ground.
 struct ViewReach {

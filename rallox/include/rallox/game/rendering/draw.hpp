@@ -59,7 +59,7 @@ template <class R>
 void stroke(plenvas::Canvas<R>& canvas, const plenvas::Path3& path, plenvas::Color color, float width,
             const ScreenProjection& projection) {
   if (path.verbs().empty()) return;
-  plenvas::Path2 flat = path.map(projection);
+  plenvas::Path2 flat = project_all(path, projection);
   stroke_flat(canvas, flat, color, width);
 }
 
