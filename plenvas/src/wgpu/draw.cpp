@@ -673,6 +673,7 @@ class WGPUFrame {
 
   // Every command becomes draws filed into batches, target by target.
   void plan(const std::vector<Command>& commands) {
+    make_room_for_canvas_vertices();
     for (const Command& cmd : commands) {
       std::visit([&](const auto& kind) { plan(cmd, kind); }, cmd.cmd_type.value);
     }
@@ -683,20 +684,22 @@ class WGPUFrame {
   FrameBuffers upload() {
     WGPURenderer& r = renderer_;
     WGPUFrameStats& stats = r.stats_;
+    upload_claimed(verts_.size());
+    // The copies and quads follow the canvas's vertices; a frame with more of them than room
+    // left moves everything to a larger buffer.
     const std::uint64_t vertex_bytes = (verts_.size() + extra_.size()) * sizeof(Vertex);
-    if (vertex_bytes > r.vertex_capacity_) {
-      r.vertex_capacity_ = std::bit_ceil(vertex_bytes);
-      r.vertex_buffer_ = r.device_.create_buffer(
-          {"Main Vertex Buffer", r.vertex_capacity_, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
-    }
-    r.queue_.write_buffer(r.vertex_buffer_, 0, as_bytes(verts_));
+    if (grow_vertex_buffer(vertex_bytes)) r.queue_.write_buffer(r.vertex_buffer_, 0, as_bytes(verts_));
     r.queue_.write_buffer(r.vertex_buffer_, verts_.size() * sizeof(Vertex), as_bytes(std::span<const Vertex>(extra_)));
     stats.vertex_bytes = vertex_bytes;
 
-    ensure_capacity(r.device_, r.slot_buffer_, slots_.size() * sizeof(float), "Parameter Slots",
-                    gpu::BufferUsage::Vertex);
-    r.queue_.write_buffer(r.slot_buffer_, 0, as_bytes(std::span<const float>(slots_)));
-    stats.slot_bytes = slots_.size() * sizeof(float);
+    const std::span<const float> slots(slots_);
+    if (slots.size_bytes() > r.slot_buffer_.size()) {
+      ensure_capacity(r.device_, r.slot_buffer_, slots.size_bytes(), "Parameter Slots", gpu::BufferUsage::Vertex);
+      r.queue_.write_buffer(r.slot_buffer_, 0, as_bytes(slots));
+    } else {
+      r.queue_.write_buffer(r.slot_buffer_, verts_.size() * sizeof(float), as_bytes(slots.subspan(verts_.size())));
+    }
+    stats.slot_bytes = slots.size_bytes();
 
     ensure_capacity(r.device_, r.index_buffer_, indices_.size() * sizeof(std::uint32_t), "Index Buffer",
                     gpu::BufferUsage::Index);
@@ -858,6 +861,41 @@ class WGPUFrame {
 
   // ---- vertices and parameter slots ----
 
+  // The canvas's vertices, and their slots, go to the GPU in pieces while the frame is planned:
+  // each piece right after its bounds were taken, while it is still in the cache, instead of
+  // reading the whole array from memory a second time.
+  static constexpr std::size_t upload_chunk = 16384;
+
+  // Grows the vertex buffer to the next power of two when a frame needs more; true when it did,
+  // leaving the new buffer without contents.
+  bool grow_vertex_buffer(std::uint64_t bytes) {
+    WGPURenderer& r = renderer_;
+    if (bytes <= r.vertex_capacity_) return false;
+    r.vertex_capacity_ = std::bit_ceil(bytes);
+    r.vertex_buffer_ = r.device_.create_buffer(
+        {"Main Vertex Buffer", r.vertex_capacity_, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+    return true;
+  }
+
+  void make_room_for_canvas_vertices() {
+    WGPURenderer& r = renderer_;
+    grow_vertex_buffer(verts_.size() * sizeof(Vertex));
+    ensure_capacity(r.device_, r.slot_buffer_, verts_.size() * sizeof(float), "Parameter Slots",
+                    gpu::BufferUsage::Vertex);
+  }
+
+  // Sends the canvas's vertices and slots up to `end`; those after the last claimed range have
+  // their slots of earlier frames, as nothing draws them.
+  void upload_claimed(std::size_t end) {
+    WGPURenderer& r = renderer_;
+    if (end <= uploaded_end_) return;
+    const std::size_t count = end - uploaded_end_;
+    r.queue_.write_buffer(r.vertex_buffer_, uploaded_end_ * sizeof(Vertex), as_bytes(verts_.subspan(uploaded_end_, count)));
+    r.queue_.write_buffer(r.slot_buffer_, uploaded_end_ * sizeof(float),
+                          as_bytes(std::span<const float>(slots_).subspan(uploaded_end_, count)));
+    uploaded_end_ = end;
+  }
+
   std::span<const Vertex> vertices(const VertexRange& range) const {
     if (range.offset >= verts_.size()) {
       return std::span<const Vertex>(extra_).subspan(range.offset - verts_.size(), range.count);
@@ -875,6 +913,7 @@ class WGPUFrame {
       std::fill_n(slots_.begin() + static_cast<std::ptrdiff_t>(range->offset), range->count, slot);
       claimed_end_ = range->offset + range->count;
       command_bounds_ = bounds_union(command_bounds_, vertex_bounds(vertices(*range)));
+      if (claimed_end_ - uploaded_end_ >= upload_chunk) upload_claimed(claimed_end_);
       return range;
     }
     const VertexRange copy{verts_.size() + extra_.size(), range->count};
@@ -1131,6 +1170,7 @@ class WGPUFrame {
   std::vector<float>& slots_;
   std::vector<Vertex>& extra_;
   std::size_t claimed_end_ = 0;  // the end of the last range given a slot
+  std::size_t uploaded_end_ = 0;  // the canvas's vertices before this are on the GPU
   Geometry& geometry_;
   Bounds command_bounds_;
 
