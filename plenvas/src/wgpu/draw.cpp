@@ -289,7 +289,8 @@ struct ParamSlot {
 };
 
 // The frame's parameter records, `records_per_page` to a page; identical records (or identical
-// pairs) share their slots.
+// pairs) share their slots. The index of the records filed so far keeps its storage from frame
+// to frame.
 class ParamPages {
  public:
   ParamPages(std::uint32_t records_per_page, std::uint32_t page_stride)
@@ -307,11 +308,10 @@ class ParamPages {
     group.words[0] = UniformArray::from(first).bits();
     if (second) group.words[1] = UniformArray::from(*second).bits();
     group.count = second ? 2 : 1;
-    auto [it, inserted] = slots_.try_emplace(group);
-    if (inserted) it->second = allocate(group);
-    recent_[next_recent_] = Recent{true, first, second ? std::optional<Params>(*second) : std::nullopt, it->second};
+    const ParamSlot slot = find_or_allocate(group);
+    recent_[next_recent_] = Recent{true, first, second ? std::optional<Params>(*second) : std::nullopt, slot};
     next_recent_ = (next_recent_ + 1) % recent_.size();
-    return it->second;
+    return slot;
   }
 
   // Empties the pages for the next frame, keeping their storage.
@@ -320,7 +320,8 @@ class ParamPages {
     used_ = 0;
     records_ = 0;
     staging_.clear();
-    slots_.clear();
+    std::fill(index_.begin(), index_.end(), Filed{});
+    filed_ = 0;
     recent_ = {};
   }
 
@@ -332,17 +333,64 @@ class ParamPages {
   struct Group {
     std::array<std::array<std::uint32_t, UniformArray::floats>, 2> words{};
     std::uint8_t count = 0;
-    friend bool operator==(const Group&, const Group&) = default;
-  };
-  struct GroupHash {
-    std::size_t operator()(const Group& g) const noexcept {
-      std::uint64_t h = g.count;
-      for (const auto& record : g.words) {
-        for (std::uint32_t w : record) mix_hash(h, w);
+
+    std::size_t bytes() const { return std::size_t{count} * UniformArray::bytes; }
+    // Four independent lanes: a single chain of multiplies over every word would be the
+    // longest part of filing a record.
+    std::uint64_t hash() const {
+      std::uint64_t lanes[4] = {count, 1, 2, 3};
+      const std::uint32_t* w = words[0].data();
+      for (std::size_t i = 0; i < std::size_t{count} * UniformArray::floats; i += 8) {
+        for (std::size_t l = 0; l < 4; ++l) mix_hash(lanes[l], w[i + 2 * l] | std::uint64_t{w[i + 2 * l + 1]} << 32);
       }
-      return static_cast<std::size_t>(h ^ (h >> 29));
+      std::uint64_t h = lanes[0];
+      for (std::size_t l = 1; l < 4; ++l) mix_hash(h, lanes[l]);
+      return h ^ (h >> 29);
     }
   };
+  static_assert(UniformArray::floats % 8 == 0);
+  static_assert(sizeof(Group::words) == 2 * UniformArray::bytes, "a pair's words follow each other");
+
+  // A group filed in the pages; its records sit in consecutive slots of one page. Count 0 marks
+  // an empty place.
+  struct Filed {
+    std::uint64_t hash = 0;
+    ParamSlot slot;
+    std::uint8_t count = 0;
+  };
+
+  const std::uint8_t* staged(const ParamSlot& at) const {
+    return staging_.data() + std::size_t{at.page} * page_stride_ + std::size_t{at.slot} * UniformArray::bytes;
+  }
+
+  ParamSlot find_or_allocate(const Group& group) {
+    if (2 * (filed_ + 1) > index_.size()) grow_index();
+    const std::uint64_t hash = group.hash();
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+      Filed& place = index_[i];
+      if (place.count == 0) {
+        place = Filed{hash, allocate(group), group.count};
+        ++filed_;
+        return place.slot;
+      }
+      if (place.hash == hash && place.count == group.count &&
+          std::memcmp(staged(place.slot), group.words.data(), group.bytes()) == 0) {
+        return place.slot;
+      }
+    }
+  }
+
+  void grow_index() {
+    std::vector<Filed> old = std::exchange(index_, std::vector<Filed>(std::max<std::size_t>(2 * index_.size(), 256)));
+    const std::size_t mask = index_.size() - 1;
+    for (const Filed& f : old) {
+      if (f.count == 0) continue;
+      std::size_t i = static_cast<std::size_t>(f.hash) & mask;
+      while (index_[i].count != 0) i = (i + 1) & mask;
+      index_[i] = f;
+    }
+  }
 
   ParamSlot allocate(const Group& group) {
     if (staging_.empty() || used_ + group.count > records_per_page_) {
@@ -351,12 +399,10 @@ class ParamPages {
       staging_.resize(std::size_t{page_ + 1} * page_stride_, 0);
     }
     const ParamSlot at{page_, used_};
-    for (std::uint8_t i = 0; i < group.count; ++i) {
-      std::memcpy(staging_.data() + std::size_t{page_} * page_stride_ + std::size_t{used_} * UniformArray::bytes,
-                  group.words[i].data(), UniformArray::bytes);
-      ++used_;
-      ++records_;
-    }
+    std::memcpy(staging_.data() + std::size_t{page_} * page_stride_ + std::size_t{used_} * UniformArray::bytes,
+                group.words.data(), group.bytes());
+    used_ += group.count;
+    records_ += group.count;
     return at;
   }
 
@@ -366,7 +412,8 @@ class ParamPages {
   std::uint32_t used_ = 0;
   std::size_t records_ = 0;
   std::vector<std::uint8_t> staging_;
-  std::unordered_map<Group, ParamSlot, GroupHash> slots_;
+  std::vector<Filed> index_;  // open addressing, a power of two in size, at most half full
+  std::size_t filed_ = 0;
   struct Recent {
     bool used = false;
     Params first;
@@ -626,6 +673,7 @@ class WGPUFrame {
 
   // Every command becomes draws filed into batches, target by target.
   void plan(const std::vector<Command>& commands) {
+    make_room_for_canvas_vertices();
     for (const Command& cmd : commands) {
       std::visit([&](const auto& kind) { plan(cmd, kind); }, cmd.cmd_type.value);
     }
@@ -636,20 +684,22 @@ class WGPUFrame {
   FrameBuffers upload() {
     WGPURenderer& r = renderer_;
     WGPUFrameStats& stats = r.stats_;
+    upload_claimed(verts_.size());
+    // The copies and quads follow the canvas's vertices; a frame with more of them than room
+    // left moves everything to a larger buffer.
     const std::uint64_t vertex_bytes = (verts_.size() + extra_.size()) * sizeof(Vertex);
-    if (vertex_bytes > r.vertex_capacity_) {
-      r.vertex_capacity_ = std::bit_ceil(vertex_bytes);
-      r.vertex_buffer_ = r.device_.create_buffer(
-          {"Main Vertex Buffer", r.vertex_capacity_, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
-    }
-    r.queue_.write_buffer(r.vertex_buffer_, 0, as_bytes(verts_));
+    if (grow_vertex_buffer(vertex_bytes)) r.queue_.write_buffer(r.vertex_buffer_, 0, as_bytes(verts_));
     r.queue_.write_buffer(r.vertex_buffer_, verts_.size() * sizeof(Vertex), as_bytes(std::span<const Vertex>(extra_)));
     stats.vertex_bytes = vertex_bytes;
 
-    ensure_capacity(r.device_, r.slot_buffer_, slots_.size() * sizeof(float), "Parameter Slots",
-                    gpu::BufferUsage::Vertex);
-    r.queue_.write_buffer(r.slot_buffer_, 0, as_bytes(std::span<const float>(slots_)));
-    stats.slot_bytes = slots_.size() * sizeof(float);
+    const std::span<const float> slots(slots_);
+    if (slots.size_bytes() > r.slot_buffer_.size()) {
+      ensure_capacity(r.device_, r.slot_buffer_, slots.size_bytes(), "Parameter Slots", gpu::BufferUsage::Vertex);
+      r.queue_.write_buffer(r.slot_buffer_, 0, as_bytes(slots));
+    } else {
+      r.queue_.write_buffer(r.slot_buffer_, verts_.size() * sizeof(float), as_bytes(slots.subspan(verts_.size())));
+    }
+    stats.slot_bytes = slots.size_bytes();
 
     ensure_capacity(r.device_, r.index_buffer_, indices_.size() * sizeof(std::uint32_t), "Index Buffer",
                     gpu::BufferUsage::Index);
@@ -811,6 +861,41 @@ class WGPUFrame {
 
   // ---- vertices and parameter slots ----
 
+  // The canvas's vertices, and their slots, go to the GPU in pieces while the frame is planned:
+  // each piece right after its bounds were taken, while it is still in the cache, instead of
+  // reading the whole array from memory a second time.
+  static constexpr std::size_t upload_chunk = 16384;
+
+  // Grows the vertex buffer to the next power of two when a frame needs more; true when it did,
+  // leaving the new buffer without contents.
+  bool grow_vertex_buffer(std::uint64_t bytes) {
+    WGPURenderer& r = renderer_;
+    if (bytes <= r.vertex_capacity_) return false;
+    r.vertex_capacity_ = std::bit_ceil(bytes);
+    r.vertex_buffer_ = r.device_.create_buffer(
+        {"Main Vertex Buffer", r.vertex_capacity_, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+    return true;
+  }
+
+  void make_room_for_canvas_vertices() {
+    WGPURenderer& r = renderer_;
+    grow_vertex_buffer(verts_.size() * sizeof(Vertex));
+    ensure_capacity(r.device_, r.slot_buffer_, verts_.size() * sizeof(float), "Parameter Slots",
+                    gpu::BufferUsage::Vertex);
+  }
+
+  // Sends the canvas's vertices and slots up to `end`; those after the last claimed range have
+  // their slots of earlier frames, as nothing draws them.
+  void upload_claimed(std::size_t end) {
+    WGPURenderer& r = renderer_;
+    if (end <= uploaded_end_) return;
+    const std::size_t count = end - uploaded_end_;
+    r.queue_.write_buffer(r.vertex_buffer_, uploaded_end_ * sizeof(Vertex), as_bytes(verts_.subspan(uploaded_end_, count)));
+    r.queue_.write_buffer(r.slot_buffer_, uploaded_end_ * sizeof(float),
+                          as_bytes(std::span<const float>(slots_).subspan(uploaded_end_, count)));
+    uploaded_end_ = end;
+  }
+
   std::span<const Vertex> vertices(const VertexRange& range) const {
     if (range.offset >= verts_.size()) {
       return std::span<const Vertex>(extra_).subspan(range.offset - verts_.size(), range.count);
@@ -828,6 +913,7 @@ class WGPUFrame {
       std::fill_n(slots_.begin() + static_cast<std::ptrdiff_t>(range->offset), range->count, slot);
       claimed_end_ = range->offset + range->count;
       command_bounds_ = bounds_union(command_bounds_, vertex_bounds(vertices(*range)));
+      if (claimed_end_ - uploaded_end_ >= upload_chunk) upload_claimed(claimed_end_);
       return range;
     }
     const VertexRange copy{verts_.size() + extra_.size(), range->count};
@@ -1084,6 +1170,7 @@ class WGPUFrame {
   std::vector<float>& slots_;
   std::vector<Vertex>& extra_;
   std::size_t claimed_end_ = 0;  // the end of the last range given a slot
+  std::size_t uploaded_end_ = 0;  // the canvas's vertices before this are on the GPU
   Geometry& geometry_;
   Bounds command_bounds_;
 

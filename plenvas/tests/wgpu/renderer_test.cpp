@@ -92,6 +92,55 @@ TEST_F(WgpuCanvas, ParameterRecordsSpillIntoASecondPage) {
   EXPECT_TRUE(near_pixel(p.at(2, 2), {0, 255, 0, 255}, 0));
 }
 
+// Frames of tens of thousands of vertices, one pixel-sized rectangle per pixel in one of 300
+// colours that come back far apart, then vertices no command draws, and last a command drawing
+// the first rectangle's vertices again in white: every pixel shows its own colour, repeated
+// colours share their record, and the reused vertices reach the GPU as a copy. The vertex counts
+// sit just below a power of two of the vertex buffer (first frame) and of the slot buffer
+// (second frame), so the copy is what makes each grow.
+TEST_F(WgpuCanvas, LargeFramesDrawEveryVertexWithItsOwnRecord) {
+  constexpr int side = 64;
+  constexpr std::size_t colours = 300;
+  const auto colour_of = [&](int x, int y) {
+    const std::size_t i = static_cast<std::size_t>(x * side + y) * 7 % colours;
+    return Pixel{static_cast<int>(i % 256), static_cast<int>(i / 256 * 100 + 20), static_cast<int>(255 - i % 200), 255};
+  };
+  const auto params_of = [&](const Pixel& p) {
+    return color_params(Color{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1.0f});
+  };
+  const Pixel white{255, 255, 255, 255};
+  for (const std::size_t canvas_vertices : {std::size_t{26214}, std::size_t{32766}}) {
+    auto target = make_target(side, side);
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+        triangles(rect_triangles(fx, fy, fx + 1, fy + 1), params_of(colour_of(x, y)));
+      }
+    }
+    add(std::vector<Vertex>(canvas_vertices - canvas->verts().size(), fill_vertex(0, 0)));
+    Command& again = push(CommandType{CommandType::Triangles{params_of(white)}});
+    again.triangles_verts = VertexRange{0, 6};
+    const Picture p = flush(target);
+
+    const WGPUFrameStats& s = renderer().last_frame_stats();
+    EXPECT_EQ(s.uniform_records, colours + 1) << canvas_vertices;
+    EXPECT_EQ(s.vertex_bytes, (canvas_vertices + 6) * sizeof(Vertex)) << canvas_vertices;
+    EXPECT_EQ(s.slot_bytes, (canvas_vertices + 6) * sizeof(float)) << canvas_vertices;
+    EXPECT_GE(renderer().vertex_buffer().size(), s.vertex_bytes);
+    int wrong = 0;
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        const Pixel expected = x == 0 && y == 0 ? white : colour_of(x, y);
+        if (!near_pixel(p.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)), expected, 0) &&
+            ++wrong <= 3) {
+          ADD_FAILURE() << "pixel (" << x << ", " << y << ") of the frame of " << canvas_vertices << " vertices";
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << canvas_vertices;
+  }
+}
+
 // A pipeline used in frame F and never again is still cached after frame F + 255 and gone after
 // frame F + 256.
 TEST_F(WgpuCanvas, PipelinesAgeOutAfter256UnusedFrames) {
