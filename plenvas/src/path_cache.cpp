@@ -327,6 +327,70 @@ void PathCache::forget_expansions() {
   stroked_.reset();
 }
 
+void PathCache::clear() {
+  contours.clear();
+  bounds = empty_bounds();
+  points.clear();
+  fill_verts.clear();
+  fringe_verts.clear();
+  stroke_verts.clear();
+  forget_expansions();
+}
+
+namespace kept_caches {
+namespace {
+
+constexpr std::size_t most_kept = 8;
+constexpr std::size_t most_kept_bytes = std::size_t{64} << 20;
+
+std::size_t storage_bytes(const PathCache& cache) {
+  return cache.contours.capacity() * sizeof(Contour) + cache.points.capacity() * sizeof(Point) +
+         (cache.fill_verts.capacity() + cache.fringe_verts.capacity() + cache.stroke_verts.capacity()) *
+             sizeof(Vertex);
+}
+
+struct Kept {
+  std::vector<PathCache> caches;
+  std::size_t bytes = 0;
+  ~Kept();
+};
+
+// Trivially destructible, so that it can still be read while thread-local objects are destroyed:
+// a path dropped after the kept storage is gone frees its cache as usual.
+thread_local bool kept_gone = false;
+thread_local Kept kept;
+
+Kept::~Kept() { kept_gone = true; }
+
+}  // namespace
+
+PathCache take(std::size_t points) {
+  if (kept_gone || kept.caches.empty()) return PathCache{};
+  // The smallest that holds the points, else the largest: it grows least.
+  auto best = kept.caches.begin();
+  for (auto it = kept.caches.begin(); it != kept.caches.end(); ++it) {
+    const std::size_t room = it->points.capacity();
+    const std::size_t best_room = best->points.capacity();
+    if (best_room >= points ? (room >= points && room < best_room) : room > best_room) best = it;
+  }
+  PathCache cache = std::move(*best);
+  *best = std::move(kept.caches.back());
+  kept.caches.pop_back();
+  kept.bytes -= storage_bytes(cache);
+  return cache;
+}
+
+void give_back(PathCache&& cache) {
+  const std::size_t bytes = storage_bytes(cache);
+  if (kept_gone || bytes == 0 || kept.caches.size() >= most_kept || kept.bytes + bytes > most_kept_bytes) return;
+  if (kept.caches.capacity() == 0) kept.caches.reserve(most_kept);
+  cache.clear();
+  kept.bytes += bytes;
+  kept.caches.push_back(std::move(cache));
+}
+
+}  // namespace kept_caches
+
 void PathCache::reverse_unoriented_contours() {
   forget_expansions();
   reverse_unoriented_points();

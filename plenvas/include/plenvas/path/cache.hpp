@@ -199,6 +199,8 @@ class PathCache {
 
   // Makes the next expansions compute their geometry afresh.
   void forget_expansions();
+  // No contours, points or expansions, as a new cache; the storage stays.
+  void clear();
 
   // The on-pieces of a dash pattern as open contours (points and directions only), or none when
   // the pattern is invalid or the path cannot be dashed with it within the piece limit; the
@@ -249,6 +251,16 @@ class PathCache {
   std::optional<JoinsKey> filled_;
   std::optional<StrokeExpansion> stroked_;
 };
+
+// Storage of dropped path caches, kept per thread for the next paths flattened: most paths are
+// built anew every frame and filled once, and the large ones would otherwise touch freshly mapped
+// pages on every frame.
+namespace kept_caches {
+// An empty cache, with the kept storage that fits `points` points best when there is any.
+PathCache take(std::size_t points);
+// Keeps the storage of a cache no longer needed, within a bound.
+void give_back(PathCache&& cache);
+}  // namespace kept_caches
 
 // Vertices of a bevelled join at p1 (after a point whose direction is p0_dpos): lw, lu on the
 // left side, rw, ru on the right. Shared by the fill fringe and the stroke.
