@@ -324,6 +324,7 @@ float PathCache::polygon_area(std::span<const Point> pts) {
 void PathCache::forget_expansions() {
   joined_.reset();
   filled_.reset();
+  appended_.reset();
   stroked_.reset();
 }
 

@@ -182,6 +182,11 @@ class PathCache {
   void expand_fill(float w, LineJoin join, float miter_limit);
   // The expansion proper, in the contours' current orientation.
   void expand_oriented_fill(float w, LineJoin join, float miter_limit);
+  // expand_fill's triangles of every contour and then their fringe strip appended to dst; answers
+  // where the fringe begins. A path is mostly filled once, so the expansion goes straight to dst
+  // and the cache keeps it only when the same fill is asked again while the points stay as they
+  // are. The contours' fill and fringe ranges are left empty when dst received the only copy.
+  std::size_t append_fill(std::vector<Vertex>& dst, float w, LineJoin join, float miter_limit);
   // The rectangle of a fill that is one axis-aligned rectangle (its inset fill triangles, not
   // the fringe); none otherwise.
   std::optional<Rect> path_fill_is_rect() const;
@@ -239,6 +244,12 @@ class PathCache {
   };
 
   void reverse_unoriented_points();
+  // The fill expansion with its fills appended to `fills` and its fringe strip to `fringes`
+  // (which may be the same array, the strip then after every fill); answers where the fills end.
+  std::size_t expand_fill_into(std::vector<Vertex>& fills, std::vector<Vertex>& fringes, float w, LineJoin join,
+                               float miter_limit);
+  std::size_t expand_oriented_fill_into(std::vector<Vertex>& fills, std::vector<Vertex>& fringes, float w,
+                                        LineJoin join, float miter_limit);
   // add_contour, add_point and tesselate_bezier without forgetting the expansions each time.
   void start_contour();
   void append_point(float x, float y, float z, PointFlags flags, float dist_tol);
@@ -249,6 +260,7 @@ class PathCache {
 
   std::optional<JoinsKey> joined_;  // what the points' miter directions and flags were made for
   std::optional<JoinsKey> filled_;
+  std::optional<JoinsKey> appended_;  // a fill appended elsewhere once, not kept
   std::optional<StrokeExpansion> stroked_;
 };
 
