@@ -62,9 +62,13 @@ std::size_t PathCache::expand_fill_into(std::vector<Vertex>& fills, std::vector<
   // counter-clockwise contours; a clockwise group is expanded reversed and put back.
   std::size_t fills_end = 0;
   if (total < 0.0f) {
-    reverse_unoriented_points();
+    // Expanded on a reversed copy, whose join analysis then goes back to the points: as if the
+    // points were reversed and put back, without moving them twice.
+    reversed_copy(reversed_);
+    std::swap(points, reversed_);
     fills_end = expand_oriented_fill_into(fills, fringes, w, join, miter_limit);
-    reverse_unoriented_points();
+    std::swap(points, reversed_);
+    take_joins_from_reversed(reversed_);
   } else {
     fills_end = expand_oriented_fill_into(fills, fringes, w, join, miter_limit);
   }

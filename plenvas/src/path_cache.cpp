@@ -346,6 +346,7 @@ constexpr std::size_t most_kept_bytes = std::size_t{64} << 20;
 
 std::size_t storage_bytes(const PathCache& cache) {
   return cache.contours.capacity() * sizeof(Contour) + cache.points.capacity() * sizeof(Point) +
+         cache.reversed_capacity() * sizeof(Point) +
          (cache.fill_verts.capacity() + cache.fringe_verts.capacity() + cache.stroke_verts.capacity()) *
              sizeof(Vertex);
 }
@@ -404,6 +405,53 @@ void PathCache::reverse_unoriented_points() {
   for (const Contour& contour : contours) {
     if (contour.solidity || !valid_range(contour, points.size())) continue;
     reverse_with_directions(contour_points(contour));
+  }
+}
+
+void PathCache::reversed_copy(std::vector<Point>& out) const {
+  // Only the contours' points are read through the copy.
+  out.resize(points.size());
+  for (const Contour& contour : contours) {
+    if (!valid_range(contour, points.size())) continue;
+    const std::size_t start = contour.point_range.first;
+    const std::size_t n = contour.point_count();
+    if (contour.solidity) {
+      std::copy_n(points.begin() + static_cast<std::ptrdiff_t>(start), n,
+                  out.begin() + static_cast<std::ptrdiff_t>(start));
+      continue;
+    }
+    // reverse_with_directions, reading the directions from the points as they were.
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t j = n - 1 - k;
+      const Point& before = points[start + (j == 0 ? n - 1 : j - 1)];
+      Point& q = out[start + k];
+      q = points[start + j];
+      q.len = before.len;
+      for (std::size_t c = 0; c < 2; ++c) {
+        const float old = before.dpos[c];
+        if (old != 0.0f && old == old) {
+          q.dpos[c] = -old;
+        } else {
+          const float d = before.pos[c] - q.pos[c];
+          q.dpos[c] = q.len > 1e-6f ? d / q.len : d;
+        }
+      }
+    }
+  }
+}
+
+void PathCache::take_joins_from_reversed(const std::vector<Point>& reversed) {
+  joined_.reset();
+  for (const Contour& contour : contours) {
+    if (!valid_range(contour, points.size()) || reversed.size() != points.size()) continue;
+    const std::size_t start = contour.point_range.first;
+    const std::size_t n = contour.point_count();
+    for (std::size_t k = 0; k < n; ++k) {
+      const Point& from = reversed[start + (contour.solidity ? k : n - 1 - k)];
+      Point& to = points[start + k];
+      to.dmpos = from.dmpos;
+      to.flags = from.flags;
+    }
   }
 }
 

@@ -258,6 +258,38 @@ TEST(FillGeometry, ExpansionsHoldEveryContoursPartInOrderJoinedIntoOneStrip) {
   }
 }
 
+// A clockwise group is expanded as if its points were reversed, analysed and put back: the
+// expansion and the points afterwards (directions, miter directions, flags) are those.
+TEST(FillGeometry, ClockwiseExpansionMatchesReversingTheContours) {
+  // Clockwise, with an axis-aligned edge (a zero direction component) and a short step.
+  Path2 path = polygon({{0, 0}, {30, 0}, {30, 0.005f}, {30, 30}, {15, 10}, {0, 30}});
+  path.move_to({50, 0});
+  path.line_to({50, 10});
+  path.line_to({60, 10});
+  path.close();
+  path.move_to({70, 0});
+  path.line_to({80, 0});
+  path.line_to({80, 10});
+  path.close();
+  const PackedVerb hole[] = {PackedVerb::Hole};
+  path.append(hole, std::span<const Float2>{});
+  PathCache cache = flatten(path);
+  ASSERT_EQ(cache.contours.size(), 3u);
+
+  PathCache expected = cache;
+  expected.reverse_unoriented_contours();
+  expected.expand_oriented_fill(1.0f, LineJoin::Miter, 2.4f);
+  expected.reverse_unoriented_contours();
+
+  cache.expand_fill(1.0f, LineJoin::Miter, 2.4f);
+  EXPECT_EQ(cache.fill_verts, expected.fill_verts);
+  EXPECT_EQ(cache.fringe_verts, expected.fringe_verts);
+  ASSERT_EQ(cache.points.size(), expected.points.size());
+  for (std::size_t i = 0; i < cache.points.size(); ++i) {
+    EXPECT_EQ(cache.points[i], expected.points[i]) << i;
+  }
+}
+
 // A fill appended to the frame's vertex array, straight the first time and from the kept
 // expansion when asked again, is the kept expansion's fills followed by its fringe strip,
 // wherever in the array it lands.

@@ -206,6 +206,8 @@ class PathCache {
   void forget_expansions();
   // No contours, points or expansions, as a new cache; the storage stays.
   void clear();
+  // Scratch room for the points of a clockwise fill.
+  std::size_t reversed_capacity() const { return reversed_.capacity(); }
 
   // The on-pieces of a dash pattern as open contours (points and directions only), or none when
   // the pattern is invalid or the path cannot be dashed with it within the piece limit; the
@@ -244,6 +246,11 @@ class PathCache {
   };
 
   void reverse_unoriented_points();
+  // `out` becomes the points as reverse_unoriented_points would leave them.
+  void reversed_copy(std::vector<Point>& out) const;
+  // The miter directions and flags of the join analysis made on such a copy, back to their points;
+  // the analysis no longer fits the point order.
+  void take_joins_from_reversed(const std::vector<Point>& reversed);
   // The fill expansion with its fills appended to `fills` and its fringe strip to `fringes`
   // (which may be the same array, the strip then after every fill); answers where the fills end.
   std::size_t expand_fill_into(std::vector<Vertex>& fills, std::vector<Vertex>& fringes, float w, LineJoin join,
@@ -261,6 +268,7 @@ class PathCache {
   std::optional<JoinsKey> joined_;  // what the points' miter directions and flags were made for
   std::optional<JoinsKey> filled_;
   std::optional<JoinsKey> appended_;  // a fill appended elsewhere once, not kept
+  std::vector<Point> reversed_;       // scratch of a clockwise fill
   std::optional<StrokeExpansion> stroked_;
 };
 
