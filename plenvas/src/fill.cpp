@@ -3,6 +3,8 @@
 
 #include <plenvas/path/cache.hpp>
 
+#include <algorithm>
+
 #include "join_corner.hpp"
 
 namespace plenvas {
@@ -22,6 +24,34 @@ void PathCache::expand_fill(float w, LineJoin join, float miter_limit) {
     for (Contour& contour : contours) contour.convexity = contour.filled_convexity;
     return;
   }
+  fill_verts.clear();
+  fringe_verts.clear();
+  expand_fill_into(fill_verts, fringe_verts, w, join, miter_limit);
+  filled_ = key;
+}
+
+std::size_t PathCache::append_fill(std::vector<Vertex>& dst, float w, LineJoin join, float miter_limit) {
+  const JoinsKey key{w, join, miter_limit};
+  // Asked again for the same fill: from now on it is kept.
+  if (filled_ == key || appended_ == key) {
+    expand_fill(w, join, miter_limit);
+    dst.insert(dst.end(), fill_verts.begin(), fill_verts.end());
+    const std::size_t fringe_start = dst.size();
+    dst.insert(dst.end(), fringe_verts.begin(), fringe_verts.end());
+    return fringe_start;
+  }
+  const std::size_t fringe_start = expand_fill_into(dst, dst, w, join, miter_limit);
+  // The ranges would lie in dst, not in this cache's expansions.
+  for (Contour& contour : contours) {
+    contour.fill_range = {};
+    contour.fringe_range = {};
+  }
+  appended_ = key;
+  return fringe_start;
+}
+
+std::size_t PathCache::expand_fill_into(std::vector<Vertex>& fills, std::vector<Vertex>& fringes, float w,
+                                        LineJoin join, float miter_limit) {
   float total = 0.0f;
   if (w > 0.0f) {
     for (const Contour& contour : contours) {
@@ -30,15 +60,20 @@ void PathCache::expand_fill(float w, LineJoin join, float miter_limit) {
   }
   // The fringe assumes miter directions that point into the shape, which holds for
   // counter-clockwise contours; a clockwise group is expanded reversed and put back.
+  std::size_t fills_end = 0;
   if (total < 0.0f) {
-    reverse_unoriented_points();
-    expand_oriented_fill(w, join, miter_limit);
-    reverse_unoriented_points();
+    // Expanded on a reversed copy, whose join analysis then goes back to the points: as if the
+    // points were reversed and put back, without moving them twice.
+    reversed_copy(reversed_);
+    std::swap(points, reversed_);
+    fills_end = expand_oriented_fill_into(fills, fringes, w, join, miter_limit);
+    std::swap(points, reversed_);
+    take_joins_from_reversed(reversed_);
   } else {
-    expand_oriented_fill(w, join, miter_limit);
+    fills_end = expand_oriented_fill_into(fills, fringes, w, join, miter_limit);
   }
   for (Contour& contour : contours) contour.filled_convexity = contour.convexity;
-  filled_ = key;
+  return fills_end;
 }
 
 namespace {
@@ -71,6 +106,22 @@ class FanToList {
 }  // namespace
 
 void PathCache::expand_oriented_fill(float w, LineJoin join, float miter_limit) {
+  fill_verts.clear();
+  fringe_verts.clear();
+  expand_oriented_fill_into(fill_verts, fringe_verts, w, join, miter_limit);
+}
+
+namespace {
+
+// Room for n more vertices, growing geometrically: the frame's vertex array takes every fill.
+void make_room(std::vector<Vertex>& v, std::size_t n) {
+  if (v.capacity() - v.size() < n) v.reserve(std::max(v.size() + n, 2 * v.capacity()));
+}
+
+}  // namespace
+
+std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std::vector<Vertex>& fringes, float w,
+                                                 LineJoin join, float miter_limit) {
   filled_.reset();
   calculate_joins(w, join, miter_limit);
 
@@ -92,16 +143,18 @@ void PathCache::expand_oriented_fill(float w, LineJoin join, float miter_limit) 
     fill_room += w > 0.0f ? 6 * count : 3 * count;
     if (w > 0.0f) fringe_room += 2 * count + 8 * contour.bevel + 5;
   }
-  fill_verts.clear();
-  fringe_verts.clear();
-  fill_verts.reserve(fill_room);
-  fringe_verts.reserve(fringe_room);
+  if (&fills == &fringes) {
+    make_room(fills, fill_room + fringe_room);
+  } else {
+    make_room(fills, fill_room);
+    make_room(fringes, fringe_room);
+  }
 
+  // Every contour's fill first, then every fringe: the two may share one array.
   for (Contour& contour : contours) {
     std::span<Point> pts = contour_points(contour);
-
-    const std::size_t fill_start = fill_verts.size();
-    FanToList fan(fill_verts);
+    const std::size_t fill_start = fills.size();
+    FanToList fan(fills);
     PointPairsIter<Point> pairs(pts);
     Point* p0 = nullptr;
     Point* p1 = nullptr;
@@ -117,31 +170,39 @@ void PathCache::expand_oriented_fill(float w, LineJoin join, float miter_limit) 
     } else {
       for (const Point& p : pts) fan.add(vertex_at(p.pos[0], p.pos[1], p.z, 0.5f, 1.0f));
     }
-    contour.fill_range = {fill_start, fill_verts.size()};
-
-    if (w > 0.0f) {
-      std::vector<Vertex>& strip = fringe_verts;
-      const StripJoint joint = begin_joined_strip(strip);
-      PointPairsIter<Point> fringe_pairs(pts);
-      while (fringe_pairs.next(p0, p1)) {
-        if (p1->flags.contains(PointFlags::BEVEL | PointFlags::INNERBEVEL)) {
-          bevel_join(strip, p0->dpos, *p1, lw, rw, lu, ru);
-        } else {
-          strip.push_back(offset_vertex(*p1, p1->dmpos, lw, lu));
-          strip.push_back(offset_vertex(*p1, p1->dmpos, -rw, 1.0f));
-        }
-      }
-      if (strip.size() - joint.start >= 2) {
-        const Vertex first = strip[joint.start];
-        const Vertex second = strip[joint.start + 1];
-        strip.push_back(vertex_at(first.x, first.y, first.z, lu, 1.0f));
-        strip.push_back(vertex_at(second.x, second.y, second.z, 1.0f, 1.0f));
-      }
-      contour.fringe_range = end_joined_strip(strip, joint);
-    } else {
-      contour.fringe_range = {fringe_verts.size(), fringe_verts.size()};
-    }
+    contour.fill_range = {fill_start, fills.size()};
   }
+
+  const std::size_t fills_end = fills.size();
+  const std::size_t fringe_base = fringes.size();
+  for (Contour& contour : contours) {
+    if (!(w > 0.0f)) {
+      contour.fringe_range = {fringes.size(), fringes.size()};
+      continue;
+    }
+    std::span<Point> pts = contour_points(contour);
+    std::vector<Vertex>& strip = fringes;
+    const StripJoint joint = begin_joined_strip(strip, fringe_base);
+    PointPairsIter<Point> fringe_pairs(pts);
+    Point* p0 = nullptr;
+    Point* p1 = nullptr;
+    while (fringe_pairs.next(p0, p1)) {
+      if (p1->flags.contains(PointFlags::BEVEL | PointFlags::INNERBEVEL)) {
+        bevel_join(strip, p0->dpos, *p1, lw, rw, lu, ru);
+      } else {
+        strip.push_back(offset_vertex(*p1, p1->dmpos, lw, lu));
+        strip.push_back(offset_vertex(*p1, p1->dmpos, -rw, 1.0f));
+      }
+    }
+    if (strip.size() - joint.start >= 2) {
+      const Vertex first = strip[joint.start];
+      const Vertex second = strip[joint.start + 1];
+      strip.push_back(vertex_at(first.x, first.y, first.z, lu, 1.0f));
+      strip.push_back(vertex_at(second.x, second.y, second.z, 1.0f, 1.0f));
+    }
+    contour.fringe_range = end_joined_strip(strip, joint);
+  }
+  return fills_end;
 }
 
 void bevel_join(std::vector<Vertex>& dst, Float2 p0_dpos, const Point& p1, float lw, float rw, float lu, float ru) {

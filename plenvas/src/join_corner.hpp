@@ -66,13 +66,14 @@ struct StripJoint {
   std::size_t start = 0;  // where the contour's own vertices begin
 };
 
-inline StripJoint begin_joined_strip(std::vector<Vertex>& batch) {
+// The batch begins at batch[base]; what lies before it belongs to others.
+inline StripJoint begin_joined_strip(std::vector<Vertex>& batch, std::size_t base = 0) {
   StripJoint at{batch.size(), batch.size()};
-  if (!batch.empty()) {
+  if (batch.size() > base) {
     const Vertex last = batch.back();
     batch.push_back(last);
     batch.push_back(last);
-    if (at.joint % 2 == 1) batch.push_back(last);
+    if ((at.joint - base) % 2 == 1) batch.push_back(last);
     at.start = batch.size();
   }
   return at;

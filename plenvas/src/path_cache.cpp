@@ -324,8 +324,74 @@ float PathCache::polygon_area(std::span<const Point> pts) {
 void PathCache::forget_expansions() {
   joined_.reset();
   filled_.reset();
+  appended_.reset();
   stroked_.reset();
 }
+
+void PathCache::clear() {
+  contours.clear();
+  bounds = empty_bounds();
+  points.clear();
+  fill_verts.clear();
+  fringe_verts.clear();
+  stroke_verts.clear();
+  forget_expansions();
+}
+
+namespace kept_caches {
+namespace {
+
+constexpr std::size_t most_kept = 8;
+constexpr std::size_t most_kept_bytes = std::size_t{64} << 20;
+
+std::size_t storage_bytes(const PathCache& cache) {
+  return cache.contours.capacity() * sizeof(Contour) + cache.points.capacity() * sizeof(Point) +
+         cache.reversed_capacity() * sizeof(Point) +
+         (cache.fill_verts.capacity() + cache.fringe_verts.capacity() + cache.stroke_verts.capacity()) *
+             sizeof(Vertex);
+}
+
+struct Kept {
+  std::vector<PathCache> caches;
+  std::size_t bytes = 0;
+  ~Kept();
+};
+
+// Trivially destructible, so that it can still be read while thread-local objects are destroyed:
+// a path dropped after the kept storage is gone frees its cache as usual.
+thread_local bool kept_gone = false;
+thread_local Kept kept;
+
+Kept::~Kept() { kept_gone = true; }
+
+}  // namespace
+
+PathCache take(std::size_t points) {
+  if (kept_gone || kept.caches.empty()) return PathCache{};
+  // The smallest that holds the points, else the largest: it grows least.
+  auto best = kept.caches.begin();
+  for (auto it = kept.caches.begin(); it != kept.caches.end(); ++it) {
+    const std::size_t room = it->points.capacity();
+    const std::size_t best_room = best->points.capacity();
+    if (best_room >= points ? (room >= points && room < best_room) : room > best_room) best = it;
+  }
+  PathCache cache = std::move(*best);
+  *best = std::move(kept.caches.back());
+  kept.caches.pop_back();
+  kept.bytes -= storage_bytes(cache);
+  return cache;
+}
+
+void give_back(PathCache&& cache) {
+  const std::size_t bytes = storage_bytes(cache);
+  if (kept_gone || bytes == 0 || kept.caches.size() >= most_kept || kept.bytes + bytes > most_kept_bytes) return;
+  if (kept.caches.capacity() == 0) kept.caches.reserve(most_kept);
+  cache.clear();
+  kept.bytes += bytes;
+  kept.caches.push_back(std::move(cache));
+}
+
+}  // namespace kept_caches
 
 void PathCache::reverse_unoriented_contours() {
   forget_expansions();
@@ -339,6 +405,53 @@ void PathCache::reverse_unoriented_points() {
   for (const Contour& contour : contours) {
     if (contour.solidity || !valid_range(contour, points.size())) continue;
     reverse_with_directions(contour_points(contour));
+  }
+}
+
+void PathCache::reversed_copy(std::vector<Point>& out) const {
+  // Only the contours' points are read through the copy.
+  out.resize(points.size());
+  for (const Contour& contour : contours) {
+    if (!valid_range(contour, points.size())) continue;
+    const std::size_t start = contour.point_range.first;
+    const std::size_t n = contour.point_count();
+    if (contour.solidity) {
+      std::copy_n(points.begin() + static_cast<std::ptrdiff_t>(start), n,
+                  out.begin() + static_cast<std::ptrdiff_t>(start));
+      continue;
+    }
+    // reverse_with_directions, reading the directions from the points as they were.
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t j = n - 1 - k;
+      const Point& before = points[start + (j == 0 ? n - 1 : j - 1)];
+      Point& q = out[start + k];
+      q = points[start + j];
+      q.len = before.len;
+      for (std::size_t c = 0; c < 2; ++c) {
+        const float old = before.dpos[c];
+        if (old != 0.0f && old == old) {
+          q.dpos[c] = -old;
+        } else {
+          const float d = before.pos[c] - q.pos[c];
+          q.dpos[c] = q.len > 1e-6f ? d / q.len : d;
+        }
+      }
+    }
+  }
+}
+
+void PathCache::take_joins_from_reversed(const std::vector<Point>& reversed) {
+  joined_.reset();
+  for (const Contour& contour : contours) {
+    if (!valid_range(contour, points.size()) || reversed.size() != points.size()) continue;
+    const std::size_t start = contour.point_range.first;
+    const std::size_t n = contour.point_count();
+    for (std::size_t k = 0; k < n; ++k) {
+      const Point& from = reversed[start + (contour.solidity ? k : n - 1 - k)];
+      Point& to = points[start + k];
+      to.dmpos = from.dmpos;
+      to.flags = from.flags;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include <plenvas/path/cache.hpp>
 #include <plenvas/path/path.hpp>
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -254,6 +255,77 @@ TEST(FillGeometry, ExpansionsHoldEveryContoursPartInOrderJoinedIntoOneStrip) {
     cache.expand_stroke(2.0f, 1.0f, LineCap::Round, LineCap::Square, join, 4.0f, 0.25f);
     for (const Contour& contour : cache.contours) EXPECT_FALSE(cache.stroke(contour).empty());
     EXPECT_EQ(cache.stroke_verts, joined_as_extend_strip_joins(cache, &PathCache::stroke));
+  }
+}
+
+// A clockwise group is expanded as if its points were reversed, analysed and put back: the
+// expansion and the points afterwards (directions, miter directions, flags) are those.
+TEST(FillGeometry, ClockwiseExpansionMatchesReversingTheContours) {
+  // Clockwise, with an axis-aligned edge (a zero direction component) and a short step.
+  Path2 path = polygon({{0, 0}, {30, 0}, {30, 0.005f}, {30, 30}, {15, 10}, {0, 30}});
+  path.move_to({50, 0});
+  path.line_to({50, 10});
+  path.line_to({60, 10});
+  path.close();
+  path.move_to({70, 0});
+  path.line_to({80, 0});
+  path.line_to({80, 10});
+  path.close();
+  const PackedVerb hole[] = {PackedVerb::Hole};
+  path.append(hole, std::span<const Float2>{});
+  PathCache cache = flatten(path);
+  ASSERT_EQ(cache.contours.size(), 3u);
+
+  PathCache expected = cache;
+  expected.reverse_unoriented_contours();
+  expected.expand_oriented_fill(1.0f, LineJoin::Miter, 2.4f);
+  expected.reverse_unoriented_contours();
+
+  cache.expand_fill(1.0f, LineJoin::Miter, 2.4f);
+  EXPECT_EQ(cache.fill_verts, expected.fill_verts);
+  EXPECT_EQ(cache.fringe_verts, expected.fringe_verts);
+  ASSERT_EQ(cache.points.size(), expected.points.size());
+  for (std::size_t i = 0; i < cache.points.size(); ++i) {
+    EXPECT_EQ(cache.points[i], expected.points[i]) << i;
+  }
+}
+
+// A fill appended to the frame's vertex array, straight the first time and from the kept
+// expansion when asked again, is the kept expansion's fills followed by its fringe strip,
+// wherever in the array it lands.
+TEST(FillGeometry, AppendedFillIsTheExpansionWhetherKeptOrNot) {
+  Path2 clockwise = polygon({{0, 0}, {20, 0}, {20, 20}, {10, 10}, {0, 20}});
+  clockwise.move_to({40, 0});
+  clockwise.line_to({50, 0});
+  clockwise.line_to({50, 10});
+  clockwise.close();
+  Path2 several = polygon({{0, 0}, {0, 20}, {20, 20}, {20, 10}, {10, 10}, {10, 0}});
+  several.rect({30, 0}, {5, 5});
+  several.ellipse({50, 50}, {8, 4});
+  Path2 convex;
+  convex.ellipse({10, 10}, {6, 9});
+  for (const Path2* path : {&clockwise, &several, &convex}) {
+    for (float fringe : {1.0f, 0.0f}) {
+      PathCache expected = flatten(*path);
+      expected.expand_fill(fringe, LineJoin::Miter, 2.4f);
+      PathCache cache = flatten(*path);
+      // Before the fill an odd count of vertices, which must not shift the strip's joints.
+      std::vector<Vertex> dst(3, vtx(-1, -1, 0));
+      for (int time = 0; time < 3; ++time) {
+        const std::size_t first = dst.size();
+        const std::size_t fringe_start = cache.append_fill(dst, fringe, LineJoin::Miter, 2.4f);
+        ASSERT_EQ(fringe_start - first, expected.fill_verts.size()) << time;
+        EXPECT_TRUE(std::equal(expected.fill_verts.begin(), expected.fill_verts.end(), dst.begin() + first)) << time;
+        ASSERT_EQ(dst.size() - fringe_start, expected.fringe_verts.size()) << time;
+        EXPECT_TRUE(std::equal(expected.fringe_verts.begin(), expected.fringe_verts.end(), dst.begin() + fringe_start))
+            << time;
+        for (std::size_t c = 0; c < cache.contours.size(); ++c) {
+          EXPECT_EQ(cache.contours[c].convexity, expected.contours[c].convexity);
+        }
+        EXPECT_EQ(cache.points, expected.points);
+        dst.push_back(vtx(-2, -2, 0));
+      }
+    }
   }
 }
 

@@ -223,6 +223,47 @@ TEST(PathCacheSlot, ThreeDimensionalKeyCoversZScale) {
   EXPECT_EQ(p.cache(Transform2D::identity(), 0.25f, 0.01f, 200.0f)->contours[0].bevel, 0u);
 }
 
+// A path flattened on the storage that dropped paths left behind must start from nothing of
+// theirs: no contours, points, bounds or remembered expansions.
+TEST(PathCacheSlot, StorageOfDroppedPathsCarriesNothingOver) {
+  const auto small_shape = [] {
+    Path2 p;
+    p.rect({3, 4}, {5, 6});
+    return p;
+  };
+  const Path2 shape = small_shape();
+  PathCache fresh;
+  fresh.add_packed<2>(shape.verbs(), shape.coords(), Transform2D::identity(), 0.25f, 0.01f, 0.0f);
+  fresh.finalize(0.01f);
+  for (int round = 0; round < 3; ++round) {
+    for (int dropped = 0; dropped < 10; ++dropped) {
+      Path2 big;
+      big.ellipse({100, 100}, {80, 60});
+      big.rect({-50, -50}, {20, 400});
+      auto cache = big.cache(Transform2D::translation(7, 9), 0.25f, 0.01f, 0.0f);
+      cache->expand_fill(1.0f, LineJoin::Miter, 2.4f);
+      cache->expand_stroke(2.0f, 1.0f, LineCap::Butt, LineCap::Butt, LineJoin::Miter, 10.0f, 0.25f);
+    }
+    Path2 p = small_shape();
+    auto cache = p.cache(Transform2D::identity(), 0.25f, 0.01f, 0.0f);
+    EXPECT_EQ(cache->contours.size(), fresh.contours.size());
+    EXPECT_EQ(cache->points, fresh.points);
+    EXPECT_EQ(cache->bounds, fresh.bounds);
+    EXPECT_TRUE(cache->fill_verts.empty());
+    EXPECT_TRUE(cache->fringe_verts.empty());
+    EXPECT_TRUE(cache->stroke_verts.empty());
+    // The expansions are made for this path, not remembered from a dropped one with the same key.
+    cache->expand_fill(1.0f, LineJoin::Miter, 2.4f);
+    PathCache expected = fresh;
+    expected.expand_fill(1.0f, LineJoin::Miter, 2.4f);
+    EXPECT_EQ(cache->fill_verts, expected.fill_verts);
+    EXPECT_EQ(cache->fringe_verts, expected.fringe_verts);
+    cache->expand_stroke(2.0f, 1.0f, LineCap::Butt, LineCap::Butt, LineJoin::Miter, 10.0f, 0.25f);
+    expected.expand_stroke(2.0f, 1.0f, LineCap::Butt, LineCap::Butt, LineJoin::Miter, 10.0f, 0.25f);
+    EXPECT_EQ(cache->stroke_verts, expected.stroke_verts);
+  }
+}
+
 TEST(PathCacheSlotDeathTest, NestedBorrowStopsTheProgram) {
   Path2 p;
   p.rect({0, 0}, {10, 10});

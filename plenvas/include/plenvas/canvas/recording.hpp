@@ -66,29 +66,32 @@ void Canvas<R>::fill_path_internal(Path2& path, const PaintFlavor& paint, bool a
   if (outside_canvas(cache->bounds)) return;
 
   const float fringe = anti_alias ? fringe_width_ : 0.0f;
-  cache->expand_fill(fringe, LineJoin::Miter, 2.4f);
 
   PaintFlavor flavor = paint;
   recording::multiply_alpha(flavor, state.alpha);
   const Scissor& scissor = state.scissor;
   const bool has_depth_fn = static_cast<bool>(depth_fn);
 
-  if (!has_depth_fn && state.depth_mode == DepthMode::Off) {
-    const auto* image = std::get_if<PaintFlavor::Image>(&flavor.value);
-    if (image != nullptr && image->x_axis[1] == 0.0f && image->y_axis[0] == 0.0f && !anti_alias) {
-      const std::optional<Rect> rect = cache->path_fill_is_rect();
-      const std::optional<Rect> scissor_rect = scissor.as_rect(w, h);
-      if (rect && scissor_rect) {
-        if (recording::rect_contains(*scissor_rect, *rect)) {
-          render_unclipped_image_blit(*rect, state.transform, flavor);
-        } else {
-          const Rect clipped = rect->intersect(*scissor_rect);
-          if (clipped.w > 0.0f && clipped.h > 0.0f) render_unclipped_image_blit(clipped, state.transform, flavor);
-        }
-        return;
+  const auto* image = std::get_if<PaintFlavor::Image>(&flavor.value);
+  if (!has_depth_fn && state.depth_mode == DepthMode::Off && image != nullptr && image->x_axis[1] == 0.0f &&
+      image->y_axis[0] == 0.0f && !anti_alias) {
+    cache->expand_fill(fringe, LineJoin::Miter, 2.4f);
+    const std::optional<Rect> rect = cache->path_fill_is_rect();
+    const std::optional<Rect> scissor_rect = scissor.as_rect(w, h);
+    if (rect && scissor_rect) {
+      if (recording::rect_contains(*scissor_rect, *rect)) {
+        render_unclipped_image_blit(*rect, state.transform, flavor);
+      } else {
+        const Rect clipped = rect->intersect(*scissor_rect);
+        if (clipped.w > 0.0f && clipped.h > 0.0f) render_unclipped_image_blit(clipped, state.transform, flavor);
       }
+      return;
     }
   }
+
+  // The fills of the contours one after another, then their fringes joined into one strip.
+  const std::size_t first = verts_.size();
+  const std::size_t stroke_start = cache->append_fill(verts_, fringe, LineJoin::Miter, 2.4f);
 
   const Params fill_params =
       Params::make(images_, state.transform, flavor, 0, scissor, fringe_width_, fringe_width_, -1.0f);
@@ -101,11 +104,6 @@ void Canvas<R>::fill_path_internal(Path2& path, const PaintFlavor& paint, bool a
   cmd.composite_operation = state.composite_operation;
   cmd.fill_rule = fill_rule;
 
-  const std::size_t first = verts_.size();
-  // The cache keeps the contours' fills one after another and their fringes joined into one strip.
-  verts_.insert(verts_.end(), cache->fill_verts.begin(), cache->fill_verts.end());
-  const std::size_t stroke_start = verts_.size();
-  verts_.insert(verts_.end(), cache->fringe_verts.begin(), cache->fringe_verts.end());
   Drawable drawable;
   if (stroke_start > first) drawable.fill_verts = VertexRange{first, stroke_start - first};
   if (verts_.size() > stroke_start) drawable.stroke_verts = VertexRange{stroke_start, verts_.size() - stroke_start};

@@ -182,6 +182,11 @@ class PathCache {
   void expand_fill(float w, LineJoin join, float miter_limit);
   // The expansion proper, in the contours' current orientation.
   void expand_oriented_fill(float w, LineJoin join, float miter_limit);
+  // expand_fill's triangles of every contour and then their fringe strip appended to dst; answers
+  // where the fringe begins. A path is mostly filled once, so the expansion goes straight to dst
+  // and the cache keeps it only when the same fill is asked again while the points stay as they
+  // are. The contours' fill and fringe ranges are left empty when dst received the only copy.
+  std::size_t append_fill(std::vector<Vertex>& dst, float w, LineJoin join, float miter_limit);
   // The rectangle of a fill that is one axis-aligned rectangle (its inset fill triangles, not
   // the fringe); none otherwise.
   std::optional<Rect> path_fill_is_rect() const;
@@ -199,6 +204,10 @@ class PathCache {
 
   // Makes the next expansions compute their geometry afresh.
   void forget_expansions();
+  // No contours, points or expansions, as a new cache; the storage stays.
+  void clear();
+  // Scratch room for the points of a clockwise fill.
+  std::size_t reversed_capacity() const { return reversed_.capacity(); }
 
   // The on-pieces of a dash pattern as open contours (points and directions only), or none when
   // the pattern is invalid or the path cannot be dashed with it within the piece limit; the
@@ -237,6 +246,17 @@ class PathCache {
   };
 
   void reverse_unoriented_points();
+  // `out` becomes the points as reverse_unoriented_points would leave them.
+  void reversed_copy(std::vector<Point>& out) const;
+  // The miter directions and flags of the join analysis made on such a copy, back to their points;
+  // the analysis no longer fits the point order.
+  void take_joins_from_reversed(const std::vector<Point>& reversed);
+  // The fill expansion with its fills appended to `fills` and its fringe strip to `fringes`
+  // (which may be the same array, the strip then after every fill); answers where the fills end.
+  std::size_t expand_fill_into(std::vector<Vertex>& fills, std::vector<Vertex>& fringes, float w, LineJoin join,
+                               float miter_limit);
+  std::size_t expand_oriented_fill_into(std::vector<Vertex>& fills, std::vector<Vertex>& fringes, float w,
+                                        LineJoin join, float miter_limit);
   // add_contour, add_point and tesselate_bezier without forgetting the expansions each time.
   void start_contour();
   void append_point(float x, float y, float z, PointFlags flags, float dist_tol);
@@ -247,8 +267,20 @@ class PathCache {
 
   std::optional<JoinsKey> joined_;  // what the points' miter directions and flags were made for
   std::optional<JoinsKey> filled_;
+  std::optional<JoinsKey> appended_;  // a fill appended elsewhere once, not kept
+  std::vector<Point> reversed_;       // scratch of a clockwise fill
   std::optional<StrokeExpansion> stroked_;
 };
+
+// Storage of dropped path caches, kept per thread for the next paths flattened: most paths are
+// built anew every frame and filled once, and the large ones would otherwise touch freshly mapped
+// pages on every frame.
+namespace kept_caches {
+// An empty cache, with the kept storage that fits `points` points best when there is any.
+PathCache take(std::size_t points);
+// Keeps the storage of a cache no longer needed, within a bound.
+void give_back(PathCache&& cache);
+}  // namespace kept_caches
 
 // Vertices of a bevelled join at p1 (after a point whose direction is p0_dpos): lw, lu on the
 // left side, rw, ru on the right. Shared by the fill fringe and the stroke.

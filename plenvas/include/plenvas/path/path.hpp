@@ -164,7 +164,7 @@ class Path {
     const SlotKey slot_key{key, std::bit_cast<std::uint32_t>(tess_tol), std::bit_cast<std::uint32_t>(dist_tol)};
     if (!slot_ || slot_->key != slot_key) {
       slot_.reset();
-      slot_.emplace(Slot{slot_key, build_cache(transform, tess_tol, dist_tol, z_scale)});
+      slot_.emplace(slot_key, build_cache(transform, tess_tol, dist_tol, z_scale));
     }
     borrowed_ = true;
     return PathCacheBorrow<N>(&slot_->cache, &borrowed_);
@@ -185,6 +185,11 @@ class Path {
   struct Slot {
     SlotKey key;
     PathCache cache;
+
+    Slot(SlotKey k, PathCache&& c) : key(k), cache(std::move(c)) {}
+    Slot(Slot&&) noexcept = default;
+    Slot& operator=(Slot&&) noexcept = default;
+    ~Slot() { kept_caches::give_back(std::move(cache)); }
   };
 
   void check_not_borrowed() const {
@@ -215,7 +220,7 @@ class Path {
   }
 
   PathCache build_cache(const Transform2D& transform, float tess_tol, float dist_tol, float z_scale) const {
-    PathCache cache;
+    PathCache cache = kept_caches::take(coords_.size());
     cache.add_packed<N>(verbs_, coords_, transform, tess_tol, dist_tol, z_scale);
     cache.finalize(dist_tol);
     return cache;
