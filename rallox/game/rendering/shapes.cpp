@@ -31,14 +31,7 @@ void add_solid_quad(plenvas::Path3& path, const Quad3& quad) {
 }
 
 void add_flat_circle(plenvas::Path3& path, plenvas::Float3 centre, float radius) {
-  // An ellipse makes room for just its own points, so a path of hundreds of circles drawn straight
-  // into it would move all its points for every circle. Drawn apart and appended, the path grows
-  // by doubling; assigning the empty path keeps the circle's storage from call to call.
-  static const plenvas::Path3 empty;
-  thread_local plenvas::Path3 circle;
-  circle = empty;
-  circle.ellipse(centre, {0.0f, 0.0f, 1.0f}, {radius, radius});
-  path.append(circle.verbs(), circle.coords());
+  path.ellipse(centre, {0.0f, 0.0f, 1.0f}, {radius, radius});
 }
 
 }  // namespace rallox::game::rendering
