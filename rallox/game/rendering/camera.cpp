@@ -247,6 +247,19 @@ plenvas::Path2 kept_contours(std::span<const plenvas::PackedVerb> verbs, std::sp
   return out;
 }
 
+// The path of the contours that `contours_to_keep` keeps, split as `spans` says.
+plenvas::Path2 visible_contours(std::span<const plenvas::PackedVerb> verbs, std::span<const plenvas::Float2> points,
+                                std::span<const ContourSpan> spans, std::span<const ContourOnScreen> contours,
+                                const ScreenProjection& view) {
+  ContourScratch& scratch = contour_scratch();
+  if (!contours_to_keep(contours, view, scratch.keep)) {
+    return kept_contours(verbs, points, spans, scratch.keep, scratch);
+  }
+  plenvas::Path2 out;
+  if (!verbs.empty()) out.append(verbs, points);
+  return out;
+}
+
 }  // namespace
 
 bool may_leave_out(std::size_t all_count, std::size_t kept_count, float all_area, float kept_area) {
@@ -277,15 +290,7 @@ void ScreenFill::restart(const ScreenProjection& projection) {
   contours_.clear();
 }
 
-plenvas::Path2 ScreenFill::path() const {
-  ContourScratch& scratch = contour_scratch();
-  plenvas::Path2 out;
-  if (contours_to_keep(contours_, *view_, scratch.keep)) {
-    if (!verbs_.empty()) out.append(verbs_, points_);
-    return out;
-  }
-  return kept_contours(verbs_, points_, spans_, scratch.keep, scratch);
-}
+plenvas::Path2 ScreenFill::path() const { return visible_contours(verbs_, points_, spans_, contours_, *view_); }
 
 plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjection& projection) {
   ContourScratch& scratch = contour_scratch();
@@ -334,12 +339,7 @@ plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjectio
   if (verbs.empty()) return {};
   finish_contour(verbs.size(), point);
 
-  if (contours_to_keep(contours, projection, scratch.keep)) {
-    plenvas::Path2 out;
-    out.append(verbs, points.first(point));
-    return out;
-  }
-  return kept_contours(verbs, points, spans, scratch.keep, scratch);
+  return visible_contours(verbs, points.first(point), spans, contours, projection);
 }
 
 plenvas::Path2 project_all(const plenvas::Path3& path, const ScreenProjection& projection) {
