@@ -57,17 +57,21 @@ void BM_LoadProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadProfile)->Unit(benchmark::kMillisecond);
 
-void BM_OpenSoundSet(benchmark::State& state) {
+// Times making a T with an empty data folder; taking it down again stays out of the figure.
+template <class T>
+void time_making(benchmark::State& state) {
   use_empty_data_folder();
   for (auto _ : state) {
-    std::optional<rallox::game::SoundPort> sounds;
-    sounds.emplace();
-    benchmark::DoNotOptimize(sounds);
+    std::optional<T> made;
+    made.emplace();
+    benchmark::DoNotOptimize(made);
     state.PauseTiming();
-    sounds.reset();
+    made.reset();
     state.ResumeTiming();
   }
 }
+
+void BM_OpenSoundSet(benchmark::State& state) { time_making<rallox::game::SoundPort>(state); }
 BENCHMARK(BM_OpenSoundSet)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A fresh sound set each time, so the song is rendered anew and not taken from its cache.
@@ -92,17 +96,7 @@ void BM_LoadCustomCourses(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCustomCourses)->Unit(benchmark::kMicrosecond);
 
-void BM_NewGame(benchmark::State& state) {
-  use_empty_data_folder();
-  for (auto _ : state) {
-    std::optional<rallox::game::Game> game;
-    game.emplace();
-    benchmark::DoNotOptimize(game);
-    state.PauseTiming();
-    game.reset();
-    state.ResumeTiming();
-  }
-}
+void BM_NewGame(benchmark::State& state) { time_making<rallox::game::Game>(state); }
 BENCHMARK(BM_NewGame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
