@@ -84,7 +84,7 @@ TEST_F(InputKeys, FromTheMainMenuThroughARaceToTheResultsAndARestartOrTheMainMen
     // The pause keys wait for the countdown to end.
     window.key("Escape");
     EXPECT_EQ(game.scene, Scene::Countdown);
-    ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+    ASSERT_TRUE(window.frames_until_racing());
     EXPECT_EQ(game.menu.overlay_page, std::nullopt);
 
     finish_race_now(game);
@@ -95,7 +95,7 @@ TEST_F(InputKeys, FromTheMainMenuThroughARaceToTheResultsAndARestartOrTheMainMen
     if (restart) {
       window.key("Enter");
       EXPECT_EQ(game.scene, Scene::Countdown);
-      ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+      ASSERT_TRUE(window.frames_until_racing());
     } else {
       window.key("ArrowDown");
       window.key("Enter");
@@ -110,7 +110,7 @@ TEST_F(InputKeys, KeysRightAfterTheFinishActOnTheResultsPage) {
   Game game;
   WindowDriver window(game);
   start_single_race_by_keys(game, window);
-  ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+  ASSERT_TRUE(window.frames_until_racing());
   finish_race_now(game);
   EXPECT_EQ(shown(game), (Shown{Scene::Finished, Page::Results, 0}));
   EXPECT_EQ(game.menu.overlay_page, Page::Results);
@@ -125,7 +125,7 @@ TEST_F(InputKeys, PauseKeysOpenThePausePageOnItsFirstEntryAndItResumes) {
   WindowDriver window(game);
   join(game, {InputSource::wasd()});
   start_race(game);
-  ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+  ASSERT_TRUE(window.frames_until_racing());
 
   for (const char* pause_key : {"KeyP", "Tab", "Escape"}) {
     SCOPED_TRACE(pause_key);
@@ -172,7 +172,7 @@ TEST_F(InputKeys, LosingFocusLetsGoOfEveryHeldKey) {
   WindowDriver window(game);
   join(game, {InputSource::wasd()});
   start_race(game);
-  ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+  ASSERT_TRUE(window.frames_until_racing());
   window.hold("KeyW");
   window.hold("KeyA");
   window.frame();
@@ -307,7 +307,7 @@ TEST_F(InputKeys, ARightClickIsBackOnEveryMenuPageAndNothingInARace) {
 
   join(game, {InputSource::wasd()});
   start_race(game);
-  ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+  ASSERT_TRUE(window.frames_until_racing());
   const Shown racing = shown(game);
   window.click(MouseButton::Right, 5.0f, 5.0f);
   const Point middle{640.0f, 360.0f};
@@ -490,7 +490,7 @@ TEST_F(InputKeys, AFrameSetsUpThePausePageOnceAndDropsItInTheRace) {
   WindowDriver window(game);
   join(game, {InputSource::wasd()});
   start_race(game);
-  ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+  ASSERT_TRUE(window.frames_until_racing());
   game.scene = Scene::Paused;  // as the pause entry of a pad or an action would leave it
   game.menu.stack.reset(3.0f);
   window.redraw();
@@ -548,7 +548,7 @@ TEST_F(InputLeaderboard, AFinishedTimeTrialSendsItsRaceTimeAndBestLap) {
     game.reversed = true;
     if (!own_laps) game.laps = 2;
     start_race(game);
-    ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+    ASSERT_TRUE(window.frames_until_racing());
     finish_race_now(game);
 
     std::vector<ClientMessage> expected;
