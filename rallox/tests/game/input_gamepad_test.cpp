@@ -167,7 +167,7 @@ TEST_F(PadFlow, EastGoesBackAndStartPausesAndResumesTheRace) {
   start_race(game());
   press(1, B::Start);  // the countdown takes no pad
   EXPECT_EQ(game().scene, Scene::Countdown);
-  ASSERT_TRUE(window_->frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+  ASSERT_TRUE(window_->frames_until_racing());
 
   forget_sounds(game());
   press(1, B::Start);

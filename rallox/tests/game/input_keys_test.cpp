@@ -73,6 +73,13 @@ void start_single_race_by_keys(Game& game, WindowDriver& window) {
   ASSERT_EQ(game.scene, Scene::Countdown);
 }
 
+// The WASD seat joined and its race begun, past the countdown.
+void race_on_wasd(Game& game, WindowDriver& window) {
+  join(game, {InputSource::wasd()});
+  start_race(game);
+  ASSERT_TRUE(window.frames_until_racing());
+}
+
 TEST_F(InputKeys, FromTheMainMenuThroughARaceToTheResultsAndARestartOrTheMainMenu) {
   for (const bool restart : {true, false}) {
     SCOPED_TRACE(restart ? "restart" : "main menu");
@@ -84,7 +91,7 @@ TEST_F(InputKeys, FromTheMainMenuThroughARaceToTheResultsAndARestartOrTheMainMen
     // The pause keys wait for the countdown to end.
     window.key("Escape");
     EXPECT_EQ(game.scene, Scene::Countdown);
-    ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+    ASSERT_TRUE(window.frames_until_racing());
     EXPECT_EQ(game.menu.overlay_page, std::nullopt);
 
     finish_race_now(game);
@@ -95,7 +102,7 @@ TEST_F(InputKeys, FromTheMainMenuThroughARaceToTheResultsAndARestartOrTheMainMen
     if (restart) {
       window.key("Enter");
       EXPECT_EQ(game.scene, Scene::Countdown);
-      ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+      ASSERT_TRUE(window.frames_until_racing());
     } else {
       window.key("ArrowDown");
       window.key("Enter");
@@ -110,7 +117,7 @@ TEST_F(InputKeys, KeysRightAfterTheFinishActOnTheResultsPage) {
   Game game;
   WindowDriver window(game);
   start_single_race_by_keys(game, window);
-  ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+  ASSERT_TRUE(window.frames_until_racing());
   finish_race_now(game);
   EXPECT_EQ(shown(game), (Shown{Scene::Finished, Page::Results, 0}));
   EXPECT_EQ(game.menu.overlay_page, Page::Results);
@@ -123,9 +130,7 @@ TEST_F(InputKeys, KeysRightAfterTheFinishActOnTheResultsPage) {
 TEST_F(InputKeys, PauseKeysOpenThePausePageOnItsFirstEntryAndItResumes) {
   Game game;
   WindowDriver window(game);
-  join(game, {InputSource::wasd()});
-  start_race(game);
-  ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+  ASSERT_NO_FATAL_FAILURE(race_on_wasd(game, window));
 
   for (const char* pause_key : {"KeyP", "Tab", "Escape"}) {
     SCOPED_TRACE(pause_key);
@@ -170,9 +175,7 @@ TEST_F(InputKeys, RepeatsOfAHeldKeyMoveTheSelectionAsPressesDo) {
 TEST_F(InputKeys, LosingFocusLetsGoOfEveryHeldKey) {
   Game game;
   WindowDriver window(game);
-  join(game, {InputSource::wasd()});
-  start_race(game);
-  ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+  ASSERT_NO_FATAL_FAILURE(race_on_wasd(game, window));
   window.hold("KeyW");
   window.hold("KeyA");
   window.frame();
@@ -305,9 +308,7 @@ TEST_F(InputKeys, ARightClickIsBackOnEveryMenuPageAndNothingInARace) {
   window.click(MouseButton::Right, 5.0f, 5.0f);
   EXPECT_EQ(game.menu.stack.page, Page::Main);
 
-  join(game, {InputSource::wasd()});
-  start_race(game);
-  ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+  ASSERT_NO_FATAL_FAILURE(race_on_wasd(game, window));
   const Shown racing = shown(game);
   window.click(MouseButton::Right, 5.0f, 5.0f);
   const Point middle{640.0f, 360.0f};
@@ -488,9 +489,7 @@ TEST_F(InputKeys, ClosingTheOnlyWindowEndsTheLoopWithoutSaving) {
 TEST_F(InputKeys, AFrameSetsUpThePausePageOnceAndDropsItInTheRace) {
   Game game;
   WindowDriver window(game);
-  join(game, {InputSource::wasd()});
-  start_race(game);
-  ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+  ASSERT_NO_FATAL_FAILURE(race_on_wasd(game, window));
   game.scene = Scene::Paused;  // as the pause entry of a pad or an action would leave it
   game.menu.stack.reset(3.0f);
   window.redraw();
@@ -548,7 +547,7 @@ TEST_F(InputLeaderboard, AFinishedTimeTrialSendsItsRaceTimeAndBestLap) {
     game.reversed = true;
     if (!own_laps) game.laps = 2;
     start_race(game);
-    ASSERT_TRUE(window.frames_until([](const Game& g) { return g.scene == Scene::Racing; }, 600));
+    ASSERT_TRUE(window.frames_until_racing());
     finish_race_now(game);
 
     std::vector<ClientMessage> expected;

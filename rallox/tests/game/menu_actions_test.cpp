@@ -42,15 +42,6 @@ class MenuActions : public GameFixture {
     if (page != Page::Main) game.menu.stack.push(page, selection, 0.0f);
     game.menu.stack.selection = selection;
   }
-
-  // Selects the entry on the current page and confirms it.
-  static void confirm_entry(Game& game, const Entry& entry) {
-    const std::vector<Entry> entries = menu::entries_of(game, game.menu.stack.page);
-    const auto found = std::find(entries.begin(), entries.end(), entry);
-    ASSERT_NE(found, entries.end());
-    game.menu.stack.selection = static_cast<std::size_t>(found - entries.begin());
-    menu::confirm(game);
-  }
 };
 
 // ---- settings ----

@@ -39,18 +39,6 @@ class MenuOnline : public GameFixture {
     game.menu.stack.push(Page::Online, 0, 0.0f);
   }
 
-  static void select(Game& game, const Entry& entry) {
-    const std::vector<Entry> entries = menu::entries_of(game, game.menu.stack.page);
-    const auto found = std::find(entries.begin(), entries.end(), entry);
-    ASSERT_NE(found, entries.end());
-    game.menu.stack.selection = static_cast<std::size_t>(found - entries.begin());
-  }
-
-  static void confirm_entry(Game& game, const Entry& entry) {
-    select(game, entry);
-    menu::confirm(game);
-  }
-
   static std::optional<ClientMessage::QueryLeaderboard> next_query(TestSession& session) {
     const std::optional<ClientMessage> message = session.receive();
     if (!message) return std::nullopt;
@@ -175,7 +163,7 @@ TEST_F(MenuOnline, TheLeaderboardAsksAtOnceAndReusesItsConnection) {
   EXPECT_EQ(next_query(*session), (ClientMessage::QueryLeaderboard{opened, 10}));
 
   // Stepping the car asks again for the new filter.
-  select(game, Entry::Board{BoardField::Car});
+  select_entry(game, Entry::Board{BoardField::Car});
   forget_sounds(game);
   game.time = 8.0f;
   menu::adjust_selected(game, -1);

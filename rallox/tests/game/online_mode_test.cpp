@@ -76,10 +76,7 @@ struct Room {
     game.menu.nickname = ui::text_field::TextField("Nick", ui::text_field::nickname_chars);
     game.menu.stack.reset(game.time);
     game.menu.stack.push(Page::Online, 0, game.time);
-    const std::vector<Entry> entries = menu::entries_of(game, Page::Online);
-    game.menu.stack.selection =
-        static_cast<std::size_t>(std::find(entries.begin(), entries.end(), Entry{Entry::Connect{}}) - entries.begin());
-    menu::confirm(game);
+    ASSERT_NO_FATAL_FAILURE(confirm_entry(game, Entry::Connect{}));
     ASSERT_EQ(game.scene, Scene::Online);
     session = server.next_session();
     ASSERT_TRUE(session);

@@ -5,12 +5,15 @@
 // of the headless build records every call, so a test asks which cues a stretch of updates played.
 
 #include "rallox/game/game.hpp"
+#include "rallox/game/menu.hpp"
 #include "rallox/game/race_flow.hpp"
 #include "rallox/game/seats.hpp"
 
 #include "gamepad_script.hpp"
 
 #include <rallox_logic/race_session.hpp>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -76,5 +79,19 @@ inline std::size_t calls_of(const Game& game, SoundCall::Op op) {
 }
 
 inline void forget_sounds(Game& game) { game.sounds->clear_recorded(); }
+
+// Selects the entry on the page shown; fails the test when the page has no such entry.
+inline void select_entry(Game& game, const menu::Entry& entry) {
+  const std::vector<menu::Entry> entries = menu::entries_of(game, game.menu.stack.page);
+  const auto found = std::find(entries.begin(), entries.end(), entry);
+  ASSERT_NE(found, entries.end());
+  game.menu.stack.selection = static_cast<std::size_t>(found - entries.begin());
+}
+
+// Selects the entry on the page shown and confirms it.
+inline void confirm_entry(Game& game, const menu::Entry& entry) {
+  ASSERT_NO_FATAL_FAILURE(select_entry(game, entry));
+  menu::confirm(game);
+}
 
 }  // namespace rallox::game::harness

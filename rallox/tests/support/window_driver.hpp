@@ -56,6 +56,10 @@ class WindowDriver {
     }
     return false;
   }
+  // Frames until the countdown has given way to the race, at most `limit`; whether it did.
+  bool frames_until_racing(int limit = 600) {
+    return frames_until([](const Game& g) { return g.scene == Scene::Racing; }, limit);
+  }
 
   hostrig_window::ActiveEventLoop& loop() { return loop_; }
   GameWindows& windows() { return windows_; }
