@@ -284,7 +284,9 @@ TEST_F(MenuActions, BackWithoutASavedPageActsByPage) {
     EXPECT_EQ(game.menu.stack.page, c.page_after);
     EXPECT_EQ(game.scene, c.scene_after);
     EXPECT_EQ(cues(game), c.cues);
-    if (c.page == Page::Pause) EXPECT_FALSE(game.menu.overlay_page.has_value());
+    if (c.page == Page::Pause) {
+      EXPECT_FALSE(game.menu.overlay_page.has_value());
+    }
   }
 }
 
