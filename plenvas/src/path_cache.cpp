@@ -398,45 +398,13 @@ void PathCache::reverse_unoriented_contours() {
   reverse_unoriented_points();
 }
 
-// Reversing twice gives back the same points and directions: the stroke made before still fits
-// them afterwards, the join analysis made in between does not.
+// Reversing twice gives back the same points and directions; the join analysis made in between
+// no longer fits them.
 void PathCache::reverse_unoriented_points() {
   joined_.reset();
   for (const Contour& contour : contours) {
     if (contour.solidity || !valid_range(contour, points.size())) continue;
     reverse_with_directions(contour_points(contour));
-  }
-}
-
-void PathCache::reversed_copy(std::vector<Point>& out) const {
-  // Only the contours' points are read through the copy.
-  out.resize(points.size());
-  for (const Contour& contour : contours) {
-    if (!valid_range(contour, points.size())) continue;
-    const std::size_t start = contour.point_range.first;
-    const std::size_t n = contour.point_count();
-    if (contour.solidity) {
-      std::copy_n(points.begin() + static_cast<std::ptrdiff_t>(start), n,
-                  out.begin() + static_cast<std::ptrdiff_t>(start));
-      continue;
-    }
-    // reverse_with_directions, reading the directions from the points as they were.
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::size_t j = n - 1 - k;
-      const Point& before = points[start + (j == 0 ? n - 1 : j - 1)];
-      Point& q = out[start + k];
-      q = points[start + j];
-      q.len = before.len;
-      for (std::size_t c = 0; c < 2; ++c) {
-        const float old = before.dpos[c];
-        if (old != 0.0f && old == old) {
-          q.dpos[c] = -old;
-        } else {
-          const float d = before.pos[c] - q.pos[c];
-          q.dpos[c] = q.len > 1e-6f ? d / q.len : d;
-        }
-      }
-    }
   }
 }
 

@@ -246,9 +246,8 @@ class PathCache {
   };
 
   void reverse_unoriented_points();
-  // `out` becomes the points as reverse_unoriented_points would leave them.
-  void reversed_copy(std::vector<Point>& out) const;
-  // The miter directions and flags of the join analysis made on such a copy, back to their points;
+  // The miter directions and flags of the join analysis made on the points reversed as
+  // reverse_unoriented_points reverses them, back to their points;
   // the analysis no longer fits the point order.
   void take_joins_from_reversed(const std::vector<Point>& reversed);
   // The fill expansion with its fills appended to `fills` and its fringe strip to `fringes`
