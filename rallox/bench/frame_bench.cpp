@@ -4,7 +4,8 @@
 // drivers): the CPU time of recording it (on a canvas that only records, and on the GPU canvas;
 // the four heads-up displays alone), of flushing the recorded frame into a GPU command buffer, of
 // both, and of the whole frame to its pixels through the post-process pass on the headless device;
-// with what one frame costs the back end: vertices, canvas commands, draw calls and bytes uploaded.
+// with what one frame costs the back end: vertices, canvas commands, draw calls and bytes uploaded;
+// and the least any recording and flushing of the four-seat frame's vertices can cost here.
 
 #include <map>
 #include <memory>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+#include <gpu/gpu.hpp>
 
 #include <rallox/fonts.hpp>
 
@@ -148,6 +151,58 @@ void BM_FrameToPixels(benchmark::State& bench, const char* shot) {
   report_gpu(bench, photographer->offscreen());
 }
 
+// The memory traffic of the four-seat frame's vertices and nothing else: each vertex written once
+// into a kept array, then the array and a parameter slot per vertex sent to GPU buffers, as a flush
+// does. No recording and flushing of that frame, however it computes its vertices, can take less
+// CPU time than this on this machine.
+void BM_FrameVertexTraffic(benchmark::State& bench) {
+  gpu::InstanceDescriptor descriptor = gpu::InstanceDescriptor::from_environment(gpu::Backend::Headless);
+  descriptor.backend = gpu::Backend::Headless;
+  auto instance = gpu::Instance::create(descriptor);
+  auto adapter = instance ? instance->request_adapter({}) : std::unexpected(instance.error());
+  auto device = adapter ? adapter->request_device({}) : std::unexpected(adapter.error());
+  if (!device) {
+    bench.SkipWithError("no headless GPU device");
+    return;
+  }
+  // The second frame: the first also loads the fonts.
+  RecordingCanvas recording{plenvas::Void{}};
+  recording.set_size(width, height, 1.0f);
+  Game& game = race(four_seats);
+  frame::render_frame(game, recording);
+  recording.discard_frame();
+  frame::render_frame(game, recording);
+  const std::size_t count = recording.verts().size();
+
+  gpu::Queue queue = device->queue();
+  const auto buffer = [&](const char* label, std::size_t bytes) {
+    return device->create_buffer({label, bytes, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+  };
+  const gpu::Buffer vertex_buffer = buffer("Vertices", count * sizeof(plenvas::Vertex));
+  const gpu::Buffer slot_buffer = buffer("Parameter Slots", count * sizeof(float));
+  std::vector<plenvas::Vertex> verts;
+  std::vector<float> slots;
+  verts.reserve(count);
+  slots.reserve(count);
+  const auto bytes_of = [](const auto& values) {
+    return std::span(reinterpret_cast<const std::uint8_t*>(values.data()), values.size() * sizeof(values[0]));
+  };
+  for (auto _ : bench) {
+    verts.clear();
+    slots.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      const float x = static_cast<float>(i & 1023u);
+      verts.emplace_back(x, static_cast<float>(i >> 10), 0.5f, 1.0f);
+      slots.push_back(static_cast<float>(i >> 9));
+    }
+    queue.write_buffer(vertex_buffer, 0, bytes_of(verts));
+    queue.write_buffer(slot_buffer, 0, bytes_of(slots));
+    benchmark::ClobberMemory();
+  }
+  bench.counters["vertices"] = static_cast<double>(count);
+  bench.counters["bytes_uploaded"] = static_cast<double>(count * (sizeof(plenvas::Vertex) + sizeof(float)));
+}
+
 BENCHMARK_CAPTURE(BM_FrameRecord, four_seats, four_seats)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FrameRecord, one_seat, one_seat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourSeatDisplaysRecord)->Unit(benchmark::kMillisecond);
@@ -157,6 +212,7 @@ BENCHMARK_CAPTURE(BM_FrameFlush, one_seat, one_seat)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(BM_FrameRecordAndFlush, four_seats, four_seats)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FrameRecordAndFlush, one_seat, one_seat)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FrameToPixels, four_seats, four_seats)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameVertexTraffic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FrameToPixels, one_seat, one_seat)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
