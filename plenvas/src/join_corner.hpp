@@ -119,4 +119,59 @@ struct SignFlips {
   int total() const { return flips + ((current != 0 && first != 0 && current != first) ? 1 : 0); }
 };
 
+// What the join analysis of one contour counts as it goes: left turns and direction reversals,
+// which tell a convex contour, and the points bevelled on both sides.
+struct JoinTally {
+  std::size_t nleft = 0;
+  std::size_t bevel = 0;
+  SignFlips x_flips;
+  SignFlips y_flips;
+
+  bool convex(std::size_t points) const { return nleft == points && x_flips.total() == 2 && y_flips.total() == 2; }
+};
+
+// The join at p1, after p0 (the same point in a one-point contour): its miter direction and its
+// turn and bevel flags. iw is the inverse fringe width (0 for none); a corner is bevelled when
+// every corner is, or when its miter exceeds miter_limit. The flags are gathered in a local
+// because a store through them (a byte) would make the compiler reload every other field.
+inline void analyse_join(const Point& p0, Point& p1, float iw, bool bevel_corners, float miter_limit,
+                         JoinTally& tally) {
+  const float dlx0 = p0.dpos[1];
+  const float dly0 = -p0.dpos[0];
+  const float dlx1 = p1.dpos[1];
+  const float dly1 = -p1.dpos[0];
+  float dmx = (dlx0 + dlx1) * 0.5f;
+  float dmy = (dly0 + dly1) * 0.5f;
+  const float dmr2 = dmx * dmx + dmy * dmy;
+  if (dmr2 > 1e-6f) {
+    // No NaN comes out of 1 / dmr2 here, so a plain comparison gives min_of's result.
+    const float inverse = 1.0f / dmr2;
+    const float scale = inverse < 600.0f ? inverse : 600.0f;
+    dmx *= scale;
+    dmy *= scale;
+  }
+  p1.dmpos = {dmx, dmy};
+
+  PointFlags flags = p1.flags & PointFlags::CORNER;
+  const float cross = p1.dpos[0] * p0.dpos[1] - p0.dpos[0] * p1.dpos[1];
+  if (cross > 0.0f) {
+    ++tally.nleft;
+    flags |= PointFlags::LEFT;
+  }
+
+  // max_of(1.01f, shorter): a NaN gives 1.01f, as the comparison does.
+  const float shorter = min_of(p0.len, p1.len) * iw;
+  const float limit = shorter > 1.01f ? shorter : 1.01f;
+  if (dmr2 * limit * limit < 1.0f) flags |= PointFlags::INNERBEVEL;
+
+  if (flags.contains(PointFlags::CORNER) && (bevel_corners || dmr2 * miter_limit * miter_limit < 1.0f)) {
+    flags |= PointFlags::BEVEL;
+  }
+  if (flags.contains(PointFlags::BEVEL | PointFlags::INNERBEVEL)) ++tally.bevel;
+  p1.flags = flags;
+
+  tally.x_flips.track(p1.dpos[0]);
+  tally.y_flips.track(p1.dpos[1]);
+}
+
 }  // namespace plenvas

@@ -425,55 +425,16 @@ void PathCache::take_joins_from_reversed(const std::vector<Point>& reversed) {
 
 void PathCache::calculate_joins(float w, LineJoin join, float miter_limit) {
   const float iw = w > 0.0f ? 1.0f / w : 0.0f;
+  const bool bevel_corners = join != LineJoin::Miter;
   for (Contour& contour : contours) {
-    contour.bevel = 0;
     std::span<Point> pts = contour_points(contour);
-    if (pts.empty()) {
-      contour.convexity = Convexity::Concave;
-      continue;
-    }
-    std::size_t nleft = 0;
-    SignFlips x_flips;
-    SignFlips y_flips;
-
+    JoinTally tally;
     PointPairsIter<Point> pairs(pts);
     Point* p0 = nullptr;
     Point* p1 = nullptr;
-    while (pairs.next(p0, p1)) {
-      const float dlx0 = p0->dpos[1];
-      const float dly0 = -p0->dpos[0];
-      const float dlx1 = p1->dpos[1];
-      const float dly1 = -p1->dpos[0];
-      p1->dmpos = {(dlx0 + dlx1) * 0.5f, (dly0 + dly1) * 0.5f};
-      const float dmr2 = p1->dmpos[0] * p1->dmpos[0] + p1->dmpos[1] * p1->dmpos[1];
-      if (dmr2 > 1e-6f) {
-        const float scale = min_of(1.0f / dmr2, 600.0f);
-        p1->dmpos[0] *= scale;
-        p1->dmpos[1] *= scale;
-      }
-
-      p1->flags = p1->flags & PointFlags::CORNER;
-      const float cross = p1->dpos[0] * p0->dpos[1] - p0->dpos[0] * p1->dpos[1];
-      if (cross > 0.0f) {
-        ++nleft;
-        p1->flags |= PointFlags::LEFT;
-      }
-
-      const float limit = max_of(1.01f, min_of(p0->len, p1->len) * iw);
-      if (dmr2 * limit * limit < 1.0f) p1->flags |= PointFlags::INNERBEVEL;
-
-      if (p1->flags.contains(PointFlags::CORNER) &&
-          (join != LineJoin::Miter || dmr2 * miter_limit * miter_limit < 1.0f)) {
-        p1->flags |= PointFlags::BEVEL;
-      }
-      if (p1->flags.contains(PointFlags::BEVEL | PointFlags::INNERBEVEL)) ++contour.bevel;
-
-      x_flips.track(p1->dpos[0]);
-      y_flips.track(p1->dpos[1]);
-    }
-
-    const bool convex = nleft == pts.size() && x_flips.total() == 2 && y_flips.total() == 2;
-    contour.convexity = convex ? Convexity::Convex : Convexity::Concave;
+    while (pairs.next(p0, p1)) analyse_join(*p0, *p1, iw, bevel_corners, miter_limit, tally);
+    contour.bevel = tally.bevel;
+    contour.convexity = !pts.empty() && tally.convex(pts.size()) ? Convexity::Convex : Convexity::Concave;
   }
   joined_ = JoinsKey{w, join, miter_limit};
 }
