@@ -64,9 +64,8 @@ std::size_t PathCache::expand_fill_into(std::vector<Vertex>& fills, std::vector<
   if (total < 0.0f) {
     // Expanded on a reversed copy, whose join analysis then goes back to the points: as if the
     // points were reversed and put back, without moving them twice.
-    reversed_.assign(points.begin(), points.end());
+    copy_reversed_unoriented_points(reversed_);
     std::swap(points, reversed_);
-    reverse_unoriented_points();
     fills_end = expand_oriented_fill_into(fills, fringes, w, join, miter_limit);
     std::swap(points, reversed_);
     take_joins_from_reversed(reversed_);

@@ -64,10 +64,17 @@ void directions_and_bounds(std::span<Point> pts, Bounds& box) {
   }
 }
 
-// Reverses the points in place and gives each the direction and distance to its new successor:
-// that of the segment between them the other way round, which is its new predecessor's old
-// one negated. The negation reproduces compute_directions bit for bit except where it would
-// turn a zero or a NaN into its opposite sign; those components are computed again.
+// A component of the direction from p0 to its new successor p1 once a contour is reversed: the
+// old direction of the segment between them (p1's) negated. The negation reproduces
+// compute_directions bit for bit except where it would turn a zero or a NaN into its opposite
+// sign; those are computed again, with p0's new length.
+float reversed_component(float old, float p0_pos, float p1_pos, float len) {
+  if (old != 0.0f && old == old) return -old;
+  const float d = p1_pos - p0_pos;
+  return len > 1e-6f ? d / len : d;
+}
+
+// Reverses the points in place and gives each the direction and distance to its new successor.
 void reverse_with_directions(std::span<Point> pts) {
   std::reverse(pts.begin(), pts.end());
   const std::size_t n = pts.size();
@@ -80,14 +87,22 @@ void reverse_with_directions(std::span<Point> pts) {
     const Point& p1 = pts[last ? 0 : i + 1];
     const Float2 old = last ? first_dpos : p1.dpos;
     p0.len = last ? first_len : p1.len;
-    for (std::size_t k = 0; k < 2; ++k) {
-      if (old[k] != 0.0f && old[k] == old[k]) {
-        p0.dpos[k] = -old[k];
-      } else {
-        const float d = p1.pos[k] - p0.pos[k];
-        p0.dpos[k] = p0.len > 1e-6f ? d / p0.len : d;
-      }
-    }
+    for (std::size_t k = 0; k < 2; ++k) p0.dpos[k] = reversed_component(old[k], p0.pos[k], p1.pos[k], p0.len);
+  }
+}
+
+// What reverse_with_directions makes of src, written to dst in one pass: the i-th point is
+// src's (n-1-i)-th, and its new successor the one before that in src (the last's is src's last).
+void copy_reversed_with_directions(std::span<const Point> src, Point* dst) {
+  const std::size_t n = src.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& from = src[n - 1 - i];
+    const Point& next = src[i + 1 == n ? n - 1 : n - 2 - i];
+    Point& to = dst[i];
+    to = from;
+    to.len = next.len;
+    to.dpos[0] = reversed_component(next.dpos[0], from.pos[0], next.pos[0], to.len);
+    to.dpos[1] = reversed_component(next.dpos[1], from.pos[1], next.pos[1], to.len);
   }
 }
 
@@ -406,6 +421,30 @@ void PathCache::reverse_unoriented_points() {
     if (contour.solidity || !valid_range(contour, points.size())) continue;
     reverse_with_directions(contour_points(contour));
   }
+}
+
+void PathCache::copy_reversed_unoriented_points(std::vector<Point>& dst) const {
+  dst.resize(points.size());
+  const std::span<const Point> all(points);
+  std::size_t copied = 0;  // the points before are in dst
+  for (const Contour& contour : contours) {
+    if (contour.solidity || !valid_range(contour, points.size())) continue;
+    const auto [first, end] = contour.point_range;
+    if (first < copied) {
+      // Contours that overlap are reversed one after another, as reverse_unoriented_points does.
+      dst.assign(points.begin(), points.end());
+      for (const Contour& c : contours) {
+        if (!c.solidity && valid_range(c, points.size())) {
+          reverse_with_directions(std::span<Point>(dst).subspan(c.point_range.first, c.point_count()));
+        }
+      }
+      return;
+    }
+    std::copy(all.begin() + copied, all.begin() + first, dst.begin() + copied);
+    copy_reversed_with_directions(all.subspan(first, end - first), dst.data() + first);
+    copied = end;
+  }
+  std::copy(all.begin() + copied, all.end(), dst.begin() + copied);
 }
 
 void PathCache::take_joins_from_reversed(const std::vector<Point>& reversed) {
