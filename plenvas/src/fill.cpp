@@ -79,16 +79,19 @@ std::size_t PathCache::expand_fill_into(std::vector<Vertex>& fills, std::vector<
 namespace {
 
 // The fill of one contour: its fan of points (or of their inset corners, with a fringe) as a
-// triangle list, since the back end draws triangle lists and strips only.
+// triangle list, since the back end draws triangle lists and strips only. Written through a
+// cursor into storage sized beforehand: three checked appends per triangle cost more than the
+// vertices themselves.
 class FanToList {
  public:
-  explicit FanToList(std::vector<Vertex>& dst) : dst_(dst) {}
+  explicit FanToList(Vertex* out) : out_(out) {}
 
   void add(const Vertex& v) {
     if (count_ >= 2) {
-      dst_.push_back(first_);
-      dst_.push_back(previous_);
-      dst_.push_back(v);
+      out_[0] = first_;
+      out_[1] = previous_;
+      out_[2] = v;
+      out_ += 3;
     } else if (count_ == 0) {
       first_ = v;
     }
@@ -96,8 +99,10 @@ class FanToList {
     ++count_;
   }
 
+  Vertex* end() const { return out_; }
+
  private:
-  std::vector<Vertex>& dst_;
+  Vertex* out_;
   Vertex first_;
   Vertex previous_;
   std::size_t count_ = 0;
@@ -123,43 +128,31 @@ void make_room(std::vector<Vertex>& v, std::size_t n) {
 std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std::vector<Vertex>& fringes, float w,
                                                  LineJoin join, float miter_limit) {
   filled_.reset();
-  calculate_joins(w, join, miter_limit);
-
-  const bool convex = contours.size() == 1 && contours[0].convexity == Convexity::Convex;
+  const float iw = w > 0.0f ? 1.0f / w : 0.0f;
+  const bool bevel_corners = join != LineJoin::Miter;
   const float woff = w * 0.5f;
-  // A convex fill is drawn directly: its fringe starts at the inset edge with full coverage. A
-  // concave one goes through the stencil and its fringe starts further in, without coverage.
-  const float lw = convex ? woff : w + woff;
-  const float rw = w - woff;
-  const float lu = convex ? 0.5f : 0.0f;
-  const float ru = 1.0f;
 
+  // A fan of at most two corners per point, three vertices a triangle.
   std::size_t fill_room = 0;
-  std::size_t fringe_room = 0;
-  for (const Contour& contour : contours) {
-    const std::size_t count = contour_points(contour).size();
-    // A fan of at most two corners per point; a strip of two vertices per point, ten per
-    // bevelled one, closed with two more and joined with at most three.
-    fill_room += w > 0.0f ? 6 * count : 3 * count;
-    if (w > 0.0f) fringe_room += 2 * count + 8 * contour.bevel + 5;
-  }
-  if (&fills == &fringes) {
-    make_room(fills, fill_room + fringe_room);
-  } else {
-    make_room(fills, fill_room);
-    make_room(fringes, fringe_room);
-  }
+  for (const Contour& contour : contours) fill_room += (w > 0.0f ? 6 : 3) * contour_points(contour).size();
+  const std::size_t fills_start = fills.size();
+  fills.resize(fills_start + fill_room);
+  Vertex* const fills_data = fills.data();
+  Vertex* out = fills_data + fills_start;
 
-  // Every contour's fill first, then every fringe: the two may share one array.
+  // Every contour's fill first, then every fringe: the two may share one array. The join
+  // analysis (calculate_joins) goes along with the fill, in one pass over the points.
   for (Contour& contour : contours) {
     std::span<Point> pts = contour_points(contour);
-    const std::size_t fill_start = fills.size();
-    FanToList fan(fills);
+    const std::size_t fill_start = static_cast<std::size_t>(out - fills_data);
+    FanToList fan(out);
+    JoinTally tally;
     PointPairsIter<Point> pairs(pts);
     Point* p0 = nullptr;
     Point* p1 = nullptr;
     if (w > 0.0f) {
       while (pairs.next(p0, p1)) {
+        analyse_join(*p0, *p1, iw, bevel_corners, miter_limit, tally);
         if (p1->flags.contains(PointFlags::BEVEL) && !p1->flags.contains(PointFlags::LEFT)) {
           fan.add(offset_vertex(*p1, left_normal(p0->dpos), woff, 0.5f));
           fan.add(offset_vertex(*p1, left_normal(p1->dpos), woff, 0.5f));
@@ -168,9 +161,33 @@ std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std
         }
       }
     } else {
-      for (const Point& p : pts) fan.add(vertex_at(p.pos[0], p.pos[1], p.z, 0.5f, 1.0f));
+      while (pairs.next(p0, p1)) {
+        analyse_join(*p0, *p1, iw, bevel_corners, miter_limit, tally);
+        fan.add(vertex_at(p1->pos[0], p1->pos[1], p1->z, 0.5f, 1.0f));
+      }
     }
-    contour.fill_range = {fill_start, fills.size()};
+    out = fan.end();
+    contour.bevel = tally.bevel;
+    contour.convexity = tally.convex(pts.size()) ? Convexity::Convex : Convexity::Concave;
+    contour.fill_range = {fill_start, static_cast<std::size_t>(out - fills_data)};
+  }
+  fills.resize(static_cast<std::size_t>(out - fills_data));
+  joined_ = JoinsKey{w, join, miter_limit};
+
+  const bool convex = contours.size() == 1 && contours[0].convexity == Convexity::Convex;
+  // A convex fill is drawn directly: its fringe starts at the inset edge with full coverage. A
+  // concave one goes through the stencil and its fringe starts further in, without coverage.
+  const float lw = convex ? woff : w + woff;
+  const float rw = w - woff;
+  const float lu = convex ? 0.5f : 0.0f;
+  const float ru = 1.0f;
+
+  // A strip of two vertices per point, ten per bevelled one, closed with two more and joined
+  // with at most three.
+  if (w > 0.0f) {
+    std::size_t fringe_room = 0;
+    for (const Contour& contour : contours) fringe_room += 2 * contour_points(contour).size() + 8 * contour.bevel + 5;
+    make_room(fringes, fringe_room);
   }
 
   const std::size_t fills_end = fills.size();
