@@ -116,15 +116,6 @@ void PathCache::expand_oriented_fill(float w, LineJoin join, float miter_limit) 
   expand_oriented_fill_into(fill_verts, fringe_verts, w, join, miter_limit);
 }
 
-namespace {
-
-// Room for n more vertices, growing geometrically: the frame's vertex array takes every fill.
-void make_room(std::vector<Vertex>& v, std::size_t n) {
-  if (v.capacity() - v.size() < n) v.reserve(std::max(v.size() + n, 2 * v.capacity()));
-}
-
-}  // namespace
-
 std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std::vector<Vertex>& fringes, float w,
                                                  LineJoin join, float miter_limit) {
   filled_.reset();
@@ -182,53 +173,55 @@ std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std
   const float lu = convex ? 0.5f : 0.0f;
   const float ru = 1.0f;
 
-  // A strip of two vertices per point, ten per bevelled one, closed with two more and joined
-  // with at most three.
-  if (w > 0.0f) {
-    std::size_t fringe_room = 0;
-    for (const Contour& contour : contours) fringe_room += 2 * contour_points(contour).size() + 8 * contour.bevel + 5;
-    make_room(fringes, fringe_room);
+  const std::size_t fills_end = fills.size();
+  if (!(w > 0.0f)) {
+    for (Contour& contour : contours) contour.fringe_range = {fringes.size(), fringes.size()};
+    return fills_end;
   }
 
-  const std::size_t fills_end = fills.size();
+  // A strip of two vertices per point, ten per bevelled one, closed with two more and joined
+  // with at most three; written through a cursor like the fan.
+  std::size_t fringe_room = 0;
+  for (const Contour& contour : contours) fringe_room += 2 * contour_points(contour).size() + 8 * contour.bevel + 5;
   const std::size_t fringe_base = fringes.size();
+  fringes.resize(fringe_base + fringe_room);
+  Vertex* const batch = fringes.data();
+  out = batch + fringe_base;
   for (Contour& contour : contours) {
-    if (!(w > 0.0f)) {
-      contour.fringe_range = {fringes.size(), fringes.size()};
-      continue;
-    }
     std::span<Point> pts = contour_points(contour);
-    std::vector<Vertex>& strip = fringes;
-    const StripJoint joint = begin_joined_strip(strip, fringe_base);
+    const StripJoint joint = begin_joined_strip(batch, fringe_base, out);
     PointPairsIter<Point> fringe_pairs(pts);
     Point* p0 = nullptr;
     Point* p1 = nullptr;
     while (fringe_pairs.next(p0, p1)) {
       if (p1->flags.contains(PointFlags::BEVEL | PointFlags::INNERBEVEL)) {
-        bevel_join(strip, p0->dpos, *p1, lw, rw, lu, ru);
+        out = bevel_join(out, p0->dpos, *p1, lw, rw, lu, ru);
       } else {
-        strip.push_back(offset_vertex(*p1, p1->dmpos, lw, lu));
-        strip.push_back(offset_vertex(*p1, p1->dmpos, -rw, 1.0f));
+        out[0] = offset_vertex(*p1, p1->dmpos, lw, lu);
+        out[1] = offset_vertex(*p1, p1->dmpos, -rw, 1.0f);
+        out += 2;
       }
     }
-    if (strip.size() - joint.start >= 2) {
-      const Vertex first = strip[joint.start];
-      const Vertex second = strip[joint.start + 1];
-      strip.push_back(vertex_at(first.x, first.y, first.z, lu, 1.0f));
-      strip.push_back(vertex_at(second.x, second.y, second.z, 1.0f, 1.0f));
+    if (static_cast<std::size_t>(out - batch) - joint.start >= 2) {
+      const Vertex first = batch[joint.start];
+      const Vertex second = batch[joint.start + 1];
+      out[0] = vertex_at(first.x, first.y, first.z, lu, 1.0f);
+      out[1] = vertex_at(second.x, second.y, second.z, 1.0f, 1.0f);
+      out += 2;
     }
-    contour.fringe_range = end_joined_strip(strip, joint);
+    contour.fringe_range = end_joined_strip(batch, out, joint);
   }
+  fringes.resize(static_cast<std::size_t>(out - batch));
   return fills_end;
 }
 
-void bevel_join(std::vector<Vertex>& dst, Float2 p0_dpos, const Point& p1, float lw, float rw, float lu, float ru) {
+Vertex* bevel_join(Vertex* out, Float2 p0_dpos, const Point& p1, float lw, float rw, float lu, float ru) {
   const Float2 dl0 = left_normal(p0_dpos);
   const Float2 dl1 = left_normal(p1.dpos);
   const float px = p1.pos[0];
   const float py = p1.pos[1];
   const float z = p1.z;
-  const auto put = [&](float x, float y, float u) { dst.push_back(vertex_at(x, y, z, u, 1.0f)); };
+  const auto put = [&](float x, float y, float u) { *out++ = vertex_at(x, y, z, u, 1.0f); };
   const bool bevel = p1.flags.contains(PointFlags::BEVEL);
 
   if (p1.flags.contains(PointFlags::LEFT)) {
@@ -276,6 +269,14 @@ void bevel_join(std::vector<Vertex>& dst, Float2 p0_dpos, const Point& p1, float
     put(px + dl1[0] * lw, py + dl1[1] * lw, lu);
     put(rx1, ry1, ru);
   }
+  return out;
+}
+
+void bevel_join(std::vector<Vertex>& dst, Float2 p0_dpos, const Point& p1, float lw, float rw, float lu, float ru) {
+  const std::size_t size = dst.size();
+  dst.resize(size + 10);
+  Vertex* const end = bevel_join(dst.data() + size, p0_dpos, p1, lw, rw, lu, ru);
+  dst.resize(static_cast<std::size_t>(end - dst.data()));
 }
 
 std::optional<Rect> PathCache::path_fill_is_rect() const {

@@ -66,28 +66,52 @@ struct StripJoint {
   std::size_t start = 0;  // where the contour's own vertices begin
 };
 
-// The batch begins at batch[base]; what lies before it belongs to others.
-inline StripJoint begin_joined_strip(std::vector<Vertex>& batch, std::size_t base = 0) {
-  StripJoint at{batch.size(), batch.size()};
-  if (batch.size() > base) {
-    const Vertex last = batch.back();
-    batch.push_back(last);
-    batch.push_back(last);
-    if ((at.joint - base) % 2 == 1) batch.push_back(last);
-    at.start = batch.size();
+// The joint before a contour's strip in a batch that begins at batch[base] (what lies before it
+// belongs to others) and is written up to `out`, which moves past the joint.
+inline StripJoint begin_joined_strip(Vertex* batch, std::size_t base, Vertex*& out) {
+  const std::size_t size = static_cast<std::size_t>(out - batch);
+  StripJoint at{size, size};
+  if (size > base) {
+    const Vertex last = out[-1];
+    *out++ = last;
+    *out++ = last;
+    if ((at.joint - base) % 2 == 1) *out++ = last;
+    at.start = static_cast<std::size_t>(out - batch);
   }
   return at;
 }
 
-// The contour's range in the batch; a contour that wrote nothing takes its joint back.
-inline IndexRange end_joined_strip(std::vector<Vertex>& batch, StripJoint at) {
-  if (batch.size() == at.start) {
-    batch.resize(at.joint);
+inline StripJoint begin_joined_strip(std::vector<Vertex>& batch, std::size_t base = 0) {
+  const std::size_t size = batch.size();
+  batch.resize(size + 3);
+  Vertex* out = batch.data() + size;
+  const StripJoint at = begin_joined_strip(batch.data(), base, out);
+  batch.resize(static_cast<std::size_t>(out - batch.data()));
+  return at;
+}
+
+// The contour's range in the batch written up to `out`; a contour that wrote nothing takes its
+// joint back.
+inline IndexRange end_joined_strip(Vertex* batch, Vertex*& out, StripJoint at) {
+  const std::size_t end = static_cast<std::size_t>(out - batch);
+  if (end == at.start) {
+    out = batch + at.joint;
     return {at.joint, at.joint};
   }
   for (std::size_t i = at.joint + 1; i < at.start; ++i) batch[i] = batch[at.start];
-  return {at.start, batch.size()};
+  return {at.start, end};
 }
+
+inline IndexRange end_joined_strip(std::vector<Vertex>& batch, StripJoint at) {
+  Vertex* out = batch.data() + batch.size();
+  const IndexRange range = end_joined_strip(batch.data(), out, at);
+  batch.resize(static_cast<std::size_t>(out - batch.data()));
+  return range;
+}
+
+// bevel_join written through a cursor into storage with room for ten more vertices; answers
+// the cursor past them.
+Vertex* bevel_join(Vertex* out, Float2 p0_dpos, const Point& p1, float lw, float rw, float lu, float ru);
 
 // Grows `bounds` to hold the position of every point.
 inline void extend_bounds(Bounds& bounds, std::span<const Point> pts) {
