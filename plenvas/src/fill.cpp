@@ -138,24 +138,21 @@ std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std
     const std::size_t fill_start = static_cast<std::size_t>(out - fills_data);
     FanToList fan(out);
     JoinTally tally;
-    PointPairsIter<Point> pairs(pts);
-    Point* p0 = nullptr;
-    Point* p1 = nullptr;
     if (w > 0.0f) {
-      while (pairs.next(p0, p1)) {
-        analyse_join(*p0, *p1, iw, bevel_corners, miter_limit, tally);
-        if (p1->flags.contains(PointFlags::BEVEL) && !p1->flags.contains(PointFlags::LEFT)) {
-          fan.add(offset_vertex(*p1, left_normal(p0->dpos), woff, 0.5f));
-          fan.add(offset_vertex(*p1, left_normal(p1->dpos), woff, 0.5f));
+      for_each_point_pair(pts, [&](const Point& p0, Point& p1) {
+        analyse_join(p0, p1, iw, bevel_corners, miter_limit, tally);
+        if (p1.flags.contains(PointFlags::BEVEL) && !p1.flags.contains(PointFlags::LEFT)) {
+          fan.add(offset_vertex(p1, left_normal(p0.dpos), woff, 0.5f));
+          fan.add(offset_vertex(p1, left_normal(p1.dpos), woff, 0.5f));
         } else {
-          fan.add(offset_vertex(*p1, p1->dmpos, woff, 0.5f));
+          fan.add(offset_vertex(p1, p1.dmpos, woff, 0.5f));
         }
-      }
+      });
     } else {
-      while (pairs.next(p0, p1)) {
-        analyse_join(*p0, *p1, iw, bevel_corners, miter_limit, tally);
-        fan.add(vertex_at(p1->pos[0], p1->pos[1], p1->z, 0.5f, 1.0f));
-      }
+      for_each_point_pair(pts, [&](const Point& p0, Point& p1) {
+        analyse_join(p0, p1, iw, bevel_corners, miter_limit, tally);
+        fan.add(vertex_at(p1.pos[0], p1.pos[1], p1.z, 0.5f, 1.0f));
+      });
     }
     out = fan.end();
     contour.bevel = tally.bevel;
@@ -190,18 +187,15 @@ std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std
   for (Contour& contour : contours) {
     std::span<Point> pts = contour_points(contour);
     const StripJoint joint = begin_joined_strip(batch, fringe_base, out);
-    PointPairsIter<Point> fringe_pairs(pts);
-    Point* p0 = nullptr;
-    Point* p1 = nullptr;
-    while (fringe_pairs.next(p0, p1)) {
-      if (p1->flags.contains(PointFlags::BEVEL | PointFlags::INNERBEVEL)) {
-        out = bevel_join(out, p0->dpos, *p1, lw, rw, lu, ru);
+    for_each_point_pair(pts, [&](const Point& p0, const Point& p1) {
+      if (p1.flags.contains(PointFlags::BEVEL | PointFlags::INNERBEVEL)) {
+        out = bevel_join(out, p0.dpos, p1, lw, rw, lu, ru);
       } else {
-        out[0] = offset_vertex(*p1, p1->dmpos, lw, lu);
-        out[1] = offset_vertex(*p1, p1->dmpos, -rw, 1.0f);
+        out[0] = offset_vertex(p1, p1.dmpos, lw, lu);
+        out[1] = offset_vertex(p1, p1.dmpos, -rw, 1.0f);
         out += 2;
       }
-    }
+    });
     if (static_cast<std::size_t>(out - batch) - joint.start >= 2) {
       const Vertex first = batch[joint.start];
       const Vertex second = batch[joint.start + 1];

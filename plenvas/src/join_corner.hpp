@@ -143,6 +143,18 @@ struct SignFlips {
   int total() const { return flips + ((current != 0 && first != 0 && current != first) ? 1 : 0); }
 };
 
+// Calls f(previous, current) for every point of a contour, starting with (last, first): the
+// walk of PointPairsIter, without working out the previous index at every step.
+template <class F>
+inline void for_each_point_pair(std::span<Point> pts, F&& f) {
+  if (pts.empty()) return;
+  Point* p0 = &pts.back();
+  for (Point& p1 : pts) {
+    f(*p0, p1);
+    p0 = &p1;
+  }
+}
+
 // What the join analysis of one contour counts as it goes: left turns and direction reversals,
 // which tell a convex contour, and the points bevelled on both sides.
 struct JoinTally {

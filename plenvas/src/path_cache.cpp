@@ -468,10 +468,9 @@ void PathCache::calculate_joins(float w, LineJoin join, float miter_limit) {
   for (Contour& contour : contours) {
     std::span<Point> pts = contour_points(contour);
     JoinTally tally;
-    PointPairsIter<Point> pairs(pts);
-    Point* p0 = nullptr;
-    Point* p1 = nullptr;
-    while (pairs.next(p0, p1)) analyse_join(*p0, *p1, iw, bevel_corners, miter_limit, tally);
+    for_each_point_pair(pts, [&](const Point& p0, Point& p1) {
+      analyse_join(p0, p1, iw, bevel_corners, miter_limit, tally);
+    });
     contour.bevel = tally.bevel;
     contour.convexity = !pts.empty() && tally.convex(pts.size()) ? Convexity::Convex : Convexity::Concave;
   }
