@@ -123,9 +123,16 @@ std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std
   const bool bevel_corners = join != LineJoin::Miter;
   const float woff = w * 0.5f;
 
-  // A fan of at most two corners per point, three vertices a triangle.
+  // A fan of n points has n - 2 triangles of three vertices; with a fringe, each point may
+  // have two corners.
   std::size_t fill_room = 0;
-  for (const Contour& contour : contours) fill_room += (w > 0.0f ? 6 : 3) * contour_points(contour).size();
+  for (const Contour& contour : contours) {
+    const std::size_t n = contour_points(contour).size();
+    if (n >= 2) fill_room += w > 0.0f ? 6 * n - 6 : 3 * n - 6;
+  }
+  // A strip of two vertices per point, ten per bevelled one, closed with two more and joined
+  // with at most three.
+  std::size_t fringe_room = 0;
   const std::size_t fills_start = fills.size();
   fills.resize(fills_start + fill_room);
   Vertex* const fills_data = fills.data();
@@ -156,6 +163,7 @@ std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std
     }
     out = fan.end();
     contour.bevel = tally.bevel;
+    fringe_room += 2 * pts.size() + 8 * tally.bevel + 5;
     contour.convexity = tally.convex(pts.size()) ? Convexity::Convex : Convexity::Concave;
     contour.fill_range = {fill_start, static_cast<std::size_t>(out - fills_data)};
   }
@@ -176,10 +184,7 @@ std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std
     return fills_end;
   }
 
-  // A strip of two vertices per point, ten per bevelled one, closed with two more and joined
-  // with at most three; written through a cursor like the fan.
-  std::size_t fringe_room = 0;
-  for (const Contour& contour : contours) fringe_room += 2 * contour_points(contour).size() + 8 * contour.bevel + 5;
+  // The strip is written through a cursor like the fan.
   const std::size_t fringe_base = fringes.size();
   fringes.resize(fringe_base + fringe_room);
   Vertex* const batch = fringes.data();
