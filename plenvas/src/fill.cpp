@@ -167,7 +167,7 @@ std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std
     contour.convexity = tally.convex(pts.size()) ? Convexity::Convex : Convexity::Concave;
     contour.fill_range = {fill_start, static_cast<std::size_t>(out - fills_data)};
   }
-  fills.resize(static_cast<std::size_t>(out - fills_data));
+  const std::size_t fills_end = static_cast<std::size_t>(out - fills_data);
   joined_ = JoinsKey{w, join, miter_limit};
 
   const bool convex = contours.size() == 1 && contours[0].convexity == Convexity::Convex;
@@ -178,15 +178,18 @@ std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std
   const float lu = convex ? 0.5f : 0.0f;
   const float ru = 1.0f;
 
-  const std::size_t fills_end = fills.size();
   if (!(w > 0.0f)) {
+    fills.resize(fills_end);
     for (Contour& contour : contours) contour.fringe_range = {fringes.size(), fringes.size()};
     return fills_end;
   }
 
-  // The strip is written through a cursor like the fan.
-  const std::size_t fringe_base = fringes.size();
-  fringes.resize(fringe_base + fringe_room);
+  // The strip is written through a cursor like the fan. In the fills' own array it begins where
+  // they end, in the room the fan left over, which then needs no zeroing of its own.
+  const bool shared = &fringes == &fills;
+  if (!shared) fills.resize(fills_end);
+  const std::size_t fringe_base = shared ? fills_end : fringes.size();
+  if (fringes.size() < fringe_base + fringe_room) fringes.resize(fringe_base + fringe_room);
   Vertex* const batch = fringes.data();
   out = batch + fringe_base;
   for (Contour& contour : contours) {
