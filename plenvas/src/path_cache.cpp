@@ -472,7 +472,7 @@ void PathCache::calculate_joins(float w, LineJoin join, float miter_limit) {
       analyse_join(p0, p1, iw, bevel_corners, miter_limit, tally);
     });
     contour.bevel = tally.bevel;
-    contour.convexity = !pts.empty() && tally.convex(pts.size()) ? Convexity::Convex : Convexity::Concave;
+    contour.convexity = tally.convex(pts.size()) ? Convexity::Convex : Convexity::Concave;
   }
   joined_ = JoinsKey{w, join, miter_limit};
 }
