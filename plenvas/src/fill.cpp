@@ -127,7 +127,8 @@ std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std
   // have two corners.
   std::size_t fill_room = 0;
   for (const Contour& contour : contours) {
-    const std::size_t n = contour_points(contour).size();
+    // contour_points(contour).size(), without the call for every contour.
+    const std::size_t n = contour.point_range.second <= points.size() ? contour.point_count() : 0;
     if (n >= 2) fill_room += w > 0.0f ? 6 * n - 6 : 3 * n - 6;
   }
   // A strip of two vertices per point, ten per bevelled one, closed with two more and joined
