@@ -64,9 +64,8 @@ std::size_t PathCache::expand_fill_into(std::vector<Vertex>& fills, std::vector<
   if (total < 0.0f) {
     // Expanded on a reversed copy, whose join analysis then goes back to the points: as if the
     // points were reversed and put back, without moving them twice.
-    reversed_.assign(points.begin(), points.end());
+    copy_reversed_unoriented_points(reversed_);
     std::swap(points, reversed_);
-    reverse_unoriented_points();
     fills_end = expand_oriented_fill_into(fills, fringes, w, join, miter_limit);
     std::swap(points, reversed_);
     take_joins_from_reversed(reversed_);
@@ -80,16 +79,19 @@ std::size_t PathCache::expand_fill_into(std::vector<Vertex>& fills, std::vector<
 namespace {
 
 // The fill of one contour: its fan of points (or of their inset corners, with a fringe) as a
-// triangle list, since the back end draws triangle lists and strips only.
+// triangle list, since the back end draws triangle lists and strips only. Written through a
+// cursor into storage sized beforehand: three checked appends per triangle cost more than the
+// vertices themselves.
 class FanToList {
  public:
-  explicit FanToList(std::vector<Vertex>& dst) : dst_(dst) {}
+  explicit FanToList(Vertex* out) : out_(out) {}
 
   void add(const Vertex& v) {
     if (count_ >= 2) {
-      dst_.push_back(first_);
-      dst_.push_back(previous_);
-      dst_.push_back(v);
+      out_[0] = first_;
+      out_[1] = previous_;
+      out_[2] = v;
+      out_ += 3;
     } else if (count_ == 0) {
       first_ = v;
     }
@@ -97,8 +99,10 @@ class FanToList {
     ++count_;
   }
 
+  Vertex* end() const { return out_; }
+
  private:
-  std::vector<Vertex>& dst_;
+  Vertex* out_;
   Vertex first_;
   Vertex previous_;
   std::size_t count_ = 0;
@@ -112,22 +116,62 @@ void PathCache::expand_oriented_fill(float w, LineJoin join, float miter_limit) 
   expand_oriented_fill_into(fill_verts, fringe_verts, w, join, miter_limit);
 }
 
-namespace {
-
-// Room for n more vertices, growing geometrically: the frame's vertex array takes every fill.
-void make_room(std::vector<Vertex>& v, std::size_t n) {
-  if (v.capacity() - v.size() < n) v.reserve(std::max(v.size() + n, 2 * v.capacity()));
-}
-
-}  // namespace
-
 std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std::vector<Vertex>& fringes, float w,
                                                  LineJoin join, float miter_limit) {
   filled_.reset();
-  calculate_joins(w, join, miter_limit);
+  const float iw = w > 0.0f ? 1.0f / w : 0.0f;
+  const bool bevel_corners = join != LineJoin::Miter;
+  const float woff = w * 0.5f;
+
+  // A fan of n points has n - 2 triangles of three vertices; with a fringe, each point may
+  // have two corners.
+  std::size_t fill_room = 0;
+  for (const Contour& contour : contours) {
+    // contour_points(contour).size(), without the call for every contour.
+    const std::size_t n = contour.point_range.second <= points.size() ? contour.point_count() : 0;
+    if (n >= 2) fill_room += w > 0.0f ? 6 * n - 6 : 3 * n - 6;
+  }
+  // A strip of two vertices per point, ten per bevelled one, closed with two more and joined
+  // with at most three.
+  std::size_t fringe_room = 0;
+  const std::size_t fills_start = fills.size();
+  fills.resize(fills_start + fill_room);
+  Vertex* const fills_data = fills.data();
+  Vertex* out = fills_data + fills_start;
+
+  // Every contour's fill first, then every fringe: the two may share one array. The join
+  // analysis (calculate_joins) goes along with the fill, in one pass over the points.
+  for (Contour& contour : contours) {
+    std::span<Point> pts = contour_points(contour);
+    const std::size_t fill_start = static_cast<std::size_t>(out - fills_data);
+    FanToList fan(out);
+    JoinTally tally;
+    if (w > 0.0f) {
+      for_each_point_pair(pts, [&](const Point& p0, Point& p1) {
+        analyse_join(p0, p1, iw, bevel_corners, miter_limit, tally);
+        if (p1.flags.contains(PointFlags::BEVEL) && !p1.flags.contains(PointFlags::LEFT)) {
+          fan.add(offset_vertex(p1, left_normal(p0.dpos), woff, 0.5f));
+          fan.add(offset_vertex(p1, left_normal(p1.dpos), woff, 0.5f));
+        } else {
+          fan.add(offset_vertex(p1, p1.dmpos, woff, 0.5f));
+        }
+      });
+    } else {
+      for_each_point_pair(pts, [&](const Point& p0, Point& p1) {
+        analyse_join(p0, p1, iw, bevel_corners, miter_limit, tally);
+        fan.add(vertex_at(p1.pos[0], p1.pos[1], p1.z, 0.5f, 1.0f));
+      });
+    }
+    out = fan.end();
+    contour.bevel = tally.bevel;
+    fringe_room += 2 * pts.size() + 8 * tally.bevel + 5;
+    contour.convexity = tally.convex(pts.size()) ? Convexity::Convex : Convexity::Concave;
+    contour.fill_range = {fill_start, static_cast<std::size_t>(out - fills_data)};
+  }
+  const std::size_t fills_end = static_cast<std::size_t>(out - fills_data);
+  joined_ = JoinsKey{w, join, miter_limit};
 
   const bool convex = contours.size() == 1 && contours[0].convexity == Convexity::Convex;
-  const float woff = w * 0.5f;
   // A convex fill is drawn directly: its fringe starts at the inset edge with full coverage. A
   // concave one goes through the stencil and its fringe starts further in, without coverage.
   const float lw = convex ? woff : w + woff;
@@ -135,84 +179,52 @@ std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std
   const float lu = convex ? 0.5f : 0.0f;
   const float ru = 1.0f;
 
-  std::size_t fill_room = 0;
-  std::size_t fringe_room = 0;
-  for (const Contour& contour : contours) {
-    const std::size_t count = contour_points(contour).size();
-    // A fan of at most two corners per point; a strip of two vertices per point, ten per
-    // bevelled one, closed with two more and joined with at most three.
-    fill_room += w > 0.0f ? 6 * count : 3 * count;
-    if (w > 0.0f) fringe_room += 2 * count + 8 * contour.bevel + 5;
-  }
-  if (&fills == &fringes) {
-    make_room(fills, fill_room + fringe_room);
-  } else {
-    make_room(fills, fill_room);
-    make_room(fringes, fringe_room);
+  if (!(w > 0.0f)) {
+    fills.resize(fills_end);
+    for (Contour& contour : contours) contour.fringe_range = {fringes.size(), fringes.size()};
+    return fills_end;
   }
 
-  // Every contour's fill first, then every fringe: the two may share one array.
+  // The strip is written through a cursor like the fan. In the fills' own array it begins where
+  // they end, in the room the fan left over, which then needs no zeroing of its own.
+  const bool shared = &fringes == &fills;
+  if (!shared) fills.resize(fills_end);
+  const std::size_t fringe_base = shared ? fills_end : fringes.size();
+  if (fringes.size() < fringe_base + fringe_room) fringes.resize(fringe_base + fringe_room);
+  Vertex* const batch = fringes.data();
+  out = batch + fringe_base;
   for (Contour& contour : contours) {
     std::span<Point> pts = contour_points(contour);
-    const std::size_t fill_start = fills.size();
-    FanToList fan(fills);
-    PointPairsIter<Point> pairs(pts);
-    Point* p0 = nullptr;
-    Point* p1 = nullptr;
-    if (w > 0.0f) {
-      while (pairs.next(p0, p1)) {
-        if (p1->flags.contains(PointFlags::BEVEL) && !p1->flags.contains(PointFlags::LEFT)) {
-          fan.add(offset_vertex(*p1, left_normal(p0->dpos), woff, 0.5f));
-          fan.add(offset_vertex(*p1, left_normal(p1->dpos), woff, 0.5f));
-        } else {
-          fan.add(offset_vertex(*p1, p1->dmpos, woff, 0.5f));
-        }
-      }
-    } else {
-      for (const Point& p : pts) fan.add(vertex_at(p.pos[0], p.pos[1], p.z, 0.5f, 1.0f));
-    }
-    contour.fill_range = {fill_start, fills.size()};
-  }
-
-  const std::size_t fills_end = fills.size();
-  const std::size_t fringe_base = fringes.size();
-  for (Contour& contour : contours) {
-    if (!(w > 0.0f)) {
-      contour.fringe_range = {fringes.size(), fringes.size()};
-      continue;
-    }
-    std::span<Point> pts = contour_points(contour);
-    std::vector<Vertex>& strip = fringes;
-    const StripJoint joint = begin_joined_strip(strip, fringe_base);
-    PointPairsIter<Point> fringe_pairs(pts);
-    Point* p0 = nullptr;
-    Point* p1 = nullptr;
-    while (fringe_pairs.next(p0, p1)) {
-      if (p1->flags.contains(PointFlags::BEVEL | PointFlags::INNERBEVEL)) {
-        bevel_join(strip, p0->dpos, *p1, lw, rw, lu, ru);
+    const StripJoint joint = begin_joined_strip(batch, fringe_base, out);
+    for_each_point_pair(pts, [&](const Point& p0, const Point& p1) {
+      if (p1.flags.contains(PointFlags::BEVEL | PointFlags::INNERBEVEL)) {
+        out = bevel_join(out, p0.dpos, p1, lw, rw, lu, ru);
       } else {
-        strip.push_back(offset_vertex(*p1, p1->dmpos, lw, lu));
-        strip.push_back(offset_vertex(*p1, p1->dmpos, -rw, 1.0f));
+        out[0] = offset_vertex(p1, p1.dmpos, lw, lu);
+        out[1] = offset_vertex(p1, p1.dmpos, -rw, 1.0f);
+        out += 2;
       }
+    });
+    if (static_cast<std::size_t>(out - batch) - joint.start >= 2) {
+      const Vertex first = batch[joint.start];
+      const Vertex second = batch[joint.start + 1];
+      out[0] = vertex_at(first.x, first.y, first.z, lu, 1.0f);
+      out[1] = vertex_at(second.x, second.y, second.z, 1.0f, 1.0f);
+      out += 2;
     }
-    if (strip.size() - joint.start >= 2) {
-      const Vertex first = strip[joint.start];
-      const Vertex second = strip[joint.start + 1];
-      strip.push_back(vertex_at(first.x, first.y, first.z, lu, 1.0f));
-      strip.push_back(vertex_at(second.x, second.y, second.z, 1.0f, 1.0f));
-    }
-    contour.fringe_range = end_joined_strip(strip, joint);
+    contour.fringe_range = end_joined_strip(batch, out, joint);
   }
+  fringes.resize(static_cast<std::size_t>(out - batch));
   return fills_end;
 }
 
-void bevel_join(std::vector<Vertex>& dst, Float2 p0_dpos, const Point& p1, float lw, float rw, float lu, float ru) {
+Vertex* bevel_join(Vertex* out, Float2 p0_dpos, const Point& p1, float lw, float rw, float lu, float ru) {
   const Float2 dl0 = left_normal(p0_dpos);
   const Float2 dl1 = left_normal(p1.dpos);
   const float px = p1.pos[0];
   const float py = p1.pos[1];
   const float z = p1.z;
-  const auto put = [&](float x, float y, float u) { dst.push_back(vertex_at(x, y, z, u, 1.0f)); };
+  const auto put = [&](float x, float y, float u) { *out++ = vertex_at(x, y, z, u, 1.0f); };
   const bool bevel = p1.flags.contains(PointFlags::BEVEL);
 
   if (p1.flags.contains(PointFlags::LEFT)) {
@@ -260,6 +272,14 @@ void bevel_join(std::vector<Vertex>& dst, Float2 p0_dpos, const Point& p1, float
     put(px + dl1[0] * lw, py + dl1[1] * lw, lu);
     put(rx1, ry1, ru);
   }
+  return out;
+}
+
+void bevel_join(std::vector<Vertex>& dst, Float2 p0_dpos, const Point& p1, float lw, float rw, float lu, float ru) {
+  const std::size_t size = dst.size();
+  dst.resize(size + 10);
+  Vertex* const end = bevel_join(dst.data() + size, p0_dpos, p1, lw, rw, lu, ru);
+  dst.resize(static_cast<std::size_t>(end - dst.data()));
 }
 
 std::optional<Rect> PathCache::path_fill_is_rect() const {

@@ -66,28 +66,52 @@ struct StripJoint {
   std::size_t start = 0;  // where the contour's own vertices begin
 };
 
-// The batch begins at batch[base]; what lies before it belongs to others.
-inline StripJoint begin_joined_strip(std::vector<Vertex>& batch, std::size_t base = 0) {
-  StripJoint at{batch.size(), batch.size()};
-  if (batch.size() > base) {
-    const Vertex last = batch.back();
-    batch.push_back(last);
-    batch.push_back(last);
-    if ((at.joint - base) % 2 == 1) batch.push_back(last);
-    at.start = batch.size();
+// The joint before a contour's strip in a batch that begins at batch[base] (what lies before it
+// belongs to others) and is written up to `out`, which moves past the joint.
+inline StripJoint begin_joined_strip(Vertex* batch, std::size_t base, Vertex*& out) {
+  const std::size_t size = static_cast<std::size_t>(out - batch);
+  StripJoint at{size, size};
+  if (size > base) {
+    const Vertex last = out[-1];
+    *out++ = last;
+    *out++ = last;
+    if ((at.joint - base) % 2 == 1) *out++ = last;
+    at.start = static_cast<std::size_t>(out - batch);
   }
   return at;
 }
 
-// The contour's range in the batch; a contour that wrote nothing takes its joint back.
-inline IndexRange end_joined_strip(std::vector<Vertex>& batch, StripJoint at) {
-  if (batch.size() == at.start) {
-    batch.resize(at.joint);
+inline StripJoint begin_joined_strip(std::vector<Vertex>& batch, std::size_t base = 0) {
+  const std::size_t size = batch.size();
+  batch.resize(size + 3);
+  Vertex* out = batch.data() + size;
+  const StripJoint at = begin_joined_strip(batch.data(), base, out);
+  batch.resize(static_cast<std::size_t>(out - batch.data()));
+  return at;
+}
+
+// The contour's range in the batch written up to `out`; a contour that wrote nothing takes its
+// joint back.
+inline IndexRange end_joined_strip(Vertex* batch, Vertex*& out, StripJoint at) {
+  const std::size_t end = static_cast<std::size_t>(out - batch);
+  if (end == at.start) {
+    out = batch + at.joint;
     return {at.joint, at.joint};
   }
   for (std::size_t i = at.joint + 1; i < at.start; ++i) batch[i] = batch[at.start];
-  return {at.start, batch.size()};
+  return {at.start, end};
 }
+
+inline IndexRange end_joined_strip(std::vector<Vertex>& batch, StripJoint at) {
+  Vertex* out = batch.data() + batch.size();
+  const IndexRange range = end_joined_strip(batch.data(), out, at);
+  batch.resize(static_cast<std::size_t>(out - batch.data()));
+  return range;
+}
+
+// bevel_join written through a cursor into storage with room for ten more vertices; answers
+// the cursor past them.
+Vertex* bevel_join(Vertex* out, Float2 p0_dpos, const Point& p1, float lw, float rw, float lu, float ru);
 
 // Grows `bounds` to hold the position of every point.
 inline void extend_bounds(Bounds& bounds, std::span<const Point> pts) {
@@ -118,5 +142,72 @@ struct SignFlips {
 
   int total() const { return flips + ((current != 0 && first != 0 && current != first) ? 1 : 0); }
 };
+
+// Calls f(previous, current) for every point of a contour, starting with (last, first): the
+// walk of PointPairsIter, without working out the previous index at every step.
+template <class F>
+inline void for_each_point_pair(std::span<Point> pts, F&& f) {
+  if (pts.empty()) return;
+  Point* p0 = &pts.back();
+  for (Point& p1 : pts) {
+    f(*p0, p1);
+    p0 = &p1;
+  }
+}
+
+// What the join analysis of one contour counts as it goes: left turns and direction reversals,
+// which tell a convex contour, and the points bevelled on both sides.
+struct JoinTally {
+  std::size_t nleft = 0;
+  std::size_t bevel = 0;
+  SignFlips x_flips;
+  SignFlips y_flips;
+
+  bool convex(std::size_t points) const { return nleft == points && x_flips.total() == 2 && y_flips.total() == 2; }
+};
+
+// The join at p1, after p0 (the same point in a one-point contour): its miter direction and its
+// turn and bevel flags. iw is the inverse fringe width (0 for none); a corner is bevelled when
+// every corner is, or when its miter exceeds miter_limit. The flags are gathered in a local
+// because a store through them (a byte) would make the compiler reload every other field.
+inline void analyse_join(const Point& p0, Point& p1, float iw, bool bevel_corners, float miter_limit,
+                         JoinTally& tally) {
+  const float dlx0 = p0.dpos[1];
+  const float dly0 = -p0.dpos[0];
+  const float dlx1 = p1.dpos[1];
+  const float dly1 = -p1.dpos[0];
+  float dmx = (dlx0 + dlx1) * 0.5f;
+  float dmy = (dly0 + dly1) * 0.5f;
+  const float dmr2 = dmx * dmx + dmy * dmy;
+  if (dmr2 > 1e-6f) {
+    // No NaN comes out of 1 / dmr2 here, so a plain comparison gives min_of's result.
+    const float inverse = 1.0f / dmr2;
+    const float scale = inverse < 600.0f ? inverse : 600.0f;
+    dmx *= scale;
+    dmy *= scale;
+  }
+  p1.dmpos = {dmx, dmy};
+
+  PointFlags flags = p1.flags & PointFlags::CORNER;
+  const float cross = p1.dpos[0] * p0.dpos[1] - p0.dpos[0] * p1.dpos[1];
+  if (cross > 0.0f) {
+    ++tally.nleft;
+    flags |= PointFlags::LEFT;
+  }
+
+  // max_of(1.01f, shorter): a NaN gives 1.01f, as the comparison does.
+  const float shorter = min_of(p0.len, p1.len) * iw;
+  const float limit = shorter > 1.01f ? shorter : 1.01f;
+  if (dmr2 * limit * limit < 1.0f) flags |= PointFlags::INNERBEVEL;
+
+  if (flags.contains(PointFlags::CORNER) && (bevel_corners || dmr2 * miter_limit * miter_limit < 1.0f)) {
+    flags |= PointFlags::BEVEL;
+  }
+  if (flags.contains(PointFlags::BEVEL | PointFlags::INNERBEVEL)) ++tally.bevel;
+  p1.flags = flags;
+
+  tally.x_flips.track(p1.dpos[0]);
+  tally.y_flips.track(p1.dpos[1]);
+}
 
 }  // namespace plenvas

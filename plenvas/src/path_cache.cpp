@@ -64,10 +64,17 @@ void directions_and_bounds(std::span<Point> pts, Bounds& box) {
   }
 }
 
-// Reverses the points in place and gives each the direction and distance to its new successor:
-// that of the segment between them the other way round, which is its new predecessor's old
-// one negated. The negation reproduces compute_directions bit for bit except where it would
-// turn a zero or a NaN into its opposite sign; those components are computed again.
+// A component of the direction from p0 to its new successor p1 once a contour is reversed: the
+// old direction of the segment between them (p1's) negated. The negation reproduces
+// compute_directions bit for bit except where it would turn a zero or a NaN into its opposite
+// sign; those are computed again, with p0's new length.
+float reversed_component(float old, float p0_pos, float p1_pos, float len) {
+  if (old != 0.0f && old == old) return -old;
+  const float d = p1_pos - p0_pos;
+  return len > 1e-6f ? d / len : d;
+}
+
+// Reverses the points in place and gives each the direction and distance to its new successor.
 void reverse_with_directions(std::span<Point> pts) {
   std::reverse(pts.begin(), pts.end());
   const std::size_t n = pts.size();
@@ -80,14 +87,22 @@ void reverse_with_directions(std::span<Point> pts) {
     const Point& p1 = pts[last ? 0 : i + 1];
     const Float2 old = last ? first_dpos : p1.dpos;
     p0.len = last ? first_len : p1.len;
-    for (std::size_t k = 0; k < 2; ++k) {
-      if (old[k] != 0.0f && old[k] == old[k]) {
-        p0.dpos[k] = -old[k];
-      } else {
-        const float d = p1.pos[k] - p0.pos[k];
-        p0.dpos[k] = p0.len > 1e-6f ? d / p0.len : d;
-      }
-    }
+    for (std::size_t k = 0; k < 2; ++k) p0.dpos[k] = reversed_component(old[k], p0.pos[k], p1.pos[k], p0.len);
+  }
+}
+
+// What reverse_with_directions makes of src, written to dst in one pass: the i-th point is
+// src's (n-1-i)-th, and its new successor the one before that in src (the last's is src's last).
+void copy_reversed_with_directions(std::span<const Point> src, Point* dst) {
+  const std::size_t n = src.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& from = src[n - 1 - i];
+    const Point& next = src[i + 1 == n ? n - 1 : n - 2 - i];
+    Point& to = dst[i];
+    to = from;
+    to.len = next.len;
+    to.dpos[0] = reversed_component(next.dpos[0], from.pos[0], next.pos[0], to.len);
+    to.dpos[1] = reversed_component(next.dpos[1], from.pos[1], next.pos[1], to.len);
   }
 }
 
@@ -408,6 +423,30 @@ void PathCache::reverse_unoriented_points() {
   }
 }
 
+void PathCache::copy_reversed_unoriented_points(std::vector<Point>& dst) const {
+  dst.resize(points.size());
+  const std::span<const Point> all(points);
+  std::size_t copied = 0;  // the points before are in dst
+  for (const Contour& contour : contours) {
+    if (contour.solidity || !valid_range(contour, points.size())) continue;
+    const auto [first, end] = contour.point_range;
+    if (first < copied) {
+      // Contours that overlap are reversed one after another, as reverse_unoriented_points does.
+      dst.assign(points.begin(), points.end());
+      for (const Contour& c : contours) {
+        if (!c.solidity && valid_range(c, points.size())) {
+          reverse_with_directions(std::span<Point>(dst).subspan(c.point_range.first, c.point_count()));
+        }
+      }
+      return;
+    }
+    std::copy(all.begin() + copied, all.begin() + first, dst.begin() + copied);
+    copy_reversed_with_directions(all.subspan(first, end - first), dst.data() + first);
+    copied = end;
+  }
+  std::copy(all.begin() + copied, all.end(), dst.begin() + copied);
+}
+
 void PathCache::take_joins_from_reversed(const std::vector<Point>& reversed) {
   joined_.reset();
   for (const Contour& contour : contours) {
@@ -425,55 +464,15 @@ void PathCache::take_joins_from_reversed(const std::vector<Point>& reversed) {
 
 void PathCache::calculate_joins(float w, LineJoin join, float miter_limit) {
   const float iw = w > 0.0f ? 1.0f / w : 0.0f;
+  const bool bevel_corners = join != LineJoin::Miter;
   for (Contour& contour : contours) {
-    contour.bevel = 0;
     std::span<Point> pts = contour_points(contour);
-    if (pts.empty()) {
-      contour.convexity = Convexity::Concave;
-      continue;
-    }
-    std::size_t nleft = 0;
-    SignFlips x_flips;
-    SignFlips y_flips;
-
-    PointPairsIter<Point> pairs(pts);
-    Point* p0 = nullptr;
-    Point* p1 = nullptr;
-    while (pairs.next(p0, p1)) {
-      const float dlx0 = p0->dpos[1];
-      const float dly0 = -p0->dpos[0];
-      const float dlx1 = p1->dpos[1];
-      const float dly1 = -p1->dpos[0];
-      p1->dmpos = {(dlx0 + dlx1) * 0.5f, (dly0 + dly1) * 0.5f};
-      const float dmr2 = p1->dmpos[0] * p1->dmpos[0] + p1->dmpos[1] * p1->dmpos[1];
-      if (dmr2 > 1e-6f) {
-        const float scale = min_of(1.0f / dmr2, 600.0f);
-        p1->dmpos[0] *= scale;
-        p1->dmpos[1] *= scale;
-      }
-
-      p1->flags = p1->flags & PointFlags::CORNER;
-      const float cross = p1->dpos[0] * p0->dpos[1] - p0->dpos[0] * p1->dpos[1];
-      if (cross > 0.0f) {
-        ++nleft;
-        p1->flags |= PointFlags::LEFT;
-      }
-
-      const float limit = max_of(1.01f, min_of(p0->len, p1->len) * iw);
-      if (dmr2 * limit * limit < 1.0f) p1->flags |= PointFlags::INNERBEVEL;
-
-      if (p1->flags.contains(PointFlags::CORNER) &&
-          (join != LineJoin::Miter || dmr2 * miter_limit * miter_limit < 1.0f)) {
-        p1->flags |= PointFlags::BEVEL;
-      }
-      if (p1->flags.contains(PointFlags::BEVEL | PointFlags::INNERBEVEL)) ++contour.bevel;
-
-      x_flips.track(p1->dpos[0]);
-      y_flips.track(p1->dpos[1]);
-    }
-
-    const bool convex = nleft == pts.size() && x_flips.total() == 2 && y_flips.total() == 2;
-    contour.convexity = convex ? Convexity::Convex : Convexity::Concave;
+    JoinTally tally;
+    for_each_point_pair(pts, [&](const Point& p0, Point& p1) {
+      analyse_join(p0, p1, iw, bevel_corners, miter_limit, tally);
+    });
+    contour.bevel = tally.bevel;
+    contour.convexity = tally.convex(pts.size()) ? Convexity::Convex : Convexity::Concave;
   }
   joined_ = JoinsKey{w, join, miter_limit};
 }

@@ -259,34 +259,66 @@ TEST(FillGeometry, ExpansionsHoldEveryContoursPartInOrderJoinedIntoOneStrip) {
 }
 
 // A clockwise group is expanded as if its points were reversed, analysed and put back: the
-// expansion and the points afterwards (directions, miter directions, flags) are those.
+// expansion and the points afterwards (directions, miter directions, flags) are those. A hole
+// keeps its points, wherever it lies among the contours; contours that share points have them
+// reversed once per contour, one contour after another.
 TEST(FillGeometry, ClockwiseExpansionMatchesReversingTheContours) {
-  // Clockwise, with an axis-aligned edge (a zero direction component) and a short step.
-  Path2 path = polygon({{0, 0}, {30, 0}, {30, 0.005f}, {30, 30}, {15, 10}, {0, 30}});
-  path.move_to({50, 0});
-  path.line_to({50, 10});
-  path.line_to({60, 10});
-  path.close();
-  path.move_to({70, 0});
-  path.line_to({80, 0});
-  path.line_to({80, 10});
-  path.close();
-  const PackedVerb hole[] = {PackedVerb::Hole};
-  path.append(hole, std::span<const Float2>{});
-  PathCache cache = flatten(path);
-  ASSERT_EQ(cache.contours.size(), 3u);
+  // Clockwise, with an axis-aligned edge (a zero direction component) and a short step, and
+  // two clockwise triangles.
+  const auto three_contours = [](std::size_t hole_index) {
+    Path2 path = polygon({{0, 0}, {30, 0}, {30, 0.005f}, {30, 30}, {15, 10}, {0, 30}});
+    const PackedVerb hole[] = {PackedVerb::Hole};
+    if (hole_index == 0) path.append(hole, std::span<const Float2>{});
+    path.move_to({50, 0});
+    path.line_to({50, 10});
+    path.line_to({60, 10});
+    path.close();
+    if (hole_index == 1) path.append(hole, std::span<const Float2>{});
+    path.move_to({70, 0});
+    path.line_to({80, 0});
+    path.line_to({80, 10});
+    path.close();
+    if (hole_index == 2) path.append(hole, std::span<const Float2>{});
+    return flatten(path);
+  };
 
-  PathCache expected = cache;
-  expected.reverse_unoriented_contours();
-  expected.expand_oriented_fill(1.0f, LineJoin::Miter, 2.4f);
-  expected.reverse_unoriented_contours();
+  struct Case {
+    const char* name;
+    std::size_t hole_index;
+    bool share_points;
+  };
+  const Case cases[] = {
+      {"a hole last", 2, false},
+      {"a hole between", 1, false},
+      {"contours sharing points", 2, true},
+  };
+  for (const Case& c : cases) {
+    PathCache cache = three_contours(c.hole_index);
+    ASSERT_EQ(cache.contours.size(), 3u) << c.name;
+    ASSERT_TRUE(cache.contours[c.hole_index].solidity) << c.name;
+    // The first contour's last two points are the second's first two as well.
+    if (c.share_points) cache.contours[1].point_range.first -= 2;
+    float area = 0.0f;
+    for (const Contour& contour : cache.contours) {
+      if (!contour.solidity) area += PathCache::polygon_area(cache.contour_points(contour));
+    }
+    ASSERT_LT(area, 0.0f) << c.name;
 
-  cache.expand_fill(1.0f, LineJoin::Miter, 2.4f);
-  EXPECT_EQ(cache.fill_verts, expected.fill_verts);
-  EXPECT_EQ(cache.fringe_verts, expected.fringe_verts);
-  ASSERT_EQ(cache.points.size(), expected.points.size());
-  for (std::size_t i = 0; i < cache.points.size(); ++i) {
-    EXPECT_EQ(cache.points[i], expected.points[i]) << i;
+    PathCache expected = cache;
+    expected.reverse_unoriented_contours();
+    expected.expand_oriented_fill(1.0f, LineJoin::Miter, 2.4f);
+    expected.reverse_unoriented_contours();
+
+    cache.expand_fill(1.0f, LineJoin::Miter, 2.4f);
+    EXPECT_FALSE(cache.fill_verts.empty()) << c.name;
+    EXPECT_EQ(cache.fill_verts, expected.fill_verts) << c.name;
+    EXPECT_EQ(cache.fringe_verts, expected.fringe_verts) << c.name;
+    // Shared points reversed twice do not come back as they were; the expansion holds.
+    if (c.share_points) continue;
+    ASSERT_EQ(cache.points.size(), expected.points.size());
+    for (std::size_t i = 0; i < cache.points.size(); ++i) {
+      EXPECT_EQ(cache.points[i], expected.points[i]) << c.name << " " << i;
+    }
   }
 }
 

@@ -246,6 +246,8 @@ class PathCache {
   };
 
   void reverse_unoriented_points();
+  // dst becomes the points as reverse_unoriented_points would leave them, the points untouched.
+  void copy_reversed_unoriented_points(std::vector<Point>& dst) const;
   // The miter directions and flags of the join analysis made on the points reversed as
   // reverse_unoriented_points reverses them, back to their points;
   // the analysis no longer fits the point order.
