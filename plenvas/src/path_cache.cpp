@@ -42,6 +42,14 @@ std::span<const Vertex> part_of(const std::vector<Vertex>& verts, const IndexRan
   return std::span<const Vertex>(verts).subspan(range.first, range.second - range.first);
 }
 
+// A point as append_point makes it, written in place: built on the stack and copied, its
+// narrow field stores would be read back wide before they land.
+[[gnu::always_inline]] inline void write_point(Point& point, float x, float y, float z, PointFlags flags) {
+  point.pos = {x, y};
+  point.z = z;
+  point.flags = flags;
+}
+
 void direction_to(Point& p0, const Point& p1) {
   p0.dpos = {p1.pos[0] - p0.pos[0], p1.pos[1] - p0.pos[1]};
   p0.len = hypot_of(p0.dpos[0], p0.dpos[1]);
@@ -126,9 +134,8 @@ std::span<const Vertex> PathCache::stroke(const Contour& contour) const {
 }
 
 void PathCache::start_contour() {
-  Contour contour;
-  contour.point_range = {points.size(), points.size()};
-  contours.push_back(contour);
+  const std::size_t at = points.size();
+  contours.emplace_back().point_range = {at, at};
 }
 
 // Inlined into the flattening loops: a call per point costs more than the point.
@@ -145,11 +152,7 @@ void PathCache::start_contour() {
       return;
     }
   }
-  Point point;
-  point.pos = {x, y};
-  point.z = z;
-  point.flags = flags;
-  points.push_back(point);
+  write_point(points.emplace_back(), x, y, z, flags);
   contour.point_range.second = points.size();
 }
 
@@ -245,18 +248,73 @@ void PathCache::add_packed(std::span<const PackedVerb> verbs, std::span<const Pa
       return {xy[0], xy[1], c[2]};
     }
   };
+
+  // Until the first move the verbs go on from whatever contour the cache ends with: add_verb's way.
   std::size_t next = 0;
+  std::size_t v = 0;
   std::array<Float3, 3> device{};
-  for (const PackedVerb kind : verbs) {
-    const std::size_t count = point_count(kind);
-    if (coords.size() - next < count) break;
+  for (; v < verbs.size() && verbs[v] != PackedVerb::MoveTo; ++v) {
+    const std::size_t count = point_count(verbs[v]);
+    if (coords.size() - next < count) return;
     if (count == 3) {
       device = {on_device(coords[next]), on_device(coords[next + 1]), on_device(coords[next + 2])};
     } else if (count == 1) {
       device[0] = on_device(coords[next]);
     }
-    add_device_verb(kind, device, tess_tol, dist_tol, z_scale);
+    add_device_verb(verbs[v], device, tess_tol, dist_tol, z_scale);
     next += count;
+  }
+
+  // From a move on, the last contour ends with the last point and holds at least that one, so a
+  // line only compares with the point kept at hand here and appends, instead of going through
+  // append_point's checks; the points made are append_point's.
+  Contour* contour = nullptr;
+  Float2 last{};
+  for (; v < verbs.size(); ++v) {
+    switch (verbs[v]) {
+      case PackedVerb::MoveTo: {
+        if (next == coords.size()) return;
+        const Float3 p = on_device(coords[next++]);
+        const std::size_t at = points.size();
+        contour = &contours.emplace_back();
+        contour->point_range = {at, at + 1};
+        write_point(points.emplace_back(), p[0], p[1], p[2], PointFlags::CORNER);
+        last = {p[0], p[1]};
+        break;
+      }
+      case PackedVerb::LineTo: {
+        if (next == coords.size()) return;
+        const Float3 p = on_device(coords[next++]);
+        const float dx = p[0] - last[0];
+        const float dy = p[1] - last[1];
+        if (dist_tol * dist_tol > dx * dx + dy * dy) {
+          points.back().flags |= PointFlags::CORNER;
+          break;
+        }
+        write_point(points.emplace_back(), p[0], p[1], p[2], PointFlags::CORNER);
+        ++contour->point_range.second;
+        last = {p[0], p[1]};
+        break;
+      }
+      case PackedVerb::BezierTo: {
+        if (coords.size() - next < 3) return;
+        const Point& from = points.back();
+        flatten_cubic({from.pos[0], from.pos[1], from.z}, on_device(coords[next]), on_device(coords[next + 1]),
+                      on_device(coords[next + 2]), 0, PointFlags::CORNER, tess_tol, dist_tol, z_scale);
+        next += 3;
+        last = points.back().pos;
+        break;
+      }
+      case PackedVerb::Solid:
+        contour->solidity = Solidity::Solid;
+        break;
+      case PackedVerb::Hole:
+        contour->solidity = Solidity::Hole;
+        break;
+      case PackedVerb::Close:
+        contour->closed = true;
+        break;
+    }
   }
 }
 
