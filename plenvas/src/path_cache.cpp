@@ -42,6 +42,53 @@ std::span<const Vertex> part_of(const std::vector<Vertex>& verts, const IndexRan
   return std::span<const Vertex>(verts).subspan(range.first, range.second - range.first);
 }
 
+Float2 mid2(const Float2& a, const Float2& b) { return {mid(a[0], b[0]), mid(a[1], b[1])}; }
+
+// PathCache::flatten_cubic from level 0 for a cubic at depth 0 with z_scale 0, handing each end
+// point with its flags to append in the same order. Its flatness test gives the same answers:
+// with depth 0 the cross products' x and y components are zeros for finite input and NaN
+// otherwise, where this z component alone is infinite or NaN, and no test passes then either.
+// A stack of the pending right halves stands in for the recursion.
+template <class Append>
+void flatten_plane_cubic(Float2 p1, Float2 p2, Float2 p3, Float2 p4, float tess_tol, Append&& append) {
+  struct Piece {
+    Float2 p1, p2, p3, p4;
+    int level;
+    PointFlags flags;
+  };
+  // Each level leaves at most one right half waiting.
+  std::array<Piece, kMaxBezierLevel + 1> pending;
+  std::size_t waiting = 0;
+  Piece piece{p1, p2, p3, p4, 0, PointFlags::CORNER};
+  while (true) {
+    const Float2 d{piece.p4[0] - piece.p1[0], piece.p4[1] - piece.p1[1]};
+    const auto cross_len = [&](const Float2& p) {
+      const float cz = d[0] * (p[1] - piece.p4[1]) - d[1] * (p[0] - piece.p4[0]);
+      return std::sqrt(cz * cz);
+    };
+    const float d2 = cross_len(piece.p2);
+    const float d3 = cross_len(piece.p3);
+    const float dd = d[0] * d[0] + d[1] * d[1];
+    const bool flat = tess_tol * dd > (d2 + d3) * (d2 + d3);
+    if (flat || piece.level == kMaxBezierLevel) {
+      if (flat || (std::isfinite(piece.p4[0]) && std::isfinite(piece.p4[1]))) {
+        append(piece.p4[0], piece.p4[1], piece.flags);
+      }
+      if (waiting == 0) return;
+      piece = pending[--waiting];
+      continue;
+    }
+    const Float2 p12 = mid2(piece.p1, piece.p2);
+    const Float2 p23 = mid2(piece.p2, piece.p3);
+    const Float2 p34 = mid2(piece.p3, piece.p4);
+    const Float2 p123 = mid2(p12, p23);
+    const Float2 p234 = mid2(p23, p34);
+    const Float2 p1234 = mid2(p123, p234);
+    pending[waiting++] = Piece{p1234, p234, p34, piece.p4, piece.level + 1, piece.flags};
+    piece = Piece{piece.p1, p12, p123, p1234, piece.level + 1, PointFlags()};
+  }
+}
+
 // A point as append_point makes it, written in place: built on the stack and copied, its
 // narrow field stores would be read back wide before they land.
 [[gnu::always_inline]] inline void write_point(Point& point, float x, float y, float z, PointFlags flags) {
@@ -270,6 +317,17 @@ void PathCache::add_packed(std::span<const PackedVerb> verbs, std::span<const Pa
   // append_point's checks; the points made are append_point's.
   Contour* contour = nullptr;
   Float2 last{};
+  const auto append_line = [&](float x, float y, PointFlags flags, float z = 0.0f) {
+    const float dx = x - last[0];
+    const float dy = y - last[1];
+    if (dist_tol * dist_tol > dx * dx + dy * dy) {
+      points.back().flags |= flags;
+      return;
+    }
+    write_point(points.emplace_back(), x, y, z, flags);
+    ++contour->point_range.second;
+    last = {x, y};
+  };
   for (; v < verbs.size(); ++v) {
     switch (verbs[v]) {
       case PackedVerb::MoveTo: {
@@ -285,24 +343,24 @@ void PathCache::add_packed(std::span<const PackedVerb> verbs, std::span<const Pa
       case PackedVerb::LineTo: {
         if (next == coords.size()) return;
         const Float3 p = on_device(coords[next++]);
-        const float dx = p[0] - last[0];
-        const float dy = p[1] - last[1];
-        if (dist_tol * dist_tol > dx * dx + dy * dy) {
-          points.back().flags |= PointFlags::CORNER;
-          break;
-        }
-        write_point(points.emplace_back(), p[0], p[1], p[2], PointFlags::CORNER);
-        ++contour->point_range.second;
-        last = {p[0], p[1]};
+        append_line(p[0], p[1], PointFlags::CORNER, p[2]);
         break;
       }
       case PackedVerb::BezierTo: {
         if (coords.size() - next < 3) return;
-        const Point& from = points.back();
-        flatten_cubic({from.pos[0], from.pos[1], from.z}, on_device(coords[next]), on_device(coords[next + 1]),
-                      on_device(coords[next + 2]), 0, PointFlags::CORNER, tess_tol, dist_tol, z_scale);
+        const Float3 c1 = on_device(coords[next]);
+        const Float3 c2 = on_device(coords[next + 1]);
+        const Float3 p = on_device(coords[next + 2]);
         next += 3;
-        last = points.back().pos;
+        if constexpr (N == 2) {
+          flatten_plane_cubic(last, {c1[0], c1[1]}, {c2[0], c2[1]}, {p[0], p[1]}, tess_tol,
+                              [&](float x, float y, PointFlags flags) { append_line(x, y, flags); });
+        } else {
+          const Point& from = points.back();
+          flatten_cubic({from.pos[0], from.pos[1], from.z}, c1, c2, p, 0, PointFlags::CORNER, tess_tol, dist_tol,
+                        z_scale);
+          last = points.back().pos;
+        }
         break;
       }
       case PackedVerb::Solid:

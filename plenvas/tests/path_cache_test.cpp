@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -406,19 +407,22 @@ TEST(Flattening, PackedVerbsFlattenAsVerbByVerb) {
   const std::vector<Transform2D> transforms = {Transform2D::identity(), Transform2D{1.7f, 0.6f, -0.45f, 1.3f, 12.5f, -7.25f}};
   for (std::size_t i = 0; i < cases.size(); ++i) {
     for (const Transform2D& t : transforms) {
-      for (const float dist_tol : {0.01f, 0.75f}) {
+      // A tolerance of 0 flattens every curve to the deepest level.
+      for (const auto& [tess_tol, dist_tol] : {std::pair{0.25f, 0.01f}, std::pair{0.25f, 0.75f}, std::pair{0.0f, 0.0f}}) {
         PathCache packed;
         PathCache one_by_one;
         for (const Piece& piece : cases[i]) {
-          packed.add_packed<2>(piece.verbs, piece.coords, t, 0.25f, dist_tol, 5.0f);
+          packed.add_packed<2>(piece.verbs, piece.coords, t, tess_tol, dist_tol, 5.0f);
           PathIter<2>(piece.verbs, piece.coords).for_each([&](const Verb<2>& verb) {
-            one_by_one.add_verb(verb.embed(), t, 0.25f, dist_tol, 0.0f);
+            one_by_one.add_verb(verb.embed(), t, tess_tol, dist_tol, 0.0f);
           });
         }
-        EXPECT_EQ(flattening_bits(packed), flattening_bits(one_by_one)) << "case " << i << ", dist_tol " << dist_tol;
+        EXPECT_EQ(flattening_bits(packed), flattening_bits(one_by_one))
+            << "case " << i << ", tess_tol " << tess_tol << ", dist_tol " << dist_tol;
         packed.finalize(dist_tol);
         one_by_one.finalize(dist_tol);
-        EXPECT_EQ(flattening_bits(packed), flattening_bits(one_by_one)) << "case " << i << ", dist_tol " << dist_tol;
+        EXPECT_EQ(flattening_bits(packed), flattening_bits(one_by_one))
+            << "case " << i << ", tess_tol " << tess_tol << ", dist_tol " << dist_tol;
       }
     }
   }
