@@ -106,17 +106,41 @@ void direction_to(Point& p0, const Point& p1) {
   }
 }
 
-// compute_directions and extend_bounds in one pass over the points.
+// min_of and max_of for a bounds edge that is a number, without their tests for a NaN edge: a
+// NaN coordinate leaves the edge, an equal one (a zero of the other sign) replaces it.
+float lower_edge(float edge, float x) { return x <= edge ? x : edge; }
+float upper_edge(float edge, float x) { return x >= edge ? x : edge; }
+
+bool has_nan_edge(const Bounds& box) {
+  return std::isnan(box.minx) || std::isnan(box.miny) || std::isnan(box.maxx) || std::isnan(box.maxy);
+}
+
+// compute_directions and extend_bounds in one pass over the points. The bounds are kept apart
+// from the points while they grow: written through the reference, every point's direction store
+// could change them and they would go back to memory each time.
 void directions_and_bounds(std::span<Point> pts, Bounds& box) {
   const std::size_t n = pts.size();
+  if (has_nan_edge(box)) {
+    for (std::size_t i = 0; i < n; ++i) {
+      Point& p = pts[i];
+      direction_to(p, pts[i + 1 == n ? 0 : i + 1]);
+      box.minx = min_of(box.minx, p.pos[0]);
+      box.miny = min_of(box.miny, p.pos[1]);
+      box.maxx = max_of(box.maxx, p.pos[0]);
+      box.maxy = max_of(box.maxy, p.pos[1]);
+    }
+    return;
+  }
+  Bounds grown = box;
   for (std::size_t i = 0; i < n; ++i) {
     Point& p = pts[i];
     direction_to(p, pts[i + 1 == n ? 0 : i + 1]);
-    box.minx = min_of(box.minx, p.pos[0]);
-    box.miny = min_of(box.miny, p.pos[1]);
-    box.maxx = max_of(box.maxx, p.pos[0]);
-    box.maxy = max_of(box.maxy, p.pos[1]);
+    grown.minx = lower_edge(grown.minx, p.pos[0]);
+    grown.miny = lower_edge(grown.miny, p.pos[1]);
+    grown.maxx = upper_edge(grown.maxx, p.pos[0]);
+    grown.maxy = upper_edge(grown.maxy, p.pos[1]);
   }
+  box = grown;
 }
 
 // Reverses the points in place and gives each the direction and distance to its new successor:
@@ -401,7 +425,8 @@ void PathCache::tesselate_bezier(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int
 void PathCache::finalize(float dist_tol) {
   forget_expansions();
   std::size_t kept = 0;
-  for (Contour& contour : contours) {
+  for (std::size_t i = 0; i < contours.size(); ++i) {
+    Contour& contour = contours[i];
     if (!valid_range(contour, points.size()) || contour.point_count() == 0) continue;
 
     const Point& first = points[contour.point_range.first];
@@ -414,7 +439,7 @@ void PathCache::finalize(float dist_tol) {
     }
     if (contour.point_count() < 2) continue;
 
-    std::span<Point> pts = contour_points(contour);
+    const std::span<Point> pts(points.data() + contour.point_range.first, contour.point_count());
     if (contour.solidity) {
       const float area = polygon_area(pts);
       if ((*contour.solidity == Solidity::Solid && area < 0.0f) ||
@@ -423,17 +448,20 @@ void PathCache::finalize(float dist_tol) {
       }
     }
     directions_and_bounds(pts, bounds);
-    contours[kept++] = contour;
+    if (kept != i) contours[kept] = contour;
+    ++kept;
   }
   contours.resize(kept);
 }
 
 float PathCache::polygon_area(std::span<const Point> pts) {
   float area = 0.0f;
-  PointPairsIter<const Point> pairs(pts);
-  const Point* a = nullptr;
-  const Point* b = nullptr;
-  while (pairs.next(a, b)) area += (a->pos[1] + b->pos[1]) * (b->pos[0] - a->pos[0]);
+  // The pairs as PointPairsIter walks them, (last, first) first.
+  const auto add_edge = [&](const Point& a, const Point& b) {
+    area += (a.pos[1] + b.pos[1]) * (b.pos[0] - a.pos[0]);
+  };
+  if (!pts.empty()) add_edge(pts.back(), pts.front());
+  for (std::size_t i = 1; i < pts.size(); ++i) add_edge(pts[i - 1], pts[i]);
   return area * 0.5f;
 }
 

@@ -314,6 +314,30 @@ TEST(Flattening, ReversingGivesTheDirectionsComputedAfresh) {
   }
 }
 
+// The bounds grow point by point as std::fmin and std::fmax would grow them: a NaN coordinate is
+// skipped, of two equal zeros the later one stays, and NaN bounds take the first coordinate.
+TEST(Flattening, BoundsSkipNaNsAndKeepTheLaterOfEqualZeros) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const auto finalized = [](std::vector<Float2> pts, Bounds start) {
+    PathCache c;
+    c.add_contour();
+    for (const Float2& p : pts) c.add_point(p[0], p[1], 0.0f, PointFlags::CORNER, 0.01f);
+    c.bounds = start;
+    c.finalize(0.01f);
+    return c.bounds;
+  };
+  const Bounds empty = PathCache::empty_bounds();
+  const Bounds a = finalized({{0.0f, 5}, {-0.0f, 3}, {nan, 1}, {2, nan}}, empty);
+  EXPECT_EQ(a, (Bounds{0, 1, 2, 5}));
+  EXPECT_TRUE(std::signbit(a.minx));
+  const Bounds b = finalized({{-0.0f, -1}, {0.0f, -2}, {-3, -0.0f}}, empty);
+  EXPECT_EQ(b, (Bounds{-3, -2, 0, 0}));
+  EXPECT_FALSE(std::signbit(b.maxx));
+  EXPECT_TRUE(std::signbit(b.maxy));
+  const Bounds from_nan = finalized({{3, 4}, {nan, nan}, {5, 1}}, Bounds{nan, nan, nan, nan});
+  EXPECT_EQ(from_nan, (Bounds{3, 1, 5, 4}));
+}
+
 TEST(Flattening, TransformIntoAndTranslate) {
   Path2 p;
   p.rect({0, 0}, {10, 10});
