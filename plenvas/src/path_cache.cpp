@@ -48,44 +48,59 @@ Float2 mid2(const Float2& a, const Float2& b) { return {mid(a[0], b[0]), mid(a[1
 // point with its flags to append in the same order. Its flatness test gives the same answers:
 // with depth 0 the cross products' x and y components are zeros for finite input and NaN
 // otherwise, where this z component alone is infinite or NaN, and no test passes then either.
-// A stack of the pending right halves stands in for the recursion.
+// A stack of the pending right halves stands in for the recursion; it keeps each value in an
+// array of its own, so that each is read back as wide as it was stored (a wide read of narrow
+// stores still on their way stalls).
 template <class Append>
 void flatten_plane_cubic(Float2 p1, Float2 p2, Float2 p3, Float2 p4, float tess_tol, Append&& append) {
-  struct Piece {
-    Float2 p1, p2, p3, p4;
-    int level;
-    PointFlags flags;
-  };
   // Each level leaves at most one right half waiting.
-  std::array<Piece, kMaxBezierLevel + 1> pending;
+  constexpr std::size_t most_waiting = kMaxBezierLevel;
+  std::array<Float2, most_waiting> waiting_p1, waiting_p2, waiting_p3, waiting_p4;
+  std::array<int, most_waiting> waiting_level;
+  std::array<PointFlags, most_waiting> waiting_flags;
   std::size_t waiting = 0;
-  Piece piece{p1, p2, p3, p4, 0, PointFlags::CORNER};
+  int level = 0;
+  PointFlags flags = PointFlags::CORNER;
   while (true) {
-    const Float2 d{piece.p4[0] - piece.p1[0], piece.p4[1] - piece.p1[1]};
+    const Float2 d{p4[0] - p1[0], p4[1] - p1[1]};
     const auto cross_len = [&](const Float2& p) {
-      const float cz = d[0] * (p[1] - piece.p4[1]) - d[1] * (p[0] - piece.p4[0]);
+      const float cz = d[0] * (p[1] - p4[1]) - d[1] * (p[0] - p4[0]);
       return std::sqrt(cz * cz);
     };
-    const float d2 = cross_len(piece.p2);
-    const float d3 = cross_len(piece.p3);
+    const float d2 = cross_len(p2);
+    const float d3 = cross_len(p3);
     const float dd = d[0] * d[0] + d[1] * d[1];
     const bool flat = tess_tol * dd > (d2 + d3) * (d2 + d3);
-    if (flat || piece.level == kMaxBezierLevel) {
-      if (flat || (std::isfinite(piece.p4[0]) && std::isfinite(piece.p4[1]))) {
-        append(piece.p4[0], piece.p4[1], piece.flags);
-      }
+    if (flat || level == kMaxBezierLevel) {
+      if (flat || (std::isfinite(p4[0]) && std::isfinite(p4[1]))) append(p4[0], p4[1], flags);
       if (waiting == 0) return;
-      piece = pending[--waiting];
+      --waiting;
+      p1 = waiting_p1[waiting];
+      p2 = waiting_p2[waiting];
+      p3 = waiting_p3[waiting];
+      p4 = waiting_p4[waiting];
+      level = waiting_level[waiting];
+      flags = waiting_flags[waiting];
       continue;
     }
-    const Float2 p12 = mid2(piece.p1, piece.p2);
-    const Float2 p23 = mid2(piece.p2, piece.p3);
-    const Float2 p34 = mid2(piece.p3, piece.p4);
+    const Float2 p12 = mid2(p1, p2);
+    const Float2 p23 = mid2(p2, p3);
+    const Float2 p34 = mid2(p3, p4);
     const Float2 p123 = mid2(p12, p23);
     const Float2 p234 = mid2(p23, p34);
     const Float2 p1234 = mid2(p123, p234);
-    pending[waiting++] = Piece{p1234, p234, p34, piece.p4, piece.level + 1, piece.flags};
-    piece = Piece{piece.p1, p12, p123, p1234, piece.level + 1, PointFlags()};
+    ++level;
+    waiting_p1[waiting] = p1234;
+    waiting_p2[waiting] = p234;
+    waiting_p3[waiting] = p34;
+    waiting_p4[waiting] = p4;
+    waiting_level[waiting] = level;
+    waiting_flags[waiting] = flags;
+    ++waiting;
+    p2 = p12;
+    p3 = p123;
+    p4 = p1234;
+    flags = PointFlags();
   }
 }
 
