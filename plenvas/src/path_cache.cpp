@@ -44,6 +44,18 @@ std::span<const Vertex> part_of(const std::vector<Vertex>& verts, const IndexRan
 
 Float2 mid2(const Float2& a, const Float2& b) { return {mid(a[0], b[0]), mid(a[1], b[1])}; }
 
+// The control points of a cubic's two halves, split at its middle: p1, p12, p123, p1234 and
+// p1234, p234, p34, p4, one after the other with p1234 shared.
+template <class P, class Mid>
+std::array<P, 7> halves(const P& p1, const P& p2, const P& p3, const P& p4, Mid&& mid_point) {
+  const P p12 = mid_point(p1, p2);
+  const P p23 = mid_point(p2, p3);
+  const P p34 = mid_point(p3, p4);
+  const P p123 = mid_point(p12, p23);
+  const P p234 = mid_point(p23, p34);
+  return {p1, p12, p123, mid_point(p123, p234), p234, p34, p4};
+}
+
 // PathCache::flatten_cubic from level 0 for a cubic at depth 0 with z_scale 0, handing each end
 // point with its flags to append in the same order. Its flatness test gives the same answers:
 // with depth 0 the cross products' x and y components are zeros for finite input and NaN
@@ -83,23 +95,18 @@ void flatten_plane_cubic(Float2 p1, Float2 p2, Float2 p3, Float2 p4, float tess_
       flags = waiting_flags[waiting];
       continue;
     }
-    const Float2 p12 = mid2(p1, p2);
-    const Float2 p23 = mid2(p2, p3);
-    const Float2 p34 = mid2(p3, p4);
-    const Float2 p123 = mid2(p12, p23);
-    const Float2 p234 = mid2(p23, p34);
-    const Float2 p1234 = mid2(p123, p234);
+    const std::array<Float2, 7> h = halves(p1, p2, p3, p4, mid2);
     ++level;
-    waiting_p1[waiting] = p1234;
-    waiting_p2[waiting] = p234;
-    waiting_p3[waiting] = p34;
-    waiting_p4[waiting] = p4;
+    waiting_p1[waiting] = h[3];
+    waiting_p2[waiting] = h[4];
+    waiting_p3[waiting] = h[5];
+    waiting_p4[waiting] = h[6];
     waiting_level[waiting] = level;
     waiting_flags[waiting] = flags;
     ++waiting;
-    p2 = p12;
-    p3 = p123;
-    p4 = p1234;
+    p2 = h[1];
+    p3 = h[2];
+    p4 = h[3];
     flags = PointFlags();
   }
 }
@@ -269,14 +276,9 @@ void PathCache::flatten_cubic(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int le
     return;
   }
 
-  const Float3 p12 = mid3(p1, p2);
-  const Float3 p23 = mid3(p2, p3);
-  const Float3 p34 = mid3(p3, p4);
-  const Float3 p123 = mid3(p12, p23);
-  const Float3 p234 = mid3(p23, p34);
-  const Float3 p1234 = mid3(p123, p234);
-  flatten_cubic(p1, p12, p123, p1234, level + 1, PointFlags(), tess_tol, dist_tol, z_scale);
-  flatten_cubic(p1234, p234, p34, p4, level + 1, flags, tess_tol, dist_tol, z_scale);
+  const std::array<Float3, 7> h = halves(p1, p2, p3, p4, mid3);
+  flatten_cubic(h[0], h[1], h[2], h[3], level + 1, PointFlags(), tess_tol, dist_tol, z_scale);
+  flatten_cubic(h[3], h[4], h[5], h[6], level + 1, flags, tess_tol, dist_tol, z_scale);
 }
 
 // A verb whose points are on the device already: add_verb after the transform.
