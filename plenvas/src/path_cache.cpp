@@ -137,32 +137,33 @@ bool has_nan_edge(const Bounds& box) {
   return std::isnan(box.minx) || std::isnan(box.miny) || std::isnan(box.maxx) || std::isnan(box.maxy);
 }
 
-// compute_directions and extend_bounds in one pass over the points. The bounds are kept apart
-// from the points while they grow: written through the reference, every point's direction store
-// could change them and they would go back to memory each time.
-void directions_and_bounds(std::span<Point> pts, Bounds& box) {
+// compute_directions and extend_bounds in one pass over the points, each bounds edge grown with
+// lower or upper. The bounds are kept apart from the points while they grow: written through the
+// reference, every point's direction store could change them and they would go back to memory
+// each time.
+template <class Lower, class Upper>
+void directions_and_bounds(std::span<Point> pts, Bounds& box, Lower&& lower, Upper&& upper) {
   const std::size_t n = pts.size();
-  if (has_nan_edge(box)) {
-    for (std::size_t i = 0; i < n; ++i) {
-      Point& p = pts[i];
-      direction_to(p, pts[i + 1 == n ? 0 : i + 1]);
-      box.minx = min_of(box.minx, p.pos[0]);
-      box.miny = min_of(box.miny, p.pos[1]);
-      box.maxx = max_of(box.maxx, p.pos[0]);
-      box.maxy = max_of(box.maxy, p.pos[1]);
-    }
-    return;
-  }
   Bounds grown = box;
   for (std::size_t i = 0; i < n; ++i) {
     Point& p = pts[i];
     direction_to(p, pts[i + 1 == n ? 0 : i + 1]);
-    grown.minx = lower_edge(grown.minx, p.pos[0]);
-    grown.miny = lower_edge(grown.miny, p.pos[1]);
-    grown.maxx = upper_edge(grown.maxx, p.pos[0]);
-    grown.maxy = upper_edge(grown.maxy, p.pos[1]);
+    grown.minx = lower(grown.minx, p.pos[0]);
+    grown.miny = lower(grown.miny, p.pos[1]);
+    grown.maxx = upper(grown.maxx, p.pos[0]);
+    grown.maxy = upper(grown.maxy, p.pos[1]);
   }
   box = grown;
+}
+
+void directions_and_bounds(std::span<Point> pts, Bounds& box) {
+  if (has_nan_edge(box)) {
+    directions_and_bounds(
+        pts, box, [](float edge, float x) { return min_of(edge, x); },
+        [](float edge, float x) { return max_of(edge, x); });
+  } else {
+    directions_and_bounds(pts, box, lower_edge, upper_edge);
+  }
 }
 
 // Reverses the points in place and gives each the direction and distance to its new successor:
