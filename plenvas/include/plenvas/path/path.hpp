@@ -159,15 +159,9 @@ class Path {
   // the flatness test of 3D paths (2D paths ignore it).
   PathCacheBorrow<N> cache(const Transform2D& transform, float tess_tol, float dist_tol, float z_scale) {
     check_not_borrowed();
-    // The bits themselves rather than their hash (Transform2D::cache_key): comparing them costs
-    // less than hashing them, and no two transforms share a key.
-    const SlotKey slot_key{
-        {std::bit_cast<std::uint32_t>(transform.a), std::bit_cast<std::uint32_t>(transform.b),
-         std::bit_cast<std::uint32_t>(transform.c), std::bit_cast<std::uint32_t>(transform.d),
-         std::bit_cast<std::uint32_t>(transform.e), std::bit_cast<std::uint32_t>(transform.f)},
-        N == 3 ? std::bit_cast<std::uint32_t>(z_scale) : 0u,
-        std::bit_cast<std::uint32_t>(tess_tol),
-        std::bit_cast<std::uint32_t>(dist_tol)};
+    std::uint64_t key = transform.cache_key();
+    if constexpr (N == 3) key ^= static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(z_scale)) << 32;
+    const SlotKey slot_key{key, std::bit_cast<std::uint32_t>(tess_tol), std::bit_cast<std::uint32_t>(dist_tol)};
     if (!slot_ || slot_->key != slot_key) {
       slot_.reset();
       slot_.emplace(slot_key, build_cache(transform, tess_tol, dist_tol, z_scale));
@@ -183,8 +177,7 @@ class Path {
   friend class Path;
 
   struct SlotKey {
-    std::array<std::uint32_t, 6> transform_bits;
-    std::uint32_t z_scale_bits;  // of a 3D path; 2D paths ignore z_scale
+    std::uint64_t transform_key;
     std::uint32_t tess_tol_bits;
     std::uint32_t dist_tol_bits;
     friend bool operator==(const SlotKey&, const SlotKey&) = default;
