@@ -42,6 +42,83 @@ std::span<const Vertex> part_of(const std::vector<Vertex>& verts, const IndexRan
   return std::span<const Vertex>(verts).subspan(range.first, range.second - range.first);
 }
 
+Float2 mid2(const Float2& a, const Float2& b) { return {mid(a[0], b[0]), mid(a[1], b[1])}; }
+
+// The control points of a cubic's two halves, split at its middle: p1, p12, p123, p1234 and
+// p1234, p234, p34, p4, one after the other with p1234 shared.
+template <class P, class Mid>
+std::array<P, 7> halves(const P& p1, const P& p2, const P& p3, const P& p4, Mid&& mid_point) {
+  const P p12 = mid_point(p1, p2);
+  const P p23 = mid_point(p2, p3);
+  const P p34 = mid_point(p3, p4);
+  const P p123 = mid_point(p12, p23);
+  const P p234 = mid_point(p23, p34);
+  return {p1, p12, p123, mid_point(p123, p234), p234, p34, p4};
+}
+
+// PathCache::flatten_cubic from level 0 for a cubic at depth 0 with z_scale 0, handing each end
+// point with its flags to append in the same order. Its flatness test gives the same answers:
+// with depth 0 the cross products' x and y components are zeros for finite input and NaN
+// otherwise, where this z component alone is infinite or NaN, and no test passes then either.
+// A stack of the pending right halves stands in for the recursion; it keeps each value in an
+// array of its own, so that each is read back as wide as it was stored (a wide read of narrow
+// stores still on their way stalls).
+template <class Append>
+void flatten_plane_cubic(Float2 p1, Float2 p2, Float2 p3, Float2 p4, float tess_tol, Append&& append) {
+  // Each level leaves at most one right half waiting.
+  constexpr std::size_t most_waiting = kMaxBezierLevel;
+  std::array<Float2, most_waiting> waiting_p1, waiting_p2, waiting_p3, waiting_p4;
+  std::array<int, most_waiting> waiting_level;
+  std::array<PointFlags, most_waiting> waiting_flags;
+  std::size_t waiting = 0;
+  int level = 0;
+  PointFlags flags = PointFlags::CORNER;
+  while (true) {
+    const Float2 d{p4[0] - p1[0], p4[1] - p1[1]};
+    const auto cross_len = [&](const Float2& p) {
+      const float cz = d[0] * (p[1] - p4[1]) - d[1] * (p[0] - p4[0]);
+      return std::sqrt(cz * cz);
+    };
+    const float d2 = cross_len(p2);
+    const float d3 = cross_len(p3);
+    const float dd = d[0] * d[0] + d[1] * d[1];
+    const bool flat = tess_tol * dd > (d2 + d3) * (d2 + d3);
+    if (flat || level == kMaxBezierLevel) {
+      if (flat || (std::isfinite(p4[0]) && std::isfinite(p4[1]))) append(p4[0], p4[1], flags);
+      if (waiting == 0) return;
+      --waiting;
+      p1 = waiting_p1[waiting];
+      p2 = waiting_p2[waiting];
+      p3 = waiting_p3[waiting];
+      p4 = waiting_p4[waiting];
+      level = waiting_level[waiting];
+      flags = waiting_flags[waiting];
+      continue;
+    }
+    const std::array<Float2, 7> h = halves(p1, p2, p3, p4, mid2);
+    ++level;
+    waiting_p1[waiting] = h[3];
+    waiting_p2[waiting] = h[4];
+    waiting_p3[waiting] = h[5];
+    waiting_p4[waiting] = h[6];
+    waiting_level[waiting] = level;
+    waiting_flags[waiting] = flags;
+    ++waiting;
+    p2 = h[1];
+    p3 = h[2];
+    p4 = h[3];
+    flags = PointFlags();
+  }
+}
+
+// A point as append_point makes it, written in place: built on the stack and copied, its
+// narrow field stores would be read back wide before they land.
+[[gnu::always_inline]] inline void write_point(Point& point, float x, float y, float z, PointFlags flags) {
+  point.pos = {x, y};
+  point.z = z;
+  point.flags = flags;
+}
+
 void direction_to(Point& p0, const Point& p1) {
   p0.dpos = {p1.pos[0] - p0.pos[0], p1.pos[1] - p0.pos[1]};
   p0.len = hypot_of(p0.dpos[0], p0.dpos[1]);
@@ -51,16 +128,41 @@ void direction_to(Point& p0, const Point& p1) {
   }
 }
 
-// compute_directions and extend_bounds in one pass over the points.
-void directions_and_bounds(std::span<Point> pts, Bounds& box) {
+// min_of and max_of for a bounds edge that is a number, without their tests for a NaN edge: a
+// NaN coordinate leaves the edge, an equal one (a zero of the other sign) replaces it.
+float lower_edge(float edge, float x) { return x <= edge ? x : edge; }
+float upper_edge(float edge, float x) { return x >= edge ? x : edge; }
+
+bool has_nan_edge(const Bounds& box) {
+  return std::isnan(box.minx) || std::isnan(box.miny) || std::isnan(box.maxx) || std::isnan(box.maxy);
+}
+
+// compute_directions and extend_bounds in one pass over the points, each bounds edge grown with
+// lower or upper. The bounds are kept apart from the points while they grow: written through the
+// reference, every point's direction store could change them and they would go back to memory
+// each time.
+template <class Lower, class Upper>
+void directions_and_bounds(std::span<Point> pts, Bounds& box, Lower&& lower, Upper&& upper) {
   const std::size_t n = pts.size();
+  Bounds grown = box;
   for (std::size_t i = 0; i < n; ++i) {
     Point& p = pts[i];
     direction_to(p, pts[i + 1 == n ? 0 : i + 1]);
-    box.minx = min_of(box.minx, p.pos[0]);
-    box.miny = min_of(box.miny, p.pos[1]);
-    box.maxx = max_of(box.maxx, p.pos[0]);
-    box.maxy = max_of(box.maxy, p.pos[1]);
+    grown.minx = lower(grown.minx, p.pos[0]);
+    grown.miny = lower(grown.miny, p.pos[1]);
+    grown.maxx = upper(grown.maxx, p.pos[0]);
+    grown.maxy = upper(grown.maxy, p.pos[1]);
+  }
+  box = grown;
+}
+
+void directions_and_bounds(std::span<Point> pts, Bounds& box) {
+  if (has_nan_edge(box)) {
+    directions_and_bounds(
+        pts, box, [](float edge, float x) { return min_of(edge, x); },
+        [](float edge, float x) { return max_of(edge, x); });
+  } else {
+    directions_and_bounds(pts, box, lower_edge, upper_edge);
   }
 }
 
@@ -141,9 +243,8 @@ std::span<const Vertex> PathCache::stroke(const Contour& contour) const {
 }
 
 void PathCache::start_contour() {
-  Contour contour;
-  contour.point_range = {points.size(), points.size()};
-  contours.push_back(contour);
+  const std::size_t at = points.size();
+  contours.emplace_back().point_range = {at, at};
 }
 
 // Inlined into the flattening loops: a call per point costs more than the point.
@@ -160,11 +261,7 @@ void PathCache::start_contour() {
       return;
     }
   }
-  Point point;
-  point.pos = {x, y};
-  point.z = z;
-  point.flags = flags;
-  points.push_back(point);
+  write_point(points.emplace_back(), x, y, z, flags);
   contour.point_range.second = points.size();
 }
 
@@ -195,14 +292,9 @@ void PathCache::flatten_cubic(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int le
     return;
   }
 
-  const Float3 p12 = mid3(p1, p2);
-  const Float3 p23 = mid3(p2, p3);
-  const Float3 p34 = mid3(p3, p4);
-  const Float3 p123 = mid3(p12, p23);
-  const Float3 p234 = mid3(p23, p34);
-  const Float3 p1234 = mid3(p123, p234);
-  flatten_cubic(p1, p12, p123, p1234, level + 1, PointFlags(), tess_tol, dist_tol, z_scale);
-  flatten_cubic(p1234, p234, p34, p4, level + 1, flags, tess_tol, dist_tol, z_scale);
+  const std::array<Float3, 7> h = halves(p1, p2, p3, p4, mid3);
+  flatten_cubic(h[0], h[1], h[2], h[3], level + 1, PointFlags(), tess_tol, dist_tol, z_scale);
+  flatten_cubic(h[3], h[4], h[5], h[6], level + 1, flags, tess_tol, dist_tol, z_scale);
 }
 
 // A verb whose points are on the device already: add_verb after the transform.
@@ -260,18 +352,84 @@ void PathCache::add_packed(std::span<const PackedVerb> verbs, std::span<const Pa
       return {xy[0], xy[1], c[2]};
     }
   };
+
+  // Until the first move the verbs go on from whatever contour the cache ends with: add_verb's way.
   std::size_t next = 0;
+  std::size_t v = 0;
   std::array<Float3, 3> device{};
-  for (const PackedVerb kind : verbs) {
-    const std::size_t count = point_count(kind);
-    if (coords.size() - next < count) break;
+  for (; v < verbs.size() && verbs[v] != PackedVerb::MoveTo; ++v) {
+    const std::size_t count = point_count(verbs[v]);
+    if (coords.size() - next < count) return;
     if (count == 3) {
       device = {on_device(coords[next]), on_device(coords[next + 1]), on_device(coords[next + 2])};
     } else if (count == 1) {
       device[0] = on_device(coords[next]);
     }
-    add_device_verb(kind, device, tess_tol, dist_tol, z_scale);
+    add_device_verb(verbs[v], device, tess_tol, dist_tol, z_scale);
     next += count;
+  }
+
+  // From a move on, the last contour ends with the last point and holds at least that one, so a
+  // line only compares with the point kept at hand here and appends, instead of going through
+  // append_point's checks; the points made are append_point's.
+  Contour* contour = nullptr;
+  Float2 last{};
+  const auto append_line = [&](float x, float y, PointFlags flags, float z = 0.0f) {
+    const float dx = x - last[0];
+    const float dy = y - last[1];
+    if (dist_tol * dist_tol > dx * dx + dy * dy) {
+      points.back().flags |= flags;
+      return;
+    }
+    write_point(points.emplace_back(), x, y, z, flags);
+    ++contour->point_range.second;
+    last = {x, y};
+  };
+  for (; v < verbs.size(); ++v) {
+    switch (verbs[v]) {
+      case PackedVerb::MoveTo: {
+        if (next == coords.size()) return;
+        const Float3 p = on_device(coords[next++]);
+        const std::size_t at = points.size();
+        contour = &contours.emplace_back();
+        contour->point_range = {at, at + 1};
+        write_point(points.emplace_back(), p[0], p[1], p[2], PointFlags::CORNER);
+        last = {p[0], p[1]};
+        break;
+      }
+      case PackedVerb::LineTo: {
+        if (next == coords.size()) return;
+        const Float3 p = on_device(coords[next++]);
+        append_line(p[0], p[1], PointFlags::CORNER, p[2]);
+        break;
+      }
+      case PackedVerb::BezierTo: {
+        if (coords.size() - next < 3) return;
+        const Float3 c1 = on_device(coords[next]);
+        const Float3 c2 = on_device(coords[next + 1]);
+        const Float3 p = on_device(coords[next + 2]);
+        next += 3;
+        if constexpr (N == 2) {
+          flatten_plane_cubic(last, {c1[0], c1[1]}, {c2[0], c2[1]}, {p[0], p[1]}, tess_tol,
+                              [&](float x, float y, PointFlags flags) { append_line(x, y, flags); });
+        } else {
+          const Point& from = points.back();
+          flatten_cubic({from.pos[0], from.pos[1], from.z}, c1, c2, p, 0, PointFlags::CORNER, tess_tol, dist_tol,
+                        z_scale);
+          last = points.back().pos;
+        }
+        break;
+      }
+      case PackedVerb::Solid:
+        contour->solidity = Solidity::Solid;
+        break;
+      case PackedVerb::Hole:
+        contour->solidity = Solidity::Hole;
+        break;
+      case PackedVerb::Close:
+        contour->closed = true;
+        break;
+    }
   }
 }
 
@@ -300,7 +458,8 @@ void PathCache::tesselate_bezier(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int
 void PathCache::finalize(float dist_tol) {
   forget_expansions();
   std::size_t kept = 0;
-  for (Contour& contour : contours) {
+  for (std::size_t i = 0; i < contours.size(); ++i) {
+    Contour& contour = contours[i];
     if (!valid_range(contour, points.size()) || contour.point_count() == 0) continue;
 
     const Point& first = points[contour.point_range.first];
@@ -313,7 +472,7 @@ void PathCache::finalize(float dist_tol) {
     }
     if (contour.point_count() < 2) continue;
 
-    std::span<Point> pts = contour_points(contour);
+    const std::span<Point> pts(points.data() + contour.point_range.first, contour.point_count());
     if (contour.solidity) {
       const float area = polygon_area(pts);
       if ((*contour.solidity == Solidity::Solid && area < 0.0f) ||
@@ -322,17 +481,20 @@ void PathCache::finalize(float dist_tol) {
       }
     }
     directions_and_bounds(pts, bounds);
-    contours[kept++] = contour;
+    if (kept != i) contours[kept] = contour;
+    ++kept;
   }
   contours.resize(kept);
 }
 
 float PathCache::polygon_area(std::span<const Point> pts) {
   float area = 0.0f;
-  PointPairsIter<const Point> pairs(pts);
-  const Point* a = nullptr;
-  const Point* b = nullptr;
-  while (pairs.next(a, b)) area += (a->pos[1] + b->pos[1]) * (b->pos[0] - a->pos[0]);
+  // The pairs as PointPairsIter walks them, (last, first) first.
+  const auto add_edge = [&](const Point& a, const Point& b) {
+    area += (a.pos[1] + b.pos[1]) * (b.pos[0] - a.pos[0]);
+  };
+  if (!pts.empty()) add_edge(pts.back(), pts.front());
+  for (std::size_t i = 1; i < pts.size(); ++i) add_edge(pts[i - 1], pts[i]);
   return area * 0.5f;
 }
 

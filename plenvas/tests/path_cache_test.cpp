@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -313,6 +314,30 @@ TEST(Flattening, ReversingGivesTheDirectionsComputedAfresh) {
   }
 }
 
+// The bounds grow point by point as std::fmin and std::fmax would grow them: a NaN coordinate is
+// skipped, of two equal zeros the later one stays, and NaN bounds take the first coordinate.
+TEST(Flattening, BoundsSkipNaNsAndKeepTheLaterOfEqualZeros) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const auto finalized = [](std::vector<Float2> pts, Bounds start) {
+    PathCache c;
+    c.add_contour();
+    for (const Float2& p : pts) c.add_point(p[0], p[1], 0.0f, PointFlags::CORNER, 0.01f);
+    c.bounds = start;
+    c.finalize(0.01f);
+    return c.bounds;
+  };
+  const Bounds empty = PathCache::empty_bounds();
+  const Bounds a = finalized({{0.0f, 5}, {-0.0f, 3}, {nan, 1}, {2, nan}}, empty);
+  EXPECT_EQ(a, (Bounds{0, 1, 2, 5}));
+  EXPECT_TRUE(std::signbit(a.minx));
+  const Bounds b = finalized({{-0.0f, -1}, {0.0f, -2}, {-3, -0.0f}}, empty);
+  EXPECT_EQ(b, (Bounds{-3, -2, 0, 0}));
+  EXPECT_FALSE(std::signbit(b.maxx));
+  EXPECT_TRUE(std::signbit(b.maxy));
+  const Bounds from_nan = finalized({{3, 4}, {nan, nan}, {5, 1}}, Bounds{nan, nan, nan, nan});
+  EXPECT_EQ(from_nan, (Bounds{3, 1, 5, 4}));
+}
+
 TEST(Flattening, TransformIntoAndTranslate) {
   Path2 p;
   p.rect({0, 0}, {10, 10});
@@ -343,6 +368,102 @@ TEST(Flattening, FlattenedDoesNotFinalize) {
   EXPECT_EQ(c.bounds, PathCache::empty_bounds());
   c.finalize(0.01f);
   EXPECT_EQ(c.contours[0].point_count(), 2u);
+}
+
+// Every bit of a flattening: the contours' ranges, closing and solidity, the points with their
+// flags and directions, and the bounds.
+std::vector<std::uint32_t> flattening_bits(const PathCache& cache) {
+  std::vector<std::uint32_t> out;
+  const auto add = [&](float f) { out.push_back(std::bit_cast<std::uint32_t>(f)); };
+  for (const Contour& c : cache.contours) {
+    out.push_back(static_cast<std::uint32_t>(c.point_range.first));
+    out.push_back(static_cast<std::uint32_t>(c.point_range.second));
+    out.push_back(c.closed ? 1u : 0u);
+    out.push_back(c.solidity ? static_cast<std::uint32_t>(*c.solidity) : 0u);
+  }
+  for (const Point& p : cache.points) {
+    for (const float f : {p.pos[0], p.pos[1], p.z, p.dpos[0], p.dpos[1], p.len}) add(f);
+    out.push_back(p.flags.bits());
+  }
+  for (const float f : {cache.bounds.minx, cache.bounds.miny, cache.bounds.maxx, cache.bounds.maxy}) add(f);
+  return out;
+}
+
+// Packed verbs in one pass give what adding them one by one gives, bit for bit: merged and
+// closing points, curves (also non-finite ones), verbs before the first move continuing the
+// contour the cache ends with, and points missing at the end.
+TEST(Flattening, PackedVerbsFlattenAsVerbByVerb) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  using V = PackedVerb;
+  struct Piece {
+    std::vector<PackedVerb> verbs;
+    std::vector<Float2> coords;
+  };
+  Path2 shapes;
+  shapes.ellipse({40, 30}, {25, 12});
+  shapes.rounded_rect({5, 5}, {60, -30}, 8);
+  shapes.move_to(100, 100);
+  shapes.quad_to(150, 40, 200, 100);
+  shapes.line_to(200, 100.004f);
+  const std::vector<std::vector<Piece>> cases = {
+      // Lines merging within dist_tol, a contour closed by returning to its start, solidity, a
+      // line after a close, a move onto the last point.
+      {{{V::MoveTo, V::LineTo, V::LineTo, V::LineTo, V::LineTo, V::Solid, V::MoveTo, V::LineTo, V::LineTo,
+         V::LineTo, V::Hole, V::Close, V::LineTo, V::MoveTo, V::MoveTo, V::LineTo},
+        {{0, 0}, {10, 0}, {10.005f, 0}, {10, 10}, {0.004f, 0.003f}, {20, 20}, {20, 20.001f}, {30, 25}, {20, 30},
+         {25, 40}, {25, 40}, {26, 41}, {26, 48}}}},
+      {{std::vector<PackedVerb>(shapes.verbs().begin(), shapes.verbs().end()),
+        std::vector<Float2>(shapes.coords().begin(), shapes.coords().end())}},
+      // Curves right after a move, lines after curves, a curve collapsing onto its start, NaN and
+      // infinite control points.
+      {{{V::MoveTo, V::BezierTo, V::LineTo, V::BezierTo, V::BezierTo, V::LineTo, V::BezierTo, V::LineTo},
+        {{0, 0}, {0, 50}, {50, 50}, {50, 0}, {60, 0}, {60, 0}, {60, 0.001f}, {60.002f, 0}, {nan, 5}, {70, 5},
+         {80, 0}, {90, 0}, {inf, 10}, {1e30f, -1e30f}, {100, 3}, {100, 50}}}},
+      // Verbs before the first move go on with the contour the cache ends with.
+      {{{V::MoveTo, V::LineTo, V::LineTo}, {{0, 0}, {30, 0}, {30, 30}}},
+       {{V::LineTo, V::BezierTo, V::Solid, V::LineTo, V::Close, V::MoveTo, V::LineTo, V::LineTo},
+        {{0, 30}, {-10, 20}, {-10, 10}, {0.003f, 0}, {5, 5}, {50, 50}, {60, 50}, {60, 60}}}},
+      // Verbs before any contour, and verbs whose points are missing.
+      {{{V::LineTo, V::Close, V::Hole, V::BezierTo, V::MoveTo, V::LineTo, V::BezierTo},
+        {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {10, 10}, {20, 10}, {25, 15}, {30, 20}}}},
+  };
+  const std::vector<Transform2D> transforms = {Transform2D::identity(), Transform2D{1.7f, 0.6f, -0.45f, 1.3f, 12.5f, -7.25f}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    for (const Transform2D& t : transforms) {
+      // A tolerance of 0 flattens every curve to the deepest level.
+      for (const auto& [tess_tol, dist_tol] : {std::pair{0.25f, 0.01f}, std::pair{0.25f, 0.75f}, std::pair{0.0f, 0.0f}}) {
+        PathCache packed;
+        PathCache one_by_one;
+        for (const Piece& piece : cases[i]) {
+          packed.add_packed<2>(piece.verbs, piece.coords, t, tess_tol, dist_tol, 5.0f);
+          PathIter<2>(piece.verbs, piece.coords).for_each([&](const Verb<2>& verb) {
+            one_by_one.add_verb(verb.embed(), t, tess_tol, dist_tol, 0.0f);
+          });
+        }
+        EXPECT_EQ(flattening_bits(packed), flattening_bits(one_by_one))
+            << "case " << i << ", tess_tol " << tess_tol << ", dist_tol " << dist_tol;
+        packed.finalize(dist_tol);
+        one_by_one.finalize(dist_tol);
+        EXPECT_EQ(flattening_bits(packed), flattening_bits(one_by_one))
+            << "case " << i << ", tess_tol " << tess_tol << ", dist_tol " << dist_tol;
+      }
+    }
+  }
+
+  // In 3D depth weighs in through z_scale.
+  Path3 disc;
+  disc.ellipse(Float3{10, 20, 5}, Float3{0.3f, -0.2f, 1}, Float2{40, 25});
+  disc.line_to({15, 25, -3});
+  disc.move_to({0, 0, 0});
+  disc.line_to({0, 0.001f, 7});
+  for (const float z_scale : {0.0f, 3.0f}) {
+    PathCache packed;
+    packed.add_packed<3>(disc.verbs(), disc.coords(), transforms[1], 0.25f, 0.01f, z_scale);
+    PathCache one_by_one;
+    disc.iter().for_each([&](const Verb<3>& verb) { one_by_one.add_verb(verb, transforms[1], 0.25f, 0.01f, z_scale); });
+    EXPECT_EQ(flattening_bits(packed), flattening_bits(one_by_one)) << "z_scale " << z_scale;
+  }
 }
 
 TEST(PointFlags, TextForms) {

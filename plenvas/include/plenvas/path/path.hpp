@@ -215,7 +215,8 @@ class Path {
   void push(PackedVerb verb, std::initializer_list<Point> points) {
     invalidate();
     verbs_.push_back(verb);
-    coords_.insert(coords_.end(), points.begin(), points.end());
+    // One point or three, each copied in place: a range insert copies through a library call.
+    for (const Point& pt : points) coords_.push_back(pt);
     last_pos_ = *(points.end() - 1);
   }
 
