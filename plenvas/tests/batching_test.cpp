@@ -99,6 +99,20 @@ TEST(VertexBounds, HoldEveryCornerAndReachEverywhereForANaN) {
   EXPECT_EQ(wide.maxy, 5);
 }
 
+// The ranges of each drawable, then the triangles; a range reaching past the vertices, like an
+// empty one, adds nothing.
+TEST(CommandBounds, JoinTheBoundsOfTheRangesThatFit) {
+  const std::vector<Vertex> verts = {{0, 1, 0, 0}, {10, 5, 0, 0}, {-3, 2, 0, 0}, {4, 20, 0, 0}, {6, -7, 0, 0}};
+  Command cmd(CommandType{CommandType::Stroke{}});
+  EXPECT_EQ(command_bounds(verts, cmd), (Bounds{inf, inf, -inf, -inf}));
+  cmd.drawables.push_back(Drawable{VertexRange{0, 2}, VertexRange{2, 1}});
+  cmd.drawables.push_back(Drawable{VertexRange{4, 0}, VertexRange{4, 2}});
+  cmd.triangles_verts = VertexRange{3, 1};
+  EXPECT_EQ(command_bounds(verts, cmd), (Bounds{-3, 1, 10, 20}));
+  cmd.drawables[1].stroke_verts = VertexRange{4, 1};
+  EXPECT_EQ(command_bounds(verts, cmd), (Bounds{-3, -7, 10, 20}));
+}
+
 TEST(MergedIndices, PiecesAreStripsBetweenRestarts) {
   std::vector<std::uint32_t> out;
   append_strip(out, 10, 4);

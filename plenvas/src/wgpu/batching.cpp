@@ -45,6 +45,21 @@ Bounds bounds_union(const Bounds& a, const Bounds& b) {
           std::fmax(a.maxy, b.maxy)};
 }
 
+Bounds command_bounds(std::span<const Vertex> verts, const Command& cmd) {
+  Bounds bounds{infinity, infinity, -infinity, -infinity};
+  const auto add = [&](const std::optional<VertexRange>& range) {
+    if (!range || range->count == 0) return;
+    if (range->offset > verts.size() || range->count > verts.size() - range->offset) return;
+    bounds = bounds_union(bounds, vertex_bounds(verts.subspan(range->offset, range->count)));
+  };
+  for (const Drawable& d : cmd.drawables) {
+    add(d.fill_verts);
+    add(d.stroke_verts);
+  }
+  add(cmd.triangles_verts);
+  return bounds;
+}
+
 void BoundsGrid::reset(float width, float height) {
   const auto tiles = [](float extent) {
     return extent > 0.0f && extent < 1.0e6f ? static_cast<std::size_t>(std::ceil(extent / tile_size)) : 1;
