@@ -26,22 +26,29 @@ std::size_t tile_index(float coordinate, float per_tile, std::size_t count) {
   return static_cast<std::size_t>(cell);
 }
 
-}  // namespace
-
-Bounds vertex_bounds(std::span<const Vertex> verts) {
+// Bounds growing vertex by vertex.
+struct Running {
   float minx = infinity, miny = infinity, maxx = -infinity, maxy = -infinity;
   // A NaN corner passes the comparisons below without a trace, so it is looked for apart.
   bool nan = false;
-  for (const Vertex& v : verts) {
+
+  void take(const Vertex& v) {
     minx = v.x < minx ? v.x : minx;
     miny = v.y < miny ? v.y : miny;
     maxx = v.x > maxx ? v.x : maxx;
     maxy = v.y > maxy ? v.y : maxy;
     nan |= std::isnan(v.x) | std::isnan(v.y);
   }
+};
+
+}  // namespace
+
+Bounds vertex_bounds(std::span<const Vertex> verts) {
+  Running r;
+  for (const Vertex& v : verts) r.take(v);
   // An infinite corner leaves an infinite edge, which reaches as far as it needs to.
-  if (nan) return everywhere;
-  return {minx, miny, maxx, maxy};
+  if (r.nan) return everywhere;
+  return {r.minx, r.miny, r.maxx, r.maxy};
 }
 
 #if defined(__SSE2__)
@@ -92,19 +99,12 @@ Bounds quick_vertex_bounds(std::span<const Vertex> verts) {
   alignas(16) float low[4], high[4];
   _mm_store_ps(low, _mm_min_ps(low_a, low_b));
   _mm_store_ps(high, _mm_max_ps(high_a, high_b));
-  bool any_nan = _mm_movemask_ps(nan) != 0;
-  float minx = low[0] < low[2] ? low[0] : low[2];
-  float miny = low[1] < low[3] ? low[1] : low[3];
-  float maxx = high[0] > high[2] ? high[0] : high[2];
-  float maxy = high[1] > high[3] ? high[1] : high[3];
-  for (const Vertex& v : verts.subspan(wide)) {
-    minx = v.x < minx ? v.x : minx;
-    miny = v.y < miny ? v.y : miny;
-    maxx = v.x > maxx ? v.x : maxx;
-    maxy = v.y > maxy ? v.y : maxy;
-    any_nan |= std::isnan(v.x) | std::isnan(v.y);
-  }
-  if (any_nan) return everywhere;
+  Running r{low[0] < low[2] ? low[0] : low[2], low[1] < low[3] ? low[1] : low[3],
+            high[0] > high[2] ? high[0] : high[2], high[1] > high[3] ? high[1] : high[3],
+            _mm_movemask_ps(nan) != 0};
+  for (const Vertex& v : verts.subspan(wide)) r.take(v);
+  if (r.nan) return everywhere;
+  float minx = r.minx, miny = r.miny, maxx = r.maxx, maxy = r.maxy;
   if (minx == 0.0f || maxx == 0.0f) {
     const float zero = first_zero(verts, &Vertex::x);
     if (minx == 0.0f) minx = zero;
