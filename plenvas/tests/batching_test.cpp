@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -97,6 +100,55 @@ TEST(VertexBounds, HoldEveryCornerAndReachEverywhereForANaN) {
   EXPECT_EQ(wide.minx, 1);
   EXPECT_EQ(wide.maxx, inf);
   EXPECT_EQ(wide.maxy, 5);
+}
+
+// Every lane of the quick form, and its tail, against the plain loop, bit for bit: which zero
+// it keeps when both signs occur, infinities, a NaN in x or y anywhere, and NaNs in z, u and v,
+// which change nothing. Vertices come from a fixed pseudo-random sequence over few values, so that
+// ties are common; one value set in three holds no negative number, one no positive.
+TEST(VertexBounds, TheQuickFormGivesThePlainFormsBits) {
+  const std::vector<float> value_sets[] = {
+      {0.0f, -0.0f, 1.0f, 2.5f, inf},
+      {0.0f, -0.0f, -1.0f, -2.5f, -inf},
+      {0.0f, -0.0f, 1.5f, -2.0f, 7.0f, inf, -inf, 3.0f},
+  };
+  std::uint32_t state = 12345;
+  const auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  const auto bits = [](const Bounds& b) { return std::bit_cast<std::array<std::uint32_t, 4>>(b); };
+  int nan_rounds = 0;
+  for (std::size_t n = 0; n <= 40; ++n) {
+    for (int round = 0; round < 60; ++round) {
+      const std::vector<float>& values = value_sets[round % 3];
+      const auto pick = [&] { return values[next() % values.size()]; };
+      std::vector<Vertex> verts(n);
+      for (Vertex& v : verts) {
+        v = Vertex(pick(), pick(), next() % 8 == 0 ? nan : 0.5f, next() % 8 == 0 ? nan : 1.0f);
+        if (next() % 8 == 0) v.z = nan;
+        if (next() % 300 == 0) (next() % 2 == 0 ? v.x : v.y) = nan;
+      }
+      const Bounds plain = vertex_bounds(verts);
+      nan_rounds += plain.minx == -inf && plain.maxy == inf;
+      EXPECT_EQ(bits(quick_vertex_bounds(verts)), bits(plain)) << n << " vertices, round " << round;
+    }
+  }
+  EXPECT_GT(nan_rounds, 20);  // the sequence does reach the NaN rule
+}
+
+// The ranges of each drawable, then the triangles; a range reaching past the vertices, like an
+// empty one, adds nothing.
+TEST(CommandBounds, JoinTheBoundsOfTheRangesThatFit) {
+  const std::vector<Vertex> verts = {{0, 1, 0, 0}, {10, 5, 0, 0}, {-3, 2, 0, 0}, {4, 20, 0, 0}, {6, -7, 0, 0}};
+  Command cmd(CommandType{CommandType::Stroke{}});
+  EXPECT_EQ(command_bounds(verts, cmd), (Bounds{inf, inf, -inf, -inf}));
+  cmd.drawables.push_back(Drawable{VertexRange{0, 2}, VertexRange{2, 1}});
+  cmd.drawables.push_back(Drawable{VertexRange{4, 0}, VertexRange{4, 2}});
+  cmd.triangles_verts = VertexRange{3, 1};
+  EXPECT_EQ(command_bounds(verts, cmd), (Bounds{-3, 1, 10, 20}));
+  cmd.drawables[1].stroke_verts = VertexRange{4, 1};
+  EXPECT_EQ(command_bounds(verts, cmd), (Bounds{-3, -7, 10, 20}));
 }
 
 TEST(MergedIndices, PiecesAreStripsBetweenRestarts) {

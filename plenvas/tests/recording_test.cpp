@@ -3,7 +3,11 @@
 
 #include "null_backend.hpp"
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -438,6 +442,64 @@ TEST_F(Recording, ADepthFunctionGetsAStencilFillWithACoverGrid) {
   std::vector<Float2> xy;
   for (const Vertex& v : grid) xy.push_back({v.x, v.y});
   EXPECT_EQ(xy, (std::vector<Float2>{{16, 8}, {16, 0}, {8, 8}, {8, 0}, {0, 8}, {0, 0}}));
+}
+
+// What the back end would take from the vertices: each range's plain vertex bounds, joined in
+// the order its draws are planned.
+Bounds bounds_from_vertices(const std::vector<Vertex>& verts, const Command& cmd) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  Bounds b{inf, inf, -inf, -inf};
+  const auto add = [&](const std::optional<VertexRange>& r) {
+    if (r) b = bounds_union(b, vertex_bounds(std::span<const Vertex>(verts).subspan(r->offset, r->count)));
+  };
+  for (const Drawable& d : cmd.drawables) {
+    add(d.fill_verts);
+    add(d.stroke_verts);
+  }
+  add(cmd.triangles_verts);
+  return b;
+}
+
+// Every way of recording vertices leaves them as the command's bounds said when it was recorded:
+// the back end batches by those bounds without looking at the vertices again.
+TEST_F(ImageBlit, EveryDrawingCommandCarriesTheBoundsOfItsFinishedVertices) {
+  canvas.clear_rect({0, 0}, {800, 600}, Color{0, 0, 0, 1});
+  canvas.fill_path_internal(path, paint, false, FillRule::NonZero);  // the image blit
+  Path2 square = rect(-0.0f, 0, 30, 40);
+  canvas.fill_path_internal(square, white, true, FillRule::NonZero);
+  Path2 star;
+  star.move_to({50, 10});
+  star.line_to({70, 60});
+  star.line_to({20, 25});
+  star.line_to({80, 25});
+  star.line_to({30, 60});
+  star.close();
+  canvas.fill_path_internal(star, white, true, FillRule::EvenOdd);
+  canvas.fill_path_internal(square, white, true, FillRule::NonZero, [](float x, float y) { return x * y; });
+  canvas.state().depth = 0.5f;
+  canvas.state().depth_mode = DepthMode::Test;
+  canvas.fill_path_internal(star, white, true, FillRule::NonZero);  // covered with its fill vertices
+  canvas.stroke_path_internal(star, white, true, stroke(4, LineJoin::Round));
+  canvas.stroke_path_internal(star, white, true, stroke(6, LineJoin::Miter, true));
+  StrokeSettings dashed = stroke(2);
+  dashed.dashes = {5, 3};
+  canvas.stroke_path_internal(star, white, true, dashed);
+  const std::vector<Vertex> glyph = {{700, 500, 0, 0}, {720, 500, 1, 0}, {700, 530, 0, 1}};
+  canvas.render_triangles(glyph, Transform2D::identity(), white, GlyphTexture::none());
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<Vertex> broken = {{1, 2, 0, 0}, {nan, 3, 0, 0}, {4, 5, 0, 0}};
+  canvas.render_triangles(broken, Transform2D::identity(), white, GlyphTexture::none());
+
+  ASSERT_EQ(canvas.commands().size(), 11u);
+  for (std::size_t i = 0; i < canvas.commands().size(); ++i) {
+    const Command& cmd = canvas.commands()[i];
+    ASSERT_TRUE(cmd.bounds.has_value()) << i;
+    const Bounds expected = bounds_from_vertices(canvas.verts(), cmd);
+    using Bits = std::array<std::uint32_t, 4>;
+    EXPECT_EQ(std::bit_cast<Bits>(*cmd.bounds), std::bit_cast<Bits>(expected)) << i;
+  }
+  EXPECT_EQ(canvas.commands()[1].cmd_type.tag(), 6);  // the blit
+  EXPECT_EQ(canvas.commands().back().bounds->minx, -std::numeric_limits<float>::infinity());
 }
 
 TEST_F(Recording, PaintAlphaAndGradientStrips) {

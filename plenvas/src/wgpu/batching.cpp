@@ -4,6 +4,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plenvas {
 namespace {
 
@@ -22,27 +26,119 @@ std::size_t tile_index(float coordinate, float per_tile, std::size_t count) {
   return static_cast<std::size_t>(cell);
 }
 
-}  // namespace
-
-Bounds vertex_bounds(std::span<const Vertex> verts) {
+// Bounds growing vertex by vertex.
+struct Running {
   float minx = infinity, miny = infinity, maxx = -infinity, maxy = -infinity;
   // A NaN corner passes the comparisons below without a trace, so it is looked for apart.
   bool nan = false;
-  for (const Vertex& v : verts) {
+
+  void take(const Vertex& v) {
     minx = v.x < minx ? v.x : minx;
     miny = v.y < miny ? v.y : miny;
     maxx = v.x > maxx ? v.x : maxx;
     maxy = v.y > maxy ? v.y : maxy;
     nan |= std::isnan(v.x) | std::isnan(v.y);
   }
+};
+
+}  // namespace
+
+Bounds vertex_bounds(std::span<const Vertex> verts) {
+  Running r;
+  for (const Vertex& v : verts) r.take(v);
   // An infinite corner leaves an infinite edge, which reaches as far as it needs to.
-  if (nan) return everywhere;
+  if (r.nan) return everywhere;
+  return {r.minx, r.miny, r.maxx, r.maxy};
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// The (x, y) of two vertices side by side: x₀ y₀ x₁ y₁.
+__m128 corners_of_two(const Vertex* v) {
+  const __m128 first = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v[0].x));
+  return _mm_loadh_pi(first, reinterpret_cast<const __m64*>(&v[1].x));
+}
+
+// The bits the plain loop gives for a zero bound: it keeps the first zero it meets, +0 or −0.
+float first_zero(std::span<const Vertex> verts, float Vertex::*axis) {
+  for (const Vertex& v : verts) {
+    if (v.*axis == 0.0f) return v.*axis;
+  }
+  return 0.0f;
+}
+
+}  // namespace
+
+// The corners of four vertices in two registers, two vertices each; each lane keeps the smallest
+// (largest) value it met. Among equal values a lane may keep another than the plain loop's first,
+// which makes a difference only for a zero's sign, settled afterwards. A NaN may enter a lane, as
+// minps gives its second operand when one is NaN, but a NaN anywhere reaches everywhere anyway.
+Bounds quick_vertex_bounds(std::span<const Vertex> verts) {
+  const std::size_t n = verts.size();
+  const std::size_t wide = n - n % 4;
+  const __m128 far = _mm_set1_ps(infinity);
+  __m128 low_a = far, low_b = far;
+  __m128 high_a = _mm_set1_ps(-infinity), high_b = high_a;
+  __m128 nan = _mm_setzero_ps();
+  const auto take = [&](const Vertex* v) {
+    const __m128 a = corners_of_two(v);
+    const __m128 b = corners_of_two(v + 2);
+    low_a = _mm_min_ps(low_a, a);
+    low_b = _mm_min_ps(low_b, b);
+    high_a = _mm_max_ps(high_a, a);
+    high_b = _mm_max_ps(high_b, b);
+    nan = _mm_or_ps(nan, _mm_cmpunord_ps(a, b));
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= wide; i += 8) {
+    take(&verts[i]);
+    take(&verts[i + 4]);
+  }
+  if (i < wide) take(&verts[i]);
+  alignas(16) float low[4], high[4];
+  _mm_store_ps(low, _mm_min_ps(low_a, low_b));
+  _mm_store_ps(high, _mm_max_ps(high_a, high_b));
+  Running r{low[0] < low[2] ? low[0] : low[2], low[1] < low[3] ? low[1] : low[3],
+            high[0] > high[2] ? high[0] : high[2], high[1] > high[3] ? high[1] : high[3],
+            _mm_movemask_ps(nan) != 0};
+  for (const Vertex& v : verts.subspan(wide)) r.take(v);
+  if (r.nan) return everywhere;
+  float minx = r.minx, miny = r.miny, maxx = r.maxx, maxy = r.maxy;
+  if (minx == 0.0f || maxx == 0.0f) {
+    const float zero = first_zero(verts, &Vertex::x);
+    if (minx == 0.0f) minx = zero;
+    if (maxx == 0.0f) maxx = zero;
+  }
+  if (miny == 0.0f || maxy == 0.0f) {
+    const float zero = first_zero(verts, &Vertex::y);
+    if (miny == 0.0f) miny = zero;
+    if (maxy == 0.0f) maxy = zero;
+  }
   return {minx, miny, maxx, maxy};
 }
+#else
+Bounds quick_vertex_bounds(std::span<const Vertex> verts) { return vertex_bounds(verts); }
+#endif
 
 Bounds bounds_union(const Bounds& a, const Bounds& b) {
   return {std::fmin(a.minx, b.minx), std::fmin(a.miny, b.miny), std::fmax(a.maxx, b.maxx),
           std::fmax(a.maxy, b.maxy)};
+}
+
+Bounds command_bounds(std::span<const Vertex> verts, const Command& cmd) {
+  Bounds bounds{infinity, infinity, -infinity, -infinity};
+  const auto add = [&](const std::optional<VertexRange>& range) {
+    if (!range || range->count == 0) return;
+    if (range->offset > verts.size() || range->count > verts.size() - range->offset) return;
+    bounds = bounds_union(bounds, quick_vertex_bounds(verts.subspan(range->offset, range->count)));
+  };
+  for (const Drawable& d : cmd.drawables) {
+    add(d.fill_verts);
+    add(d.stroke_verts);
+  }
+  add(cmd.triangles_verts);
+  return bounds;
 }
 
 void BoundsGrid::reset(float width, float height) {

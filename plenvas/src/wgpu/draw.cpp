@@ -862,8 +862,7 @@ class WGPUFrame {
   // ---- vertices and parameter slots ----
 
   // The canvas's vertices, and their slots, go to the GPU in pieces while the frame is planned:
-  // each piece right after its bounds were taken, while it is still in the cache, instead of
-  // reading the whole array from memory a second time.
+  // the slots of each piece right after they were written, while they are still in the cache.
   static constexpr std::size_t upload_chunk = 16384;
 
   // Grows the vertex buffer to the next power of two when a frame needs more; true when it did,
@@ -896,23 +895,19 @@ class WGPUFrame {
     uploaded_end_ = end;
   }
 
-  std::span<const Vertex> vertices(const VertexRange& range) const {
-    if (range.offset >= verts_.size()) {
-      return std::span<const Vertex>(extra_).subspan(range.offset - verts_.size(), range.count);
-    }
-    return verts_.subspan(range.offset, range.count);
-  }
-
   // Gives the range's vertices the command's slot. The canvas gives every command vertices of its
   // own, after those of the commands before; a range reaching back into vertices already given
-  // out is drawn from a copy, so that each command keeps its own parameters.
-  std::optional<VertexRange> claim(const std::optional<VertexRange>& range, float slot) {
+  // out is drawn from a copy, so that each command keeps its own parameters. A range reaching
+  // past the vertices is not drawn, and clears `whole`.
+  std::optional<VertexRange> claim(const std::optional<VertexRange>& range, float slot, bool& whole) {
     if (!range || range->count == 0) return range;
-    if (range->offset > verts_.size() || range->count > verts_.size() - range->offset) return std::nullopt;
+    if (range->offset > verts_.size() || range->count > verts_.size() - range->offset) {
+      whole = false;
+      return std::nullopt;
+    }
     if (range->offset >= claimed_end_) {
       std::fill_n(slots_.begin() + static_cast<std::ptrdiff_t>(range->offset), range->count, slot);
       claimed_end_ = range->offset + range->count;
-      command_bounds_ = bounds_union(command_bounds_, vertex_bounds(vertices(*range)));
       if (claimed_end_ - uploaded_end_ >= upload_chunk) upload_claimed(claimed_end_);
       return range;
     }
@@ -920,18 +915,20 @@ class WGPUFrame {
     const auto source = verts_.subspan(range->offset, range->count);
     extra_.insert(extra_.end(), source.begin(), source.end());
     slots_.insert(slots_.end(), range->count, slot);
-    command_bounds_ = bounds_union(command_bounds_, vertex_bounds(vertices(copy)));
     return copy;
   }
 
   const Geometry& claim_geometry(const Command& cmd, const ParamSlot& at) {
-    command_bounds_ = Bounds{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
     const float slot = static_cast<float>(at.slot);
     Geometry& g = geometry_;
     g.drawables.clear();
-    for (const Drawable& d : cmd.drawables) g.drawables.push_back({claim(d.fill_verts, slot), claim(d.stroke_verts, slot)});
-    g.triangles = claim(cmd.triangles_verts, slot);
+    bool whole = true;
+    for (const Drawable& d : cmd.drawables) {
+      g.drawables.push_back({claim(d.fill_verts, slot, whole), claim(d.stroke_verts, slot, whole)});
+    }
+    g.triangles = claim(cmd.triangles_verts, slot, whole);
+    // Bounds recorded with ranges that no longer fit the vertices are not those of what is drawn.
+    command_bounds_ = cmd.bounds && whole ? *cmd.bounds : command_bounds(verts_, cmd);
     return g;
   }
 

@@ -75,6 +75,37 @@ TEST_F(WgpuCanvas, DrawsWithTheSameStateShareOneDrawCall) {
   }
 }
 
+// The bounds a command was recorded with stand for its vertices when the back end batches: a
+// draw may not move ahead of a draw whose recorded bounds reach it, even where its vertices do
+// not, unless one of that command's ranges no longer fits the vertex array. The picture is the
+// same either way.
+TEST_F(WgpuCanvas, BatchingGoesByTheBoundsACommandWasRecordedWith) {
+  struct Case {
+    const char* name;
+    bool recorded;
+    bool range_past_the_end;
+    std::size_t draw_calls;
+  };
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  CompositeOperationState additive;
+  additive.dst_rgb = additive.dst_alpha = BlendFactor::One;
+  std::optional<Picture> first;
+  for (const Case& c : {Case{"taken from the vertices", false, false, 2}, Case{"recorded", true, false, 3},
+                        Case{"recorded, a range past the end", true, true, 2}}) {
+    auto target = make_target(16, 16);
+    triangles(rect_triangles(0, 0, 4, 4), color_params(red));
+    Command& between = triangles(rect_triangles(8, 8, 12, 12), color_params(Color{0, 0, 1, 1}));
+    between.composite_operation = additive;
+    if (c.recorded) between.bounds = Bounds{-inf, -inf, inf, inf};
+    if (c.range_past_the_end) between.drawables.push_back(Drawable{std::nullopt, VertexRange{1u << 20, 4}});
+    triangles(rect_triangles(12, 0, 16, 4), color_params(red));
+    const Picture p = flush(target);
+    EXPECT_EQ(renderer().last_frame_stats().draw_calls, c.draw_calls) << c.name;
+    if (!first) first = p;
+    EXPECT_EQ(p.rgba, first->rgba) << c.name;
+  }
+}
+
 // Records past the first page go to a second page at the next page offset, with a bind group
 // of their own; the draws on one page share a draw call even where they overlap, in order.
 TEST_F(WgpuCanvas, ParameterRecordsSpillIntoASecondPage) {

@@ -25,6 +25,7 @@
 #include <plenvas/image.hpp>
 #include <plenvas/paint.hpp>
 #include <plenvas/path/path.hpp>
+#include <plenvas/renderer/batching.hpp>
 #include <plenvas/renderer/params.hpp>
 #include <plenvas/renderer/renderer.hpp>
 #include <plenvas/text/atlas.hpp>
@@ -126,7 +127,6 @@ class Canvas {
     cmd.depth_mode = DepthMode::Overwrite;
     cmd.composite_operation = top().composite_operation;
     cmd.triangles_verts = VertexRange{verts_.size(), 6};
-    commands_.push_back(std::move(cmd));
 
     const float x = pos[0], y = pos[1];
     const float x1 = x + size[0], y1 = y + size[1];
@@ -135,6 +135,7 @@ class Canvas {
       v.z = 1.0f;
       verts_.push_back(v);
     }
+    push_command(std::move(cmd));
   }
 
   // Depth of a vertex from its position, for fills that follow a surface.
@@ -160,13 +161,13 @@ class Canvas {
     cmd.image = paint_image(paint);
     cmd.glyph_texture = glyph_texture;
     cmd.triangles_verts = VertexRange{verts_.size(), verts.size()};
-    commands_.push_back(std::move(cmd));
 
     const std::size_t first = verts_.size();
     verts_.insert(verts_.end(), verts.begin(), verts.end());
     if (s.depth != 0.0f) {
       for (std::size_t i = first; i < verts_.size(); ++i) verts_[i].z = s.depth;
     }
+    push_command(std::move(cmd));
   }
 
   // Hands the frame to the back end and starts the next one: the vertex array keeps its
@@ -237,6 +238,11 @@ class Canvas {
   const State& top() const {
     if (states_.empty()) empty_stack();
     return states_.back();
+  }
+  // Records a command over the vertices just appended for it, with the bounds its draws reach.
+  void push_command(Command&& cmd) {
+    cmd.bounds = command_bounds(verts_, cmd);
+    commands_.push_back(std::move(cmd));
   }
   void start_next_frame() {
     verts_.clear();

@@ -143,6 +143,10 @@ struct Command {
   FillRule fill_rule = FillRule::NonZero;
   CompositeOperationState composite_operation;
   DepthMode depth_mode = DepthMode::Off;
+  // Where its draws can reach (command_bounds of its vertices), taken as it is recorded, while
+  // its vertices are fresh in the cache: the back end then reads the vertices only to upload
+  // them. Absent, the back end takes them itself; whoever moves recorded vertices drops them.
+  std::optional<Bounds> bounds;
 
   explicit Command(CommandType type) : cmd_type(std::move(type)) {}
 

@@ -125,7 +125,7 @@ void Canvas<R>::fill_path_internal(Path2& path, const PaintFlavor& paint, bool a
   } else if (state.depth != 0.0f) {
     for (std::size_t i = first; i < verts_.size(); ++i) verts_[i].z = state.depth;
   }
-  commands_.push_back(std::move(cmd));
+  push_command(std::move(cmd));
 }
 
 template <Renderer R>
@@ -186,7 +186,7 @@ void Canvas<R>::stroke_path_internal(Path2& path, const PaintFlavor& paint, bool
   if (state.depth != 0.0f) {
     for (std::size_t i = start; i < verts_.size(); ++i) verts_[i].z = state.depth;
   }
-  commands_.push_back(std::move(cmd));
+  push_command(std::move(cmd));
 }
 
 template <Renderer R>
@@ -200,8 +200,8 @@ void Canvas<R>::render_unclipped_image_blit(const Rect& rect, const Transform2D&
   cmd.composite_operation = state.composite_operation;
   cmd.image = paint.image();
   cmd.triangles_verts = VertexRange{verts_.size(), quad.size()};
-  commands_.push_back(std::move(cmd));
   verts_.insert(verts_.end(), quad.begin(), quad.end());
+  push_command(std::move(cmd));
 }
 
 }  // namespace plenvas

@@ -21,7 +21,13 @@ namespace plenvas {
 // lies inside. A vertex that is not finite gives bounds that reach everywhere; no vertices give
 // bounds that touch nothing.
 Bounds vertex_bounds(std::span<const Vertex> verts);
+// The same bits as vertex_bounds, in fewer instructions.
+Bounds quick_vertex_bounds(std::span<const Vertex> verts);
 Bounds bounds_union(const Bounds& a, const Bounds& b);
+// The union of the vertex bounds of the command's ranges, in the order its draws are planned
+// (each drawable's fill and fringe, then the triangles); a range reaching past `verts` is never
+// drawn and counts for nothing.
+Bounds command_bounds(std::span<const Vertex> verts, const Command& cmd);
 
 // Bounds filed with a number (a batch, a stencil layer) under each tile of a coarse grid that
 // they reach, for the question: what is the largest number filed with bounds touching these?
