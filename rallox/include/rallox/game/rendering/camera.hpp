@@ -119,6 +119,9 @@ struct ScreenExtent {
     max_x = p[0] > max_x ? p[0] : max_x;
     max_y = p[1] > max_y ? p[1] : max_y;
   }
+  // The box `add` makes of these points one by one, bit for bit.
+  static ScreenExtent of(std::span<const plenvas::Float2> points);
+
   void add(const ScreenExtent& e) {
     min_x = e.min_x < min_x ? e.min_x : min_x;
     min_y = e.min_y < min_y ? e.min_y : min_y;
@@ -138,22 +141,6 @@ struct ScreenExtent {
   }
 };
 
-// One contour of a fill on screen.
-struct ContourOnScreen {
-  ScreenExtent points;        // all its points, curve control points included
-  ScreenExtent on_path;       // the points its outline passes through
-  float area = 0.0f;    // 0 for a contour whose winding is marked
-  bool counted = true;  // begun by a move-to: a contour to the canvas
-};
-
-// Where a contour's verbs and points lie in its path.
-struct ContourSpan {
-  std::size_t first_verb = 0;
-  std::size_t end_verb = 0;
-  std::size_t first_point = 0;
-  std::size_t end_point = 0;
-};
-
 // The screen path of one fill built from closed polygons already projected, leaving out those that
 // `project_visible` would leave out: for the same polygons it equals what that makes of them in
 // 3D. Stages with many small polygons use it to project shared corners once.
@@ -170,12 +157,16 @@ class ScreenFill {
   plenvas::Path2 path() const;
 
  private:
+  // A polygon's box and where its points end in `points_` (each begins where the one before ends).
+  // Its verbs are known from its number of points and are written only for the path.
+  struct Polygon {
+    ScreenExtent box;
+    std::size_t end_point = 0;
+  };
+
   const ScreenProjection* view_;
-  // The path of every polygon added, and where each lies in it.
-  std::vector<plenvas::PackedVerb> verbs_;
   std::vector<plenvas::Float2> points_;
-  std::vector<ContourSpan> spans_;
-  std::vector<ContourOnScreen> contours_;
+  std::vector<Polygon> polygons_;
 };
 
 // The distinct points of many polygons on the ground plane (z 0), repeats found among the recent
