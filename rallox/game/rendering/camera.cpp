@@ -467,22 +467,6 @@ plenvas::Path2 project_all(const plenvas::Path3& path, const ScreenProjection& p
   return out;
 }
 
-void GroundPoints::clear() {
-  recent_.assign(std::size_t{1} << key_bits, Entry{});
-  points_.clear();
-}
-
-std::uint32_t GroundPoints::index_of(planar2::Vector point) {
-  const auto x = std::bit_cast<std::uint32_t>(point.x);
-  const auto y = std::bit_cast<std::uint32_t>(point.y);
-  const std::uint32_t hash = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
-  Entry& entry = recent_[(hash ^ (hash >> 15)) >> (32 - key_bits)];
-  if (entry.index != no_index && entry.x == x && entry.y == y) return entry.index;
-  entry = {x, y, static_cast<std::uint32_t>(points_.size())};
-  points_.push_back({point.x, point.y, 0.0f});
-  return entry.index;
-}
-
 ViewReach view_reach(const Camera& camera) {
   ViewReach reach;
   reach.far = camera.height * cot_top_edge - camera.back;

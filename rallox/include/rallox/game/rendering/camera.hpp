@@ -169,30 +169,6 @@ class ScreenFill {
   std::vector<Polygon> polygons_;
 };
 
-// The distinct points of many polygons on the ground plane (z 0), repeats found among the recent
-// points by their bits: neighbouring surface polygons share their corners and edges, and equal bits
-// project to equal screen points, so each is projected once, four at a time.
-class GroundPoints {
- public:
-  // Forgets every point.
-  void clear();
-  // The index of the point in `points`, added unless a recent point has the same bits.
-  std::uint32_t index_of(planar2::Vector point);
-  std::span<const plenvas::Float3> points() const { return points_; }
-
- private:
-  static constexpr std::uint32_t no_index = 0xFFFFFFFFu;
-  static constexpr unsigned key_bits = 12;
-  struct Entry {
-    std::uint32_t x = 0;
-    std::uint32_t y = 0;
-    std::uint32_t index = no_index;
-  };
-
-  std::vector<Entry> recent_;
-  std::vector<plenvas::Float3> points_;
-};
-
 // The path projected point by point like `Path::map`, without the contours that lie wholly outside
 // the visible rectangle, as far as `may_leave_out` lets them go. Out of view it keeps the contours
 // that may hold the path's outermost points, so that the box around all its points stays the same
