@@ -507,9 +507,8 @@ void poly_c3d(plenvas::Path3& path, const CarTransform& transform, std::span<con
 void rect_c3d(plenvas::Path3& path, const CarTransform& transform, plenvas::Float2 corner, plenvas::Float2 size) {
   const float x0 = corner[0];
   const float y0 = corner[1];
-  const std::array<plenvas::Float2, 4> corners{{{x0, y0}, {x0 + size[0], y0}, {x0 + size[0], y0 + size[1]},
-                                                 {x0, y0 + size[1]}}};
-  poly_c3d(path, transform, corners);
+  add_quad(path, {transform({x0, y0}), transform({x0 + size[0], y0}), transform({x0 + size[0], y0 + size[1]}),
+                  transform({x0, y0 + size[1]})});
 }
 
 }  // namespace rallox::game::rendering
