@@ -143,7 +143,8 @@ struct ScreenExtent {
 
 // The screen path of one fill built from closed polygons already projected, leaving out those that
 // `project_visible` would leave out: for the same polygons it equals what that makes of them in
-// 3D. Stages with many small polygons use it to project shared corners once.
+// 3D. Stages with many small polygons use it to project their points in long runs (the grass its
+// shared corners once) rather than path by path.
 class ScreenFill {
  public:
   explicit ScreenFill(const ScreenProjection& projection) : view_(&projection) {}
