@@ -467,6 +467,11 @@ plenvas::Path2 project_all(const plenvas::Path3& path, const ScreenProjection& p
   return out;
 }
 
+void GroundPoints::clear() {
+  recent_.assign(std::size_t{1} << key_bits, Entry{});
+  points_.clear();
+}
+
 ViewReach view_reach(const Camera& camera) {
   ViewReach reach;
   reach.far = camera.height * cot_top_edge - camera.back;

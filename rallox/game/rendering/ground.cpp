@@ -175,8 +175,10 @@ namespace {
 // thousands of mesh polygons, and their storage is reused instead of grown anew.
 struct SurfaceFills {
   std::vector<ScreenFill> fills;  // [2 * batch + layer]
-  std::vector<plenvas::Float3> world;  // the points of every polygon drawn, in order
-  std::vector<plenvas::Float2> on_screen;  // of `world`
+  GroundPoints ground;
+  std::vector<std::uint32_t> corners;  // each polygon's points as indices into `ground`
+  std::vector<plenvas::Float2> on_screen;  // of `ground`
+  std::vector<plenvas::Float2> polygon;
 
   template <class F>
   static void for_each_drawn(std::span<const MeshChunk* const> chunks, F&& f) {
@@ -191,16 +193,18 @@ struct SurfaceFills {
   void gather(std::span<const MeshChunk* const> chunks, const ScreenProjection& projection) {
     if (fills.empty()) fills.assign(2 * surface_batches, ScreenFill{projection});
     for (ScreenFill& fill : fills) fill.restart(projection);
-    world.clear();
+    ground.clear();
+    corners.clear();
     for_each_drawn(chunks, [&](const rallox_logic::MeshPolygon& p, std::size_t) {
-      for (const planar2::Vector& point : p.points) world.push_back({point.x, point.y, 0.0f});
+      for (const planar2::Vector& point : p.points) corners.push_back(ground.index_of(point));
     });
-    on_screen.resize(world.size());
-    projection.project(world, on_screen);
+    on_screen.resize(ground.points().size());
+    projection.project(ground.points(), on_screen);
     std::size_t next = 0;
     for_each_drawn(chunks, [&](const rallox_logic::MeshPolygon& p, std::size_t fill) {
-      fills[fill].add_polygon(std::span<const plenvas::Float2>(on_screen).subspan(next, p.points.size()));
-      next += p.points.size();
+      polygon.clear();
+      for (std::size_t i = 0; i < p.points.size(); ++i) polygon.push_back(on_screen[corners[next++]]);
+      fills[fill].add_polygon(polygon);
     });
   }
 };

@@ -122,7 +122,7 @@ TEST(GrassTiles, OnScreenFromTheGridAsFromTheSquares) {
   }
 }
 
-// The surface meshes, drawn from their points projected in one run into screen polygons, record
+// The surface meshes, drawn from their shared corners projected once into screen polygons, record
 // what filling each batch's layers as 3D paths records: the same draws, every vertex to the bit,
 // with the polygons out of view left out alike. The cells share their corners, some lie behind
 // the camera or beside the view, and some are not drawn at all (shade 2, an unknown ground).

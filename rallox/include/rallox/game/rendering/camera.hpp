@@ -11,6 +11,7 @@
 // World frame: x right and y down on the course plane, z up, all in pixels; heading a points
 // along (cos a, sin a).
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -143,8 +144,7 @@ struct ScreenExtent {
 
 // The screen path of one fill built from closed polygons already projected, leaving out those that
 // `project_visible` would leave out: for the same polygons it equals what that makes of them in
-// 3D. Stages with many small polygons use it to project their points in long runs (the grass its
-// shared corners once) rather than path by path.
+// 3D. Stages with many small polygons use it to project their shared corners once.
 class ScreenFill {
  public:
   explicit ScreenFill(const ScreenProjection& projection) : view_(&projection) {}
@@ -168,6 +168,40 @@ class ScreenFill {
   const ScreenProjection* view_;
   std::vector<plenvas::Float2> points_;
   std::vector<Polygon> polygons_;
+};
+
+// The distinct points of many polygons on the ground plane (z 0), repeats found among the recent
+// points by their bits: neighbouring surface polygons share their corners and edges, and equal bits
+// project to equal screen points, so each is projected once, four at a time.
+class GroundPoints {
+ public:
+  // Forgets every point.
+  void clear();
+  // The index of the point in `points`, added unless a recent point has the same bits. Inline: a
+  // view looks up every corner of thousands of polygons, and the call cost as much as the lookup.
+  std::uint32_t index_of(planar2::Vector point) {
+    const auto x = std::bit_cast<std::uint32_t>(point.x);
+    const auto y = std::bit_cast<std::uint32_t>(point.y);
+    const std::uint32_t hash = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
+    Entry& entry = recent_[(hash ^ (hash >> 15)) >> (32 - key_bits)];
+    if (entry.index != no_index && entry.x == x && entry.y == y) return entry.index;
+    entry = {x, y, static_cast<std::uint32_t>(points_.size())};
+    points_.push_back({point.x, point.y, 0.0f});
+    return entry.index;
+  }
+  std::span<const plenvas::Float3> points() const { return points_; }
+
+ private:
+  static constexpr std::uint32_t no_index = 0xFFFFFFFFu;
+  static constexpr unsigned key_bits = 12;
+  struct Entry {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t index = no_index;
+  };
+
+  std::vector<Entry> recent_;
+  std::vector<plenvas::Float3> points_;
 };
 
 // The path projected point by point like `Path::map`, without the contours that lie wholly outside
