@@ -156,16 +156,49 @@ ScreenProjection make_screen_projection(const Camera& camera) {
 
 namespace {
 
-// The canvas's own form of the signed area, so that the signs agree with how it orients a fill.
+// The canvas's own form of the signed area, so that the signs agree with how it orients a fill: the
+// edges in order, the closing edge from the last point back to the first added last.
 float winding_area(std::span<const plenvas::Float2> points) {
+  if (points.empty()) return 0.0f;
   float area = 0.0f;
-  for (std::size_t i = 0; i < points.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
     const plenvas::Float2& a = points[i];
-    const plenvas::Float2& b = points[i + 1 < points.size() ? i + 1 : 0];
+    const plenvas::Float2& b = points[i + 1];
     area += (a[1] + b[1]) * (b[0] - a[0]);
   }
+  const plenvas::Float2& a = points.back();
+  const plenvas::Float2& b = points.front();
+  area += (a[1] + b[1]) * (b[0] - a[0]);
   return area * 0.5f;
 }
+
+// One contour of a projected path and where its verbs and points lie in the path.
+struct ContourOnScreen {
+  ScreenExtent points;   // all its points, curve control points included
+  ScreenExtent on_path;  // the points its outline passes through
+  std::size_t first_verb = 0;
+  std::size_t end_verb = 0;
+  std::size_t first_point = 0;
+  std::size_t end_point = 0;
+  bool counted = true;  // begun by a move-to: a contour to the canvas
+  bool marked = false;  // wound by the canvas its own way, outside the path's winding
+  bool curved = false;  // has curves, whose control points its outline need not pass through
+};
+
+// The contours of a projected path, as `contours_to_keep` reads them.
+struct PathContours {
+  std::span<const ContourOnScreen> list;
+  std::span<const plenvas::Float2> screen;
+
+  std::size_t size() const { return list.size(); }
+  const ScreenExtent& points(std::size_t i) const { return list[i].points; }
+  const ScreenExtent& on_path(std::size_t i) const { return list[i].on_path; }
+  bool counted(std::size_t i) const { return list[i].counted; }
+  float area(std::size_t i) const {
+    const ContourOnScreen& c = list[i];
+    return c.marked ? 0.0f : winding_area(screen.subspan(c.first_point, c.end_point - c.first_point));
+  }
+};
 
 // Which contours a fill keeps (`keep` gets one entry per contour): those in view and, out of
 // view, every contour that may hold the path's outermost point on some side. The canvas covers a
@@ -173,33 +206,35 @@ float winding_area(std::span<const plenvas::Float2> points) {
 // beyond that box, so a smaller box could change a pixel next to the shapes in view. A contour
 // whose points reach past the outermost point that the outlines surely pass through may hold it;
 // for polygons that is exactly the contour that holds it. When leaving the rest out could change
-// the fill, everything is kept. Returns whether every contour is kept.
-bool contours_to_keep(std::span<const ContourOnScreen> contours, const ScreenProjection& view,
-                      std::vector<char>& keep) {
+// the fill, everything is kept. Returns whether every contour is kept. The areas are only needed
+// once some contour lies outside, and are only worked out then.
+template <class Contours>
+bool contours_to_keep(const Contours& contours, const ScreenProjection& view, std::vector<char>& keep) {
   keep.assign(contours.size(), 1);
   ScreenExtent surely;
   std::size_t all_count = 0;
   std::size_t visible_count = 0;
-  float all_area = 0.0f;
   for (std::size_t i = 0; i < contours.size(); ++i) {
-    const ContourOnScreen& c = contours[i];
-    surely.add(c.on_path);
-    keep[i] = !c.counted || !c.points.wholly_outside(view);
-    if (!c.counted) continue;
+    surely.add(contours.on_path(i));
+    const bool counted = contours.counted(i);
+    keep[i] = !counted || !contours.points(i).wholly_outside(view);
+    if (!counted) continue;
     ++all_count;
     visible_count += keep[i] ? 1 : 0;
-    all_area += c.area;
   }
   if (visible_count == all_count) return true;
 
   std::size_t kept_count = 0;
+  float all_area = 0.0f;
   float kept_area = 0.0f;
   for (std::size_t i = 0; i < contours.size(); ++i) {
-    const ContourOnScreen& c = contours[i];
-    if (!keep[i]) keep[i] = c.points.reaches_edge_of(surely);
-    if (c.counted && keep[i]) {
+    if (!keep[i]) keep[i] = contours.points(i).reaches_edge_of(surely);
+    if (!contours.counted(i)) continue;
+    const float area = contours.area(i);
+    all_area += area;
+    if (keep[i]) {
       ++kept_count;
-      kept_area += c.area;
+      kept_area += area;
     }
   }
   // With nothing in view nothing shows, however the canvas fills what is left.
@@ -214,7 +249,6 @@ bool contours_to_keep(std::span<const ContourOnScreen> contours, const ScreenPro
 // projects hundreds of paths a frame, and only their results need storage of their own.
 struct ContourScratch {
   std::vector<plenvas::Float2> screen;
-  std::vector<ContourSpan> spans;
   std::vector<ContourOnScreen> contours;
   std::vector<char> keep;
   std::vector<plenvas::PackedVerb> kept_verbs;
@@ -229,38 +263,72 @@ ContourScratch& contour_scratch() {
 // The path of the kept contours, built with one append: a path grown contour by contour would move
 // its points each time it outgrew its storage.
 plenvas::Path2 kept_contours(std::span<const plenvas::PackedVerb> verbs, std::span<const plenvas::Float2> points,
-                             std::span<const ContourSpan> spans, std::span<const char> keep,
+                             std::span<const ContourOnScreen> contours, std::span<const char> keep,
                              ContourScratch& scratch) {
   scratch.kept_verbs.clear();
   scratch.kept_points.clear();
-  for (std::size_t i = 0; i < spans.size(); ++i) {
+  for (std::size_t i = 0; i < contours.size(); ++i) {
     if (!keep[i]) continue;
-    const ContourSpan& s = spans[i];
-    scratch.kept_verbs.insert(scratch.kept_verbs.end(), verbs.begin() + static_cast<std::ptrdiff_t>(s.first_verb),
-                              verbs.begin() + static_cast<std::ptrdiff_t>(s.end_verb));
+    const ContourOnScreen& c = contours[i];
+    scratch.kept_verbs.insert(scratch.kept_verbs.end(), verbs.begin() + static_cast<std::ptrdiff_t>(c.first_verb),
+                              verbs.begin() + static_cast<std::ptrdiff_t>(c.end_verb));
     scratch.kept_points.insert(scratch.kept_points.end(),
-                               points.begin() + static_cast<std::ptrdiff_t>(s.first_point),
-                               points.begin() + static_cast<std::ptrdiff_t>(s.end_point));
+                               points.begin() + static_cast<std::ptrdiff_t>(c.first_point),
+                               points.begin() + static_cast<std::ptrdiff_t>(c.end_point));
   }
   plenvas::Path2 out;
   if (!scratch.kept_verbs.empty()) out.append(scratch.kept_verbs, scratch.kept_points);
   return out;
 }
 
-// The path of the contours that `contours_to_keep` keeps, split as `spans` says.
+// The path of the contours that `contours_to_keep` keeps.
 plenvas::Path2 visible_contours(std::span<const plenvas::PackedVerb> verbs, std::span<const plenvas::Float2> points,
-                                std::span<const ContourSpan> spans, std::span<const ContourOnScreen> contours,
-                                const ScreenProjection& view) {
+                                std::span<const ContourOnScreen> contours, const ScreenProjection& view) {
   ContourScratch& scratch = contour_scratch();
-  if (!contours_to_keep(contours, view, scratch.keep)) {
-    return kept_contours(verbs, points, spans, scratch.keep, scratch);
+  if (!contours_to_keep(PathContours{contours, points}, view, scratch.keep)) {
+    return kept_contours(verbs, points, contours, scratch.keep, scratch);
   }
   plenvas::Path2 out;
   if (!verbs.empty()) out.append(verbs, points);
   return out;
 }
 
+#if defined(__SSE2__)
+// The lanes min x, min y, −max x, −max y: negated, the maxima are minima too, and minps keeps its
+// second operand unless the first is less, as `add` keeps the box's value on a tie. A point with a
+// NaN coordinate leaves the box to `add`, which keeps the point's other coordinate out as well.
+std::optional<ScreenExtent> extent_without_nan(std::span<const plenvas::Float2> points) {
+  const __m128 negate_maxima = _mm_setr_ps(0.0f, 0.0f, -0.0f, -0.0f);
+  __m128 box = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  __m128 unordered = _mm_setzero_ps();
+  for (const plenvas::Float2& p : points) {
+    const __m128 xy = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p.data()));
+    const __m128 lanes = _mm_xor_ps(_mm_movelh_ps(xy, xy), negate_maxima);
+    box = _mm_min_ps(lanes, box);
+    unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(xy, xy));
+  }
+  if (_mm_movemask_ps(unordered) != 0) return std::nullopt;
+  alignas(16) float lanes[4];
+  _mm_store_ps(lanes, _mm_xor_ps(box, negate_maxima));
+  ScreenExtent extent;
+  extent.min_x = lanes[0];
+  extent.min_y = lanes[1];
+  extent.max_x = lanes[2];
+  extent.max_y = lanes[3];
+  return extent;
+}
+#endif
+
 }  // namespace
+
+ScreenExtent ScreenExtent::of(std::span<const plenvas::Float2> points) {
+#if defined(__SSE2__)
+  if (const std::optional<ScreenExtent> extent = extent_without_nan(points)) return *extent;
+#endif
+  ScreenExtent extent;
+  for (const plenvas::Float2& p : points) extent.add(p);
+  return extent;
+}
 
 bool may_leave_out(std::size_t all_count, std::size_t kept_count, float all_area, float kept_area) {
   if (kept_count == all_count) return false;
@@ -269,28 +337,65 @@ bool may_leave_out(std::size_t all_count, std::size_t kept_count, float all_area
 
 void ScreenFill::add_polygon(std::span<const plenvas::Float2> points) {
   if (points.empty()) return;
-  // The box grows in registers, apart from the contour list: grown in place, every point would wait
-  // for the box's last store.
-  ScreenExtent box;
-  for (const plenvas::Float2& p : points) box.add(p);
-  contours_.push_back({box, box, winding_area(points), true});
-  const std::size_t first_verb = verbs_.size();
-  spans_.push_back({first_verb, first_verb + points.size() + 1, points_.size(), points_.size() + points.size()});
-  verbs_.resize(first_verb + points.size() + 1, plenvas::PackedVerb::LineTo);
-  verbs_[first_verb] = plenvas::PackedVerb::MoveTo;
-  verbs_.back() = plenvas::PackedVerb::Close;
+  polygons_.push_back({ScreenExtent::of(points), points_.size() + points.size()});
   points_.insert(points_.end(), points.begin(), points.end());
 }
 
 void ScreenFill::restart(const ScreenProjection& projection) {
   view_ = &projection;
-  verbs_.clear();
   points_.clear();
-  spans_.clear();
-  contours_.clear();
+  polygons_.clear();
 }
 
-plenvas::Path2 ScreenFill::path() const { return visible_contours(verbs_, points_, spans_, contours_, *view_); }
+plenvas::Path2 ScreenFill::path() const {
+  // The polygons as `contours_to_keep` reads them: each is a contour of its own, its box the box of
+  // the points its outline passes through.
+  struct Polygons {
+    std::span<const Polygon> list;
+    std::span<const plenvas::Float2> screen;
+
+    std::size_t size() const { return list.size(); }
+    std::size_t first_point(std::size_t i) const { return i == 0 ? 0 : list[i - 1].end_point; }
+    const ScreenExtent& points(std::size_t i) const { return list[i].box; }
+    const ScreenExtent& on_path(std::size_t i) const { return list[i].box; }
+    bool counted(std::size_t) const { return true; }
+    float area(std::size_t i) const {
+      return winding_area(screen.subspan(first_point(i), list[i].end_point - first_point(i)));
+    }
+  };
+  const Polygons polygons{polygons_, points_};
+  ContourScratch& scratch = contour_scratch();
+  const bool all_kept = contours_to_keep(polygons, *view_, scratch.keep);
+
+  // Each polygon's verbs: a move-to, a line-to to each further point, a close.
+  std::vector<plenvas::PackedVerb>& verbs = scratch.kept_verbs;
+  std::vector<plenvas::Float2>& points = scratch.kept_points;
+  std::size_t kept_points = 0;
+  std::size_t kept_polygons = 0;
+  for (std::size_t i = 0; i < polygons.size(); ++i) {
+    if (!all_kept && !scratch.keep[i]) continue;
+    kept_points += polygons_[i].end_point - polygons.first_point(i);
+    ++kept_polygons;
+  }
+  verbs.assign(kept_points + kept_polygons, plenvas::PackedVerb::LineTo);
+  if (!all_kept) points.resize(kept_points);
+  plenvas::PackedVerb* verb = verbs.data();
+  plenvas::Float2* point = points.data();
+  for (std::size_t i = 0; i < polygons.size(); ++i) {
+    if (!all_kept && !scratch.keep[i]) continue;
+    const std::size_t first = polygons.first_point(i);
+    const std::size_t count = polygons_[i].end_point - first;
+    verb[0] = plenvas::PackedVerb::MoveTo;
+    verb[count] = plenvas::PackedVerb::Close;
+    verb += count + 1;
+    if (all_kept) continue;
+    std::copy_n(points_.begin() + static_cast<std::ptrdiff_t>(first), count, point);
+    point += count;
+  }
+  plenvas::Path2 out;
+  if (!verbs.empty()) out.append(verbs, all_kept ? std::span<const plenvas::Float2>(points_) : points);
+  return out;
+}
 
 plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjection& projection) {
   ContourScratch& scratch = contour_scratch();
@@ -300,46 +405,49 @@ plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjectio
   const std::span<const plenvas::Float2> points{scratch.screen};
   const std::span<const plenvas::PackedVerb> verbs = path.verbs();
 
-  // Split at every move-to. The contour being split grows in registers and joins the list when
-  // the next begins: grown in place, every point would wait for the last store.
-  std::vector<ContourSpan>& spans = scratch.spans;
+  // Split at every move-to, then box each contour's points: all at once, and again only the ends of
+  // its verbs where it has curves (elsewhere every point is one).
   std::vector<ContourOnScreen>& contours = scratch.contours;
-  spans.clear();
   contours.clear();
-  ContourSpan span;
   ContourOnScreen contour;
-  bool marked = false;
-  // The canvas winds marked contours its own way and leaves them out of the path's winding.
-  const auto finish_contour = [&](std::size_t end_verb, std::size_t end_point) {
-    span.end_verb = end_verb;
-    span.end_point = end_point;
-    if (contour.counted && !marked) {
-      contour.area = winding_area(points.subspan(span.first_point, end_point - span.first_point));
-    }
-    spans.push_back(span);
-    contours.push_back(contour);
-  };
   std::size_t point = 0;
   for (std::size_t i = 0; i < verbs.size(); ++i) {
     const plenvas::PackedVerb verb = verbs[i];
-    if (i == 0 || (verb == plenvas::PackedVerb::MoveTo && i > span.first_verb)) {
-      if (i > 0) finish_contour(i, point);
-      span = {i, i, point, point};
+    if (i == 0 || (verb == plenvas::PackedVerb::MoveTo && i > contour.first_verb)) {
+      if (i > 0) {
+        contour.end_verb = i;
+        contour.end_point = point;
+        contours.push_back(contour);
+      }
       contour = {};
+      contour.first_verb = i;
+      contour.first_point = point;
       contour.counted = verb == plenvas::PackedVerb::MoveTo;
-      marked = false;
     }
-    const std::size_t count = plenvas::point_count(verb);
-    if (point + count > points.size()) return path.map(projection);
-    for (std::size_t k = 0; k < count; ++k) contour.points.add(points[point + k]);
-    if (count > 0) contour.on_path.add(points[point + count - 1]);
-    if (verb == plenvas::PackedVerb::Solid || verb == plenvas::PackedVerb::Hole) marked = true;
-    point += count;
+    point += plenvas::point_count(verb);
+    if (verb == plenvas::PackedVerb::BezierTo) contour.curved = true;
+    if (verb == plenvas::PackedVerb::Solid || verb == plenvas::PackedVerb::Hole) contour.marked = true;
   }
+  if (point > points.size()) return path.map(projection);
   if (verbs.empty()) return {};
-  finish_contour(verbs.size(), point);
+  contour.end_verb = verbs.size();
+  contour.end_point = point;
+  contours.push_back(contour);
 
-  return visible_contours(verbs, points.first(point), spans, contours, projection);
+  for (ContourOnScreen& each : contours) {
+    each.points = ScreenExtent::of(points.subspan(each.first_point, each.end_point - each.first_point));
+    if (!each.curved) {
+      each.on_path = each.points;
+      continue;
+    }
+    std::size_t end = each.first_point;
+    for (std::size_t i = each.first_verb; i < each.end_verb; ++i) {
+      end += plenvas::point_count(verbs[i]);
+      if (plenvas::point_count(verbs[i]) > 0) each.on_path.add(points[end - 1]);
+    }
+  }
+
+  return visible_contours(verbs, points.first(point), contours, projection);
 }
 
 plenvas::Path2 project_all(const plenvas::Path3& path, const ScreenProjection& projection) {
@@ -362,17 +470,6 @@ plenvas::Path2 project_all(const plenvas::Path3& path, const ScreenProjection& p
 void GroundPoints::clear() {
   recent_.assign(std::size_t{1} << key_bits, Entry{});
   points_.clear();
-}
-
-std::uint32_t GroundPoints::index_of(planar2::Vector point) {
-  const auto x = std::bit_cast<std::uint32_t>(point.x);
-  const auto y = std::bit_cast<std::uint32_t>(point.y);
-  const std::uint32_t hash = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
-  Entry& entry = recent_[(hash ^ (hash >> 15)) >> (32 - key_bits)];
-  if (entry.index != no_index && entry.x == x && entry.y == y) return entry.index;
-  entry = {x, y, static_cast<std::uint32_t>(points_.size())};
-  points_.push_back({point.x, point.y, 0.0f});
-  return entry.index;
 }
 
 ViewReach view_reach(const Camera& camera) {
@@ -415,9 +512,8 @@ void poly_c3d(plenvas::Path3& path, const CarTransform& transform, std::span<con
 void rect_c3d(plenvas::Path3& path, const CarTransform& transform, plenvas::Float2 corner, plenvas::Float2 size) {
   const float x0 = corner[0];
   const float y0 = corner[1];
-  const std::array<plenvas::Float2, 4> corners{{{x0, y0}, {x0 + size[0], y0}, {x0 + size[0], y0 + size[1]},
-                                                 {x0, y0 + size[1]}}};
-  poly_c3d(path, transform, corners);
+  add_quad(path, {transform({x0, y0}), transform({x0 + size[0], y0}), transform({x0 + size[0], y0 + size[1]}),
+                  transform({x0, y0 + size[1]})});
 }
 
 }  // namespace rallox::game::rendering

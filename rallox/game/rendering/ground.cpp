@@ -42,11 +42,12 @@ void add_rectangle(plenvas::Path3& path, float x0, float y0, float x1, float y1)
   add_quad(path, {{{x0, y0, 0.0f}, {x1, y0, 0.0f}, {x1, y1, 0.0f}, {x0, y1, 0.0f}}});
 }
 
+// With one append, as `add_quad` adds a quad.
 void add_triangle(plenvas::Path3& path, planar2::Vector a, planar2::Vector b, planar2::Vector c) {
-  path.move_to({a.x, a.y, 0.0f});
-  path.line_to({b.x, b.y, 0.0f});
-  path.line_to({c.x, c.y, 0.0f});
-  close_contour(path);
+  constexpr std::array verbs{plenvas::PackedVerb::MoveTo, plenvas::PackedVerb::LineTo, plenvas::PackedVerb::LineTo,
+                             plenvas::PackedVerb::Close};
+  const std::array<plenvas::Float3, 3> points{{{a.x, a.y, 0.0f}, {b.x, b.y, 0.0f}, {c.x, c.y, 0.0f}}};
+  path.append(verbs, points);
 }
 
 }  // namespace

@@ -329,6 +329,42 @@ float shoelace(const std::vector<plenvas::Float2>& corners) {
   return sum;
 }
 
+// The box of many points at once is the box that adding them one by one makes, to the bit: the
+// sign of a zero the box keeps, and a point with one NaN coordinate adding neither coordinate.
+TEST(ScreenExtents, ManyAtOnceAsOneByOne) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<plenvas::Float2> points;
+  };
+  const std::vector<Case> cases = {
+      {"none", {}},
+      {"one", {{3, -4}}},
+      {"a square", {{10, 20}, {30, 20}, {30, 40}, {10, 40}}},
+      {"zeros of both signs", {{0.0f, -0.0f}, {-0.0f, 0.0f}, {-0.0f, -0.0f}, {0.0f, 0.0f}}},
+      {"zeros the other way round", {{-0.0f, 0.0f}, {0.0f, -0.0f}}},
+      {"infinities", {{inf, -inf}, {-inf, inf}, {1, 2}}},
+      {"a NaN x keeps its y out", {{1, 1}, {nan, -500}, {2, 2}}},
+      {"a NaN y keeps its x out", {{1, 1}, {700, nan}, {2, 2}}},
+      {"only NaN", {{nan, nan}}},
+  };
+  const auto bits = [](const ScreenExtent& e) {
+    return std::array{std::bit_cast<std::uint32_t>(e.min_x), std::bit_cast<std::uint32_t>(e.min_y),
+                      std::bit_cast<std::uint32_t>(e.max_x), std::bit_cast<std::uint32_t>(e.max_y)};
+  };
+  for (const Case& c : cases) {
+    ScreenExtent one_by_one;
+    for (const plenvas::Float2& p : c.points) one_by_one.add(p);
+    const ScreenExtent at_once = ScreenExtent::of(c.points);
+    EXPECT_EQ(bits(at_once), bits(one_by_one)) << c.name;
+    EXPECT_EQ(at_once.has_nan, one_by_one.has_nan) << c.name;
+  }
+  const ScreenExtent square = ScreenExtent::of(cases[2].points);
+  EXPECT_EQ(bits(square), (std::array{std::bit_cast<std::uint32_t>(10.0f), std::bit_cast<std::uint32_t>(20.0f),
+                                      std::bit_cast<std::uint32_t>(30.0f), std::bit_cast<std::uint32_t>(40.0f)}));
+}
+
 TEST(VisibleContours, WhenContoursOutsideTheViewMayBeLeftOut) {
   struct Case {
     const char* name;

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "rallox/game/rendering/draw.hpp"
+#include "recorded_draws.hpp"
 
 namespace rallox::game::rendering {
 namespace {
@@ -115,6 +119,71 @@ TEST(GrassTiles, OnScreenFromTheGridAsFromTheSquares) {
       EXPECT_TRUE(std::ranges::equal(on_screen.verbs(), expected.verbs())) << c.name << " parity " << parity;
       EXPECT_TRUE(std::ranges::equal(on_screen.coords(), expected.coords())) << c.name << " parity " << parity;
     }
+  }
+}
+
+// The surface meshes, drawn from their shared corners projected once into screen polygons, record
+// what filling each batch's layers as 3D paths records: the same draws, every vertex to the bit,
+// with the polygons out of view left out alike. The cells share their corners, some lie behind
+// the camera or beside the view, and some are not drawn at all (shade 2, an unknown ground).
+TEST(Surfaces, DrawnFromScreenPolygonsAsFromTheProjectedPolygons) {
+  using rallox_logic::GroundType;
+  const std::vector<GroundType> grounds = {GroundType::Road, GroundType::OffRoad, GroundType::Ice,
+                                           GroundType::Mud,  GroundType::Lava,    static_cast<GroundType>(9)};
+  std::vector<rallox_logic::MeshChunk> chunks(2);
+  for (std::size_t k = 0; k < 60 * 40; ++k) {
+    const float x = 16.0f * static_cast<float>(k % 60) - 300.0f;
+    const float y = 16.0f * static_cast<float>(k / 60) - 320.0f;
+    rallox_logic::MeshPolygon cell;
+    cell.points = {{x, y}, {x + 16, y}, {x + 16, y + 16}, {x, y + 16}};
+    if (k % 7 == 3) cell.points.insert(cell.points.begin() + 2, {x + 20, y + 8});
+    if (k % 11 == 5) cell.points = {{x, y}, {x + 16, y}, {x, y + 16}};
+    cell.shade = static_cast<std::uint8_t>(k % 13 == 0 ? 2 : (k / 3) % 2);
+    cell.ground = grounds[(k / 5) % grounds.size()];
+    chunks[k % 2].polygons.push_back(cell);
+  }
+  const std::vector<const rallox_logic::MeshChunk*> in_view{&chunks[0], &chunks[1]};
+  struct Case {
+    const char* name;
+    Viewport viewport;
+    planar2::Vector car;
+    float heading;
+  };
+  const std::vector<Case> cases = {
+      {"one seat", {0, 0, 1280, 720}, {100, 40}, 0.3f},
+      {"a quarter, turned", {640, 360, 640, 360}, {-100, 200}, -2.2f},
+  };
+  for (const Case& c : cases) {
+    const ScreenProjection projection = Sight::of(Camera::chase(c.viewport, 12.0f, {0, 0}, c.car, c.heading)).projection;
+    RecordingCanvas drawn = recorded::recording_canvas();
+    draw_surfaces(drawn, in_view, projection);
+
+    RecordingCanvas expected = recorded::recording_canvas();
+    const std::vector<std::vector<GroundType>> batches = {
+        {GroundType::OffRoad, GroundType::Road}, {GroundType::Ice}, {GroundType::Mud}, {GroundType::Slippery},
+        {GroundType::SpeedFloor}, {GroundType::Lava}, {GroundType::Water}};
+    for (const std::vector<GroundType>& batch : batches) {
+      for (const std::uint8_t shade : {0, 1}) {
+        plenvas::Path3 path;
+        for (const rallox_logic::MeshChunk* chunk : in_view) {
+          for (const rallox_logic::MeshPolygon& p : chunk->polygons) {
+            if (p.shade != shade || std::ranges::find(batch, p.ground) == batch.end()) continue;
+            path.move_to({p.points[0].x, p.points[0].y, 0.0f});
+            for (std::size_t i = 1; i < p.points.size(); ++i) path.line_to({p.points[i].x, p.points[i].y, 0.0f});
+            close_contour(path);
+          }
+        }
+        const SurfaceColors& colors = surface_colors(batch.front() == GroundType::OffRoad ? GroundType::Road
+                                                                                          : batch.front());
+        fill(expected, path, rgba(shade == 0 ? colors.dark : colors.base), projection);
+      }
+    }
+    EXPECT_EQ(recorded::drawn(drawn), recorded::drawn(expected)) << c.name;
+    ASSERT_EQ(drawn.verts().size(), expected.verts().size()) << c.name;
+    EXPECT_EQ(std::memcmp(drawn.verts().data(), expected.verts().data(), drawn.verts().size() * sizeof(plenvas::Vertex)),
+              0)
+        << c.name;
+    EXPECT_GT(drawn.verts().size(), 0u) << c.name;
   }
 }
 

@@ -11,6 +11,7 @@
 // World frame: x right and y down on the course plane, z up, all in pixels; heading a points
 // along (cos a, sin a).
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -119,6 +120,9 @@ struct ScreenExtent {
     max_x = p[0] > max_x ? p[0] : max_x;
     max_y = p[1] > max_y ? p[1] : max_y;
   }
+  // The box `add` makes of these points one by one, bit for bit.
+  static ScreenExtent of(std::span<const plenvas::Float2> points);
+
   void add(const ScreenExtent& e) {
     min_x = e.min_x < min_x ? e.min_x : min_x;
     min_y = e.min_y < min_y ? e.min_y : min_y;
@@ -138,25 +142,9 @@ struct ScreenExtent {
   }
 };
 
-// One contour of a fill on screen.
-struct ContourOnScreen {
-  ScreenExtent points;        // all its points, curve control points included
-  ScreenExtent on_path;       // the points its outline passes through
-  float area = 0.0f;    // 0 for a contour whose winding is marked
-  bool counted = true;  // begun by a move-to: a contour to the canvas
-};
-
-// Where a contour's verbs and points lie in its path.
-struct ContourSpan {
-  std::size_t first_verb = 0;
-  std::size_t end_verb = 0;
-  std::size_t first_point = 0;
-  std::size_t end_point = 0;
-};
-
 // The screen path of one fill built from closed polygons already projected, leaving out those that
 // `project_visible` would leave out: for the same polygons it equals what that makes of them in
-// 3D. Stages with many small polygons use it to project shared corners once.
+// 3D. Stages with many small polygons use it to project their shared corners once.
 class ScreenFill {
  public:
   explicit ScreenFill(const ScreenProjection& projection) : view_(&projection) {}
@@ -170,12 +158,16 @@ class ScreenFill {
   plenvas::Path2 path() const;
 
  private:
+  // A polygon's box and where its points end in `points_` (each begins where the one before ends).
+  // Its verbs are known from its number of points and are written only for the path.
+  struct Polygon {
+    ScreenExtent box;
+    std::size_t end_point = 0;
+  };
+
   const ScreenProjection* view_;
-  // The path of every polygon added, and where each lies in it.
-  std::vector<plenvas::PackedVerb> verbs_;
   std::vector<plenvas::Float2> points_;
-  std::vector<ContourSpan> spans_;
-  std::vector<ContourOnScreen> contours_;
+  std::vector<Polygon> polygons_;
 };
 
 // The distinct points of many polygons on the ground plane (z 0), repeats found among the recent
@@ -185,8 +177,18 @@ class GroundPoints {
  public:
   // Forgets every point.
   void clear();
-  // The index of the point in `points`, added unless a recent point has the same bits.
-  std::uint32_t index_of(planar2::Vector point);
+  // The index of the point in `points`, added unless a recent point has the same bits. Inline: a
+  // view looks up every corner of thousands of polygons, and the call cost as much as the lookup.
+  std::uint32_t index_of(planar2::Vector point) {
+    const auto x = std::bit_cast<std::uint32_t>(point.x);
+    const auto y = std::bit_cast<std::uint32_t>(point.y);
+    const std::uint32_t hash = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
+    Entry& entry = recent_[(hash ^ (hash >> 15)) >> (32 - key_bits)];
+    if (entry.index != no_index && entry.x == x && entry.y == y) return entry.index;
+    entry = {x, y, static_cast<std::uint32_t>(points_.size())};
+    points_.push_back({point.x, point.y, 0.0f});
+    return entry.index;
+  }
   std::span<const plenvas::Float3> points() const { return points_; }
 
  private:
