@@ -360,11 +360,7 @@ void PathCache::add_packed(std::span<const PackedVerb> verbs, std::span<const Pa
   for (; v < verbs.size() && verbs[v] != PackedVerb::MoveTo; ++v) {
     const std::size_t count = point_count(verbs[v]);
     if (coords.size() - next < count) return;
-    if (count == 3) {
-      device = {on_device(coords[next]), on_device(coords[next + 1]), on_device(coords[next + 2])};
-    } else if (count == 1) {
-      device[0] = on_device(coords[next]);
-    }
+    for (std::size_t i = 0; i < count; ++i) device[i] = on_device(coords[next + i]);
     add_device_verb(verbs[v], device, tess_tol, dist_tol, z_scale);
     next += count;
   }
@@ -570,15 +566,9 @@ void give_back(PathCache&& cache) {
 
 }  // namespace kept_caches
 
+// Reversing twice gives back the same points and directions.
 void PathCache::reverse_unoriented_contours() {
   forget_expansions();
-  reverse_unoriented_points();
-}
-
-// Reversing twice gives back the same points and directions; the join analysis made in between
-// no longer fits them.
-void PathCache::reverse_unoriented_points() {
-  joined_.reset();
   for (const Contour& contour : contours) {
     if (contour.solidity || !valid_range(contour, points.size())) continue;
     reverse_with_directions(contour_points(contour));
@@ -593,7 +583,7 @@ void PathCache::copy_reversed_unoriented_points(std::vector<Point>& dst) const {
     if (contour.solidity || !valid_range(contour, points.size())) continue;
     const auto [first, end] = contour.point_range;
     if (first < copied) {
-      // Contours that overlap are reversed one after another, as reverse_unoriented_points does.
+      // Contours that overlap are reversed one after another, as reverse_unoriented_contours does.
       dst.assign(points.begin(), points.end());
       for (const Contour& c : contours) {
         if (!c.solidity && valid_range(c, points.size())) {
@@ -611,8 +601,9 @@ void PathCache::copy_reversed_unoriented_points(std::vector<Point>& dst) const {
 
 void PathCache::take_joins_from_reversed(const std::vector<Point>& reversed) {
   joined_.reset();
+  if (reversed.size() != points.size()) return;
   for (const Contour& contour : contours) {
-    if (!valid_range(contour, points.size()) || reversed.size() != points.size()) continue;
+    if (!valid_range(contour, points.size())) continue;
     const std::size_t start = contour.point_range.first;
     const std::size_t n = contour.point_count();
     for (std::size_t k = 0; k < n; ++k) {

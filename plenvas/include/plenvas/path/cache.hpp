@@ -245,11 +245,10 @@ class PathCache {
     std::optional<bool> covers_twice;  // for the key's w and aa, once asked
   };
 
-  void reverse_unoriented_points();
-  // dst becomes the points as reverse_unoriented_points would leave them, the points untouched.
+  // dst becomes the points as reverse_unoriented_contours would leave them, the points untouched.
   void copy_reversed_unoriented_points(std::vector<Point>& dst) const;
   // The miter directions and flags of the join analysis made on the points reversed as
-  // reverse_unoriented_points reverses them, back to their points;
+  // reverse_unoriented_contours reverses them, back to their points;
   // the analysis no longer fits the point order.
   void take_joins_from_reversed(const std::vector<Point>& reversed);
   // The fill expansion with its fills appended to `fills` and its fringe strip to `fringes`
