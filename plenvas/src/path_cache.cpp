@@ -176,25 +176,9 @@ float reversed_component(float old, float p0_pos, float p1_pos, float len) {
   return len > 1e-6f ? d / len : d;
 }
 
-// Reverses the points in place and gives each the direction and distance to its new successor.
-void reverse_with_directions(std::span<Point> pts) {
-  std::reverse(pts.begin(), pts.end());
-  const std::size_t n = pts.size();
-  if (n == 0) return;
-  const Float2 first_dpos = pts[0].dpos;
-  const float first_len = pts[0].len;
-  for (std::size_t i = 0; i < n; ++i) {
-    Point& p0 = pts[i];
-    const bool last = i + 1 == n;
-    const Point& p1 = pts[last ? 0 : i + 1];
-    const Float2 old = last ? first_dpos : p1.dpos;
-    p0.len = last ? first_len : p1.len;
-    for (std::size_t k = 0; k < 2; ++k) p0.dpos[k] = reversed_component(old[k], p0.pos[k], p1.pos[k], p0.len);
-  }
-}
-
-// What reverse_with_directions makes of src, written to dst in one pass: the i-th point is
-// src's (n-1-i)-th, and its new successor the one before that in src (the last's is src's last).
+// src reversed, written to dst in one pass, each point with the direction and distance to its new
+// successor: the i-th point is src's (n-1-i)-th, and its new successor the one before that in src
+// (the last's is src's last).
 void copy_reversed_with_directions(std::span<const Point> src, Point* dst) {
   const std::size_t n = src.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -206,6 +190,13 @@ void copy_reversed_with_directions(std::span<const Point> src, Point* dst) {
     to.dpos[0] = reversed_component(next.dpos[0], from.pos[0], next.pos[0], to.len);
     to.dpos[1] = reversed_component(next.dpos[1], from.pos[1], next.pos[1], to.len);
   }
+}
+
+// The same in place, through a copy: fills reverse into scratch storage, so this form is off
+// the drawing path.
+void reverse_with_directions(std::span<Point> pts) {
+  const std::vector<Point> before(pts.begin(), pts.end());
+  copy_reversed_with_directions(before, pts.data());
 }
 
 }  // namespace
