@@ -81,11 +81,12 @@ inline StripJoint begin_joined_strip(Vertex* batch, std::size_t base, Vertex*& o
   return at;
 }
 
-inline StripJoint begin_joined_strip(std::vector<Vertex>& batch, std::size_t base = 0) {
+// The same for a batch that is the whole array.
+inline StripJoint begin_joined_strip(std::vector<Vertex>& batch) {
   const std::size_t size = batch.size();
   batch.resize(size + 3);
   Vertex* out = batch.data() + size;
-  const StripJoint at = begin_joined_strip(batch.data(), base, out);
+  const StripJoint at = begin_joined_strip(batch.data(), 0, out);
   batch.resize(static_cast<std::size_t>(out - batch.data()));
   return at;
 }

@@ -130,7 +130,7 @@ Bounds command_bounds(std::span<const Vertex> verts, const Command& cmd) {
   Bounds bounds{infinity, infinity, -infinity, -infinity};
   const auto add = [&](const std::optional<VertexRange>& range) {
     if (!range || range->count == 0) return;
-    if (range->offset > verts.size() || range->count > verts.size() - range->offset) return;
+    if (!range->fits_in(verts.size())) return;
     bounds = bounds_union(bounds, quick_vertex_bounds(verts.subspan(range->offset, range->count)));
   };
   for (const Drawable& d : cmd.drawables) {

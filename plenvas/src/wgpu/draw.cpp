@@ -901,7 +901,7 @@ class WGPUFrame {
   // past the vertices is not drawn, and clears `whole`.
   std::optional<VertexRange> claim(const std::optional<VertexRange>& range, float slot, bool& whole) {
     if (!range || range->count == 0) return range;
-    if (range->offset > verts_.size() || range->count > verts_.size() - range->offset) {
+    if (!range->fits_in(verts_.size())) {
       whole = false;
       return std::nullopt;
     }

@@ -38,6 +38,9 @@ struct VertexRange {
   std::size_t offset = 0;
   std::size_t count = 0;
 
+  // True when the range lies within an array of `size` vertices.
+  bool fits_in(std::size_t size) const { return offset <= size && count <= size - offset; }
+
   friend bool operator==(const VertexRange&, const VertexRange&) = default;
 };
 
