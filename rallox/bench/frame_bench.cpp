@@ -156,15 +156,12 @@ void BM_FrameToPixels(benchmark::State& bench, const char* shot) {
 // does. No recording and flushing of that frame, however it computes its vertices, can take less
 // CPU time than this on this machine.
 void BM_FrameVertexTraffic(benchmark::State& bench) {
-  gpu::InstanceDescriptor descriptor = gpu::InstanceDescriptor::from_environment(gpu::Backend::Headless);
-  descriptor.backend = gpu::Backend::Headless;
-  auto instance = gpu::Instance::create(descriptor);
-  auto adapter = instance ? instance->request_adapter({}) : std::unexpected(instance.error());
-  auto device = adapter ? adapter->request_device({}) : std::unexpected(adapter.error());
-  if (!device) {
+  auto offscreen = offscreen::OffscreenCanvas::create(width, height);
+  if (!offscreen) {
     bench.SkipWithError("no headless GPU device");
     return;
   }
+  gpu::Device device = offscreen->device();
   // The second frame: the first also loads the fonts.
   RecordingCanvas recording{plenvas::Void{}};
   recording.set_size(width, height, 1.0f);
@@ -174,9 +171,9 @@ void BM_FrameVertexTraffic(benchmark::State& bench) {
   frame::render_frame(game, recording);
   const std::size_t count = recording.verts().size();
 
-  gpu::Queue queue = device->queue();
+  gpu::Queue& queue = offscreen->queue();
   const auto buffer = [&](const char* label, std::size_t bytes) {
-    return device->create_buffer({label, bytes, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
+    return device.create_buffer({label, bytes, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
   };
   const gpu::Buffer vertex_buffer = buffer("Vertices", count * sizeof(plenvas::Vertex));
   const gpu::Buffer slot_buffer = buffer("Parameter Slots", count * sizeof(float));

@@ -237,8 +237,8 @@ TEST(Projection, AWholePathComesOutAsMapMakesIt) {
   const plenvas::Path2 projected = project_all(path, project);
   EXPECT_TRUE(std::ranges::equal(projected.verbs(), mapped.verbs()));
   EXPECT_TRUE(same_bits(projected.coords(), mapped.coords()));
-  const std::array<plenvas::Float2, 2> last{projected.last_pos(), mapped.last_pos()};
-  EXPECT_TRUE(same_bits(std::span(last).first(1), std::span(last).last(1)));
+  const auto bits = [](plenvas::Float2 p) { return std::bit_cast<std::array<std::uint32_t, 2>>(p); };
+  EXPECT_EQ(bits(projected.last_pos()), bits(mapped.last_pos()));
   EXPECT_EQ(project_all(plenvas::Path3{}, project).verbs().size(), 0u);
 }
 
