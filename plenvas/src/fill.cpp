@@ -163,9 +163,8 @@ std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std
       });
     }
     out = fan.end();
-    contour.bevel = tally.bevel;
+    tally.judge(contour, pts.size());
     fringe_room += 2 * pts.size() + 8 * tally.bevel + 5;
-    contour.convexity = tally.convex(pts.size()) ? Convexity::Convex : Convexity::Concave;
     contour.fill_range = {fill_start, static_cast<std::size_t>(out - fills_data)};
   }
   const std::size_t fills_end = static_cast<std::size_t>(out - fills_data);

@@ -165,6 +165,12 @@ struct JoinTally {
   SignFlips y_flips;
 
   bool convex(std::size_t points) const { return nleft == points && x_flips.total() == 2 && y_flips.total() == 2; }
+
+  // What the contour of `points` points learns from its analysis.
+  void judge(Contour& contour, std::size_t points) const {
+    contour.bevel = bevel;
+    contour.convexity = convex(points) ? Convexity::Convex : Convexity::Concave;
+  }
 };
 
 // The join at p1, after p0 (the same point in a one-point contour): its miter direction and its

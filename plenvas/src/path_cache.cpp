@@ -615,8 +615,7 @@ void PathCache::calculate_joins(float w, LineJoin join, float miter_limit) {
     for_each_point_pair(pts, [&](const Point& p0, Point& p1) {
       analyse_join(p0, p1, iw, bevel_corners, miter_limit, tally);
     });
-    contour.bevel = tally.bevel;
-    contour.convexity = tally.convex(pts.size()) ? Convexity::Convex : Convexity::Concave;
+    tally.judge(contour, pts.size());
   }
   joined_ = JoinsKey{w, join, miter_limit};
 }
