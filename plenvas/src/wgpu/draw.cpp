@@ -297,9 +297,11 @@ class ParamPages {
       : records_per_page_(records_per_page), page_stride_(page_stride) {}
 
   ParamSlot add(const Params& first, const Params* second) {
-    // A frame mostly repeats a few records: those met lately are compared before any packing.
+    // A frame mostly repeats a few records: those met lately are compared before any packing,
+    // each whole only when its sketch matches.
+    const std::uint64_t sketch = second ? sketch_of(first) ^ std::rotl(sketch_of(*second), 1) : sketch_of(first);
     for (const Recent& r : recent_) {
-      if (r.used && same_bits(r.first, first) && (second != nullptr) == r.second.has_value() &&
+      if (r.used && r.sketch == sketch && same_bits(r.first, first) && (second != nullptr) == r.second.has_value() &&
           (second == nullptr || same_bits(*r.second, *second))) {
         return r.slot;
       }
@@ -309,7 +311,7 @@ class ParamPages {
     if (second) group.words[1] = UniformArray::from(*second).bits();
     group.count = second ? 2 : 1;
     const ParamSlot slot = find_or_allocate(group);
-    recent_[next_recent_] = Recent{true, first, second ? std::optional<Params>(*second) : std::nullopt, slot};
+    recent_[next_recent_] = Recent{true, sketch, first, second ? std::optional<Params>(*second) : std::nullopt, slot};
     next_recent_ = (next_recent_ + 1) % recent_.size();
     return slot;
   }
@@ -414,8 +416,18 @@ class ParamPages {
   std::vector<std::uint8_t> staging_;
   std::vector<Filed> index_;  // open addressing, a power of two in size, at most half full
   std::size_t filed_ = 0;
+  // Fields that tell most records apart, folded into one word: records with the same bits have
+  // the same sketch.
+  static std::uint64_t sketch_of(const Params& p) {
+    const auto bits = [](float v) { return std::uint64_t{std::bit_cast<std::uint32_t>(v)}; };
+    const std::uint64_t low = bits(p.inner_col[0]) ^ bits(p.inner_col[2]) ^ bits(p.paint_mat[8]) ^ bits(p.stroke_thr);
+    const std::uint64_t high = bits(p.inner_col[1]) ^ bits(p.inner_col[3]) ^ bits(p.paint_mat[9]) ^ bits(p.stroke_mult);
+    return (low | high << 32) ^ std::uint64_t(p.shader_type) << 24;
+  }
+
   struct Recent {
     bool used = false;
+    std::uint64_t sketch = 0;
     Params first;
     std::optional<Params> second;
     ParamSlot slot;
