@@ -626,6 +626,16 @@ std::span<const std::uint8_t> as_bytes(std::span<const T> values) {
   return {reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes()};
 }
 
+// Sixteen slots a step: a command's run of vertices is mostly hundreds long, and a loop of one
+// store a step spends as many instructions on counting as on storing.
+void fill_slots(float* out, std::size_t count, float slot) {
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    for (std::size_t k = 0; k < 16; ++k) out[i + k] = slot;
+  }
+  for (; i < count; ++i) out[i] = slot;
+}
+
 // The command's vertex ranges with its parameter slot.
 struct Geometry {
   std::vector<Drawable> drawables;
@@ -918,7 +928,7 @@ class WGPUFrame {
       return std::nullopt;
     }
     if (range->offset >= claimed_end_) {
-      std::fill_n(slots_.begin() + static_cast<std::ptrdiff_t>(range->offset), range->count, slot);
+      fill_slots(slots_.data() + range->offset, range->count, slot);
       claimed_end_ = range->offset + range->count;
       if (claimed_end_ - uploaded_end_ >= upload_chunk) upload_claimed(claimed_end_);
       return range;
