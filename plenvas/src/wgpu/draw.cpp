@@ -311,7 +311,17 @@ class ParamPages {
     if (second) group.words[1] = UniformArray::from(*second).bits();
     group.count = second ? 2 : 1;
     const ParamSlot slot = find_or_allocate(group);
-    recent_[next_recent_] = Recent{true, sketch, first, second ? std::optional<Params>(*second) : std::nullopt, slot};
+    // Field by field: a whole Recent built aside would be two records copied twice.
+    Recent& recent = recent_[next_recent_];
+    recent.used = true;
+    recent.sketch = sketch;
+    recent.first = first;
+    if (second) {
+      recent.second = *second;
+    } else {
+      recent.second.reset();
+    }
+    recent.slot = slot;
     next_recent_ = (next_recent_ + 1) % recent_.size();
     return slot;
   }
