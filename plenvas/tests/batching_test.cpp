@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace plenvas {
@@ -81,6 +82,44 @@ TEST(BoundsGrid, LargestNumberAmongTouchingBounds) {
   EXPECT_EQ(grid.largest_touching(Bounds{5, 5, 25, 6}), 3u);
   EXPECT_EQ(grid.largest_touching(Bounds{150, 105, 151, 106}), 7u);
   EXPECT_FALSE(grid.largest_touching(Bounds{100, 20, 120, 30}));
+}
+
+// Draws of one command ask for and file the same bounds one after another, in rising and
+// falling numbers, among bounds that do not touch themselves: every answer must be the largest
+// number among all filed bounds that touch the asked ones.
+TEST(BoundsGrid, RepeatedBoundsGetTheAnswerOfAllFiledOnes) {
+  constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::array<Bounds, 6> shapes = {Bounds{10, 10, 20, 20},   Bounds{15, 15, 300, 40},
+                                        Bounds{200, 5, 250, 250}, Bounds{30, 30, 20, 35},  // no width
+                                        Bounds{nan, 0, 5, 5},     Bounds{-0.0f, 0, 0, 0}};
+  struct Filed {
+    Bounds bounds;
+    std::size_t number;
+  };
+  const auto touch = [](const Bounds& a, const Bounds& b) {
+    return a.minx <= b.maxx && b.minx <= a.maxx && a.miny <= b.maxy && b.miny <= a.maxy;
+  };
+  BoundsGrid grid;
+  grid.reset(256, 256);
+  std::vector<Filed> filed;
+  std::uint32_t state = 12345;
+  const auto next = [&state](std::uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  for (int step = 0; step < 400; ++step) {
+    const Bounds& b = shapes[next(static_cast<std::uint32_t>(shapes.size()))];
+    for (std::uint32_t draw = 0, draws = 1 + next(3); draw < draws; ++draw) {
+      std::optional<std::size_t> expected;
+      for (const Filed& f : filed) {
+        if (touch(f.bounds, b) && (!expected || f.number > *expected)) expected = f.number;
+      }
+      ASSERT_EQ(grid.largest_touching(b), expected) << "step " << step << " draw " << draw;
+      const std::size_t number = next(20);
+      grid.file(b, number);
+      filed.push_back({b, number});
+    }
+  }
 }
 
 TEST(VertexBounds, HoldEveryCornerAndReachEverywhereForANaN) {

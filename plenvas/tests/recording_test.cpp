@@ -3,6 +3,7 @@
 
 #include "null_backend.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -522,6 +523,30 @@ TEST_F(Recording, PaintAlphaAndGradientStrips) {
 }
 
 using test_support::NullBackend;
+
+// A command keeps its first drawable in itself and the rest on the heap; the list must read the
+// same either way, whether copied or moved.
+TEST(Drawables, KeepTheirOrderFromOneToMany) {
+  const std::array<Drawable, 3> pieces = {Drawable{VertexRange{0, 3}, std::nullopt},
+                                          Drawable{std::nullopt, VertexRange{3, 4}},
+                                          Drawable{VertexRange{7, 6}, VertexRange{13, 2}}};
+  for (std::size_t count = 1; count <= pieces.size(); ++count) {
+    Drawables list;
+    for (std::size_t i = 0; i < count; ++i) list.push_back(pieces[i]);
+    ASSERT_EQ(list.size(), count);
+    EXPECT_TRUE(std::equal(list.begin(), list.end(), pieces.begin())) << count << " drawables";
+
+    const Drawables copy = list;
+    EXPECT_EQ(copy, list);
+    Drawables moved = std::move(list);
+    EXPECT_EQ(moved, copy);
+    EXPECT_TRUE(list.empty());  // NOLINT(bugprone-use-after-move): a moved-from list is empty
+    moved[count - 1].fill_verts = VertexRange{99, 3};
+    EXPECT_NE(moved, copy);
+    const Drawable expected_first = count == 1 ? Drawable{VertexRange{99, 3}, std::nullopt} : pieces[0];
+    EXPECT_EQ(moved.at(0), expected_first);
+  }
+}
 
 TEST(RecordingFrames, VertexStorageAndImagesStayConstantOverFrames) {
   Canvas<NullBackend> canvas{NullBackend{}};

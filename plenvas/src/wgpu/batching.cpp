@@ -149,6 +149,7 @@ void BoundsGrid::reset(float width, float height) {
   rows_ = std::max<std::size_t>(tiles(height), 1);
   tiles_.resize(columns_ * rows_);
   for (auto& tile : tiles_) tile.clear();
+  latest_.reset();
 }
 
 BoundsGrid::TileSpan BoundsGrid::tiles_of(const Bounds& b) const {
@@ -158,6 +159,29 @@ BoundsGrid::TileSpan BoundsGrid::tiles_of(const Bounds& b) const {
 }
 
 std::optional<std::size_t> BoundsGrid::largest_touching(const Bounds& bounds) const {
+  if (latest_ && latest_->bounds == bounds) return latest_->largest;
+  const std::optional<std::size_t> largest = walk_for_largest(bounds);
+  latest_ = Latest{bounds, largest, std::nullopt};
+  return largest;
+}
+
+void BoundsGrid::file(const Bounds& bounds, std::size_t number) {
+  // Bounds that touch themselves lie in every tile they are looked up in and are found there:
+  // filed again with a number no larger, they change no answer; with a larger one, their own
+  // answer becomes that number.
+  if (latest_ && latest_->bounds == bounds && touch(bounds, bounds)) {
+    Latest& latest = *latest_;
+    if (latest.filed && number <= *latest.filed) return;
+    file_in_tiles(bounds, number);
+    latest.filed = number;
+    if (!latest.largest || *latest.largest < number) latest.largest = number;
+    return;
+  }
+  latest_.reset();
+  file_in_tiles(bounds, number);
+}
+
+std::optional<std::size_t> BoundsGrid::walk_for_largest(const Bounds& bounds) const {
   std::optional<std::size_t> largest;
   const TileSpan span = tiles_of(bounds);
   for (std::size_t y = span.y0; y <= span.y1; ++y) {
@@ -175,7 +199,7 @@ std::optional<std::size_t> BoundsGrid::largest_touching(const Bounds& bounds) co
   return largest;
 }
 
-void BoundsGrid::file(const Bounds& bounds, std::size_t number) {
+void BoundsGrid::file_in_tiles(const Bounds& bounds, std::size_t number) {
   const TileSpan span = tiles_of(bounds);
   for (std::size_t y = span.y0; y <= span.y1; ++y) {
     for (std::size_t x = span.x0; x <= span.x1; ++x) {
@@ -227,13 +251,25 @@ void append_list_as_strips(std::vector<std::uint32_t>& out, std::uint32_t first,
   const std::uint32_t triangles = count / 3;
   const std::size_t at = out.size();
   out.resize(at + std::size_t{triangles} * 4);
+  std::uint32_t* o = out.data() + at;
+#if defined(__SSE2__)
+  // A triangle's four indices are the previous triangle's, three further on (the restart
+  // index stays): one add and one store each. Indices wrap like the plain sums below.
+  __m128i indices = _mm_set_epi32(static_cast<int>(restart_index), static_cast<int>(first + 2),
+                                  static_cast<int>(first + 1), static_cast<int>(first));
+  const __m128i step = _mm_set_epi32(0, 3, 3, 3);
   for (std::uint32_t t = 0; t < triangles; ++t) {
-    std::uint32_t* o = out.data() + at + std::size_t{t} * 4;
-    o[0] = first + 3 * t;
-    o[1] = first + 3 * t + 1;
-    o[2] = first + 3 * t + 2;
-    o[3] = restart_index;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + std::size_t{t} * 4), indices);
+    indices = _mm_add_epi32(indices, step);
   }
+#else
+  for (std::uint32_t t = 0; t < triangles; ++t) {
+    o[std::size_t{t} * 4] = first + 3 * t;
+    o[std::size_t{t} * 4 + 1] = first + 3 * t + 1;
+    o[std::size_t{t} * 4 + 2] = first + 3 * t + 2;
+    o[std::size_t{t} * 4 + 3] = restart_index;
+  }
+#endif
 }
 
 }  // namespace plenvas

@@ -297,9 +297,11 @@ class ParamPages {
       : records_per_page_(records_per_page), page_stride_(page_stride) {}
 
   ParamSlot add(const Params& first, const Params* second) {
-    // A frame mostly repeats a few records: those met lately are compared before any packing.
+    // A frame mostly repeats a few records: those met lately are compared before any packing,
+    // each whole only when its sketch matches.
+    const std::uint64_t sketch = second ? sketch_of(first) ^ std::rotl(sketch_of(*second), 1) : sketch_of(first);
     for (const Recent& r : recent_) {
-      if (r.used && same_bits(r.first, first) && (second != nullptr) == r.second.has_value() &&
+      if (r.used && r.sketch == sketch && same_bits(r.first, first) && (second != nullptr) == r.second.has_value() &&
           (second == nullptr || same_bits(*r.second, *second))) {
         return r.slot;
       }
@@ -309,7 +311,17 @@ class ParamPages {
     if (second) group.words[1] = UniformArray::from(*second).bits();
     group.count = second ? 2 : 1;
     const ParamSlot slot = find_or_allocate(group);
-    recent_[next_recent_] = Recent{true, first, second ? std::optional<Params>(*second) : std::nullopt, slot};
+    // Field by field: a whole Recent built aside would be two records copied twice.
+    Recent& recent = recent_[next_recent_];
+    recent.used = true;
+    recent.sketch = sketch;
+    recent.first = first;
+    if (second) {
+      recent.second = *second;
+    } else {
+      recent.second.reset();
+    }
+    recent.slot = slot;
     next_recent_ = (next_recent_ + 1) % recent_.size();
     return slot;
   }
@@ -414,8 +426,18 @@ class ParamPages {
   std::vector<std::uint8_t> staging_;
   std::vector<Filed> index_;  // open addressing, a power of two in size, at most half full
   std::size_t filed_ = 0;
+  // Fields that tell most records apart, folded into one word: records with the same bits have
+  // the same sketch.
+  static std::uint64_t sketch_of(const Params& p) {
+    const auto bits = [](float v) { return std::uint64_t{std::bit_cast<std::uint32_t>(v)}; };
+    const std::uint64_t low = bits(p.inner_col[0]) ^ bits(p.inner_col[2]) ^ bits(p.paint_mat[8]) ^ bits(p.stroke_thr);
+    const std::uint64_t high = bits(p.inner_col[1]) ^ bits(p.inner_col[3]) ^ bits(p.paint_mat[9]) ^ bits(p.stroke_mult);
+    return (low | high << 32) ^ std::uint64_t(p.shader_type) << 24;
+  }
+
   struct Recent {
     bool used = false;
+    std::uint64_t sketch = 0;
     Params first;
     std::optional<Params> second;
     ParamSlot slot;
@@ -612,6 +634,16 @@ void ensure_capacity(gpu::Device& device, gpu::Buffer& buffer, std::uint64_t byt
 template <class T>
 std::span<const std::uint8_t> as_bytes(std::span<const T> values) {
   return {reinterpret_cast<const std::uint8_t*>(values.data()), values.size_bytes()};
+}
+
+// Sixteen slots a step: a command's run of vertices is mostly hundreds long, and a loop of one
+// store a step spends as many instructions on counting as on storing.
+void fill_slots(float* out, std::size_t count, float slot) {
+  std::size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    for (std::size_t k = 0; k < 16; ++k) out[i + k] = slot;
+  }
+  for (; i < count; ++i) out[i] = slot;
 }
 
 // The command's vertex ranges with its parameter slot.
@@ -906,7 +938,7 @@ class WGPUFrame {
       return std::nullopt;
     }
     if (range->offset >= claimed_end_) {
-      std::fill_n(slots_.begin() + static_cast<std::ptrdiff_t>(range->offset), range->count, slot);
+      fill_slots(slots_.data() + range->offset, range->count, slot);
       claimed_end_ = range->offset + range->count;
       if (claimed_end_ - uploaded_end_ >= upload_chunk) upload_claimed(claimed_end_);
       return range;

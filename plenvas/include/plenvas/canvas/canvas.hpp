@@ -123,7 +123,8 @@ class Canvas {
 
   // Clears a rectangle in target pixels; neither the transform nor the scissor applies.
   void clear_rect(Float2 pos, Float2 size, Color color) {
-    Command cmd(CommandType{CommandType::ClearRect{color}});
+    Command& cmd = start_command(std::in_place_type<CommandType::ClearRect>);
+    std::get<CommandType::ClearRect>(cmd.cmd_type.value).color = color;
     cmd.depth_mode = DepthMode::Overwrite;
     cmd.composite_operation = top().composite_operation;
     cmd.triangles_verts = VertexRange{verts_.size(), 6};
@@ -135,7 +136,7 @@ class Canvas {
       v.z = 1.0f;
       verts_.push_back(v);
     }
-    push_command(std::move(cmd));
+    finish_command(cmd);
   }
 
   // Depth of a vertex from its position, for fills that follow a surface.
@@ -154,11 +155,13 @@ class Canvas {
   void render_triangles(std::span<const Vertex> verts, const Transform2D& transform, const PaintFlavor& paint,
                         GlyphTexture glyph_texture) {
     const State& s = top();
-    const Params params = Params::make(images_, transform, paint, glyph_texture.number(), s.scissor, 1.0f, 1.0f, -1.0f);
-    Command cmd(CommandType{CommandType::Triangles{params}});
+    const std::optional<ImageId> image = paint_image(paint);
+    Command& cmd = start_command(std::in_place_type<CommandType::Triangles>);
+    std::get<CommandType::Triangles>(cmd.cmd_type.value).params =
+        Params::make(images_, transform, paint, glyph_texture.number(), s.scissor, 1.0f, 1.0f, -1.0f);
     cmd.depth_mode = s.depth_mode;
     cmd.composite_operation = s.composite_operation;
-    cmd.image = paint_image(paint);
+    cmd.image = image;
     cmd.glyph_texture = glyph_texture;
     cmd.triangles_verts = VertexRange{verts_.size(), verts.size()};
 
@@ -167,7 +170,7 @@ class Canvas {
     if (s.depth != 0.0f) {
       for (std::size_t i = first; i < verts_.size(); ++i) verts_[i].z = s.depth;
     }
-    push_command(std::move(cmd));
+    finish_command(cmd);
   }
 
   // Hands the frame to the back end and starts the next one: the vertex array keeps its
@@ -239,11 +242,14 @@ class Canvas {
     if (states_.empty()) empty_stack();
     return states_.back();
   }
-  // Records a command over the vertices just appended for it, with the bounds its draws reach.
-  void push_command(Command&& cmd) {
-    cmd.bounds = command_bounds(verts_, cmd);
-    commands_.push_back(std::move(cmd));
+  // Starts a command of the given kind at the end of the list, filled in where it lies rather
+  // than built aside and copied in with its parameter records.
+  template <class Kind>
+  Command& start_command(std::in_place_type_t<Kind> kind) {
+    return commands_.emplace_back(kind);
   }
+  // Ends the command just started, over the vertices appended for it: the bounds its draws reach.
+  void finish_command(Command& cmd) { cmd.bounds = command_bounds(verts_, cmd); }
   void start_next_frame() {
     verts_.clear();
     gradients_.release_old_gradients(images_, renderer_);

@@ -1,8 +1,11 @@
 #pragma once
 // What the canvas records for the back end: vertices shared by a frame and one command per request.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -50,6 +53,63 @@ struct Drawable {
   std::optional<VertexRange> stroke_verts;
 
   friend bool operator==(const Drawable&, const Drawable&) = default;
+};
+
+// A command's drawables, in order. The canvas records one per command, which is kept in the
+// command itself; a second moves them all to the heap. Contiguous, like a vector.
+class Drawables {
+ public:
+  Drawables() = default;
+  Drawables(const Drawables&) = default;
+  Drawables& operator=(const Drawables&) = default;
+  // The moved-from list is empty.
+  Drawables(Drawables&& other) noexcept
+      : first_(other.first_), count_(std::exchange(other.count_, 0)), more_(std::move(other.more_)) {}
+  Drawables& operator=(Drawables&& other) noexcept {
+    first_ = other.first_;
+    count_ = std::exchange(other.count_, 0);
+    more_ = std::move(other.more_);
+    return *this;
+  }
+
+  void push_back(const Drawable& d) {
+    if (count_ == 0) {
+      first_ = d;
+    } else {
+      if (count_ == 1) more_.assign(1, first_);
+      more_.push_back(d);
+    }
+    ++count_;
+  }
+  void clear() {
+    more_.clear();
+    count_ = 0;
+  }
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  Drawable* begin() { return count_ > 1 ? more_.data() : &first_; }
+  const Drawable* begin() const { return count_ > 1 ? more_.data() : &first_; }
+  Drawable* end() { return begin() + count_; }
+  const Drawable* end() const { return begin() + count_; }
+  Drawable& operator[](std::size_t i) { return begin()[i]; }
+  const Drawable& operator[](std::size_t i) const { return begin()[i]; }
+  const Drawable& at(std::size_t i) const {
+    if (i >= count_) {
+      std::fprintf(stderr, "Drawables: no drawable %zu of %zu\n", i, count_);
+      std::abort();
+    }
+    return begin()[i];
+  }
+
+  friend bool operator==(const Drawables& a, const Drawables& b) {
+    return a.count_ == b.count_ && std::equal(a.begin(), a.end(), b.begin());
+  }
+
+ private:
+  Drawable first_;
+  std::size_t count_ = 0;
+  std::vector<Drawable> more_;  // all of them, once there are two or more
 };
 
 struct GlyphTexture {
@@ -139,7 +199,7 @@ struct CommandType {
 
 struct Command {
   CommandType cmd_type;
-  std::vector<Drawable> drawables;
+  Drawables drawables;
   std::optional<VertexRange> triangles_verts;  // cover quad, clear rectangle or triangle list
   std::optional<ImageId> image;                // sampled by image paints, gradient strips and blits
   GlyphTexture glyph_texture;
@@ -152,6 +212,9 @@ struct Command {
   std::optional<Bounds> bounds;
 
   explicit Command(CommandType type) : cmd_type(std::move(type)) {}
+  // A command of the given kind with default parameters, to be filled in where it lies.
+  template <class Kind>
+  explicit Command(std::in_place_type_t<Kind> kind) : cmd_type{CommandType::Variant(kind)} {}
 
   friend bool operator==(const Command&, const Command&) = default;
 };

@@ -93,14 +93,17 @@ void Canvas<R>::fill_path_internal(Path2& path, const PaintFlavor& paint, bool a
   const std::size_t first = verts_.size();
   const std::size_t stroke_start = cache->append_fill(verts_, fringe, LineJoin::Miter, 2.4f);
 
-  const Params fill_params =
-      Params::make(images_, state.transform, flavor, 0, scissor, fringe_width_, fringe_width_, -1.0f);
   const bool convex =
       cache->contours.size() == 1 && !has_depth_fn && cache->contours[0].convexity == Convexity::Convex;
-  Command cmd(convex ? CommandType{CommandType::ConvexFill{fill_params}}
-                     : CommandType{CommandType::ConcaveFill{recording::stencil_params(), fill_params}});
+  const std::optional<ImageId> paint_image_id = paint_image(flavor);
+  Command& cmd = convex ? start_command(std::in_place_type<CommandType::ConvexFill>)
+                        : start_command(std::in_place_type<CommandType::ConcaveFill>);
+  Params& fill_params = convex ? std::get<CommandType::ConvexFill>(cmd.cmd_type.value).params
+                               : std::get<CommandType::ConcaveFill>(cmd.cmd_type.value).fill_params;
+  fill_params = Params::make(images_, state.transform, flavor, 0, scissor, fringe_width_, fringe_width_, -1.0f);
+  if (!convex) std::get<CommandType::ConcaveFill>(cmd.cmd_type.value).stencil_params = recording::stencil_params();
   cmd.depth_mode = state.depth_mode;
-  cmd.image = paint_image(flavor);
+  cmd.image = paint_image_id;
   cmd.composite_operation = state.composite_operation;
   cmd.fill_rule = fill_rule;
 
@@ -125,7 +128,7 @@ void Canvas<R>::fill_path_internal(Path2& path, const PaintFlavor& paint, bool a
   } else if (state.depth != 0.0f) {
     for (std::size_t i = first; i < verts_.size(); ++i) verts_[i].z = state.depth;
   }
-  push_command(std::move(cmd));
+  finish_command(cmd);
 }
 
 template <Renderer R>
@@ -160,22 +163,25 @@ void Canvas<R>::stroke_path_internal(Path2& path, const PaintFlavor& paint, bool
   geometry.expand_stroke(stroke_width * 0.5f, fringe, settings.line_cap_start, settings.line_cap_end,
                          settings.line_join, settings.miter_limit, tess_tol_);
 
-  const Params params =
-      Params::make(images_, state.transform, flavor, 0, state.scissor, stroke_width, fringe_width_, -1.0f);
-  std::optional<Command> recorded;
+  const std::optional<ImageId> paint_image_id = paint_image(flavor);
+  const auto params_with_threshold = [&](float threshold) {
+    return Params::make(images_, state.transform, flavor, 0, state.scissor, stroke_width, fringe_width_, threshold);
+  };
   // The stencil keeps overlapping parts of a stroke from blending twice; a stroke without any
   // blends each pixel once by itself, and is drawn in one pass instead of two.
-  if (settings.stencil_strokes && geometry.stroke_may_cover_twice(stroke_width * 0.5f, fringe)) {
-    const Params second = Params::make(images_, state.transform, flavor, 0, state.scissor, stroke_width,
-                                       fringe_width_, 1.0f - 0.5f / 255.0f);
-    recorded.emplace(CommandType{CommandType::StencilStroke{params, second}});
+  const bool stencilled = settings.stencil_strokes && geometry.stroke_may_cover_twice(stroke_width * 0.5f, fringe);
+  Command& cmd = stencilled ? start_command(std::in_place_type<CommandType::StencilStroke>)
+                            : start_command(std::in_place_type<CommandType::Stroke>);
+  if (stencilled) {
+    auto& kind = std::get<CommandType::StencilStroke>(cmd.cmd_type.value);
+    kind.params1 = params_with_threshold(-1.0f);
+    kind.params2 = params_with_threshold(1.0f - 0.5f / 255.0f);
   } else {
-    recorded.emplace(CommandType{CommandType::Stroke{params}});
+    std::get<CommandType::Stroke>(cmd.cmd_type.value).params = params_with_threshold(-1.0f);
   }
-  Command& cmd = *recorded;
   cmd.depth_mode = state.depth_mode;
   cmd.composite_operation = state.composite_operation;
-  cmd.image = paint_image(flavor);
+  cmd.image = paint_image_id;
 
   const std::size_t start = verts_.size();
   verts_.insert(verts_.end(), geometry.stroke_verts.begin(), geometry.stroke_verts.end());
@@ -186,22 +192,23 @@ void Canvas<R>::stroke_path_internal(Path2& path, const PaintFlavor& paint, bool
   if (state.depth != 0.0f) {
     for (std::size_t i = start; i < verts_.size(); ++i) verts_[i].z = state.depth;
   }
-  push_command(std::move(cmd));
+  finish_command(cmd);
 }
 
 template <Renderer R>
 void Canvas<R>::render_unclipped_image_blit(const Rect& rect, const Transform2D& transform, const PaintFlavor& paint) {
   const State& state = top();
-  Params params = Params::make(images_, transform, paint, 0, state.scissor, 0.0f, 0.0f, -1.0f);
+  Command& cmd = start_command(std::in_place_type<CommandType::Triangles>);
+  Params& params = std::get<CommandType::Triangles>(cmd.cmd_type.value).params;
+  params = Params::make(images_, transform, paint, 0, state.scissor, 0.0f, 0.0f, -1.0f);
   params.shader_type = ShaderType::TextureCopyUnclipped;
   const std::array<Vertex, 6> quad = recording::blit_vertices(rect, params);
 
-  Command cmd(CommandType{CommandType::Triangles{params}});
   cmd.composite_operation = state.composite_operation;
   cmd.image = paint.image();
   cmd.triangles_verts = VertexRange{verts_.size(), quad.size()};
   verts_.insert(verts_.end(), quad.begin(), quad.end());
-  push_command(std::move(cmd));
+  finish_command(cmd);
 }
 
 }  // namespace plenvas

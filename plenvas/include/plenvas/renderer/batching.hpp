@@ -45,12 +45,23 @@ class BoundsGrid {
   struct TileSpan {
     std::size_t x0, y0, x1, y1;
   };
+  // The draws of one command share its bounds and follow each other: the answer for the bounds
+  // asked or filed last is kept, and is brought up to date by filing them again, so that only
+  // the first draw of a command walks the tiles.
+  struct Latest {
+    Bounds bounds;
+    std::optional<std::size_t> largest;           // largest_touching(bounds) as the grid stands
+    std::optional<std::size_t> filed;             // the largest number filed with these very bounds
+  };
   static constexpr float tile_size = 128.0f;
   TileSpan tiles_of(const Bounds& bounds) const;
+  std::optional<std::size_t> walk_for_largest(const Bounds& bounds) const;
+  void file_in_tiles(const Bounds& bounds, std::size_t number);
 
   std::size_t columns_ = 1;
   std::size_t rows_ = 1;
   std::vector<std::vector<Entry>> tiles_;  // each sorted by number
+  mutable std::optional<Latest> latest_;
 };
 
 // Places the draws of one render target into batches, in the order the batches are drawn.
