@@ -336,9 +336,7 @@ bool may_leave_out(std::size_t all_count, std::size_t kept_count, float all_area
 }
 
 void ScreenFill::add_polygon(std::span<const plenvas::Float2> points) {
-  if (points.empty()) return;
-  polygons_.push_back({ScreenExtent::of(points), points_.size() + points.size()});
-  points_.insert(points_.end(), points.begin(), points.end());
+  add_polygon_of(points.size(), [points](std::size_t i) { return points[i]; });
 }
 
 void ScreenFill::restart(const ScreenProjection& projection) {

@@ -154,6 +154,23 @@ class ScreenFill {
 
   // A polygon without points adds nothing.
   void add_polygon(std::span<const plenvas::Float2> points);
+  // The polygon of `count` points, the i-th `point(i)`: what `add_polygon` adds for those points,
+  // each written once straight into the fill's storage and boxed as it is written. Inline: the
+  // surfaces and the grass add thousands of small polygons a view, and a copy through a polygon of
+  // their own, a call and a second pass for the box cost more than writing the points.
+  template <class PointAt>
+  void add_polygon_of(std::size_t count, PointAt&& point) {
+    if (count == 0) return;
+    const std::size_t first = points_.size();
+    points_.resize(first + count);
+    plenvas::Float2* out = points_.data() + first;
+    ScreenExtent box;
+    for (std::size_t i = 0; i < count; ++i) {
+      out[i] = point(i);
+      box.add(out[i]);
+    }
+    polygons_.push_back({box, first + count});
+  }
   // Empty when no polygon was added.
   plenvas::Path2 path() const;
 
