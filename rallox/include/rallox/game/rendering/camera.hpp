@@ -22,6 +22,8 @@
 #include <plenvas/geometry.hpp>
 #include <plenvas/path/path.hpp>
 
+#include "rallox/game/rendering/shapes.hpp"
+
 namespace rallox::game::rendering {
 
 // A rectangle of canvas pixels.
@@ -226,10 +228,15 @@ class GroundPoints {
 // that may hold the path's outermost points, so that the box around all its points stays the same
 // (the canvas covers a fill's stencil over that box).
 plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjection& projection);
+// What `project_visible` returns, put into `out` (whatever it held before), so that a path kept
+// from call to call can take it in the storage it has.
+void project_visible_into(const plenvas::Path3& path, const ScreenProjection& projection, plenvas::Path2& out);
 
 // The path projected point by point: equal to `path.map(projection)`, its points projected four at
 // a time.
 plenvas::Path2 project_all(const plenvas::Path3& path, const ScreenProjection& projection);
+// What `project_all` returns, put into `out` as `project_visible_into` puts its path.
+void project_all_into(const plenvas::Path3& path, const ScreenProjection& projection, plenvas::Path2& out);
 
 // How far the view reaches over the ground.
 struct ViewReach {
