@@ -365,10 +365,10 @@ plenvas::Path2 ScreenFill::path() const {
   // Each polygon's verbs: a move-to, a line-to to each further point, a close.
   std::vector<plenvas::PackedVerb>& verbs = scratch.kept_verbs;
   std::vector<plenvas::Float2>& points = scratch.kept_points;
-  std::size_t kept_points = 0;
-  std::size_t kept_polygons = 0;
-  for (std::size_t i = 0; i < polygons.size(); ++i) {
-    if (!all_kept && !scratch.keep[i]) continue;
+  std::size_t kept_points = all_kept ? points_.size() : 0;
+  std::size_t kept_polygons = all_kept ? polygons_.size() : 0;
+  for (std::size_t i = 0; i < polygons.size() && !all_kept; ++i) {
+    if (!scratch.keep[i]) continue;
     kept_points += polygons_[i].end_point - polygons.first_point(i);
     ++kept_polygons;
   }
@@ -435,6 +435,13 @@ void project_visible_into(const plenvas::Path3& path, const ScreenProjection& pr
     return;
   }
   if (verbs.empty()) return;
+  // A lone contour always stays: out of view it holds the path's outermost points itself, and a
+  // box around all its points reaches the edge of the box around those its outline passes through.
+  // Most of a view's paths are single parts of a car, a tree or a rock.
+  if (contours.empty()) {
+    out.append(verbs, points.first(point));
+    return;
+  }
   contour.end_verb = verbs.size();
   contour.end_point = point;
   contours.push_back(contour);
