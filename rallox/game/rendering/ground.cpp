@@ -100,10 +100,12 @@ plenvas::Path2 grass_on_screen(const TileRange& tiles, unsigned parity, const Sc
   thread_local ScreenFill fill{projection};
   fill.restart(projection);
   for (std::size_t r = tiles.r0; r < tiles.r1; ++r) {
-    for (std::size_t c = tiles.c0; c < tiles.c1; ++c) {
-      if ((r + c) % 2 != parity) continue;
-      const std::array<plenvas::Float2, 4> square{grid.corner(c, r), grid.corner(c + 1, r), grid.corner(c + 1, r + 1),
-                                                  grid.corner(c, r + 1)};
+    // The squares of one colour are every other one along a row, from the first with the parity.
+    const plenvas::Float2* top = grid.row(r);
+    const plenvas::Float2* bottom = grid.row(r + 1);
+    for (std::size_t c = (r + tiles.c0) % 2 == parity ? tiles.c0 : tiles.c0 + 1; c < tiles.c1; c += 2) {
+      const std::size_t k = c - tiles.c0;
+      const std::array<plenvas::Float2, 4> square{top[k], top[k + 1], bottom[k + 1], bottom[k]};
       fill.add_polygon_of(square.size(), [&square](std::size_t i) { return square[i]; });
     }
   }
