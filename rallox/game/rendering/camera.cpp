@@ -338,7 +338,7 @@ void ScreenFill::add_polygon(std::span<const plenvas::Float2> points) {
 
 void ScreenFill::restart(const ScreenProjection& projection) {
   view_ = &projection;
-  points_.clear();
+  point_count_ = 0;
   polygons_.clear();
 }
 
@@ -358,14 +358,14 @@ plenvas::Path2 ScreenFill::path() const {
       return winding_area(screen.subspan(first_point(i), list[i].end_point - first_point(i)));
     }
   };
-  const Polygons polygons{polygons_, points_};
+  const Polygons polygons{polygons_, added_points()};
   ContourScratch& scratch = contour_scratch();
   const bool all_kept = contours_to_keep(polygons, *view_, scratch.keep);
 
   // Each polygon's verbs: a move-to, a line-to to each further point, a close.
   std::vector<plenvas::PackedVerb>& verbs = scratch.kept_verbs;
   std::vector<plenvas::Float2>& points = scratch.kept_points;
-  std::size_t kept_points = all_kept ? points_.size() : 0;
+  std::size_t kept_points = all_kept ? point_count_ : 0;
   std::size_t kept_polygons = all_kept ? polygons_.size() : 0;
   for (std::size_t i = 0; i < polygons.size() && !all_kept; ++i) {
     if (!scratch.keep[i]) continue;
@@ -388,7 +388,7 @@ plenvas::Path2 ScreenFill::path() const {
     point += count;
   }
   plenvas::Path2 out;
-  if (!verbs.empty()) out.append(verbs, all_kept ? std::span<const plenvas::Float2>(points_) : points);
+  if (!verbs.empty()) out.append(verbs, all_kept ? added_points() : std::span<const plenvas::Float2>(points));
   return out;
 }
 

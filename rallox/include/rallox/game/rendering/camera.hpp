@@ -11,6 +11,7 @@
 // World frame: x right and y down on the course plane, z up, all in pixels; heading a points
 // along (cos a, sin a).
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -163,15 +164,16 @@ class ScreenFill {
   template <class PointAt>
   void add_polygon_of(std::size_t count, PointAt&& point) {
     if (count == 0) return;
-    const std::size_t first = points_.size();
-    points_.resize(first + count);
+    const std::size_t first = point_count_;
+    if (points_.size() < first + count) points_.resize(std::max(first + count, 2 * points_.size()));
     plenvas::Float2* out = points_.data() + first;
     ScreenExtent box;
     for (std::size_t i = 0; i < count; ++i) {
       out[i] = point(i);
       box.add(out[i]);
     }
-    polygons_.push_back({box, first + count});
+    point_count_ = first + count;
+    polygons_.push_back({box, point_count_});
   }
   // Empty when no polygon was added.
   plenvas::Path2 path() const;
@@ -184,8 +186,13 @@ class ScreenFill {
     std::size_t end_point = 0;
   };
 
+  // The points added, the first `point_count_` of `points_`: the list only grows, so that adding a
+  // polygon writes its points without resizing the list for each.
+  std::span<const plenvas::Float2> added_points() const { return {points_.data(), point_count_}; }
+
   const ScreenProjection* view_;
   std::vector<plenvas::Float2> points_;
+  std::size_t point_count_ = 0;
   std::vector<Polygon> polygons_;
 };
 
