@@ -340,11 +340,12 @@ void draw_puff(plenvas::Canvas<R>& canvas, const Puff& puff, const rendering::Ca
   const Float2 centre = projection({world.x, world.y, 0.0f});
   const Float2 rim = projection({edge.x, edge.y, 0.0f});
   const float radius = std::max(std::hypot(rim[0] - centre[0], rim[1] - centre[1]), 0.1f);
-  plenvas::Path2 circle;
+  plenvas::Path2& circle = rendering::screen_path_scratch();
   circle.ellipse(centre, {radius, radius});
   const plenvas::Paint paint = plenvas::Paint::radial_gradient(centre, puff.inner * radius, radius,
                                                                rgba(puff.color, puff.alpha), rgba(puff.color, 0));
   canvas.fill_path_internal(circle, paint.flavor, paint.anti_alias, plenvas::FillRule::NonZero);
+  rendering::empty_keeping_storage(circle);
 }
 
 template <class R>
@@ -383,6 +384,7 @@ void render_car_effects(plenvas::Canvas<R>& canvas, const RacePlayer& player, fl
 namespace {
 
 using rendering::fill;
+using rendering::fill_built;
 using rendering::stroke;
 
 void add_shape(plenvas::Path3& path, const rendering::CarTransform& transform, const LocalShape& shape) {
@@ -410,40 +412,34 @@ void draw_car(plenvas::Canvas<R>& canvas, const rallox_logic::Car& car, bool vie
   const rendering::CarTransform body = rendering::body_transform(frame);
   const rendering::ScreenProjection& projection = sight.projection;
 
-  plenvas::Path3 wheels;
-  for (const LocalShape& wheel : pieces.wheel_shapes()) add_shape(wheels, ground, wheel);
-  fill(canvas, wheels, rgba(30, 30, 30), projection);
+  fill_built(canvas, rgba(30, 30, 30), projection, [&](plenvas::Path3& wheels) {
+    for (const LocalShape& wheel : pieces.wheel_shapes()) add_shape(wheels, ground, wheel);
+  });
 
   std::array<planar2::Vector, 5> outline{};
   const std::span<const Float2> roof_points = pieces.roof.points();
   for (std::size_t i = 0; i < roof_points.size(); ++i) outline[i] = frame.to_world(roof_points[i]);
-  plenvas::Path3 walls;
-  for (const rendering::Quad3& face :
-       rendering::visible_sides(std::span(outline.data(), roof_points.size()), sight.eye, rendering::car_roof_height)) {
-    rendering::add_quad(walls, face);
-  }
-  fill(canvas, walls, shaded(look.color, wall_factor), projection);
+  fill_built(canvas, shaded(look.color, wall_factor), projection, [&](plenvas::Path3& walls) {
+    rendering::for_each_visible_side(std::span(outline.data(), roof_points.size()), sight.eye,
+                                     rendering::car_roof_height,
+                                     [&walls](const rendering::Quad3& face) { rendering::add_quad(walls, face); });
+  });
 
-  plenvas::Path3 roof;
-  add_shape(roof, body, pieces.roof);
-  fill(canvas, roof, shaded(look.color, shade_factor), projection);
-
-  plenvas::Path3 detail_a;
-  add_shape(detail_a, body, pieces.detail_a);
-  fill(canvas, detail_a, rgba(look.color), projection);
-  plenvas::Path3 detail_b;
-  for (const LocalShape& shape : pieces.details_b()) add_shape(detail_b, body, shape);
-  fill(canvas, detail_b, shaded(look.color, shade_factor), projection);
+  fill_built(canvas, shaded(look.color, shade_factor), projection,
+             [&](plenvas::Path3& roof) { add_shape(roof, body, pieces.roof); });
+  fill_built(canvas, rgba(look.color), projection,
+             [&](plenvas::Path3& detail_a) { add_shape(detail_a, body, pieces.detail_a); });
+  fill_built(canvas, shaded(look.color, shade_factor), projection, [&](plenvas::Path3& detail_b) {
+    for (const LocalShape& shape : pieces.details_b()) add_shape(detail_b, body, shape);
+  });
 
   if (pieces.windshield) {
-    plenvas::Path3 windshield;
-    add_shape(windshield, body, *pieces.windshield);
-    fill(canvas, windshield, rgba(130, 190, 240), projection);
+    fill_built(canvas, rgba(130, 190, 240), projection,
+               [&](plenvas::Path3& windshield) { add_shape(windshield, body, *pieces.windshield); });
   }
   if (viewed) {
-    plenvas::Path3 marker;
-    add_shape(marker, body, pieces.marker);
-    fill(canvas, marker, rgba(255, 255, 255, 60), projection);
+    fill_built(canvas, rgba(255, 255, 255, 60), projection,
+               [&](plenvas::Path3& marker) { add_shape(marker, body, pieces.marker); });
   }
 }
 

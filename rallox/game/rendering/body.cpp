@@ -21,7 +21,7 @@ std::vector<std::size_t> far_to_near(std::span<const planar2::Vector> positions,
   return order;
 }
 
-namespace {
+namespace body_detail {
 
 // Twice the signed area, as the shoelace sum over the closed outline.
 float twice_signed_area(std::span<const planar2::Vector> outline) {
@@ -34,21 +34,11 @@ float twice_signed_area(std::span<const planar2::Vector> outline) {
   return sum;
 }
 
-}  // namespace
+}  // namespace body_detail
 
 std::vector<Quad3> visible_sides(std::span<const planar2::Vector> outline, planar2::Vector eye, float height) {
   std::vector<Quad3> faces;
-  // The sign bit decides, so −0 turns the normals round just as a negative area does.
-  const float side = std::signbit(0.5f * twice_signed_area(outline)) ? -1.0f : 1.0f;
-  for (std::size_t i = 0; i < outline.size(); ++i) {
-    const planar2::Vector a = outline[i];
-    const planar2::Vector b = outline[(i + 1) % outline.size()];
-    const planar2::Vector outward = planar2::Vector{b.y - a.y, -(b.x - a.x)} * side;
-    const planar2::Vector middle = (a + b) * 0.5f;
-    if (planar2::dot(eye - middle, outward) > 0.0f) {
-      faces.push_back({{{a.x, a.y, 0.0f}, {b.x, b.y, 0.0f}, {b.x, b.y, height}, {a.x, a.y, height}}});
-    }
-  }
+  for_each_visible_side(outline, eye, height, [&faces](const Quad3& face) { faces.push_back(face); });
   return faces;
 }
 

@@ -260,11 +260,11 @@ ContourScratch& contour_scratch() {
   return scratch;
 }
 
-// The path of the kept contours, built with one append: a path grown contour by contour would move
-// its points each time it outgrew its storage.
-plenvas::Path2 kept_contours(std::span<const plenvas::PackedVerb> verbs, std::span<const plenvas::Float2> points,
-                             std::span<const ContourOnScreen> contours, std::span<const char> keep,
-                             ContourScratch& scratch) {
+// The path of the kept contours, appended to the empty `out` at once: a path grown contour by
+// contour would move its points each time it outgrew its storage.
+void kept_contours(std::span<const plenvas::PackedVerb> verbs, std::span<const plenvas::Float2> points,
+                   std::span<const ContourOnScreen> contours, std::span<const char> keep, ContourScratch& scratch,
+                   plenvas::Path2& out) {
   scratch.kept_verbs.clear();
   scratch.kept_points.clear();
   for (std::size_t i = 0; i < contours.size(); ++i) {
@@ -276,21 +276,18 @@ plenvas::Path2 kept_contours(std::span<const plenvas::PackedVerb> verbs, std::sp
                                points.begin() + static_cast<std::ptrdiff_t>(c.first_point),
                                points.begin() + static_cast<std::ptrdiff_t>(c.end_point));
   }
-  plenvas::Path2 out;
   if (!scratch.kept_verbs.empty()) out.append(scratch.kept_verbs, scratch.kept_points);
-  return out;
 }
 
-// The path of the contours that `contours_to_keep` keeps.
-plenvas::Path2 visible_contours(std::span<const plenvas::PackedVerb> verbs, std::span<const plenvas::Float2> points,
-                                std::span<const ContourOnScreen> contours, const ScreenProjection& view) {
+// The path of the contours that `contours_to_keep` keeps, appended to the empty `out`.
+void visible_contours(std::span<const plenvas::PackedVerb> verbs, std::span<const plenvas::Float2> points,
+                      std::span<const ContourOnScreen> contours, const ScreenProjection& view, plenvas::Path2& out) {
   ContourScratch& scratch = contour_scratch();
   if (!contours_to_keep(PathContours{contours, points}, view, scratch.keep)) {
-    return kept_contours(verbs, points, contours, scratch.keep, scratch);
+    kept_contours(verbs, points, contours, scratch.keep, scratch, out);
+    return;
   }
-  plenvas::Path2 out;
   if (!verbs.empty()) out.append(verbs, points);
-  return out;
 }
 
 #if defined(__SSE2__)
@@ -336,14 +333,12 @@ bool may_leave_out(std::size_t all_count, std::size_t kept_count, float all_area
 }
 
 void ScreenFill::add_polygon(std::span<const plenvas::Float2> points) {
-  if (points.empty()) return;
-  polygons_.push_back({ScreenExtent::of(points), points_.size() + points.size()});
-  points_.insert(points_.end(), points.begin(), points.end());
+  add_polygon_of(points.size(), [points](std::size_t i) { return points[i]; });
 }
 
 void ScreenFill::restart(const ScreenProjection& projection) {
   view_ = &projection;
-  points_.clear();
+  point_count_ = 0;
   polygons_.clear();
 }
 
@@ -363,17 +358,17 @@ plenvas::Path2 ScreenFill::path() const {
       return winding_area(screen.subspan(first_point(i), list[i].end_point - first_point(i)));
     }
   };
-  const Polygons polygons{polygons_, points_};
+  const Polygons polygons{polygons_, added_points()};
   ContourScratch& scratch = contour_scratch();
   const bool all_kept = contours_to_keep(polygons, *view_, scratch.keep);
 
   // Each polygon's verbs: a move-to, a line-to to each further point, a close.
   std::vector<plenvas::PackedVerb>& verbs = scratch.kept_verbs;
   std::vector<plenvas::Float2>& points = scratch.kept_points;
-  std::size_t kept_points = 0;
-  std::size_t kept_polygons = 0;
-  for (std::size_t i = 0; i < polygons.size(); ++i) {
-    if (!all_kept && !scratch.keep[i]) continue;
+  std::size_t kept_points = all_kept ? point_count_ : 0;
+  std::size_t kept_polygons = all_kept ? polygons_.size() : 0;
+  for (std::size_t i = 0; i < polygons.size() && !all_kept; ++i) {
+    if (!scratch.keep[i]) continue;
     kept_points += polygons_[i].end_point - polygons.first_point(i);
     ++kept_polygons;
   }
@@ -393,11 +388,18 @@ plenvas::Path2 ScreenFill::path() const {
     point += count;
   }
   plenvas::Path2 out;
-  if (!verbs.empty()) out.append(verbs, all_kept ? std::span<const plenvas::Float2>(points_) : points);
+  if (!verbs.empty()) out.append(verbs, all_kept ? added_points() : std::span<const plenvas::Float2>(points));
   return out;
 }
 
 plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjection& projection) {
+  plenvas::Path2 out;
+  project_visible_into(path, projection, out);
+  return out;
+}
+
+void project_visible_into(const plenvas::Path3& path, const ScreenProjection& projection, plenvas::Path2& out) {
+  empty_keeping_storage(out);
   ContourScratch& scratch = contour_scratch();
   const std::span<const plenvas::Float3> coords = path.coords();
   scratch.screen.resize(coords.size());
@@ -428,8 +430,18 @@ plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjectio
     if (verb == plenvas::PackedVerb::BezierTo) contour.curved = true;
     if (verb == plenvas::PackedVerb::Solid || verb == plenvas::PackedVerb::Hole) contour.marked = true;
   }
-  if (point > points.size()) return path.map(projection);
-  if (verbs.empty()) return {};
+  if (point > points.size()) {
+    out = path.map(projection);
+    return;
+  }
+  if (verbs.empty()) return;
+  // A lone contour always stays: out of view it holds the path's outermost points itself, and a
+  // box around all its points reaches the edge of the box around those its outline passes through.
+  // Most of a view's paths are single parts of a car, a tree or a rock.
+  if (contours.empty()) {
+    out.append(verbs, points.first(point));
+    return;
+  }
   contour.end_verb = verbs.size();
   contour.end_point = point;
   contours.push_back(contour);
@@ -447,24 +459,30 @@ plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjectio
     }
   }
 
-  return visible_contours(verbs, points.first(point), contours, projection);
+  visible_contours(verbs, points.first(point), contours, projection, out);
 }
 
 plenvas::Path2 project_all(const plenvas::Path3& path, const ScreenProjection& projection) {
+  plenvas::Path2 out;
+  project_all_into(path, projection, out);
+  return out;
+}
+
+void project_all_into(const plenvas::Path3& path, const ScreenProjection& projection, plenvas::Path2& out) {
+  empty_keeping_storage(out);
   const std::span<const plenvas::Float3> coords = path.coords();
   // Appending sets the last position to the last point; a path whose last position is another
   // point goes through `map`, which projects that too.
   if (coords.empty() || std::bit_cast<std::array<std::uint32_t, 3>>(coords.back()) !=
                             std::bit_cast<std::array<std::uint32_t, 3>>(path.last_pos()) ||
       path.dist_tol() != plenvas::Path2{}.dist_tol()) {
-    return path.map(projection);
+    out = path.map(projection);
+    return;
   }
   ContourScratch& scratch = contour_scratch();
   scratch.screen.resize(coords.size());
   projection.project(coords, scratch.screen);
-  plenvas::Path2 out;
   out.append(path.verbs(), scratch.screen);
-  return out;
 }
 
 void GroundPoints::clear() {

@@ -26,12 +26,13 @@ namespace {
 template <class R>
 void draw_rock(plenvas::Canvas<R>& canvas, const Decoration& rock, const Sight& sight) {
   const float s = rock.size;
-  plenvas::Path3 sides;
-  for (const Quad3& face : visible_sides(rock_outline(rock.position, s), sight.eye, 0.7f * s)) add_quad(sides, face);
-  fill(canvas, sides, rgba(104, 104, 112), sight.projection);
-  plenvas::Path3 top;
-  add_flat_circle(top, {rock.position.x, rock.position.y, 0.7f * s}, 0.8f * s);
-  fill(canvas, top, rgba(136, 136, 144), sight.projection);
+  fill_built(canvas, rgba(104, 104, 112), sight.projection, [&](plenvas::Path3& sides) {
+    for_each_visible_side(rock_outline(rock.position, s), sight.eye, 0.7f * s,
+                          [&sides](const Quad3& face) { add_quad(sides, face); });
+  });
+  fill_built(canvas, rgba(136, 136, 144), sight.projection, [&](plenvas::Path3& top) {
+    add_flat_circle(top, {rock.position.x, rock.position.y, 0.7f * s}, 0.8f * s);
+  });
 }
 
 template <class R>
@@ -40,16 +41,14 @@ void draw_tree(plenvas::Canvas<R>& canvas, const Decoration& tree, const Sight& 
   const float x = tree.position.x;
   const float y = tree.position.y;
   // The trunk stands in the plane of constant y, edge-on when seen along the world's x axis.
-  plenvas::Path3 trunk;
-  add_quad(trunk, {{{x - 0.14f * s, y, 0.0f}, {x + 0.14f * s, y, 0.0f}, {x + 0.14f * s, y, 1.2f * s},
-                    {x - 0.14f * s, y, 1.2f * s}}});
-  fill(canvas, trunk, rgba(82, 58, 34), sight.projection);
-  plenvas::Path3 lower;
-  add_flat_circle(lower, {x, y, 1.2f * s}, s);
-  fill(canvas, lower, rgba(32, 92, 42, 240), sight.projection);
-  plenvas::Path3 upper;
-  add_flat_circle(upper, {x, y, 1.9f * s}, 0.6f * s);
-  fill(canvas, upper, rgba(52, 122, 58, 240), sight.projection);
+  fill_built(canvas, rgba(82, 58, 34), sight.projection, [&](plenvas::Path3& trunk) {
+    add_quad(trunk, {{{x - 0.14f * s, y, 0.0f}, {x + 0.14f * s, y, 0.0f}, {x + 0.14f * s, y, 1.2f * s},
+                      {x - 0.14f * s, y, 1.2f * s}}});
+  });
+  fill_built(canvas, rgba(32, 92, 42, 240), sight.projection,
+             [&](plenvas::Path3& lower) { add_flat_circle(lower, {x, y, 1.2f * s}, s); });
+  fill_built(canvas, rgba(52, 122, 58, 240), sight.projection,
+             [&](plenvas::Path3& upper) { add_flat_circle(upper, {x, y, 1.9f * s}, 0.6f * s); });
 }
 
 }  // namespace

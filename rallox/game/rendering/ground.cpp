@@ -100,11 +100,13 @@ plenvas::Path2 grass_on_screen(const TileRange& tiles, unsigned parity, const Sc
   thread_local ScreenFill fill{projection};
   fill.restart(projection);
   for (std::size_t r = tiles.r0; r < tiles.r1; ++r) {
-    for (std::size_t c = tiles.c0; c < tiles.c1; ++c) {
-      if ((r + c) % 2 != parity) continue;
-      const std::array<plenvas::Float2, 4> square{grid.corner(c, r), grid.corner(c + 1, r), grid.corner(c + 1, r + 1),
-                                                  grid.corner(c, r + 1)};
-      fill.add_polygon(square);
+    // The squares of one colour are every other one along a row, from the first with the parity.
+    const plenvas::Float2* top = grid.row(r);
+    const plenvas::Float2* bottom = grid.row(r + 1);
+    for (std::size_t c = (r + tiles.c0) % 2 == parity ? tiles.c0 : tiles.c0 + 1; c < tiles.c1; c += 2) {
+      const std::size_t k = c - tiles.c0;
+      const std::array<plenvas::Float2, 4> square{top[k], top[k + 1], bottom[k + 1], bottom[k]};
+      fill.add_polygon_of(square.size(), [&square](std::size_t i) { return square[i]; });
     }
   }
   return fill.path();
@@ -178,7 +180,6 @@ struct SurfaceFills {
   GroundPoints ground;
   std::vector<std::uint32_t> corners;  // each polygon's points as indices into `ground`
   std::vector<plenvas::Float2> on_screen;  // of `ground`
-  std::vector<plenvas::Float2> polygon;
 
   template <class F>
   static void for_each_drawn(std::span<const MeshChunk* const> chunks, F&& f) {
@@ -202,9 +203,9 @@ struct SurfaceFills {
     projection.project(ground.points(), on_screen);
     std::size_t next = 0;
     for_each_drawn(chunks, [&](const rallox_logic::MeshPolygon& p, std::size_t fill) {
-      polygon.clear();
-      for (std::size_t i = 0; i < p.points.size(); ++i) polygon.push_back(on_screen[corners[next++]]);
-      fills[fill].add_polygon(polygon);
+      const std::uint32_t* corner = corners.data() + next;
+      fills[fill].add_polygon_of(p.points.size(), [&](std::size_t i) { return on_screen[corner[i]]; });
+      next += p.points.size();
     });
   }
 };

@@ -423,6 +423,7 @@ TEST(VisibleContours, OnlyContoursWhollyOutsideTheViewAndInsideTheOutermostAreLe
       {"all in view", {ahead, ahead_right}, {0, 1}},
       {"the outermost on each side stay", {ahead, right, ahead_right, behind_right, left, behind_left}, {0, 2, 3, 5}},
       {"none in view: only the outermost stay", {behind_right, behind_left, huge_below, far_behind}, {0, 1, 3}},
+      {"a lone square out of view stays", {behind_right}, {0}},
       {"the winding would turn",
        {tiny_far_ahead, ahead_right, huge_below.reversed(), far_behind, behind_left, behind_right},
        {0, 1, 2, 3, 4, 5}},
@@ -447,6 +448,65 @@ TEST(VisibleContours, OnlyContoursWhollyOutsideTheViewAndInsideTheOutermostAreLe
     EXPECT_TRUE(std::ranges::equal(filled.verbs(), expected.verbs())) << c.name << ", from screen polygons";
     EXPECT_TRUE(std::ranges::equal(filled.coords(), expected.coords())) << c.name << ", from screen polygons";
   }
+}
+
+// A path that held another path, and its flattening, takes a projection as a new path takes it:
+// the same verbs and points to the bit, the same last position, and no flattening left over.
+TEST(VisibleContours, ProjectedIntoAUsedPathAsIntoANewOne) {
+  const ScreenProjection project =
+      make_screen_projection(Camera::chase({0, 0, 1280, 720}, 12.0f, {0, 0}, {0, 0}, 0.0f));
+  const auto bits = [](std::span<const plenvas::Float2> points) {
+    std::vector<std::array<std::uint32_t, 2>> out;
+    for (const plenvas::Float2& p : points) out.push_back(std::bit_cast<std::array<std::uint32_t, 2>>(p));
+    return out;
+  };
+  plenvas::Path3 squares;
+  for (const GroundSquare& square : {GroundSquare{50, -10, 70, 10}, GroundSquare{-300, 300, -250, 350},
+                                     GroundSquare{-100, 200, -80, 220}}) {
+    square.add_to(squares);
+  }
+  plenvas::Path3 circle;
+  add_flat_circle(circle, {60, 5, 3}, 9.0f);
+  plenvas::Path3 behind;
+  GroundSquare{-300, 300, -250, 350}.add_to(behind);
+  struct Case {
+    const char* name;
+    const plenvas::Path3* path;
+  };
+  const std::vector<Case> cases = {
+      {"squares, one left out", &squares},
+      {"a curved contour", &circle},
+      {"a lone square out of view", &behind},
+      {"nothing", nullptr},
+  };
+  const plenvas::Path3 empty;
+  plenvas::Path2 used;
+  for (const Case& c : cases) {
+    const plenvas::Path3& path = c.path != nullptr ? *c.path : empty;
+    for (const bool visible_only : {true, false}) {
+      // Something else first, with a flattening of its own.
+      project_all_into(squares, project, used);
+      {
+        const auto flattening = used.cache(plenvas::Transform2D::identity(), 0.25f, 0.01f, 1280.0f);
+      }
+      ASSERT_TRUE(used.has_cache());
+
+      const plenvas::Path2 fresh = visible_only ? project_visible(path, project) : project_all(path, project);
+      if (visible_only) {
+        project_visible_into(path, project, used);
+      } else {
+        project_all_into(path, project, used);
+      }
+      EXPECT_TRUE(std::ranges::equal(used.verbs(), fresh.verbs())) << c.name << " " << visible_only;
+      EXPECT_EQ(bits(used.coords()), bits(fresh.coords())) << c.name << " " << visible_only;
+      const plenvas::Float2 used_last = used.last_pos();
+      const plenvas::Float2 fresh_last = fresh.last_pos();
+      EXPECT_EQ(bits(std::span(&used_last, 1)), bits(std::span(&fresh_last, 1))) << c.name;
+      EXPECT_FALSE(used.has_cache()) << c.name;
+    }
+  }
+  // Some square out of view is left out, so the contours were sorted out, not passed on whole.
+  EXPECT_LT(project_visible(squares, project).verbs().size(), squares.verbs().size());
 }
 
 TEST(VisibleContours, AProjectionWithoutACameraKeepsEverything) {

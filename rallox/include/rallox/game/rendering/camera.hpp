@@ -11,6 +11,7 @@
 // World frame: x right and y down on the course plane, z up, all in pixels; heading a points
 // along (cos a, sin a).
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +22,8 @@
 #include <planar2/vector.hpp>
 #include <plenvas/geometry.hpp>
 #include <plenvas/path/path.hpp>
+
+#include "rallox/game/rendering/shapes.hpp"
 
 namespace rallox::game::rendering {
 
@@ -154,6 +157,24 @@ class ScreenFill {
 
   // A polygon without points adds nothing.
   void add_polygon(std::span<const plenvas::Float2> points);
+  // The polygon of `count` points, the i-th `point(i)`: what `add_polygon` adds for those points,
+  // each written once straight into the fill's storage and boxed as it is written. Inline: the
+  // surfaces and the grass add thousands of small polygons a view, and a copy through a polygon of
+  // their own, a call and a second pass for the box cost more than writing the points.
+  template <class PointAt>
+  void add_polygon_of(std::size_t count, PointAt&& point) {
+    if (count == 0) return;
+    const std::size_t first = point_count_;
+    if (points_.size() < first + count) points_.resize(std::max(first + count, 2 * points_.size()));
+    plenvas::Float2* out = points_.data() + first;
+    ScreenExtent box;
+    for (std::size_t i = 0; i < count; ++i) {
+      out[i] = point(i);
+      box.add(out[i]);
+    }
+    point_count_ = first + count;
+    polygons_.push_back({box, point_count_});
+  }
   // Empty when no polygon was added.
   plenvas::Path2 path() const;
 
@@ -165,8 +186,13 @@ class ScreenFill {
     std::size_t end_point = 0;
   };
 
+  // The points added, the first `point_count_` of `points_`: the list only grows, so that adding a
+  // polygon writes its points without resizing the list for each.
+  std::span<const plenvas::Float2> added_points() const { return {points_.data(), point_count_}; }
+
   const ScreenProjection* view_;
   std::vector<plenvas::Float2> points_;
+  std::size_t point_count_ = 0;
   std::vector<Polygon> polygons_;
 };
 
@@ -209,10 +235,15 @@ class GroundPoints {
 // that may hold the path's outermost points, so that the box around all its points stays the same
 // (the canvas covers a fill's stencil over that box).
 plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjection& projection);
+// What `project_visible` returns, put into `out` (whatever it held before), so that a path kept
+// from call to call can take it in the storage it has.
+void project_visible_into(const plenvas::Path3& path, const ScreenProjection& projection, plenvas::Path2& out);
 
 // The path projected point by point: equal to `path.map(projection)`, its points projected four at
 // a time.
 plenvas::Path2 project_all(const plenvas::Path3& path, const ScreenProjection& projection);
+// What `project_all` returns, put into `out` as `project_visible_into` puts its path.
+void project_all_into(const plenvas::Path3& path, const ScreenProjection& projection, plenvas::Path2& out);
 
 // How far the view reaches over the ground.
 struct ViewReach {

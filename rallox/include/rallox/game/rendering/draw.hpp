@@ -39,14 +39,31 @@ void stroke_flat(plenvas::Canvas<R>& canvas, plenvas::Path2& path, plenvas::Colo
                               race_stroke(width));
 }
 
+// Paths kept from draw to draw for their storage, empty between draws: the screen path that `fill`,
+// `stroke` and the car effects hand to the canvas, and the 3D path that `fill_built` builds in.
+// Each is emptied as soon as its draw is recorded, so that the flattening it was given goes back
+// when a path made for the draw alone would have gone.
+plenvas::Path2& screen_path_scratch();
+plenvas::Path3& part_path_scratch();
+
 // Projects the path and fills what of it can show in the view; an empty path draws nothing.
 template <class R>
 void fill(plenvas::Canvas<R>& canvas, const plenvas::Path3& path, plenvas::Color color,
           const ScreenProjection& projection) {
   if (path.verbs().empty()) return;
-  plenvas::Path2 flat = project_visible(path, projection);
-  if (flat.verbs().empty()) return;
-  fill_flat(canvas, flat, color);
+  plenvas::Path2& flat = screen_path_scratch();
+  project_visible_into(path, projection, flat);
+  if (!flat.verbs().empty()) fill_flat(canvas, flat, color);
+  empty_keeping_storage(flat);
+}
+
+// Fills the 3D path that `build` makes from an empty path, as `fill` does. `build` must not draw.
+template <class R, class Build>
+void fill_built(plenvas::Canvas<R>& canvas, plenvas::Color color, const ScreenProjection& projection, Build&& build) {
+  plenvas::Path3& path = part_path_scratch();
+  build(path);
+  fill(canvas, path, color, projection);
+  empty_keeping_storage(path);
 }
 
 // Fills a path already on screen; an empty path draws nothing.
@@ -59,8 +76,10 @@ template <class R>
 void stroke(plenvas::Canvas<R>& canvas, const plenvas::Path3& path, plenvas::Color color, float width,
             const ScreenProjection& projection) {
   if (path.verbs().empty()) return;
-  plenvas::Path2 flat = project_all(path, projection);
+  plenvas::Path2& flat = screen_path_scratch();
+  project_all_into(path, projection, flat);
   stroke_flat(canvas, flat, color, width);
+  empty_keeping_storage(flat);
 }
 
 }  // namespace rallox::game::rendering

@@ -52,6 +52,8 @@ class ScreenGrid {
   plenvas::Float2 corner(std::size_t c, std::size_t r) const {
     return corners_[(r - r0_) * columns_ + (c - c0_)];
   }
+  // The corners of row r, from column c0 on: `row(r)[c - c0]` is `corner(c, r)`.
+  const plenvas::Float2* row(std::size_t r) const { return corners_.data() + (r - r0_) * columns_; }
 
  private:
   std::size_t c0_ = 0;
