@@ -169,11 +169,21 @@ void directions_and_bounds(std::span<Point> pts, Bounds& box) {
 // A component of the direction from p0 to its new successor p1 once a contour is reversed: the
 // old direction of the segment between them (p1's) negated. The negation reproduces
 // compute_directions bit for bit except where it would turn a zero or a NaN into its opposite
-// sign; those are computed again, with p0's new length.
+// sign; those are computed again, with p0's new length. (|old| > 0 holds for neither a zero nor
+// a NaN: one comparison for the two.)
 float reversed_component(float old, float p0_pos, float p1_pos, float len) {
-  if (old != 0.0f && old == old) return -old;
+  if (std::fabs(old) > 0.0f) return -old;
   const float d = p1_pos - p0_pos;
   return len > 1e-6f ? d / len : d;
+}
+
+// `from` as the reversed contour has it, in `to`: its new successor is `next`, whose old
+// direction and distance led to `from`.
+void put_reversed(const Point& from, const Point& next, Point& to) {
+  to = from;
+  to.len = next.len;
+  to.dpos[0] = reversed_component(next.dpos[0], from.pos[0], next.pos[0], to.len);
+  to.dpos[1] = reversed_component(next.dpos[1], from.pos[1], next.pos[1], to.len);
 }
 
 // src reversed, written to dst in one pass, each point with the direction and distance to its new
@@ -181,15 +191,10 @@ float reversed_component(float old, float p0_pos, float p1_pos, float len) {
 // (the last's is src's last).
 void copy_reversed_with_directions(std::span<const Point> src, Point* dst) {
   const std::size_t n = src.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point& from = src[n - 1 - i];
-    const Point& next = src[i + 1 == n ? n - 1 : n - 2 - i];
-    Point& to = dst[i];
-    to = from;
-    to.len = next.len;
-    to.dpos[0] = reversed_component(next.dpos[0], from.pos[0], next.pos[0], to.len);
-    to.dpos[1] = reversed_component(next.dpos[1], from.pos[1], next.pos[1], to.len);
-  }
+  if (n == 0) return;
+  const Point* from = src.data() + n - 1;
+  for (Point* const last = dst + n - 1; dst != last; ++dst, --from) put_reversed(*from, from[-1], *dst);
+  put_reversed(src[0], src[n - 1], *dst);
 }
 
 // The same in place, through a copy: fills reverse into scratch storage, so this form is off
@@ -211,16 +216,6 @@ std::expected<PointFlags, FlagsParseError> PointFlags::parse(std::string_view te
   auto bits = detail::parse_flags(text, kPointFlagNames, 0xffu);
   if (!bits) return std::unexpected(bits.error());
   return PointFlags(*bits);
-}
-
-std::span<Point> PathCache::contour_points(const Contour& contour) {
-  if (!valid_range(contour, points.size())) return {};
-  return std::span<Point>(points).subspan(contour.point_range.first, contour.point_count());
-}
-
-std::span<const Point> PathCache::contour_points(const Contour& contour) const {
-  if (!valid_range(contour, points.size())) return {};
-  return std::span<const Point>(points).subspan(contour.point_range.first, contour.point_count());
 }
 
 std::span<const Vertex> PathCache::fill(const Contour& contour) const { return part_of(fill_verts, contour.fill_range); }

@@ -272,6 +272,20 @@ class PathCache {
   std::optional<StrokeExpansion> stroked_;
 };
 
+// Inline: the fill and stroke expansions ask for every contour's points, and most contours have
+// a handful of them.
+inline std::span<Point> PathCache::contour_points(const Contour& contour) {
+  const auto [first, end] = contour.point_range;
+  if (first > end || end > points.size()) return {};
+  return {points.data() + first, end - first};
+}
+
+inline std::span<const Point> PathCache::contour_points(const Contour& contour) const {
+  const auto [first, end] = contour.point_range;
+  if (first > end || end > points.size()) return {};
+  return {points.data() + first, end - first};
+}
+
 // Storage of dropped path caches, kept per thread for the next paths flattened: most paths are
 // built anew every frame and filled once, and the large ones would otherwise touch freshly mapped
 // pages on every frame.
