@@ -30,7 +30,7 @@ void PathCache::expand_fill(float w, LineJoin join, float miter_limit) {
   filled_ = key;
 }
 
-std::size_t PathCache::append_fill(std::vector<Vertex>& dst, float w, LineJoin join, float miter_limit) {
+std::size_t PathCache::append_fill(VertexArray& dst, float w, LineJoin join, float miter_limit) {
   const JoinsKey key{w, join, miter_limit};
   // Asked again for the same fill: from now on it is kept.
   if (filled_ == key || appended_ == key) {
@@ -50,7 +50,7 @@ std::size_t PathCache::append_fill(std::vector<Vertex>& dst, float w, LineJoin j
   return fringe_start;
 }
 
-std::size_t PathCache::expand_fill_into(std::vector<Vertex>& fills, std::vector<Vertex>& fringes, float w,
+std::size_t PathCache::expand_fill_into(VertexArray& fills, VertexArray& fringes, float w,
                                         LineJoin join, float miter_limit) {
   float total = 0.0f;
   if (w > 0.0f) {
@@ -116,7 +116,7 @@ void PathCache::expand_oriented_fill(float w, LineJoin join, float miter_limit) 
   expand_oriented_fill_into(fill_verts, fringe_verts, w, join, miter_limit);
 }
 
-std::size_t PathCache::expand_oriented_fill_into(std::vector<Vertex>& fills, std::vector<Vertex>& fringes, float w,
+std::size_t PathCache::expand_oriented_fill_into(VertexArray& fills, VertexArray& fringes, float w,
                                                  LineJoin join, float miter_limit) {
   filled_.reset();
   const float iw = w > 0.0f ? 1.0f / w : 0.0f;
@@ -274,7 +274,7 @@ Vertex* bevel_join(Vertex* out, Float2 p0_dpos, const Point& p1, float lw, float
   return out;
 }
 
-void bevel_join(std::vector<Vertex>& dst, Float2 p0_dpos, const Point& p1, float lw, float rw, float lu, float ru) {
+void bevel_join(VertexArray& dst, Float2 p0_dpos, const Point& p1, float lw, float rw, float lu, float ru) {
   const std::size_t size = dst.size();
   dst.resize(size + 10);
   Vertex* const end = bevel_join(dst.data() + size, p0_dpos, p1, lw, rw, lu, ru);
@@ -291,7 +291,7 @@ std::optional<Rect> PathCache::path_fill_is_rect() const {
   return Rect{v[0].x, v[0].y, v[5].x - v[0].x, v[1].y - v[0].y};
 }
 
-void extend_strip(std::vector<Vertex>& dst, std::size_t start, std::span<const Vertex> src) {
+void extend_strip(VertexArray& dst, std::size_t start, std::span<const Vertex> src) {
   if (dst.size() > start && !src.empty()) {
     const std::size_t before = dst.size() - start;
     const Vertex last = dst.back();

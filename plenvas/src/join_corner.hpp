@@ -82,7 +82,7 @@ inline StripJoint begin_joined_strip(Vertex* batch, std::size_t base, Vertex*& o
 }
 
 // The same for a batch that is the whole array.
-inline StripJoint begin_joined_strip(std::vector<Vertex>& batch) {
+inline StripJoint begin_joined_strip(VertexArray& batch) {
   const std::size_t size = batch.size();
   batch.resize(size + 3);
   Vertex* out = batch.data() + size;
@@ -103,7 +103,7 @@ inline IndexRange end_joined_strip(Vertex* batch, Vertex*& out, StripJoint at) {
   return {at.start, end};
 }
 
-inline IndexRange end_joined_strip(std::vector<Vertex>& batch, StripJoint at) {
+inline IndexRange end_joined_strip(VertexArray& batch, StripJoint at) {
   Vertex* out = batch.data() + batch.size();
   const IndexRange range = end_joined_strip(batch.data(), out, at);
   batch.resize(static_cast<std::size_t>(out - batch.data()));

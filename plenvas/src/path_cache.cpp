@@ -37,7 +37,7 @@ bool valid_range(const IndexRange& range, std::size_t size) {
 
 bool valid_range(const Contour& c, std::size_t point_count) { return valid_range(c.point_range, point_count); }
 
-std::span<const Vertex> part_of(const std::vector<Vertex>& verts, const IndexRange& range) {
+std::span<const Vertex> part_of(const VertexArray& verts, const IndexRange& range) {
   if (!valid_range(range, verts.size())) return {};
   return std::span<const Vertex>(verts).subspan(range.first, range.second - range.first);
 }
@@ -671,7 +671,7 @@ void PathCache::transform_into(PathCache& dest, const Transform2D& transform, fl
 
 void PathCache::translate(float dx, float dy) {
   forget_expansions();
-  for (std::vector<Vertex>* vertices : {&fill_verts, &fringe_verts, &stroke_verts}) {
+  for (VertexArray* vertices : {&fill_verts, &fringe_verts, &stroke_verts}) {
     for (Vertex& v : *vertices) {
       v.x += dx;
       v.y += dy;

@@ -74,14 +74,14 @@ Params stencil_params() {
   return params;
 }
 
-void append_cover_quad(std::vector<Vertex>& dst, const Bounds& b, float f) {
+void append_cover_quad(VertexArray& dst, const Bounds& b, float f) {
   dst.push_back(cover_vertex(b.maxx + f, b.maxy + f));
   dst.push_back(cover_vertex(b.maxx + f, b.miny - f));
   dst.push_back(cover_vertex(b.minx - f, b.maxy + f));
   dst.push_back(cover_vertex(b.minx - f, b.miny - f));
 }
 
-void append_cover_grid(std::vector<Vertex>& dst, const Bounds& b, float f) {
+void append_cover_grid(VertexArray& dst, const Bounds& b, float f) {
   const float x0 = b.minx - f;
   const float x1 = b.maxx + f;
   const float y0 = b.miny - f;

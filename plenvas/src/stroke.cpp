@@ -59,7 +59,7 @@ float cap_offset(LineCap cap, const StrokeStyle& s) {
   return cap == LineCap::Square ? s.w - s.aa : -s.aa * 0.5f;
 }
 
-void butt_cap_start(std::vector<Vertex>& dst, const Point& pt, float dx, float dy, float d, const StrokeStyle& s) {
+void butt_cap_start(VertexArray& dst, const Point& pt, float dx, float dy, float d, const StrokeStyle& s) {
   const float qx = pt.pos[0] - dx * d;
   const float qy = pt.pos[1] - dy * d;
   const Float2 dl{dy, -dx};
@@ -77,7 +77,7 @@ float ring_angle(std::uint32_t k, std::uint32_t ncap) {
 // (k = ncap − 1), where the band's first pair starts: the strip fans each step around the centre.
 // The last step is that left side itself, with the same coverage coordinate, so its fan
 // triangle would be empty and is left out.
-void round_cap_start(std::vector<Vertex>& dst, const Point& pt, float dx, float dy, const StrokeStyle& s) {
+void round_cap_start(VertexArray& dst, const Point& pt, float dx, float dy, const StrokeStyle& s) {
   const Float2 dl{dy, -dx};
   const float px = pt.pos[0];
   const float py = pt.pos[1];
@@ -94,7 +94,7 @@ void round_cap_start(std::vector<Vertex>& dst, const Point& pt, float dx, float 
 
 // The end cap's ring starts at the right side of the end like the band's last vertex, but with
 // the rim's coverage coordinate rather than the band's edge's, so it is a vertex of its own.
-void round_cap_end(std::vector<Vertex>& dst, const Point& pt, float dx, float dy, const StrokeStyle& s) {
+void round_cap_end(VertexArray& dst, const Point& pt, float dx, float dy, const StrokeStyle& s) {
   const Float2 dl{dy, -dx};
   const float px = pt.pos[0];
   const float py = pt.pos[1];
@@ -109,7 +109,7 @@ void round_cap_end(std::vector<Vertex>& dst, const Point& pt, float dx, float dy
   }
 }
 
-void cap_start(std::vector<Vertex>& dst, LineCap cap, const Point& pt, const StrokeStyle& s) {
+void cap_start(VertexArray& dst, LineCap cap, const Point& pt, const StrokeStyle& s) {
   const float dx = pt.dpos[0];
   const float dy = pt.dpos[1];
   if (cap == LineCap::Round) {
@@ -119,7 +119,7 @@ void cap_start(std::vector<Vertex>& dst, LineCap cap, const Point& pt, const Str
   }
 }
 
-void cap_end(std::vector<Vertex>& dst, LineCap cap, const Point& pt, Float2 dir, const StrokeStyle& s) {
+void cap_end(VertexArray& dst, LineCap cap, const Point& pt, Float2 dir, const StrokeStyle& s) {
   if (cap == LineCap::Round) {
     round_cap_end(dst, pt, dir[0], dir[1], s);
   } else {
@@ -138,7 +138,7 @@ std::uint32_t join_steps(float angle, std::uint32_t ncap) {
 // edges' corners, placed exactly there; the fan triangle that one of them would add next to the
 // corner it repeats is empty and left out, so the strip keeps every triangle that covers pixels,
 // in the same order and facing.
-void round_join(std::vector<Vertex>& dst, const Point& p0, const Point& p1, const StrokeStyle& s) {
+void round_join(VertexArray& dst, const Point& p0, const Point& p1, const StrokeStyle& s) {
   const Float2 dl0 = left_normal(p0.dpos);
   const Float2 dl1 = left_normal(p1.dpos);
   const float px = p1.pos[0];
@@ -287,7 +287,7 @@ bool contour_may_cover_twice(std::span<const Point> pts, bool closed, float w, f
 
 }  // namespace
 
-void butt_cap_end(std::vector<Vertex>& dst, const Point& pt, float dx, float dy, float w, float d, float aa, float u0,
+void butt_cap_end(VertexArray& dst, const Point& pt, float dx, float dy, float w, float d, float aa, float u0,
                   float u1) {
   const float qx = pt.pos[0] + dx * d;
   const float qy = pt.pos[1] + dy * d;
@@ -306,7 +306,7 @@ void PathCache::expand_stroke(float w, float aa, LineCap start_cap, LineCap end_
   calculate_joins(style.w, join, miter_limit);
   stroked_ = StrokeExpansion{key, *joined_, std::nullopt};
 
-  std::vector<Vertex>& strip = stroke_verts;
+  VertexArray& strip = stroke_verts;
   strip.clear();
   for (Contour& contour : contours) {
     const StripJoint joint = begin_joined_strip(strip);

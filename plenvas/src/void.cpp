@@ -7,7 +7,7 @@ namespace plenvas {
 std::optional<Void::CommandBuffer> Void::render(Output&, ImageStore<Image>& images, std::span<const Vertex> verts,
                                                 std::vector<Command> commands) {
   const std::size_t count = commands.size();
-  log_.frames.push_back(Frame{std::move(commands), std::vector<Vertex>(verts.begin(), verts.end()), images.size()});
+  log_.frames.push_back(Frame{std::move(commands), VertexArray(verts.begin(), verts.end()), images.size()});
   if (count == 0) return std::nullopt;
   return count;
 }

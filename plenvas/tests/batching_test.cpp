@@ -123,18 +123,18 @@ TEST(BoundsGrid, RepeatedBoundsGetTheAnswerOfAllFiledOnes) {
 }
 
 TEST(VertexBounds, HoldEveryCornerAndReachEverywhereForANaN) {
-  const std::vector<Vertex> verts = {{1, 5, 0, 0}, {-2, 3, 0, 0}, {4, -1, 0, 0}};
+  const VertexArray verts = {{1, 5, 0, 0}, {-2, 3, 0, 0}, {4, -1, 0, 0}};
   const Bounds b = vertex_bounds(verts);
   EXPECT_EQ(b.minx, -2);
   EXPECT_EQ(b.miny, -1);
   EXPECT_EQ(b.maxx, 4);
   EXPECT_EQ(b.maxy, 5);
 
-  const std::vector<Vertex> with_nan = {{1, 5, 0, 0}, {3, nan, 0, 0}};
+  const VertexArray with_nan = {{1, 5, 0, 0}, {3, nan, 0, 0}};
   const Bounds all = vertex_bounds(with_nan);
   EXPECT_TRUE(all.minx == -inf && all.miny == -inf && all.maxx == inf && all.maxy == inf);
 
-  const std::vector<Vertex> with_infinity = {{1, 5, 0, 0}, {inf, 3, 0, 0}};
+  const VertexArray with_infinity = {{1, 5, 0, 0}, {inf, 3, 0, 0}};
   const Bounds wide = vertex_bounds(with_infinity);
   EXPECT_EQ(wide.minx, 1);
   EXPECT_EQ(wide.maxx, inf);
@@ -162,7 +162,7 @@ TEST(VertexBounds, TheQuickFormGivesThePlainFormsBits) {
     for (int round = 0; round < 60; ++round) {
       const std::vector<float>& values = value_sets[round % 3];
       const auto pick = [&] { return values[next() % values.size()]; };
-      std::vector<Vertex> verts(n);
+      VertexArray verts(n);
       for (Vertex& v : verts) {
         v = Vertex(pick(), pick(), next() % 8 == 0 ? nan : 0.5f, next() % 8 == 0 ? nan : 1.0f);
         if (next() % 8 == 0) v.z = nan;
@@ -179,7 +179,7 @@ TEST(VertexBounds, TheQuickFormGivesThePlainFormsBits) {
 // The ranges of each drawable, then the triangles; a range reaching past the vertices, like an
 // empty one, adds nothing.
 TEST(CommandBounds, JoinTheBoundsOfTheRangesThatFit) {
-  const std::vector<Vertex> verts = {{0, 1, 0, 0}, {10, 5, 0, 0}, {-3, 2, 0, 0}, {4, 20, 0, 0}, {6, -7, 0, 0}};
+  const VertexArray verts = {{0, 1, 0, 0}, {10, 5, 0, 0}, {-3, 2, 0, 0}, {4, 20, 0, 0}, {6, -7, 0, 0}};
   Command cmd(CommandType{CommandType::Stroke{}});
   EXPECT_EQ(command_bounds(verts, cmd), (Bounds{inf, inf, -inf, -inf}));
   cmd.drawables.push_back(Drawable{VertexRange{0, 2}, VertexRange{2, 1}});

@@ -141,7 +141,7 @@ TEST(Canvas, ClearRectIgnoresTransformAndScissor) {
   canvas.state().transform = Transform2D::rotation(0.5f).then(Transform2D::translation(7, 9));
   canvas.scissor({0, 0}, {2, 2});
   canvas.translate({1, 1});  // leaves some vertices before the clear
-  const std::vector<Vertex> before{Vertex(1, 2, 0, 0)};
+  const VertexArray before{Vertex(1, 2, 0, 0)};
   canvas.render_triangles(before, Transform2D::identity(), {PaintFlavor::Color{}}, GlyphTexture::none());
 
   canvas.clear_rect({10, 20}, {30, 40}, {0.1f, 0.2f, 0.3f, 0.4f});
@@ -169,7 +169,7 @@ TEST(Canvas, RenderTriangles) {
   canvas.state().depth = 0.25f;
   canvas.state().depth_mode = DepthMode::Test;
   const ImageId atlas = *canvas.images().alloc(canvas.renderer(), {512, 512, ImageFlags::NEAREST, PixelFormat::Rgba8});
-  const std::vector<Vertex> quad{Vertex(0, 0, 0, 0), Vertex(4, 0, 1, 0), Vertex(4, 4, 1, 1)};
+  const VertexArray quad{Vertex(0, 0, 0, 0), Vertex(4, 0, 1, 0), Vertex(4, 4, 1, 1)};
   canvas.render_triangles(quad, Transform2D::identity(), {PaintFlavor::Color{{1, 1, 1, 0.5f}}},
                           GlyphTexture::alpha_mask(atlas));
   ASSERT_EQ(canvas.commands().size(), 1u);
@@ -228,7 +228,7 @@ TEST(Canvas, FlushHandsOverTheFrameAndStartsAnew) {
 TEST(Canvas, GradientStripLifetimeOverFrames) {
   TestCanvas canvas{Void{}};
   Void::Output output;
-  const std::vector<Vertex> tri{Vertex(0, 0, 0, 0), Vertex(1, 0, 0, 0), Vertex(0, 1, 0, 0)};
+  const VertexArray tri{Vertex(0, 0, 0, 0), Vertex(1, 0, 0, 0), Vertex(0, 1, 0, 0)};
   const PaintFlavor gradient{
       PaintFlavor::RadialGradient{{0, 0}, 0, 1, MultiStopGradient({{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}})}};
 
@@ -251,7 +251,7 @@ TEST(Canvas, GradientStripLifetimeOverFrames) {
 // cleared: many discarded frames keep one gradient strip at most and no vertices.
 TEST(Canvas, DiscardedFramesDrawNothingAndLeaveNothing) {
   TestCanvas canvas{Void{}};
-  const std::vector<Vertex> tri{Vertex(0, 0, 0, 0), Vertex(1, 0, 0, 0), Vertex(0, 1, 0, 0)};
+  const VertexArray tri{Vertex(0, 0, 0, 0), Vertex(1, 0, 0, 0), Vertex(0, 1, 0, 0)};
   const PaintFlavor gradient{
       PaintFlavor::RadialGradient{{0, 0}, 0, 1, MultiStopGradient({{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}})}};
   canvas.set_size(100, 100, 1.0f);

@@ -32,12 +32,12 @@ Path2 polygon(std::initializer_list<Float2> points) {
 
 Vertex vtx(float x, float y, float u, float v = 1.0f) { return Vertex(x, y, u, v); }
 
-std::vector<Vertex> fill_of(const PathCache& cache, std::size_t contour) {
+VertexArray fill_of(const PathCache& cache, std::size_t contour) {
   const std::span<const Vertex> fill = cache.fill(cache.contours.at(contour));
   return {fill.begin(), fill.end()};
 }
 
-std::vector<Vertex> fringe_of(const PathCache& cache, std::size_t contour) {
+VertexArray fringe_of(const PathCache& cache, std::size_t contour) {
   const std::span<const Vertex> fringe = cache.fringe(cache.contours.at(contour));
   return {fringe.begin(), fringe.end()};
 }
@@ -53,9 +53,9 @@ TEST(FillGeometry, RectangleIsInsetByHalfAFringeWithAConvexFringe) {
   EXPECT_EQ(c.convexity, Convexity::Convex);
   const Vertex a = vtx(10.5f, 20.5f, 0.5f), b = vtx(10.5f, 59.5f, 0.5f), cc = vtx(39.5f, 59.5f, 0.5f),
                d = vtx(39.5f, 20.5f, 0.5f);
-  EXPECT_EQ(fill_of(cache, 0), (std::vector<Vertex>{a, b, cc, a, cc, d}));
+  EXPECT_EQ(fill_of(cache, 0), (VertexArray{a, b, cc, a, cc, d}));
   // Convex: the strip runs from the inset edge at full coverage to half a fringe outside.
-  EXPECT_EQ(fringe_of(cache, 0), (std::vector<Vertex>{
+  EXPECT_EQ(fringe_of(cache, 0), (VertexArray{
                           vtx(10.5f, 20.5f, 0.5f), vtx(9.5f, 19.5f, 1.0f),
                           vtx(10.5f, 59.5f, 0.5f), vtx(9.5f, 60.5f, 1.0f),
                           vtx(39.5f, 59.5f, 0.5f), vtx(40.5f, 60.5f, 1.0f),
@@ -77,7 +77,7 @@ TEST(FillGeometry, ConcaveShapesStartTheirFringeFurtherInWithoutCoverage) {
   const Contour& c = cache.contours[0];
   EXPECT_EQ(c.convexity, Convexity::Concave);
   EXPECT_EQ(fill_of(cache, 0).size(), 3u * 4u);
-  const std::vector<Vertex> fringe = fringe_of(cache, 0);
+  const VertexArray fringe = fringe_of(cache, 0);
   ASSERT_EQ(fringe.size(), 6u * 2u + 2u);
   // lw = 1.5 fringes inside with u = 0, rw = half a fringe outside with u = 1.
   EXPECT_EQ(fringe[0], vtx(1.5f, 1.5f, 0.0f));
@@ -107,7 +107,7 @@ TEST(FillGeometry, ClockwiseContoursAreExpandedReversedAndRestored) {
   cache.expand_fill(0.0f, LineJoin::Miter, 2.4f);
   EXPECT_EQ(cache.contours[0].convexity, Convexity::Concave);
   const Vertex a = vtx(10, 20, 0.5f), b = vtx(40, 20, 0.5f), c = vtx(40, 60, 0.5f), d = vtx(10, 60, 0.5f);
-  EXPECT_EQ(fill_of(cache, 0), (std::vector<Vertex>{a, b, c, a, c, d}));
+  EXPECT_EQ(fill_of(cache, 0), (VertexArray{a, b, c, a, c, d}));
 }
 
 TEST(FillGeometry, OnlyPointsWithBothBevelFlagsGetABevelJoinInTheFringe) {
@@ -159,7 +159,7 @@ TEST(FillGeometry, BevelJoinVertexOrder) {
   for (const Case& c : cases) {
     p.flags = c.flags;
     p.dpos = c.dpos;
-    std::vector<Vertex> out;
+    VertexArray out;
     bevel_join(out, p0_dpos, p, 2.0f, 1.0f, 0.25f, 0.75f);
     EXPECT_EQ(out.size(), c.count) << c.flags.to_string();
     for (const Vertex& v : out) {
@@ -171,14 +171,14 @@ TEST(FillGeometry, BevelJoinVertexOrder) {
   // Turning right without any bevel flag, every vertex in order: dl0 = (0, −1), dl1 = (1, 0).
   p.flags = PointFlags();
   p.dpos = {0, 1};
-  std::vector<Vertex> out;
+  VertexArray out;
   bevel_join(out, p0_dpos, p, 2.0f, 1.0f, 0.25f, 0.75f);
   const auto at = [](float x, float y, float u) {
     Vertex v(x, y, u, 1.0f);
     v.z = 3.0f;
     return v;
   };
-  EXPECT_EQ(out, (std::vector<Vertex>{
+  EXPECT_EQ(out, (VertexArray{
                      at(10, -2, 0.25f), at(9.5f, -0.5f, 0.75f),  // (pos + dl0·lw, lu), r0
                      at(10, -2, 0.25f), at(10, 0, 0.5f),        // pos + dl0·lw, the corner
                      at(11, 1, 0.25f), at(11, 1, 0.25f),        // the miter point twice
@@ -189,7 +189,7 @@ TEST(FillGeometry, BevelJoinVertexOrder) {
 
 TEST(FillGeometry, ExtendStripKeepsEveryStripAtAnEvenOffset) {
   const auto strip = [](std::size_t n, float base) {
-    std::vector<Vertex> out;
+    VertexArray out;
     for (std::size_t i = 0; i < n; ++i) out.push_back(Vertex(base + static_cast<float>(i), 0, 0, 0));
     return out;
   };
@@ -206,8 +206,8 @@ TEST(FillGeometry, ExtendStripKeepsEveryStripAtAnEvenOffset) {
   };
   for (const Case& c : cases) {
     // A vertex before the batch start does not count towards the batch.
-    std::vector<Vertex> dst{Vertex(-1, 0, 0, 0)};
-    const std::vector<Vertex> first = strip(c.before, 0);
+    VertexArray dst{Vertex(-1, 0, 0, 0)};
+    const VertexArray first = strip(c.before, 0);
     dst.insert(dst.end(), first.begin(), first.end());
     extend_strip(dst, 1, strip(c.added, 100));
     std::vector<float> xs;
@@ -216,9 +216,9 @@ TEST(FillGeometry, ExtendStripKeepsEveryStripAtAnEvenOffset) {
   }
 }
 
-std::vector<Vertex> joined_as_extend_strip_joins(const PathCache& cache,
+VertexArray joined_as_extend_strip_joins(const PathCache& cache,
                                                  std::span<const Vertex> (PathCache::*part)(const Contour&) const) {
-  std::vector<Vertex> out;
+  VertexArray out;
   for (const Contour& contour : cache.contours) extend_strip(out, 0, (cache.*part)(contour));
   return out;
 }
@@ -241,9 +241,9 @@ TEST(FillGeometry, ExpansionsHoldEveryContoursPartInOrderJoinedIntoOneStrip) {
 
   for (float fringe : {1.0f, 0.0f}) {
     cache.expand_fill(fringe, LineJoin::Miter, 2.4f);
-    std::vector<Vertex> fills;
+    VertexArray fills;
     for (std::size_t c = 0; c < cache.contours.size(); ++c) {
-      const std::vector<Vertex> fill = fill_of(cache, c);
+      const VertexArray fill = fill_of(cache, c);
       EXPECT_FALSE(fill.empty()) << c;
       EXPECT_EQ(fringe_of(cache, c).empty(), fringe == 0.0f) << c;
       fills.insert(fills.end(), fill.begin(), fill.end());
@@ -342,7 +342,7 @@ TEST(FillGeometry, AppendedFillIsTheExpansionWhetherKeptOrNot) {
       expected.expand_fill(fringe, LineJoin::Miter, 2.4f);
       PathCache cache = flatten(*path);
       // Before the fill an odd count of vertices, which must not shift the strip's joints.
-      std::vector<Vertex> dst(3, vtx(-1, -1, 0));
+      VertexArray dst(3, vtx(-1, -1, 0));
       for (int time = 0; time < 3; ++time) {
         const std::size_t first = dst.size();
         const std::size_t fringe_start = cache.append_fill(dst, fringe, LineJoin::Miter, 2.4f);

@@ -101,8 +101,8 @@ TEST_F(Recording, SeveralContoursAreAStencilFillWithACoverQuad) {
   EXPECT_EQ(cmd.drawables[0].fill_verts, (VertexRange{0, 12}));
   EXPECT_EQ(cmd.drawables[0].stroke_verts, (VertexRange{12, 22}));
   EXPECT_EQ(cmd.triangles_verts, (VertexRange{34, 4}));
-  const std::vector<Vertex> cover(canvas.verts().begin() + 34, canvas.verts().end());
-  EXPECT_EQ(cover, (std::vector<Vertex>{Vertex(71, 41, 0.5f, 1), Vertex(71, 9, 0.5f, 1), Vertex(9, 41, 0.5f, 1),
+  const VertexArray cover(canvas.verts().begin() + 34, canvas.verts().end());
+  EXPECT_EQ(cover, (VertexArray{Vertex(71, 41, 0.5f, 1), Vertex(71, 9, 0.5f, 1), Vertex(9, 41, 0.5f, 1),
                                         Vertex(9, 9, 0.5f, 1)}));
 
   // Without anti-aliasing: no fringe, and the cover lies exactly on the bounds.
@@ -439,7 +439,7 @@ TEST_F(Recording, ADepthFunctionGetsAStencilFillWithACoverGrid) {
   canvas.verts().clear();
   Path2 path = rect(0, 0, 16, 8);
   canvas.fill_path_internal(path, white, false, FillRule::NonZero, depth);
-  const std::vector<Vertex> grid(canvas.verts().begin() + 6, canvas.verts().end());
+  const VertexArray grid(canvas.verts().begin() + 6, canvas.verts().end());
   std::vector<Float2> xy;
   for (const Vertex& v : grid) xy.push_back({v.x, v.y});
   EXPECT_EQ(xy, (std::vector<Float2>{{16, 8}, {16, 0}, {8, 8}, {8, 0}, {0, 8}, {0, 0}}));
@@ -447,7 +447,7 @@ TEST_F(Recording, ADepthFunctionGetsAStencilFillWithACoverGrid) {
 
 // What the back end would take from the vertices: each range's plain vertex bounds, joined in
 // the order its draws are planned.
-Bounds bounds_from_vertices(const std::vector<Vertex>& verts, const Command& cmd) {
+Bounds bounds_from_vertices(const VertexArray& verts, const Command& cmd) {
   constexpr float inf = std::numeric_limits<float>::infinity();
   Bounds b{inf, inf, -inf, -inf};
   const auto add = [&](const std::optional<VertexRange>& r) {
@@ -485,10 +485,10 @@ TEST_F(ImageBlit, EveryDrawingCommandCarriesTheBoundsOfItsFinishedVertices) {
   StrokeSettings dashed = stroke(2);
   dashed.dashes = {5, 3};
   canvas.stroke_path_internal(star, white, true, dashed);
-  const std::vector<Vertex> glyph = {{700, 500, 0, 0}, {720, 500, 1, 0}, {700, 530, 0, 1}};
+  const VertexArray glyph = {{700, 500, 0, 0}, {720, 500, 1, 0}, {700, 530, 0, 1}};
   canvas.render_triangles(glyph, Transform2D::identity(), white, GlyphTexture::none());
   constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-  const std::vector<Vertex> broken = {{1, 2, 0, 0}, {nan, 3, 0, 0}, {4, 5, 0, 0}};
+  const VertexArray broken = {{1, 2, 0, 0}, {nan, 3, 0, 0}, {4, 5, 0, 0}};
   canvas.render_triangles(broken, Transform2D::identity(), white, GlyphTexture::none());
 
   ASSERT_EQ(canvas.commands().size(), 11u);

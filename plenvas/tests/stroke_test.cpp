@@ -35,12 +35,12 @@ Path2 polyline(std::initializer_list<Float2> points, bool closed = false) {
 
 Vertex vtx(float x, float y, float u, float v) { return Vertex(x, y, u, v); }
 
-std::vector<Vertex> strip_of(const PathCache& cache, std::size_t contour) {
+VertexArray strip_of(const PathCache& cache, std::size_t contour) {
   const std::span<const Vertex> strip = cache.stroke(cache.contours.at(contour));
   return {strip.begin(), strip.end()};
 }
 
-std::vector<Vertex> stroke_of(PathCache& cache, float w, float aa, LineCap cap, LineJoin join,
+VertexArray stroke_of(PathCache& cache, float w, float aa, LineCap cap, LineJoin join,
                               float miter_limit = 10.0f, LineCap end_cap = LineCap::Butt) {
   cache.expand_stroke(w, aa, cap, end_cap, join, miter_limit, 0.25f);
   return strip_of(cache, 0);
@@ -51,14 +51,14 @@ TEST(StrokeGeometry, ButtLineWithAndWithoutAntiAliasing) {
   // Half width 1 plus half a fringe: the band reaches 1.5 to each side; the caps fade over one
   // fringe centred on the end points, their outer vertices at v = 0.
   EXPECT_EQ(stroke_of(cache, 1.0f, 1.0f, LineCap::Butt, LineJoin::Miter),
-            (std::vector<Vertex>{
+            (VertexArray{
                 vtx(-0.5f, -1.5f, 0, 0), vtx(-0.5f, 1.5f, 1, 0), vtx(0.5f, -1.5f, 0, 1), vtx(0.5f, 1.5f, 1, 1),
                 vtx(9.5f, -1.5f, 0, 1), vtx(9.5f, 1.5f, 1, 1), vtx(10.5f, -1.5f, 0, 0), vtx(10.5f, 1.5f, 1, 0),
             }));
 
   // Without anti-aliasing every u is 0.5 and the fading edge coincides with the full one.
   EXPECT_EQ(stroke_of(cache, 1.0f, 0.0f, LineCap::Butt, LineJoin::Miter),
-            (std::vector<Vertex>{
+            (VertexArray{
                 vtx(0, -1, 0.5f, 0), vtx(0, 1, 0.5f, 0), vtx(0, -1, 0.5f, 1), vtx(0, 1, 0.5f, 1),
                 vtx(10, -1, 0.5f, 1), vtx(10, 1, 0.5f, 1), vtx(10, -1, 0.5f, 0), vtx(10, 1, 0.5f, 0),
             }));
@@ -66,7 +66,7 @@ TEST(StrokeGeometry, ButtLineWithAndWithoutAntiAliasing) {
 
 TEST(StrokeGeometry, SquareCapsFadeHalfAStrokeWidthBeyondTheEnd) {
   PathCache cache = flatten(polyline({{0, 0}, {10, 0}}));
-  const std::vector<Vertex>& s = stroke_of(cache, 2.0f, 1.0f, LineCap::Square, LineJoin::Miter, 10.0f, LineCap::Square);
+  const VertexArray& s = stroke_of(cache, 2.0f, 1.0f, LineCap::Square, LineJoin::Miter, 10.0f, LineCap::Square);
   ASSERT_EQ(s.size(), 8u);
   // w' = 2.5, d = w' − aa = 1.5: the fade runs from 2.5 before the start to 1.5 before it.
   EXPECT_EQ(s[0], vtx(-2.5f, -2.5f, 0, 0));
@@ -81,7 +81,7 @@ TEST(StrokeGeometry, ClosedRectangleJoins) {
   PathCache cache = flatten(path);
 
   // Width 3 with miter limit 10: a right angle keeps its miter, two vertices per corner.
-  const std::vector<Vertex>& miter = stroke_of(cache, 1.5f, 1.0f, LineCap::Butt, LineJoin::Miter);
+  const VertexArray& miter = stroke_of(cache, 1.5f, 1.0f, LineCap::Butt, LineJoin::Miter);
   ASSERT_EQ(miter.size(), 4u * 2u + 2u);
   EXPECT_EQ(miter[0], vtx(2, 2, 0, 1));    // inner miter point of the first corner
   EXPECT_EQ(miter[1], vtx(-2, -2, 1, 1));  // outer miter point
@@ -94,7 +94,7 @@ TEST(StrokeGeometry, ClosedRectangleJoins) {
 
   // Round joins: half width 1.5 gives three cap steps, and a quarter turn takes two of them:
   // the corners of both offset edges, with the fan triangle between them around the centre.
-  const std::vector<Vertex>& round = stroke_of(cache, 1.5f, 1.0f, LineCap::Butt, LineJoin::Round);
+  const VertexArray& round = stroke_of(cache, 1.5f, 1.0f, LineCap::Butt, LineJoin::Round);
   ASSERT_EQ(round.size(), 4u * (2u + 2u + 2u) + 2u);
   // Every arc vertex lies on the outer circle of radius w' = 2 around its corner.
   for (std::size_t corner = 0; corner < 4; ++corner) {
@@ -109,7 +109,7 @@ TEST(StrokeGeometry, ClosedRectangleJoins) {
 TEST(StrokeGeometry, OpenPolylineJoinsOnlyInnerPointsAndEndsAlongItsLastSegment) {
   PathCache cache = flatten(polyline({{0, 0}, {10, 0}, {10, 10}, {10, 20}}));
   // Points 1 and 2 join (a right angle and a straight continuation), each with two vertices.
-  const std::vector<Vertex>& s = stroke_of(cache, 1.0f, 0.0f, LineCap::Butt, LineJoin::Miter);
+  const VertexArray& s = stroke_of(cache, 1.0f, 0.0f, LineCap::Butt, LineJoin::Miter);
   ASSERT_EQ(s.size(), 4u + 2u + 2u + 4u);
   // The end cap follows the last segment's direction (0, 1): its sides lie at x = 10 ∓ 1.
   EXPECT_EQ(s[8], vtx(11, 20, 0.5f, 1));
@@ -119,7 +119,7 @@ TEST(StrokeGeometry, OpenPolylineJoinsOnlyInnerPointsAndEndsAlongItsLastSegment)
 TEST(StrokeGeometry, InnerBevelAloneTakesTheJoinPath) {
   // Segments of 1 px under a half width of 5 are too short for the inner miter.
   PathCache cache = flatten(polyline({{0, 0}, {1, 0}, {1, 1}}));
-  const std::vector<Vertex>& s = stroke_of(cache, 5.0f, 0.0f, LineCap::Butt, LineJoin::Miter);
+  const VertexArray& s = stroke_of(cache, 5.0f, 0.0f, LineCap::Butt, LineJoin::Miter);
   const PointFlags flags = cache.points[1].flags;
   EXPECT_TRUE(flags.contains(PointFlags::INNERBEVEL));
   EXPECT_FALSE(flags.contains(PointFlags::BEVEL));
@@ -130,7 +130,7 @@ TEST(StrokeGeometry, InnerBevelAloneTakesTheJoinPath) {
 TEST(StrokeGeometry, RoundCapsFollowTheHalfWidth) {
   PathCache cache = flatten(polyline({{0, 0}, {10, 0}}));
   // Half width 0.5 at tess_tol 0.25: acos(0.5/0.75) ≈ 0.8411, ncap = ceil(π / 1.6821) = 2.
-  const std::vector<Vertex>& s = stroke_of(cache, 0.5f, 0.0f, LineCap::Round, LineJoin::Miter, 10.0f, LineCap::Round);
+  const VertexArray& s = stroke_of(cache, 0.5f, 0.0f, LineCap::Round, LineJoin::Miter, 10.0f, LineCap::Round);
   // Each cap fans its ring steps around the end point. The start cap's last step is the band's
   // first corner, and its empty fan triangle is left out: 2·ncap vertices; the end cap has the
   // band's last pair and every step: 2·ncap + 2.
@@ -406,7 +406,7 @@ TEST(StrokeGeometry, VerticesCarryTheDepthOfTheirPoint) {
   PathCache cache = flatten(polyline({{0, 0}, {10, 0}}));
   cache.points[0].z = 2.0f;
   cache.points[1].z = 7.0f;
-  const std::vector<Vertex>& s = stroke_of(cache, 1.0f, 1.0f, LineCap::Butt, LineJoin::Miter);
+  const VertexArray& s = stroke_of(cache, 1.0f, 1.0f, LineCap::Butt, LineJoin::Miter);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(s[i].z, 2.0f);
   for (std::size_t i = 4; i < 8; ++i) EXPECT_EQ(s[i].z, 7.0f);
 }

@@ -177,7 +177,7 @@ void BM_FrameVertexTraffic(benchmark::State& bench) {
   };
   const gpu::Buffer vertex_buffer = buffer("Vertices", count * sizeof(plenvas::Vertex));
   const gpu::Buffer slot_buffer = buffer("Parameter Slots", count * sizeof(float));
-  std::vector<plenvas::Vertex> verts;
+  plenvas::VertexArray verts;
   std::vector<float> slots;
   verts.reserve(count);
   slots.reserve(count);

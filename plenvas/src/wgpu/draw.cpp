@@ -661,7 +661,7 @@ struct WGPUFrameScratch {
 
   ParamPages pages;
   std::vector<float> slots;   // per vertex, then per copied vertex
-  std::vector<Vertex> extra;  // copies of vertices that two commands with other parameters share, and quads
+  VertexArray extra;  // copies of vertices that two commands with other parameters share, and quads
   DrawBatcher batcher;
   BoundsGrid stroke_layers;
   std::vector<DrawKind> kinds;
@@ -1197,7 +1197,7 @@ class WGPUFrame {
 
   ParamPages& pages_;
   std::vector<float>& slots_;
-  std::vector<Vertex>& extra_;
+  VertexArray& extra_;
   std::size_t claimed_end_ = 0;  // the end of the last range given a slot
   std::size_t uploaded_end_ = 0;  // the canvas's vertices before this are on the GPU
   Geometry& geometry_;

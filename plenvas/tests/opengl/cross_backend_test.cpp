@@ -215,7 +215,7 @@ const std::vector<Scene>& scenes() {
       }),
       PLENVAS_SCENE("glyph_mask_and_scissor", {
         // Glyph quads over a coverage mask, as text through an atlas draws them.
-        std::vector<Vertex> quads;
+        VertexArray quads;
         for (int i = 0; i < 3; ++i) {
           const float x = 4.0f + 20.0f * static_cast<float>(i);
           for (const auto& [px, py, u, v] : std::vector<std::array<float, 4>>{

@@ -235,7 +235,7 @@ TEST_F(GlBackend, ScreenshotRowsRunTopToBottom) {
   backend->set_screen_target(screen.framebuffer());
   backend->set_size(2, 2, 1.0f);
   ImageStore<GlTexture> images;
-  const std::vector<Vertex> verts{Vertex(0, 0, 0, 0), Vertex(2, 2, 0, 0), Vertex(0, 1, 0, 0), Vertex(2, 2, 0, 0)};
+  const VertexArray verts{Vertex(0, 0, 0, 0), Vertex(2, 2, 0, 0), Vertex(0, 1, 0, 0), Vertex(2, 2, 0, 0)};
   std::vector<Command> commands;
   commands.emplace_back(CommandType{CommandType::SetRenderTarget{RenderTarget::screen()}});
   commands.emplace_back(CommandType{CommandType::ClearRect{Color{0, 1, 0, 1}}});
@@ -520,7 +520,7 @@ TEST_F(GlBackend, GlyphMaskMultipliesThePaintColour) {
   const std::vector<std::uint8_t> coverage{255, 102};
   ASSERT_TRUE(canvas.images().update(canvas.renderer(), *mask, ImageSource::gray(coverage, 2, 1, 2), 0, 0));
   canvas.clear_rect({0, 0}, {width, height}, Color{0, 0, 0, 0});
-  const std::vector<Vertex> quad{Vertex(0, 0, 0, 0), Vertex(20, 10, 1, 1), Vertex(20, 0, 1, 0),
+  const VertexArray quad{Vertex(0, 0, 0, 0), Vertex(20, 10, 1, 1), Vertex(20, 0, 1, 0),
                                  Vertex(0, 0, 0, 0), Vertex(0, 10, 0, 1), Vertex(20, 10, 1, 1)};
   canvas.render_triangles(quad, Transform2D::identity(), solid(Color{0, 1, 1, 1}), GlyphTexture::alpha_mask(*mask));
   const RgbaImage shot = flush();

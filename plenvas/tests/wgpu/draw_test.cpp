@@ -359,7 +359,7 @@ TEST_F(WgpuCanvas, GlyphTextures) {
                                       ImageSource::rgba(std::vector<std::uint8_t>{0, 255, 0, 128}, 1, 1, 1), 0, 0));
   clear(0, 0, size, size, black);
   auto quad = [](float x0, float y0, float x1, float y1) {
-    return std::vector<Vertex>{Vertex(x0, y0, 0, 0), Vertex(x0, y1, 0, 1), Vertex(x1, y1, 1, 1),
+    return VertexArray{Vertex(x0, y0, 0, 0), Vertex(x0, y1, 0, 1), Vertex(x1, y1, 1, 1),
                                Vertex(x0, y0, 0, 0), Vertex(x1, y1, 1, 1), Vertex(x1, y0, 1, 0)};
   };
   canvas->render_triangles(quad(0, 0, 32, 32), Transform2D::identity(), PaintFlavor{PaintFlavor::Color{red}},

@@ -31,7 +31,7 @@ TEST_F(WgpuCanvas, EmptyFrameDoesNothing) {
 TEST_F(WgpuCanvas, VertexBufferGrowsToPowersOfTwo) {
   auto target = make_target(8, 8);
   for (const auto& [count, capacity] : {std::pair{51u, 1024u}, {52u, 2048u}, {51u, 2048u}, {103u, 4096u}}) {
-    std::vector<Vertex> verts(count, fill_vertex(0, 0));
+    VertexArray verts(count, fill_vertex(0, 0));
     triangles(verts, color_params(red));
     flush(target);
     EXPECT_EQ(renderer().vertex_buffer_capacity(), capacity) << count;
@@ -148,7 +148,7 @@ TEST_F(WgpuCanvas, LargeFramesDrawEveryVertexWithItsOwnRecord) {
         triangles(rect_triangles(fx, fy, fx + 1, fy + 1), params_of(colour_of(x, y)));
       }
     }
-    add(std::vector<Vertex>(canvas_vertices - canvas->verts().size(), fill_vertex(0, 0)));
+    add(VertexArray(canvas_vertices - canvas->verts().size(), fill_vertex(0, 0)));
     Command& again = push(CommandType{CommandType::Triangles{params_of(white)}});
     again.triangles_verts = VertexRange{0, 6};
     const Picture p = flush(target);

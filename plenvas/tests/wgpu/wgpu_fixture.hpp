@@ -116,7 +116,7 @@ class WgpuCanvas : public ::testing::Test {
 
   // ---- vertices ----
 
-  VertexRange add(const std::vector<Vertex>& verts) {
+  VertexRange add(const VertexArray& verts) {
     auto& all = canvas->verts();
     VertexRange range{all.size(), verts.size()};
     all.insert(all.end(), verts.begin(), verts.end());
@@ -124,22 +124,22 @@ class WgpuCanvas : public ::testing::Test {
   }
 
   // Two triangles of a rectangle.
-  static std::vector<Vertex> rect_triangles(float x0, float y0, float x1, float y1) {
+  static VertexArray rect_triangles(float x0, float y0, float x1, float y1) {
     return {fill_vertex(x0, y0), fill_vertex(x0, y1), fill_vertex(x1, y1),
             fill_vertex(x0, y0), fill_vertex(x1, y1), fill_vertex(x1, y0)};
   }
 
   // The rectangle as a strip of four vertices.
-  static std::vector<Vertex> rect_strip(float x0, float y0, float x1, float y1, float u0 = 0.5f, float u1 = 0.5f) {
+  static VertexArray rect_strip(float x0, float y0, float x1, float y1, float u0 = 0.5f, float u1 = 0.5f) {
     return {Vertex(x0, y0, u0, 1.0f), Vertex(x0, y1, u1, 1.0f), Vertex(x1, y0, u0, 1.0f), Vertex(x1, y1, u1, 1.0f)};
   }
 
   // A one-pixel anti-aliasing fringe around the rectangle as one strip: full coverage half a
   // pixel inside the edge, none half a pixel outside.
-  static std::vector<Vertex> rect_fringe(float x0, float y0, float x1, float y1) {
+  static VertexArray rect_fringe(float x0, float y0, float x1, float y1) {
     const std::array<std::array<float, 2>, 5> corners = {{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}}};
     const std::array<std::array<float, 2>, 5> outward = {{{-1, -1}, {-1, 1}, {1, 1}, {1, -1}, {-1, -1}}};
-    std::vector<Vertex> strip;
+    VertexArray strip;
     for (std::size_t i = 0; i < corners.size(); ++i) {
       const auto [x, y] = corners[i];
       const auto [dx, dy] = outward[i];
@@ -150,7 +150,7 @@ class WgpuCanvas : public ::testing::Test {
   }
 
   // A stroke band along an axis-aligned segment: coverage u runs 0 → 1 across the band.
-  static std::vector<Vertex> band(float x0, float y0, float x1, float y1, float half_width) {
+  static VertexArray band(float x0, float y0, float x1, float y1, float half_width) {
     if (y0 == y1) {
       return {Vertex(x0, y0 - half_width, 0.0f, 1.0f), Vertex(x0, y0 + half_width, 1.0f, 1.0f),
               Vertex(x1, y0 - half_width, 0.0f, 1.0f), Vertex(x1, y0 + half_width, 1.0f, 1.0f)};
@@ -160,8 +160,8 @@ class WgpuCanvas : public ::testing::Test {
   }
 
   // Strips joined by repeating the last vertex of one and the first of the next.
-  static std::vector<Vertex> join_strips(const std::vector<std::vector<Vertex>>& strips) {
-    std::vector<Vertex> out;
+  static VertexArray join_strips(const std::vector<VertexArray>& strips) {
+    VertexArray out;
     for (const auto& s : strips) {
       if (!out.empty()) {
         out.push_back(out.back());
@@ -180,7 +180,7 @@ class WgpuCanvas : public ::testing::Test {
 
   void clear(float x, float y, float w, float h, Color color) { canvas->clear_rect({x, y}, {w, h}, color); }
 
-  Command& convex_fill(const std::vector<Vertex>& fill, const std::vector<Vertex>& fringe, const Params& params) {
+  Command& convex_fill(const VertexArray& fill, const VertexArray& fringe, const Params& params) {
     Drawable d;
     if (!fill.empty()) d.fill_verts = add(fill);
     if (!fringe.empty()) d.stroke_verts = add(fringe);
@@ -189,8 +189,8 @@ class WgpuCanvas : public ::testing::Test {
     return cmd;
   }
 
-  Command& concave_fill(const std::vector<Vertex>& fill, const std::vector<Vertex>& fringe,
-                        const std::vector<Vertex>& cover, const Params& params, FillRule rule) {
+  Command& concave_fill(const VertexArray& fill, const VertexArray& fringe,
+                        const VertexArray& cover, const Params& params, FillRule rule) {
     Drawable d;
     if (!fill.empty()) d.fill_verts = add(fill);
     if (!fringe.empty()) d.stroke_verts = add(fringe);
@@ -203,19 +203,19 @@ class WgpuCanvas : public ::testing::Test {
     return cmd;
   }
 
-  Command& stroke(const std::vector<Vertex>& strip, const Params& params) {
+  Command& stroke(const VertexArray& strip, const Params& params) {
     Command& cmd = push(CommandType{CommandType::Stroke{params}});
     cmd.drawables.push_back(Drawable{std::nullopt, add(strip)});
     return cmd;
   }
 
-  Command& stencil_stroke(const std::vector<Vertex>& strip, const Params& first, const Params& second) {
+  Command& stencil_stroke(const VertexArray& strip, const Params& first, const Params& second) {
     Command& cmd = push(CommandType{CommandType::StencilStroke{first, second}});
     cmd.drawables.push_back(Drawable{std::nullopt, add(strip)});
     return cmd;
   }
 
-  Command& triangles(const std::vector<Vertex>& verts, const Params& params) {
+  Command& triangles(const VertexArray& verts, const Params& params) {
     Command& cmd = push(CommandType{CommandType::Triangles{params}});
     cmd.triangles_verts = add(verts);
     return cmd;
@@ -243,8 +243,8 @@ inline std::vector<std::array<float, 2>> star_points(float cx, float cy, float r
 }
 
 // Fan triangles of a contour as a list, the way concave fills hand their contour over.
-inline std::vector<Vertex> fan(const std::vector<std::array<float, 2>>& points) {
-  std::vector<Vertex> out;
+inline VertexArray fan(const std::vector<std::array<float, 2>>& points) {
+  VertexArray out;
   for (std::size_t i = 1; i + 1 < points.size(); ++i) {
     for (const auto& p : {points[0], points[i], points[i + 1]}) out.push_back(fill_vertex(p[0], p[1]));
   }

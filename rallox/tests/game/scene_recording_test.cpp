@@ -232,9 +232,9 @@ TEST(RenderScene, VeilsAndRainIgnoreTheShakeWhileTheWorldMoves) {
   const auto render = [&](plenvas::Float2 shake) {
     RecordingCanvas canvas = recording_canvas();
     render_scene(canvas, scene.view(Weather::Rain), 0, {100, 50, 800, 450}, 7.5f, shake);
-    std::vector<std::vector<plenvas::Vertex>> per_command;
+    std::vector<plenvas::VertexArray> per_command;
     for (const plenvas::Command& command : canvas.commands()) {
-      std::vector<plenvas::Vertex> verts;
+      plenvas::VertexArray verts;
       for (const plenvas::Drawable& drawable : command.drawables) {
         for (const auto& range : {drawable.fill_verts, drawable.stroke_verts}) {
           if (range) verts.insert(verts.end(), canvas.verts().begin() + static_cast<std::ptrdiff_t>(range->offset),

@@ -212,8 +212,8 @@ class Canvas {
   const GradientStore& gradients() const { return gradients_; }
   std::vector<Command>& commands() { return commands_; }
   const std::vector<Command>& commands() const { return commands_; }
-  std::vector<Vertex>& verts() { return verts_; }
-  const std::vector<Vertex>& verts() const { return verts_; }
+  VertexArray& verts() { return verts_; }
+  const VertexArray& verts() const { return verts_; }
 
   // Shapes and draws one line of text at (x, y); answers its metrics in canvas units.
   std::expected<TextMetrics, ErrorKind> fill_text(float x, float y, std::string_view text,
@@ -278,7 +278,7 @@ class Canvas {
 
   std::vector<State> states_;
   std::vector<Command> commands_;
-  std::vector<Vertex> verts_;
+  VertexArray verts_;
   Images images_;
   R renderer_;
   RenderTarget current_render_target_ = RenderTarget::screen();

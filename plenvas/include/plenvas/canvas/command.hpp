@@ -6,7 +6,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -20,21 +24,53 @@
 namespace plenvas {
 
 // x, y in canvas units after the transform; z is depth; u, v are texture coordinates, or the
-// coverage coordinates of anti-aliased geometry.
+// coverage coordinates of anti-aliased geometry. `Vertex{}` is all zeros; a vertex declared
+// without a value, or made as room in a `VertexArray`, holds nothing until it is written.
 struct Vertex {
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-  float u = 0.0f;
-  float v = 0.0f;
+  float x;
+  float y;
+  float z;
+  float u;
+  float v;
 
   constexpr Vertex() = default;
-  constexpr Vertex(float x_, float y_, float u_, float v_) : x(x_), y(y_), u(u_), v(v_) {}
-  constexpr Vertex(Position p, Float2 uv) : x(p.x), y(p.y), u(uv[0]), v(uv[1]) {}
+  constexpr Vertex(float x_, float y_, float u_, float v_) : x(x_), y(y_), z(0.0f), u(u_), v(v_) {}
+  constexpr Vertex(Position p, Float2 uv) : x(p.x), y(p.y), z(0.0f), u(uv[0]), v(uv[1]) {}
 
   friend bool operator==(const Vertex&, const Vertex&) = default;
 };
 static_assert(sizeof(Vertex) == 20, "back ends upload the vertex array as 20-byte records");
+static_assert(std::is_trivial_v<Vertex>, "vertex arrays grow without writing their new room");
+
+// An allocator whose elements made without a value are default-initialised: for a trivial type
+// the room is left as it is. Debug builds fill it with ones (NaN for floats), so that anything
+// read before it was written shows.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  DefaultInitAllocator() = default;
+  template <class U>
+  constexpr DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+#ifndef NDEBUG
+    if constexpr (std::is_trivial_v<U>) std::memset(static_cast<void*>(p), 0xff, sizeof(U));
+#endif
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// The frame's vertices and the caches' expanded geometry: sized first, then written through a
+// cursor, without zeroing the room in between.
+using VertexArray = std::vector<Vertex, DefaultInitAllocator<Vertex>>;
 
 // An (offset, count) range into the frame's vertex array.
 struct VertexRange {

@@ -38,10 +38,10 @@ Bounds inflate(const Bounds& bounds, float by);
 Params stencil_params();
 
 // A strip of two triangles covering the bounds grown by f.
-void append_cover_quad(std::vector<Vertex>& dst, const Bounds& bounds, float f);
+void append_cover_quad(VertexArray& dst, const Bounds& bounds, float f);
 // Rows of 8-pixel cells (at most 64 × 64) covering the bounds grown by f, joined into one strip,
 // so that a depth function has vertices to follow.
-void append_cover_grid(std::vector<Vertex>& dst, const Bounds& bounds, float f);
+void append_cover_grid(VertexArray& dst, const Bounds& bounds, float f);
 
 // Six vertices of the rectangle with texture coordinates from the parameters' paint matrix.
 std::array<Vertex, 6> blit_vertices(const Rect& rect, const Params& params);

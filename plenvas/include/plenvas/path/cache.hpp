@@ -126,9 +126,9 @@ class PathCache {
   // The expansions of every contour, one after another in contour order, so that a fill or
   // stroke copies each in one piece. The strips are joined into one strip the way extend_strip
   // joins them, starting from an empty batch; each contour's range leaves out the joints.
-  std::vector<Vertex> fill_verts;
-  std::vector<Vertex> fringe_verts;
-  std::vector<Vertex> stroke_verts;
+  VertexArray fill_verts;
+  VertexArray fringe_verts;
+  VertexArray stroke_verts;
 
   // Flattens and finalizes a sequence of 3D verbs (a 2D path passes its verbs embedded, with z_scale 0).
   template <class VerbRange>
@@ -186,7 +186,7 @@ class PathCache {
   // where the fringe begins. A path is mostly filled once, so the expansion goes straight to dst
   // and the cache keeps it only when the same fill is asked again while the points stay as they
   // are. The contours' fill and fringe ranges are left empty when dst received the only copy.
-  std::size_t append_fill(std::vector<Vertex>& dst, float w, LineJoin join, float miter_limit);
+  std::size_t append_fill(VertexArray& dst, float w, LineJoin join, float miter_limit);
   // The rectangle of a fill that is one axis-aligned rectangle (its inset fill triangles, not
   // the fringe); none otherwise.
   std::optional<Rect> path_fill_is_rect() const;
@@ -253,9 +253,9 @@ class PathCache {
   void take_joins_from_reversed(const std::vector<Point>& reversed);
   // The fill expansion with its fills appended to `fills` and its fringe strip to `fringes`
   // (which may be the same array, the strip then after every fill); answers where the fills end.
-  std::size_t expand_fill_into(std::vector<Vertex>& fills, std::vector<Vertex>& fringes, float w, LineJoin join,
+  std::size_t expand_fill_into(VertexArray& fills, VertexArray& fringes, float w, LineJoin join,
                                float miter_limit);
-  std::size_t expand_oriented_fill_into(std::vector<Vertex>& fills, std::vector<Vertex>& fringes, float w,
+  std::size_t expand_oriented_fill_into(VertexArray& fills, VertexArray& fringes, float w,
                                         LineJoin join, float miter_limit);
   // add_contour, add_point and tesselate_bezier without forgetting the expansions each time.
   void start_contour();
@@ -298,15 +298,15 @@ void give_back(PathCache&& cache);
 
 // Vertices of a bevelled join at p1 (after a point whose direction is p0_dpos): lw, lu on the
 // left side, rw, ru on the right. Shared by the fill fringe and the stroke.
-void bevel_join(std::vector<Vertex>& dst, Float2 p0_dpos, const Point& p1, float lw, float rw, float lu, float ru);
+void bevel_join(VertexArray& dst, Float2 p0_dpos, const Point& p1, float lw, float rw, float lu, float ru);
 
 // Appends the triangle strip src to the strip batch that began at dst[start], joining them with
 // degenerate triangles so that src starts at an even offset and keeps its orientation.
-void extend_strip(std::vector<Vertex>& dst, std::size_t start, std::span<const Vertex> src);
+void extend_strip(VertexArray& dst, std::size_t start, std::span<const Vertex> src);
 
 // The four vertices of a butt or square end cap at pt, for the cap direction (dx, dy) and the
 // cap offset d along it.
-void butt_cap_end(std::vector<Vertex>& dst, const Point& pt, float dx, float dy, float w, float d, float aa, float u0,
+void butt_cap_end(VertexArray& dst, const Point& pt, float dx, float dy, float w, float d, float aa, float u0,
                   float u1);
 
 // A dashed stroke is drawn undashed rather than cut into more pieces than this.

@@ -28,7 +28,7 @@ class Void {
 
   struct Frame {
     std::vector<Command> commands;
-    std::vector<Vertex> verts;
+    VertexArray verts;
     std::size_t live_images = 0;
   };
 

@@ -254,7 +254,7 @@ void draw_glyph_commands(C& canvas, const GlyphDrawCommands& commands, const Pai
   const Transform2D transform = canvas.state().transform;
   PaintFlavor flavor = paint.flavor;
   recording::multiply_alpha(flavor, canvas.state().alpha);
-  std::vector<Vertex> verts;
+  VertexArray verts;
   const auto record = [&](const DrawCommand& command, GlyphTexture texture) {
     verts.clear();
     verts.reserve(command.quads.size() * 6);
