@@ -4,12 +4,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -131,10 +130,7 @@ class Drawables {
   Drawable& operator[](std::size_t i) { return begin()[i]; }
   const Drawable& operator[](std::size_t i) const { return begin()[i]; }
   const Drawable& at(std::size_t i) const {
-    if (i >= count_) {
-      std::fprintf(stderr, "Drawables: no drawable %zu of %zu\n", i, count_);
-      std::abort();
-    }
+    if (i >= count_) throw std::out_of_range("Drawables::at: no such drawable");
     return begin()[i];
   }
 
