@@ -172,6 +172,12 @@ class Path {
 
   bool has_cache() const { return slot_.has_value(); }
 
+  // Bounds that hold the bounds of every flattening of the path under the transform, grown from
+  // PathCache::empty_bounds() as a flattening's are: a fill can be culled on them before the
+  // path is flattened. None when the points or their transform are not all finite.
+  std::optional<Bounds> flattening_bounds(const Transform2D& transform) const
+    requires(N == 2);
+
  private:
   template <std::size_t>
   friend class Path;
@@ -266,6 +272,35 @@ inline constexpr std::array<PackedVerb, 6> ellipse_verbs{PackedVerb::MoveTo,   P
                                                          PackedVerb::BezierTo, PackedVerb::BezierTo,
                                                          PackedVerb::BezierTo, PackedVerb::Close};
 }  // namespace path_detail
+
+// A flattened curve stays within the box of its control points (each point it adds is an
+// average of two within the box, rounded once), and each transformed component is monotonic
+// in x and in y (every rounding step is), so the transformed corners of the box bound every
+// point. A point with a NaN coordinate is NaN on both axes once transformed and counts in no
+// bounds; min and max in the form `p < lo ? p : lo` leave it out of the box too.
+template <std::size_t N>
+std::optional<Bounds> Path<N>::flattening_bounds(const Transform2D& transform) const
+  requires(N == 2)
+{
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  float lox = inf, loy = inf, hix = -inf, hiy = -inf;
+  for (const Point& p : coords_) {
+    lox = p[0] < lox ? p[0] : lox;
+    loy = p[1] < loy ? p[1] : loy;
+    hix = p[0] > hix ? p[0] : hix;
+    hiy = p[1] > hiy ? p[1] : hiy;
+  }
+  Bounds out = PathCache::empty_bounds();
+  for (const Float2& corner : {Float2{lox, loy}, Float2{lox, hiy}, Float2{hix, loy}, Float2{hix, hiy}}) {
+    const Float2 at = transform.transform_point(corner);
+    if (!std::isfinite(at[0]) || !std::isfinite(at[1])) return std::nullopt;
+    out.minx = std::min(out.minx, at[0]);
+    out.miny = std::min(out.miny, at[1]);
+    out.maxx = std::max(out.maxx, at[0]);
+    out.maxy = std::max(out.maxy, at[1]);
+  }
+  return out;
+}
 
 template <std::size_t N>
 void Path<N>::rect(Float2 pos, Float2 size)
