@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <span>
@@ -282,14 +283,31 @@ template <std::size_t N>
 std::optional<Bounds> Path<N>::flattening_bounds(const Transform2D& transform) const
   requires(N == 2)
 {
+  // Two points at a time in four lanes (x, y, x, y): the pass costs a fraction of a flattening.
+  using Lanes = float __attribute__((vector_size(16)));
+  static_assert(sizeof(Lanes) == 2 * sizeof(Point));
   constexpr float inf = std::numeric_limits<float>::infinity();
-  float lox = inf, loy = inf, hix = -inf, hiy = -inf;
-  for (const Point& p : coords_) {
-    lox = p[0] < lox ? p[0] : lox;
-    loy = p[1] < loy ? p[1] : loy;
-    hix = p[0] > hix ? p[0] : hix;
-    hiy = p[1] > hiy ? p[1] : hiy;
+  Lanes lo = {inf, inf, inf, inf};
+  Lanes hi = -lo;
+  const auto take = [&](const Lanes& v) {
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
+  };
+  const auto* bytes = reinterpret_cast<const unsigned char*>(coords_.data());
+  const std::size_t pairs = coords_.size() / 2;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    Lanes v;
+    std::memcpy(&v, bytes + i * sizeof(Lanes), sizeof(Lanes));
+    take(v);
   }
+  if (coords_.size() % 2 == 1) {
+    const Point& last = coords_.back();
+    take(Lanes{last[0], last[1], last[0], last[1]});
+  }
+  const float lox = lo[2] < lo[0] ? lo[2] : lo[0];
+  const float loy = lo[3] < lo[1] ? lo[3] : lo[1];
+  const float hix = hi[2] > hi[0] ? hi[2] : hi[0];
+  const float hiy = hi[3] > hi[1] ? hi[3] : hi[1];
   Bounds out = PathCache::empty_bounds();
   for (const Float2& corner : {Float2{lox, loy}, Float2{lox, hiy}, Float2{hix, loy}, Float2{hix, hiy}}) {
     const Float2 at = transform.transform_point(corner);
