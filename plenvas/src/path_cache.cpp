@@ -213,16 +213,6 @@ std::expected<PointFlags, FlagsParseError> PointFlags::parse(std::string_view te
   return PointFlags(*bits);
 }
 
-std::span<Point> PathCache::contour_points(const Contour& contour) {
-  if (!valid_range(contour, points.size())) return {};
-  return std::span<Point>(points).subspan(contour.point_range.first, contour.point_count());
-}
-
-std::span<const Point> PathCache::contour_points(const Contour& contour) const {
-  if (!valid_range(contour, points.size())) return {};
-  return std::span<const Point>(points).subspan(contour.point_range.first, contour.point_count());
-}
-
 std::span<const Vertex> PathCache::fill(const Contour& contour) const { return part_of(fill_verts, contour.fill_range); }
 
 std::span<const Vertex> PathCache::fringe(const Contour& contour) const {

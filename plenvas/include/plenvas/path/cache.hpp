@@ -214,9 +214,18 @@ class PathCache {
   // caller then strokes the path undashed.
   std::optional<PathCache> dashed(std::span<const float> dashes, float offset, float scale) const;
 
-  // The points of a contour; empty for a range that does not fit `points`.
-  std::span<Point> contour_points(const Contour& contour);
-  std::span<const Point> contour_points(const Contour& contour) const;
+  // The points of a contour; empty for a range that does not fit `points`. Inline: the fill
+  // and stroke expansions ask for every contour's.
+  std::span<Point> contour_points(const Contour& contour) {
+    const auto [first, end] = contour.point_range;
+    if (first > end || end > points.size()) return {};
+    return {points.data() + first, end - first};
+  }
+  std::span<const Point> contour_points(const Contour& contour) const {
+    const auto [first, end] = contour.point_range;
+    if (first > end || end > points.size()) return {};
+    return {points.data() + first, end - first};
+  }
   // A contour's part of the expansions; empty for a range that does not fit them.
   std::span<const Vertex> fill(const Contour& contour) const;
   std::span<const Vertex> fringe(const Contour& contour) const;
