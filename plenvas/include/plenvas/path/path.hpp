@@ -160,10 +160,9 @@ class Path {
   // the flatness test of 3D paths (2D paths ignore it).
   PathCacheBorrow<N> cache(const Transform2D& transform, float tess_tol, float dist_tol, float z_scale) {
     check_not_borrowed();
-    std::uint64_t key = transform.cache_key();
-    if constexpr (N == 3) key ^= static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(z_scale)) << 32;
-    const SlotKey slot_key{key, std::bit_cast<std::uint32_t>(tess_tol), std::bit_cast<std::uint32_t>(dist_tol)};
-    if (!slot_ || slot_->key != slot_key) {
+    const SlotKey slot_key{transform, std::bit_cast<std::uint32_t>(tess_tol), std::bit_cast<std::uint32_t>(dist_tol),
+                           std::bit_cast<std::uint32_t>(z_scale)};
+    if (!slot_ || !slot_->key.reuses_for(slot_key)) {
       slot_.reset();
       slot_.emplace(slot_key, build_cache(transform, tess_tol, dist_tol, z_scale));
     }
@@ -183,11 +182,29 @@ class Path {
   template <std::size_t>
   friend class Path;
 
+  // A flattening is reused when the tolerances' bits match and the transforms' hashes (with
+  // the z scale's bits mixed in for 3D paths) do. Most paths are flattened once, so the hash is
+  // only taken when a flattening is there to compare with, and not at all for equal bits.
   struct SlotKey {
-    std::uint64_t transform_key;
+    Transform2D transform;
     std::uint32_t tess_tol_bits;
     std::uint32_t dist_tol_bits;
-    friend bool operator==(const SlotKey&, const SlotKey&) = default;
+    std::uint32_t z_scale_bits;
+
+    std::uint64_t transform_key() const {
+      std::uint64_t key = transform.cache_key();
+      if constexpr (N == 3) key ^= static_cast<std::uint64_t>(z_scale_bits) << 32;
+      return key;
+    }
+    bool reuses_for(const SlotKey& next) const {
+      if (tess_tol_bits != next.tess_tol_bits || dist_tol_bits != next.dist_tol_bits) return false;
+      using Bits = std::array<std::uint32_t, 6>;
+      if (std::bit_cast<Bits>(transform) == std::bit_cast<Bits>(next.transform) &&
+          (N == 2 || z_scale_bits == next.z_scale_bits)) {
+        return true;
+      }
+      return transform_key() == next.transform_key();
+    }
   };
   struct Slot {
     SlotKey key;
