@@ -350,6 +350,7 @@ void PathCache::add_packed(std::span<const PackedVerb> verbs, std::span<const Pa
   // line only compares with the point kept at hand here and appends, instead of going through
   // append_point's checks; the points made are append_point's.
   Contour* contour = nullptr;
+  Contour started;
   Float2 last{};
   const auto append_line = [&](float x, float y, PointFlags flags, float z = 0.0f) {
     const float dx = x - last[0];
@@ -368,8 +369,10 @@ void PathCache::add_packed(std::span<const PackedVerb> verbs, std::span<const Pa
         if (next == coords.size()) return;
         const Float3 p = on_device(coords[next++]);
         const std::size_t at = points.size();
-        contour = &contours.emplace_back();
-        contour->point_range = {at, at + 1};
+        // Copied from a contour at hand: a value-initialized one is zeroed by a string store,
+        // slow to start for its size.
+        started.point_range = {at, at + 1};
+        contour = &contours.emplace_back(started);
         write_point(points.emplace_back(), p[0], p[1], p[2], PointFlags::CORNER);
         last = {p[0], p[1]};
         break;
