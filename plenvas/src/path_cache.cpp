@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 namespace plenvas {
 namespace {
@@ -509,7 +510,7 @@ std::size_t storage_bytes(const PathCache& cache) {
 }
 
 struct Kept {
-  std::vector<PathCache> caches;
+  std::vector<std::unique_ptr<PathCache>> caches;
   std::size_t bytes = 0;
   ~Kept();
 };
@@ -523,27 +524,31 @@ Kept::~Kept() { kept_gone = true; }
 
 }  // namespace
 
-PathCache take(std::size_t points) {
-  if (kept_gone || kept.caches.empty()) return PathCache{};
+std::unique_ptr<PathCache> take(std::size_t points) {
+  if (kept_gone || kept.caches.empty()) return std::make_unique<PathCache>();
   // The smallest that holds the points, else the largest: it grows least.
-  auto best = kept.caches.begin();
-  for (auto it = kept.caches.begin(); it != kept.caches.end(); ++it) {
-    const std::size_t room = it->points.capacity();
-    const std::size_t best_room = best->points.capacity();
-    if (best_room >= points ? (room >= points && room < best_room) : room > best_room) best = it;
+  std::size_t best = 0;
+  std::size_t best_room = kept.caches[0]->points.capacity();
+  for (std::size_t i = 1; i < kept.caches.size(); ++i) {
+    const std::size_t room = kept.caches[i]->points.capacity();
+    if (best_room >= points ? (room >= points && room < best_room) : room > best_room) {
+      best = i;
+      best_room = room;
+    }
   }
-  PathCache cache = std::move(*best);
-  *best = std::move(kept.caches.back());
+  std::unique_ptr<PathCache> cache = std::move(kept.caches[best]);
+  kept.caches[best] = std::move(kept.caches.back());
   kept.caches.pop_back();
-  kept.bytes -= storage_bytes(cache);
+  kept.bytes -= storage_bytes(*cache);
   return cache;
 }
 
-void give_back(PathCache&& cache) {
-  const std::size_t bytes = storage_bytes(cache);
+void give_back(std::unique_ptr<PathCache> cache) {
+  if (!cache) return;
+  const std::size_t bytes = storage_bytes(*cache);
   if (kept_gone || bytes == 0 || kept.caches.size() >= most_kept || kept.bytes + bytes > most_kept_bytes) return;
   if (kept.caches.capacity() == 0) kept.caches.reserve(most_kept);
-  cache.clear();
+  cache->clear();
   kept.bytes += bytes;
   kept.caches.push_back(std::move(cache));
 }

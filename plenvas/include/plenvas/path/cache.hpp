@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -281,14 +282,14 @@ class PathCache {
   std::optional<StrokeExpansion> stroked_;
 };
 
-// Storage of dropped path caches, kept per thread for the next paths flattened: most paths are
-// built anew every frame and filled once, and the large ones would otherwise touch freshly mapped
-// pages on every frame.
+// Dropped path caches with their storage, kept per thread for the next paths flattened: most
+// paths are built anew every frame and filled once, and the large ones would otherwise touch
+// freshly mapped pages on every frame. They are handed out and back in place.
 namespace kept_caches {
-// An empty cache, with the kept storage that fits `points` points best when there is any.
-PathCache take(std::size_t points);
-// Keeps the storage of a cache no longer needed, within a bound.
-void give_back(PathCache&& cache);
+// An empty cache, the kept one whose storage fits `points` points best when there is any.
+std::unique_ptr<PathCache> take(std::size_t points);
+// Keeps a cache no longer needed with its storage, within a bound.
+void give_back(std::unique_ptr<PathCache> cache);
 }  // namespace kept_caches
 
 // Vertices of a bevelled join at p1 (after a point whose direction is p0_dpos): lw, lu on the

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -167,7 +168,7 @@ class Path {
       slot_.emplace(slot_key, build_cache(transform, tess_tol, dist_tol, z_scale));
     }
     borrowed_ = true;
-    return PathCacheBorrow<N>(&slot_->cache, &borrowed_);
+    return PathCacheBorrow<N>(slot_->cache.get(), &borrowed_);
   }
 
   bool has_cache() const { return slot_.has_value(); }
@@ -208,9 +209,9 @@ class Path {
   };
   struct Slot {
     SlotKey key;
-    PathCache cache;
+    std::unique_ptr<PathCache> cache;
 
-    Slot(SlotKey k, PathCache&& c) : key(k), cache(std::move(c)) {}
+    Slot(SlotKey k, std::unique_ptr<PathCache> c) : key(k), cache(std::move(c)) {}
     Slot(Slot&&) noexcept = default;
     Slot& operator=(Slot&&) noexcept = default;
     ~Slot() { kept_caches::give_back(std::move(cache)); }
@@ -244,10 +245,11 @@ class Path {
     last_pos_ = *(points.end() - 1);
   }
 
-  PathCache build_cache(const Transform2D& transform, float tess_tol, float dist_tol, float z_scale) const {
-    PathCache cache = kept_caches::take(coords_.size());
-    cache.add_packed<N>(verbs_, coords_, transform, tess_tol, dist_tol, z_scale);
-    cache.finalize(dist_tol);
+  std::unique_ptr<PathCache> build_cache(const Transform2D& transform, float tess_tol, float dist_tol,
+                                         float z_scale) const {
+    std::unique_ptr<PathCache> cache = kept_caches::take(coords_.size());
+    cache->add_packed<N>(verbs_, coords_, transform, tess_tol, dist_tol, z_scale);
+    cache->finalize(dist_tol);
     return cache;
   }
 
