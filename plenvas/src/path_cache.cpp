@@ -129,41 +129,50 @@ void direction_to(Point& p0, const Point& p1) {
   }
 }
 
-// min_of and max_of for a bounds edge that is a number, without their tests for a NaN edge: a
-// NaN coordinate leaves the edge, an equal one (a zero of the other sign) replaces it.
-float lower_edge(float edge, float x) { return x <= edge ? x : edge; }
-float upper_edge(float edge, float x) { return x >= edge ? x : edge; }
-
 bool has_nan_edge(const Bounds& box) {
   return std::isnan(box.minx) || std::isnan(box.miny) || std::isnan(box.maxx) || std::isnan(box.maxy);
 }
 
-// compute_directions and extend_bounds in one pass over the points, each bounds edge grown with
-// lower or upper. The bounds are kept apart from the points while they grow: written through the
-// reference, every point's direction store could change them and they would go back to memory
-// each time.
-template <class Lower, class Upper>
-void directions_and_bounds(std::span<Point> pts, Bounds& box, Lower&& lower, Upper&& upper) {
+// compute_directions and extend_bounds in one pass over the points. The bounds are kept apart
+// from the points while they grow: written through the reference, every point's direction store
+// could change them and they would go back to memory each time.
+void directions_and_nan_bounds(std::span<Point> pts, Bounds& box) {
   const std::size_t n = pts.size();
   Bounds grown = box;
   for (std::size_t i = 0; i < n; ++i) {
     Point& p = pts[i];
     direction_to(p, pts[i + 1 == n ? 0 : i + 1]);
-    grown.minx = lower(grown.minx, p.pos[0]);
-    grown.miny = lower(grown.miny, p.pos[1]);
-    grown.maxx = upper(grown.maxx, p.pos[0]);
-    grown.maxy = upper(grown.maxy, p.pos[1]);
+    grown.minx = min_of(grown.minx, p.pos[0]);
+    grown.miny = min_of(grown.miny, p.pos[1]);
+    grown.maxx = max_of(grown.maxx, p.pos[0]);
+    grown.maxy = max_of(grown.maxy, p.pos[1]);
   }
   box = grown;
 }
 
+// The same for edges that are numbers, where min_of and max_of need not test for a NaN edge: an
+// edge goes to x when x <= edge (x >= edge for a max), so a NaN x leaves it and an equal x (a zero
+// of the other sign) replaces it. The four edges go in four lanes at once, the max edges negated:
+// (minx, miny, -maxx, -maxy) each lowered towards (x, y, -x, -y). Negation is exact, so the
+// negated max edge moves exactly when the max edge would.
+void directions_and_number_bounds(std::span<Point> pts, Bounds& box) {
+  using Lanes = float __attribute__((vector_size(16)));
+  const std::size_t n = pts.size();
+  Lanes edges = {box.minx, box.miny, -box.maxx, -box.maxy};
+  for (std::size_t i = 0; i < n; ++i) {
+    Point& p = pts[i];
+    direction_to(p, pts[i + 1 == n ? 0 : i + 1]);
+    const Lanes v = {p.pos[0], p.pos[1], -p.pos[0], -p.pos[1]};
+    edges = v <= edges ? v : edges;
+  }
+  box = {edges[0], edges[1], -edges[2], -edges[3]};
+}
+
 void directions_and_bounds(std::span<Point> pts, Bounds& box) {
   if (has_nan_edge(box)) {
-    directions_and_bounds(
-        pts, box, [](float edge, float x) { return min_of(edge, x); },
-        [](float edge, float x) { return max_of(edge, x); });
+    directions_and_nan_bounds(pts, box);
   } else {
-    directions_and_bounds(pts, box, lower_edge, upper_edge);
+    directions_and_number_bounds(pts, box);
   }
 }
 
