@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 namespace plenvas {
 namespace {
@@ -128,41 +129,50 @@ void direction_to(Point& p0, const Point& p1) {
   }
 }
 
-// min_of and max_of for a bounds edge that is a number, without their tests for a NaN edge: a
-// NaN coordinate leaves the edge, an equal one (a zero of the other sign) replaces it.
-float lower_edge(float edge, float x) { return x <= edge ? x : edge; }
-float upper_edge(float edge, float x) { return x >= edge ? x : edge; }
-
 bool has_nan_edge(const Bounds& box) {
   return std::isnan(box.minx) || std::isnan(box.miny) || std::isnan(box.maxx) || std::isnan(box.maxy);
 }
 
-// compute_directions and extend_bounds in one pass over the points, each bounds edge grown with
-// lower or upper. The bounds are kept apart from the points while they grow: written through the
-// reference, every point's direction store could change them and they would go back to memory
-// each time.
-template <class Lower, class Upper>
-void directions_and_bounds(std::span<Point> pts, Bounds& box, Lower&& lower, Upper&& upper) {
+// compute_directions and extend_bounds in one pass over the points. The bounds are kept apart
+// from the points while they grow: written through the reference, every point's direction store
+// could change them and they would go back to memory each time.
+void directions_and_nan_bounds(std::span<Point> pts, Bounds& box) {
   const std::size_t n = pts.size();
   Bounds grown = box;
   for (std::size_t i = 0; i < n; ++i) {
     Point& p = pts[i];
     direction_to(p, pts[i + 1 == n ? 0 : i + 1]);
-    grown.minx = lower(grown.minx, p.pos[0]);
-    grown.miny = lower(grown.miny, p.pos[1]);
-    grown.maxx = upper(grown.maxx, p.pos[0]);
-    grown.maxy = upper(grown.maxy, p.pos[1]);
+    grown.minx = min_of(grown.minx, p.pos[0]);
+    grown.miny = min_of(grown.miny, p.pos[1]);
+    grown.maxx = max_of(grown.maxx, p.pos[0]);
+    grown.maxy = max_of(grown.maxy, p.pos[1]);
   }
   box = grown;
 }
 
+// The same for edges that are numbers, where min_of and max_of need not test for a NaN edge: an
+// edge goes to x when x <= edge (x >= edge for a max), so a NaN x leaves it and an equal x (a zero
+// of the other sign) replaces it. The four edges go in four lanes at once, the max edges negated:
+// (minx, miny, -maxx, -maxy) each lowered towards (x, y, -x, -y). Negation is exact, so the
+// negated max edge moves exactly when the max edge would.
+void directions_and_number_bounds(std::span<Point> pts, Bounds& box) {
+  using Lanes = float __attribute__((vector_size(16)));
+  const std::size_t n = pts.size();
+  Lanes edges = {box.minx, box.miny, -box.maxx, -box.maxy};
+  for (std::size_t i = 0; i < n; ++i) {
+    Point& p = pts[i];
+    direction_to(p, pts[i + 1 == n ? 0 : i + 1]);
+    const Lanes v = {p.pos[0], p.pos[1], -p.pos[0], -p.pos[1]};
+    edges = v <= edges ? v : edges;
+  }
+  box = {edges[0], edges[1], -edges[2], -edges[3]};
+}
+
 void directions_and_bounds(std::span<Point> pts, Bounds& box) {
   if (has_nan_edge(box)) {
-    directions_and_bounds(
-        pts, box, [](float edge, float x) { return min_of(edge, x); },
-        [](float edge, float x) { return max_of(edge, x); });
+    directions_and_nan_bounds(pts, box);
   } else {
-    directions_and_bounds(pts, box, lower_edge, upper_edge);
+    directions_and_number_bounds(pts, box);
   }
 }
 
@@ -355,6 +365,7 @@ void PathCache::add_packed(std::span<const PackedVerb> verbs, std::span<const Pa
   // line only compares with the point kept at hand here and appends, instead of going through
   // append_point's checks; the points made are append_point's.
   Contour* contour = nullptr;
+  Contour started;
   Float2 last{};
   const auto append_line = [&](float x, float y, PointFlags flags, float z = 0.0f) {
     const float dx = x - last[0];
@@ -373,8 +384,10 @@ void PathCache::add_packed(std::span<const PackedVerb> verbs, std::span<const Pa
         if (next == coords.size()) return;
         const Float3 p = on_device(coords[next++]);
         const std::size_t at = points.size();
-        contour = &contours.emplace_back();
-        contour->point_range = {at, at + 1};
+        // Copied from a contour at hand: a value-initialized one is zeroed by a string store,
+        // slow to start for its size.
+        started.point_range = {at, at + 1};
+        contour = &contours.emplace_back(started);
         write_point(points.emplace_back(), p[0], p[1], p[2], PointFlags::CORNER);
         last = {p[0], p[1]};
         break;
@@ -511,7 +524,7 @@ std::size_t storage_bytes(const PathCache& cache) {
 }
 
 struct Kept {
-  std::vector<PathCache> caches;
+  std::vector<std::unique_ptr<PathCache>> caches;
   std::size_t bytes = 0;
   ~Kept();
 };
@@ -525,27 +538,31 @@ Kept::~Kept() { kept_gone = true; }
 
 }  // namespace
 
-PathCache take(std::size_t points) {
-  if (kept_gone || kept.caches.empty()) return PathCache{};
+std::unique_ptr<PathCache> take(std::size_t points) {
+  if (kept_gone || kept.caches.empty()) return std::make_unique<PathCache>();
   // The smallest that holds the points, else the largest: it grows least.
-  auto best = kept.caches.begin();
-  for (auto it = kept.caches.begin(); it != kept.caches.end(); ++it) {
-    const std::size_t room = it->points.capacity();
-    const std::size_t best_room = best->points.capacity();
-    if (best_room >= points ? (room >= points && room < best_room) : room > best_room) best = it;
+  std::size_t best = 0;
+  std::size_t best_room = kept.caches[0]->points.capacity();
+  for (std::size_t i = 1; i < kept.caches.size(); ++i) {
+    const std::size_t room = kept.caches[i]->points.capacity();
+    if (best_room >= points ? (room >= points && room < best_room) : room > best_room) {
+      best = i;
+      best_room = room;
+    }
   }
-  PathCache cache = std::move(*best);
-  *best = std::move(kept.caches.back());
+  std::unique_ptr<PathCache> cache = std::move(kept.caches[best]);
+  kept.caches[best] = std::move(kept.caches.back());
   kept.caches.pop_back();
-  kept.bytes -= storage_bytes(cache);
+  kept.bytes -= storage_bytes(*cache);
   return cache;
 }
 
-void give_back(PathCache&& cache) {
-  const std::size_t bytes = storage_bytes(cache);
+void give_back(std::unique_ptr<PathCache> cache) {
+  if (!cache) return;
+  const std::size_t bytes = storage_bytes(*cache);
   if (kept_gone || bytes == 0 || kept.caches.size() >= most_kept || kept.bytes + bytes > most_kept_bytes) return;
   if (kept.caches.capacity() == 0) kept.caches.reserve(most_kept);
-  cache.clear();
+  cache->clear();
   kept.bytes += bytes;
   kept.caches.push_back(std::move(cache));
 }

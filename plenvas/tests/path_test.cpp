@@ -264,6 +264,61 @@ TEST(PathCacheSlot, StorageOfDroppedPathsCarriesNothingOver) {
   }
 }
 
+// Fills are culled on these bounds before flattening, so they must hold the flattening's
+// bounds under any transform: curves bulging towards their control points, rotations, mirrors,
+// NaN points (counted in no bounds) and contours that flattening drops.
+TEST(Path, FlatteningBoundsHoldTheFlatteningsBounds) {
+  const auto bulging_curve = [] {
+    Path2 p;
+    p.move_to({0, 0});
+    p.curve_to(-40, 90, 140, 90, 100, 0);
+    p.close();
+    return p;
+  };
+  const auto with_nan_point = [] {
+    Path2 p;
+    p.rect({5, 5}, {10, 10});
+    p.line_to({std::nanf(""), 1e9f});
+    return p;
+  };
+  const auto ellipse_and_dot = [] {
+    Path2 p;
+    p.ellipse({-30, 12}, {7, 19});
+    p.move_to({300, 300});
+    return p;
+  };
+  struct Case {
+    Path2 path;
+    Transform2D transform;
+  };
+  const Case cases[] = {
+      {bulging_curve(), Transform2D::identity()},
+      {bulging_curve(), Transform2D::rotation(2.5f).then(Transform2D::translation(640, 360))},
+      {bulging_curve(), Transform2D::scaling(-3.0f, 0.5f)},
+      {with_nan_point(), Transform2D::rotation(0.3f)},
+      {ellipse_and_dot(), Transform2D{0.7f, -1.3f, 2.1f, 0.4f, 11.0f, -7.0f}},
+  };
+  for (const Case& c : cases) {
+    Path2 path = c.path;
+    const std::optional<Bounds> reach = path.flattening_bounds(c.transform);
+    ASSERT_TRUE(reach.has_value());
+    const Bounds flat = path.cache(c.transform, 0.25f, 0.01f, 0.0f)->bounds;
+    EXPECT_LE(reach->minx, flat.minx);
+    EXPECT_LE(reach->miny, flat.miny);
+    EXPECT_GE(reach->maxx, flat.maxx);
+    EXPECT_GE(reach->maxy, flat.maxy);
+  }
+
+  Path2 square;
+  square.rect({10, 20}, {30, 40});
+  EXPECT_EQ(square.flattening_bounds(Transform2D::translation(1, 2)), (Bounds{11, 22, 41, 62}));
+  EXPECT_EQ(Path2().flattening_bounds(Transform2D::identity()), std::nullopt);
+  EXPECT_EQ(square.flattening_bounds(Transform2D::scaling(std::nanf(""), 1.0f)), std::nullopt);
+  Path2 endless = square;
+  endless.line_to({INFINITY, 0});
+  EXPECT_EQ(endless.flattening_bounds(Transform2D::identity()), std::nullopt);
+}
+
 TEST(PathCacheSlotDeathTest, NestedBorrowStopsTheProgram) {
   Path2 p;
   p.rect({0, 0}, {10, 10});

@@ -62,6 +62,11 @@ void Canvas<R>::fill_path_internal(Path2& path, const PaintFlavor& paint, bool a
   // Sizes are never NaN, so std::max gives what std::fmax would, without a library call.
   const float w = static_cast<float>(width());
   const float h = static_cast<float>(height());
+  // Culled before flattening when even the box of its points misses the canvas: many paths
+  // are built every frame, and a flattening's bounds could only be smaller.
+  if (const std::optional<Bounds> reach = path.flattening_bounds(state.transform); reach && outside_canvas(*reach)) {
+    return;
+  }
   auto cache = path.cache(state.transform, tess_tol_, dist_tol_, std::max(w, h));
   if (outside_canvas(cache->bounds)) return;
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -214,9 +215,18 @@ class PathCache {
   // caller then strokes the path undashed.
   std::optional<PathCache> dashed(std::span<const float> dashes, float offset, float scale) const;
 
-  // The points of a contour; empty for a range that does not fit `points`.
-  std::span<Point> contour_points(const Contour& contour);
-  std::span<const Point> contour_points(const Contour& contour) const;
+  // The points of a contour; empty for a range that does not fit `points`. Inline: the fill
+  // and stroke expansions ask for every contour's.
+  std::span<Point> contour_points(const Contour& contour) {
+    const auto [first, end] = contour.point_range;
+    if (first > end || end > points.size()) return {};
+    return {points.data() + first, end - first};
+  }
+  std::span<const Point> contour_points(const Contour& contour) const {
+    const auto [first, end] = contour.point_range;
+    if (first > end || end > points.size()) return {};
+    return {points.data() + first, end - first};
+  }
   // A contour's part of the expansions; empty for a range that does not fit them.
   std::span<const Vertex> fill(const Contour& contour) const;
   std::span<const Vertex> fringe(const Contour& contour) const;
@@ -272,28 +282,14 @@ class PathCache {
   std::optional<StrokeExpansion> stroked_;
 };
 
-// Inline: the fill and stroke expansions ask for every contour's points, and most contours have
-// a handful of them.
-inline std::span<Point> PathCache::contour_points(const Contour& contour) {
-  const auto [first, end] = contour.point_range;
-  if (first > end || end > points.size()) return {};
-  return {points.data() + first, end - first};
-}
-
-inline std::span<const Point> PathCache::contour_points(const Contour& contour) const {
-  const auto [first, end] = contour.point_range;
-  if (first > end || end > points.size()) return {};
-  return {points.data() + first, end - first};
-}
-
-// Storage of dropped path caches, kept per thread for the next paths flattened: most paths are
-// built anew every frame and filled once, and the large ones would otherwise touch freshly mapped
-// pages on every frame.
+// Dropped path caches with their storage, kept per thread for the next paths flattened: most
+// paths are built anew every frame and filled once, and the large ones would otherwise touch
+// freshly mapped pages on every frame. They are handed out and back in place.
 namespace kept_caches {
-// An empty cache, with the kept storage that fits `points` points best when there is any.
-PathCache take(std::size_t points);
-// Keeps the storage of a cache no longer needed, within a bound.
-void give_back(PathCache&& cache);
+// An empty cache, the kept one whose storage fits `points` points best when there is any.
+std::unique_ptr<PathCache> take(std::size_t points);
+// Keeps a cache no longer needed with its storage, within a bound.
+void give_back(std::unique_ptr<PathCache> cache);
 }  // namespace kept_caches
 
 // Vertices of a bevelled join at p1 (after a point whose direction is p0_dpos): lw, lu on the

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -159,34 +161,57 @@ class Path {
   // the flatness test of 3D paths (2D paths ignore it).
   PathCacheBorrow<N> cache(const Transform2D& transform, float tess_tol, float dist_tol, float z_scale) {
     check_not_borrowed();
-    std::uint64_t key = transform.cache_key();
-    if constexpr (N == 3) key ^= static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(z_scale)) << 32;
-    const SlotKey slot_key{key, std::bit_cast<std::uint32_t>(tess_tol), std::bit_cast<std::uint32_t>(dist_tol)};
-    if (!slot_ || slot_->key != slot_key) {
+    const SlotKey slot_key{transform, std::bit_cast<std::uint32_t>(tess_tol), std::bit_cast<std::uint32_t>(dist_tol),
+                           std::bit_cast<std::uint32_t>(z_scale)};
+    if (!slot_ || !slot_->key.reuses_for(slot_key)) {
       slot_.reset();
       slot_.emplace(slot_key, build_cache(transform, tess_tol, dist_tol, z_scale));
     }
     borrowed_ = true;
-    return PathCacheBorrow<N>(&slot_->cache, &borrowed_);
+    return PathCacheBorrow<N>(slot_->cache.get(), &borrowed_);
   }
 
   bool has_cache() const { return slot_.has_value(); }
+
+  // Bounds that hold the bounds of every flattening of the path under the transform, grown from
+  // PathCache::empty_bounds() as a flattening's are: a fill can be culled on them before the
+  // path is flattened. None when the points or their transform are not all finite.
+  std::optional<Bounds> flattening_bounds(const Transform2D& transform) const
+    requires(N == 2);
 
  private:
   template <std::size_t>
   friend class Path;
 
+  // A flattening is reused when the tolerances' bits match and the transforms' hashes (with
+  // the z scale's bits mixed in for 3D paths) do. Most paths are flattened once, so the hash is
+  // only taken when a flattening is there to compare with, and not at all for equal bits.
   struct SlotKey {
-    std::uint64_t transform_key;
+    Transform2D transform;
     std::uint32_t tess_tol_bits;
     std::uint32_t dist_tol_bits;
-    friend bool operator==(const SlotKey&, const SlotKey&) = default;
+    std::uint32_t z_scale_bits;
+
+    std::uint64_t transform_key() const {
+      std::uint64_t key = transform.cache_key();
+      if constexpr (N == 3) key ^= static_cast<std::uint64_t>(z_scale_bits) << 32;
+      return key;
+    }
+    bool reuses_for(const SlotKey& next) const {
+      if (tess_tol_bits != next.tess_tol_bits || dist_tol_bits != next.dist_tol_bits) return false;
+      using Bits = std::array<std::uint32_t, 6>;
+      if (std::bit_cast<Bits>(transform) == std::bit_cast<Bits>(next.transform) &&
+          (N == 2 || z_scale_bits == next.z_scale_bits)) {
+        return true;
+      }
+      return transform_key() == next.transform_key();
+    }
   };
   struct Slot {
     SlotKey key;
-    PathCache cache;
+    std::unique_ptr<PathCache> cache;
 
-    Slot(SlotKey k, PathCache&& c) : key(k), cache(std::move(c)) {}
+    Slot(SlotKey k, std::unique_ptr<PathCache> c) : key(k), cache(std::move(c)) {}
     Slot(Slot&&) noexcept = default;
     Slot& operator=(Slot&&) noexcept = default;
     ~Slot() { kept_caches::give_back(std::move(cache)); }
@@ -220,10 +245,11 @@ class Path {
     last_pos_ = *(points.end() - 1);
   }
 
-  PathCache build_cache(const Transform2D& transform, float tess_tol, float dist_tol, float z_scale) const {
-    PathCache cache = kept_caches::take(coords_.size());
-    cache.add_packed<N>(verbs_, coords_, transform, tess_tol, dist_tol, z_scale);
-    cache.finalize(dist_tol);
+  std::unique_ptr<PathCache> build_cache(const Transform2D& transform, float tess_tol, float dist_tol,
+                                         float z_scale) const {
+    std::unique_ptr<PathCache> cache = kept_caches::take(coords_.size());
+    cache->add_packed<N>(verbs_, coords_, transform, tess_tol, dist_tol, z_scale);
+    cache->finalize(dist_tol);
     return cache;
   }
 
@@ -266,6 +292,52 @@ inline constexpr std::array<PackedVerb, 6> ellipse_verbs{PackedVerb::MoveTo,   P
                                                          PackedVerb::BezierTo, PackedVerb::BezierTo,
                                                          PackedVerb::BezierTo, PackedVerb::Close};
 }  // namespace path_detail
+
+// A flattened curve stays within the box of its control points (each point it adds is an
+// average of two within the box, rounded once), and each transformed component is monotonic
+// in x and in y (every rounding step is), so the transformed corners of the box bound every
+// point. A point with a NaN coordinate is NaN on both axes once transformed and counts in no
+// bounds; min and max in the form `p < lo ? p : lo` leave it out of the box too.
+template <std::size_t N>
+std::optional<Bounds> Path<N>::flattening_bounds(const Transform2D& transform) const
+  requires(N == 2)
+{
+  // Two points at a time in four lanes (x, y, x, y): the pass costs a fraction of a flattening.
+  using Lanes = float __attribute__((vector_size(16)));
+  static_assert(sizeof(Lanes) == 2 * sizeof(Point));
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  Lanes lo = {inf, inf, inf, inf};
+  Lanes hi = -lo;
+  const auto take = [&](const Lanes& v) {
+    lo = v < lo ? v : lo;
+    hi = v > hi ? v : hi;
+  };
+  const auto* bytes = reinterpret_cast<const unsigned char*>(coords_.data());
+  const std::size_t pairs = coords_.size() / 2;
+  for (std::size_t i = 0; i < pairs; ++i) {
+    Lanes v;
+    std::memcpy(&v, bytes + i * sizeof(Lanes), sizeof(Lanes));
+    take(v);
+  }
+  if (coords_.size() % 2 == 1) {
+    const Point& last = coords_.back();
+    take(Lanes{last[0], last[1], last[0], last[1]});
+  }
+  const float lox = lo[2] < lo[0] ? lo[2] : lo[0];
+  const float loy = lo[3] < lo[1] ? lo[3] : lo[1];
+  const float hix = hi[2] > hi[0] ? hi[2] : hi[0];
+  const float hiy = hi[3] > hi[1] ? hi[3] : hi[1];
+  Bounds out = PathCache::empty_bounds();
+  for (const Float2& corner : {Float2{lox, loy}, Float2{lox, hiy}, Float2{hix, loy}, Float2{hix, hiy}}) {
+    const Float2 at = transform.transform_point(corner);
+    if (!std::isfinite(at[0]) || !std::isfinite(at[1])) return std::nullopt;
+    out.minx = std::min(out.minx, at[0]);
+    out.miny = std::min(out.miny, at[1]);
+    out.maxx = std::max(out.maxx, at[0]);
+    out.maxy = std::max(out.maxy, at[1]);
+  }
+  return out;
+}
 
 template <std::size_t N>
 void Path<N>::rect(Float2 pos, Float2 size)
