@@ -193,6 +193,33 @@ TEST(PathCacheSlot, ReusedUnderTheSameTransformOnly) {
   }
 }
 
+// A cleared path is a new path: no verbs, points or last position, and no flattening of what it
+// held; what is built in it afterwards flattens as in a new path.
+TEST(PathCacheSlot, ClearedPathIsANewOne) {
+  Path2 p;
+  p.ellipse({40, 40}, {30, 20});
+  p.line_to({90, 5});
+  {
+    auto cache = p.cache(Transform2D::identity(), 0.25f, 0.01f, 0.0f);
+    cache->contours[0].bevel = 99;
+  }
+  p.clear();
+  EXPECT_TRUE(p.verbs().empty());
+  EXPECT_TRUE(p.coords().empty());
+  EXPECT_EQ(p.last_pos(), Path2().last_pos());
+  EXPECT_EQ(p.dist_tol(), Path2().dist_tol());
+  EXPECT_FALSE(p.has_cache());
+
+  Path2 fresh;
+  for (Path2* path : {&p, &fresh}) path->rect({0, 0}, {10, 10});
+  auto reused = p.cache(Transform2D::identity(), 0.25f, 0.01f, 0.0f);
+  auto made = fresh.cache(Transform2D::identity(), 0.25f, 0.01f, 0.0f);
+  ASSERT_EQ(reused->contours.size(), 1u);
+  EXPECT_EQ(reused->contours[0].bevel, 0u);
+  EXPECT_EQ(reused->points.size(), made->points.size());
+  EXPECT_EQ(reused->bounds, made->bounds);
+}
+
 TEST(PathCacheSlot, RebuiltWhenThePathGrowsOrTolerancesChange) {
   Path2 p;
   p.rect({0, 0}, {10, 10});

@@ -345,7 +345,7 @@ void draw_puff(plenvas::Canvas<R>& canvas, const Puff& puff, const rendering::Ca
   const plenvas::Paint paint = plenvas::Paint::radial_gradient(centre, puff.inner * radius, radius,
                                                                rgba(puff.color, puff.alpha), rgba(puff.color, 0));
   canvas.fill_path_internal(circle, paint.flavor, paint.anti_alias, plenvas::FillRule::NonZero);
-  rendering::empty_keeping_storage(circle);
+  circle.clear();
 }
 
 template <class R>

@@ -399,7 +399,7 @@ plenvas::Path2 project_visible(const plenvas::Path3& path, const ScreenProjectio
 }
 
 void project_visible_into(const plenvas::Path3& path, const ScreenProjection& projection, plenvas::Path2& out) {
-  empty_keeping_storage(out);
+  out.clear();
   ContourScratch& scratch = contour_scratch();
   const std::span<const plenvas::Float3> coords = path.coords();
   scratch.screen.resize(coords.size());
@@ -469,7 +469,7 @@ plenvas::Path2 project_all(const plenvas::Path3& path, const ScreenProjection& p
 }
 
 void project_all_into(const plenvas::Path3& path, const ScreenProjection& projection, plenvas::Path2& out) {
-  empty_keeping_storage(out);
+  out.clear();
   const std::span<const plenvas::Float3> coords = path.coords();
   // Appending sets the last position to the last point; a path whose last position is another
   // point goes through `map`, which projects that too.

@@ -86,6 +86,16 @@ class Path {
   Path(Path&&) noexcept = default;
   Path& operator=(Path&&) noexcept = default;
 
+  // Empties the path as a new one is empty, keeping the storage of its verbs and points for the
+  // next ones; its flattening goes.
+  void clear() {
+    invalidate();
+    verbs_.clear();
+    coords_.clear();
+    last_pos_ = Point{};
+    dist_tol_ = default_dist_tol;
+  }
+
   std::span<const PackedVerb> verbs() const { return verbs_; }
   std::span<const Point> coords() const { return coords_; }
   Point last_pos() const { return last_pos_; }
@@ -256,7 +266,8 @@ class Path {
   std::vector<PackedVerb> verbs_;
   std::vector<Point> coords_;
   Point last_pos_{};
-  float dist_tol_ = 0.01f;
+  static constexpr float default_dist_tol = 0.01f;
+  float dist_tol_ = default_dist_tol;
   std::optional<Slot> slot_;
   bool borrowed_ = false;
 };

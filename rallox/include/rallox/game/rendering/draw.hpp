@@ -54,7 +54,7 @@ void fill(plenvas::Canvas<R>& canvas, const plenvas::Path3& path, plenvas::Color
   plenvas::Path2& flat = screen_path_scratch();
   project_visible_into(path, projection, flat);
   if (!flat.verbs().empty()) fill_flat(canvas, flat, color);
-  empty_keeping_storage(flat);
+  flat.clear();
 }
 
 // Fills the 3D path that `build` makes from an empty path, as `fill` does. `build` must not draw.
@@ -63,7 +63,7 @@ void fill_built(plenvas::Canvas<R>& canvas, plenvas::Color color, const ScreenPr
   plenvas::Path3& path = part_path_scratch();
   build(path);
   fill(canvas, path, color, projection);
-  empty_keeping_storage(path);
+  path.clear();
 }
 
 // Fills a path already on screen; an empty path draws nothing.
@@ -79,7 +79,7 @@ void stroke(plenvas::Canvas<R>& canvas, const plenvas::Path3& path, plenvas::Col
   plenvas::Path2& flat = screen_path_scratch();
   project_all_into(path, projection, flat);
   stroke_flat(canvas, flat, color, width);
-  empty_keeping_storage(flat);
+  flat.clear();
 }
 
 }  // namespace rallox::game::rendering

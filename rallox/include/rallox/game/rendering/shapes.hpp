@@ -25,14 +25,4 @@ void add_solid_quad(plenvas::Path3& path, const Quad3& quad);
 // A circle lying flat at the centre's height.
 void add_flat_circle(plenvas::Path3& path, plenvas::Float3 centre, float radius);
 
-// Empties the path as a new one is empty, keeping the storage of its verbs and points: a view
-// builds and projects hundreds of small paths a frame, and each would allocate them anew. An empty
-// path assigned over it drops the flattening and leaves the lists empty without giving back their
-// storage.
-template <std::size_t N>
-void empty_keeping_storage(plenvas::Path<N>& path) {
-  static const plenvas::Path<N> empty;
-  path = empty;
-}
-
 }  // namespace rallox::game::rendering
