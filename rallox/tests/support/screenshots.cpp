@@ -259,9 +259,10 @@ void results(Game& game) {
 }
 
 // The first round, of one lap, of a cup for two seats and four computer drivers, with the cup's
-// table beside the results.
+// table beside the results. The cup is chosen rainy: in fair weather each round's rain is drawn
+// afresh, and the shot would differ from one run to the next.
 void cup_results(Game& game) {
-  start(game, {.seats = 2, .course = 0, .bots = 4, .mode = ModeKind::Cup, .laps = 1});
+  start(game, {.seats = 2, .course = 0, .bots = 4, .mode = ModeKind::Cup, .weather = Weather::Rain, .laps = 1});
   race_for(game, 0.0f);
   run(game, 400.0f, finished);
   show_overlay(game, Scene::Finished, ui::Page::Results);
@@ -290,7 +291,7 @@ constexpr std::array<Shot, 27> menu_shot_list{{
     RALLOX_PAGE_SHOTS("credits", "the credits: headers, centred lines, the fonts named, back", credits),
     RALLOX_PAGE_SHOTS("pause", "the pause page over a two-seat race", pause),
     RALLOX_PAGE_SHOTS("results", "the results of a single race: standings, best lap, the record badge", results),
-    RALLOX_PAGE_SHOTS("cup_results", "the results of a cup's first round with the cup's table beside them",
+    RALLOX_PAGE_SHOTS("cup_results", "the results of a cup's first round, in the rain, with the cup's table beside them",
                       cup_results),
 }};
 
