@@ -332,10 +332,6 @@ bool may_leave_out(std::size_t all_count, std::size_t kept_count, float all_area
   return !(kept_count == 1 && all_count > 1) && (kept_area < 0.0f) == (all_area < 0.0f);
 }
 
-void ScreenFill::add_polygon(std::span<const plenvas::Float2> points) {
-  add_polygon_of(points.size(), [points](std::size_t i) { return points[i]; });
-}
-
 void ScreenFill::restart(const ScreenProjection& projection) {
   view_ = &projection;
   point_count_ = 0;

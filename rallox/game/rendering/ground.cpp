@@ -106,7 +106,7 @@ plenvas::Path2 grass_on_screen(const TileRange& tiles, unsigned parity, const Sc
     for (std::size_t c = (r + tiles.c0) % 2 == parity ? tiles.c0 : tiles.c0 + 1; c < tiles.c1; c += 2) {
       const std::size_t k = c - tiles.c0;
       const std::array<plenvas::Float2, 4> square{top[k], top[k + 1], bottom[k + 1], bottom[k]};
-      fill.add_polygon_of(square.size(), [&square](std::size_t i) { return square[i]; });
+      fill.add_polygon(square);
     }
   }
   return fill.path();

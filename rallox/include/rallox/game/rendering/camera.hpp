@@ -156,7 +156,9 @@ class ScreenFill {
   void restart(const ScreenProjection& projection);
 
   // A polygon without points adds nothing.
-  void add_polygon(std::span<const plenvas::Float2> points);
+  void add_polygon(std::span<const plenvas::Float2> points) {
+    add_polygon_of(points.size(), [points](std::size_t i) { return points[i]; });
+  }
   // The polygon of `count` points, the i-th `point(i)`: what `add_polygon` adds for those points,
   // each written once straight into the fill's storage and boxed as it is written. Inline: the
   // surfaces and the grass add thousands of small polygons a view, and a copy through a polygon of
