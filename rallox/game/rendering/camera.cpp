@@ -361,12 +361,16 @@ plenvas::Path2 ScreenFill::path() const {
   // Each polygon's verbs: a move-to, a line-to to each further point, a close.
   std::vector<plenvas::PackedVerb>& verbs = scratch.kept_verbs;
   std::vector<plenvas::Float2>& points = scratch.kept_points;
-  std::size_t kept_points = all_kept ? point_count_ : 0;
-  std::size_t kept_polygons = all_kept ? polygons_.size() : 0;
-  for (std::size_t i = 0; i < polygons.size() && !all_kept; ++i) {
-    if (!scratch.keep[i]) continue;
-    kept_points += polygons_[i].end_point - polygons.first_point(i);
-    ++kept_polygons;
+  std::size_t kept_points = point_count_;
+  std::size_t kept_polygons = polygons_.size();
+  if (!all_kept) {
+    kept_points = 0;
+    kept_polygons = 0;
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+      if (!scratch.keep[i]) continue;
+      kept_points += polygons_[i].end_point - polygons.first_point(i);
+      ++kept_polygons;
+    }
   }
   verbs.assign(kept_points + kept_polygons, plenvas::PackedVerb::LineTo);
   if (!all_kept) points.resize(kept_points);

@@ -155,13 +155,12 @@ class Canvas {
   void render_triangles(std::span<const Vertex> verts, const Transform2D& transform, const PaintFlavor& paint,
                         GlyphTexture glyph_texture) {
     const State& s = top();
-    const std::optional<ImageId> image = paint_image(paint);
     Command& cmd = start_command(std::in_place_type<CommandType::Triangles>);
     std::get<CommandType::Triangles>(cmd.cmd_type.value).params =
         Params::make(images_, transform, paint, glyph_texture.number(), s.scissor, 1.0f, 1.0f, -1.0f);
     cmd.depth_mode = s.depth_mode;
     cmd.composite_operation = s.composite_operation;
-    cmd.image = image;
+    cmd.image = paint_image(paint);
     cmd.glyph_texture = glyph_texture;
     cmd.triangles_verts = VertexRange{verts_.size(), verts.size()};
 

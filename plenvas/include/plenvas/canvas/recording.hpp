@@ -100,7 +100,6 @@ void Canvas<R>::fill_path_internal(Path2& path, const PaintFlavor& paint, bool a
 
   const bool convex =
       cache->contours.size() == 1 && !has_depth_fn && cache->contours[0].convexity == Convexity::Convex;
-  const std::optional<ImageId> paint_image_id = paint_image(flavor);
   Command& cmd = convex ? start_command(std::in_place_type<CommandType::ConvexFill>)
                         : start_command(std::in_place_type<CommandType::ConcaveFill>);
   Params& fill_params = convex ? std::get<CommandType::ConvexFill>(cmd.cmd_type.value).params
@@ -108,7 +107,7 @@ void Canvas<R>::fill_path_internal(Path2& path, const PaintFlavor& paint, bool a
   fill_params = Params::make(images_, state.transform, flavor, 0, scissor, fringe_width_, fringe_width_, -1.0f);
   if (!convex) std::get<CommandType::ConcaveFill>(cmd.cmd_type.value).stencil_params = recording::stencil_params();
   cmd.depth_mode = state.depth_mode;
-  cmd.image = paint_image_id;
+  cmd.image = paint_image(flavor);
   cmd.composite_operation = state.composite_operation;
   cmd.fill_rule = fill_rule;
 
@@ -168,7 +167,6 @@ void Canvas<R>::stroke_path_internal(Path2& path, const PaintFlavor& paint, bool
   geometry.expand_stroke(stroke_width * 0.5f, fringe, settings.line_cap_start, settings.line_cap_end,
                          settings.line_join, settings.miter_limit, tess_tol_);
 
-  const std::optional<ImageId> paint_image_id = paint_image(flavor);
   const auto params_with_threshold = [&](float threshold) {
     return Params::make(images_, state.transform, flavor, 0, state.scissor, stroke_width, fringe_width_, threshold);
   };
@@ -186,7 +184,7 @@ void Canvas<R>::stroke_path_internal(Path2& path, const PaintFlavor& paint, bool
   }
   cmd.depth_mode = state.depth_mode;
   cmd.composite_operation = state.composite_operation;
-  cmd.image = paint_image_id;
+  cmd.image = paint_image(flavor);
 
   const std::size_t start = verts_.size();
   verts_.insert(verts_.end(), geometry.stroke_verts.begin(), geometry.stroke_verts.end());

@@ -48,11 +48,8 @@ class ScreenGrid {
  public:
   ScreenGrid(const TileRange& tiles, const ScreenProjection& projection);
 
-  // The corner at the top left of tile (c, r), for c0 ≤ c ≤ c1 and r0 ≤ r ≤ r1.
-  plenvas::Float2 corner(std::size_t c, std::size_t r) const {
-    return corners_[(r - r0_) * columns_ + (c - c0_)];
-  }
-  // The corners of row r, from column c0 on: `row(r)[c - c0]` is `corner(c, r)`.
+  // The corners of row r (r0 ≤ r ≤ r1), from column c0 on: `row(r)[c - c0]` is the corner at the
+  // top left of tile (c, r), for c0 ≤ c ≤ c1.
   const plenvas::Float2* row(std::size_t r) const { return corners_.data() + (r - r0_) * columns_; }
 
  private:
