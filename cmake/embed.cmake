@@ -1,6 +1,6 @@
 # Binary assets compiled into a program: the file's bytes become a constant array in a
 # generated source, read through `std::span<const std::uint8_t> rallox_embedded::<symbol>()`
-# declared in the generated header <embedded/<symbol>.hpp>. Plain CMake, no outside tools.
+# declared in the generated header "embedded/<symbol>.hpp". Plain CMake, no outside tools.
 #
 # rallox_embed(<target> <symbol> <file>)
 #
@@ -20,7 +20,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
   endif()
   file(WRITE "${EMBED_OUTPUT}.tmp"
     "// Generated from ${EMBED_INPUT}; do not edit.\n"
-    "#include <embedded/${EMBED_SYMBOL}.hpp>\n\n"
+    "#include \"embedded/${EMBED_SYMBOL}.hpp\"\n\n"
     "namespace rallox_embedded {\n"
     "namespace {\n"
     "alignas(16) constexpr std::uint8_t bytes[] = {\n${bytes}\n};\n"

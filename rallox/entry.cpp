@@ -1,4 +1,4 @@
-#include <rallox/entry.hpp>
+#include "rallox/entry.hpp"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
-#include <rallox/fonts.hpp>
+#include "rallox/fonts.hpp"
 
-#include <embedded/cjk_subset.hpp>
-#include <embedded/dejavu_sans.hpp>
+#include "embedded/cjk_subset.hpp"
+#include "embedded/dejavu_sans.hpp"
 
 #include <cstdio>
 #include <memory>

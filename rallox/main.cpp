@@ -1,8 +1,8 @@
 // The program's entry: the game, its menu music, and the window it opens in (fullscreen when the
 // profile says so), run by the shell until the event loop ends.
 
-#include <rallox/entry.hpp>
-#include <rallox/game/game.hpp>
+#include "rallox/entry.hpp"
+#include "rallox/game/game.hpp"
 
 #include <memory>
 

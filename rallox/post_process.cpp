@@ -1,4 +1,4 @@
-#include <rallox/post_process.hpp>
+#include "rallox/post_process.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,4 +1,4 @@
-#include <rallox/present.hpp>
+#include "rallox/present.hpp"
 
 namespace rallox {
 

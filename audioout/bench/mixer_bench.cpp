@@ -1,8 +1,8 @@
 // Cost of mixing one second of output with a game's typical load: 8 sustained engine tones,
 // 20 one-shots that keep being replaced, an endless ambience bed on a player and a stereo
 // song mix on a second player.
-#include <audioout/mixer.hpp>
-#include <audioout/player.hpp>
+#include "audioout/mixer.hpp"
+#include "audioout/player.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // with a text, never an open error for a file that opened, and frees what it took.
 #include "memory_file.hpp"
 
-#include <audioout/decode.hpp>
+#include "audioout/decode.hpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include <audioout/decode.hpp>
+#include "audioout/decode.hpp"
 
-#include <audioout/adapters.hpp>
+#include "audioout/adapters.hpp"
 
 #include "mp4_audio.hpp"
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 #include <sndfile.h>
 

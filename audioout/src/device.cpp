@@ -1,4 +1,4 @@
-#include <audioout/device.hpp>
+#include "audioout/device.hpp"
 
 #include <SDL.h>
 

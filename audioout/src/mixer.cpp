@@ -1,4 +1,4 @@
-#include <audioout/mixer.hpp>
+#include "audioout/mixer.hpp"
 
 #include "source_node.hpp"
 

@@ -2,7 +2,7 @@
 
 // AAC audio in an MP4 container, which the main decoding library does not read.
 
-#include <audioout/decode.hpp>
+#include "audioout/decode.hpp"
 
 #include <cstdio>
 #include <expected>

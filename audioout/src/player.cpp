@@ -1,4 +1,4 @@
-#include <audioout/player.hpp>
+#include "audioout/player.hpp"
 
 #include "source_node.hpp"
 

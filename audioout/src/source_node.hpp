@@ -4,9 +4,9 @@
 // allocated by the sending thread; the audio thread only relinks nodes, and the nodes of
 // finished sources go back through a second stack to be freed off the audio thread.
 
-#include <audioout/source.hpp>
+#include "audioout/source.hpp"
 
-#include <basis/node_stack.hpp>
+#include "basis/node_stack.hpp"
 
 #include <cstdint>
 #include <memory>

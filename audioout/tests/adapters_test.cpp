@@ -1,6 +1,6 @@
 #include "test_sources.hpp"
 
-#include <audioout/adapters.hpp>
+#include "audioout/adapters.hpp"
 
 #include <gtest/gtest.h>
 

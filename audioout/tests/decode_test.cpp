@@ -1,6 +1,6 @@
 #include "test_sources.hpp"
 
-#include <audioout/decode.hpp>
+#include "audioout/decode.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "test_sources.hpp"
 
-#include <audioout/device.hpp>
-#include <audioout/player.hpp>
+#include "audioout/device.hpp"
+#include "audioout/player.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "test_sources.hpp"
 
-#include <audioout/mixer.hpp>
+#include "audioout/mixer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The mixing path must never allocate or free.
 #include "test_sources.hpp"
 
-#include <basis/allocation_counter.hpp>
+#include "basis/allocation_counter.hpp"
 
-#include <audioout/player.hpp>
+#include "audioout/player.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "test_sources.hpp"
 
-#include <audioout/player.hpp>
+#include "audioout/player.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <audioout/adapters.hpp>
-#include <audioout/mixer.hpp>
-#include <audioout/source.hpp>
+#include "audioout/adapters.hpp"
+#include "audioout/mixer.hpp"
+#include "audioout/source.hpp"
 
 #include <cmath>
 #include <cstddef>

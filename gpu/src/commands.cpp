@@ -2,7 +2,7 @@
 
 #include "state.hpp"
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 #include <algorithm>
 #include <cmath>

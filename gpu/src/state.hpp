@@ -3,7 +3,7 @@
 
 #include "gl.hpp"
 
-#include <gpu/gpu.hpp>
+#include "gpu/gpu.hpp"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A headless device and the few pipelines the gpu tests draw with.
 
-#include <gpu/gpu.hpp>
+#include "gpu/gpu.hpp"
 
 #include <gtest/gtest.h>
 

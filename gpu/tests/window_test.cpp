@@ -1,7 +1,7 @@
 // A real window through SDL (the offscreen video driver in tests): configure, acquire, draw,
 // present, and read back what the window shows.
 
-#include <gpu/gpu.hpp>
+#include "gpu/gpu.hpp"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include <hostrig_window/event_loop.hpp>
+#include "hostrig_window/event_loop.hpp"
 
-#include <hostrig_window/keys.hpp>
+#include "hostrig_window/keys.hpp"
 
 #include <SDL2/SDL.h>
 

@@ -1,4 +1,4 @@
-#include <hostrig_window/keys.hpp>
+#include "hostrig_window/keys.hpp"
 
 #include <SDL2/SDL_scancode.h>
 

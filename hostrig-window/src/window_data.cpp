@@ -2,7 +2,7 @@
 // surface configured for the window's size. The first failure ends the set-up with its error;
 // whatever was made so far is released on the way out.
 
-#include <hostrig_window/window_data.hpp>
+#include "hostrig_window/window_data.hpp"
 
 #include <algorithm>
 

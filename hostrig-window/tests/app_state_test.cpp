@@ -1,4 +1,4 @@
-#include <hostrig_window/app_state.hpp>
+#include "hostrig_window/app_state.hpp"
 
 #include <chrono>
 #include <memory>

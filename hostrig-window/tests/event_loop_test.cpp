@@ -1,7 +1,7 @@
 // The event loop on SDL's offscreen driver: events pushed into SDL's own queue come out as window
 // events, gamepad events or close requests.
 
-#include <hostrig_window/event_loop.hpp>
+#include "hostrig_window/event_loop.hpp"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

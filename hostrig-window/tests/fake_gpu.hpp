@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include <gpu/types.hpp>
+#include "gpu/types.hpp"
 
-#include <hostrig_window/event.hpp>
+#include "hostrig_window/event.hpp"
 
 namespace hostrig_window::testing {
 

@@ -1,6 +1,6 @@
 // Window and GPU set-up on SDL's offscreen driver.
 
-#include <hostrig_window/window_data.hpp>
+#include "hostrig_window/window_data.hpp"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

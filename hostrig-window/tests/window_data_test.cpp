@@ -1,4 +1,4 @@
-#include <hostrig_window/window_data.hpp>
+#include "hostrig_window/window_data.hpp"
 
 #include <memory>
 #include <string>

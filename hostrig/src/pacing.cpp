@@ -1,4 +1,4 @@
-#include <hostrig/pacing.hpp>
+#include "hostrig/pacing.hpp"
 
 #include <cstdio>
 #include <cstdlib>

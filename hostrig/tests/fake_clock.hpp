@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include <hostrig/pacing.hpp>
+#include "hostrig/pacing.hpp"
 
 namespace hostrig::testing {
 

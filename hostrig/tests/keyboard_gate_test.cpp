@@ -1,4 +1,4 @@
-#include <hostrig/keyboard_gate.hpp>
+#include "hostrig/keyboard_gate.hpp"
 
 #include <chrono>
 #include <optional>

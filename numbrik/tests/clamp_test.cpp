@@ -1,4 +1,4 @@
-#include <numbrik/clamp.hpp>
+#include "numbrik/clamp.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <numbrik/float_functions.hpp>
+#include "numbrik/float_functions.hpp"
 
 #include <gtest/gtest.h>
 

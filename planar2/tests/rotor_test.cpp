@@ -1,4 +1,4 @@
-#include <planar2/rotor.hpp>
+#include "planar2/rotor.hpp"
 
 #include <gtest/gtest.h>
 

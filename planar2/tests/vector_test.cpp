@@ -1,4 +1,4 @@
-#include <planar2/vector.hpp>
+#include "planar2/vector.hpp"
 
 #include <gtest/gtest.h>
 

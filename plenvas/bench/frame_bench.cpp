@@ -3,7 +3,7 @@
 // paths' caches, and hands it to a back end that draws nothing. Reports the time per frame, and
 // the vertex storage and image store after the first and the last frame.
 
-#include <plenvas/canvas/canvas.hpp>
+#include "plenvas/canvas/canvas.hpp"
 
 #include "interface_frame.hpp"
 

@@ -2,7 +2,7 @@
 // A synthetic interface frame shared by the benchmarks: about 2 000 anti-aliased fills and
 // strokes (rounded rectangles, ellipses, polylines) laid out like a busy 1280×720 menu page.
 
-#include <plenvas/canvas/canvas.hpp>
+#include "plenvas/canvas/canvas.hpp"
 
 #include <cmath>
 #include <cstddef>

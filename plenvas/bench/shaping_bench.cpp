@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <plenvas/text/textlayout.hpp>
+#include "plenvas/text/textlayout.hpp"
 
 namespace {
 

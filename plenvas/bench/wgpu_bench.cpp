@@ -4,8 +4,8 @@
 // recording to pixels read back; with the draw calls, state changes and bytes uploaded per frame.
 // Where cairo is installed, cairo_peer.cpp adds the same frame drawn by cairo.
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/renderer/wgpu.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/renderer/wgpu.hpp"
 
 #include "interface_frame.hpp"
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include <plenvas/text/textlayout.hpp>
+#include "plenvas/text/textlayout.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

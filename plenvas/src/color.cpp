@@ -1,8 +1,8 @@
-#include <plenvas/color.hpp>
+#include "plenvas/color.hpp"
 
 #include <cmath>
 
-#include <numbrik/clamp.hpp>
+#include "numbrik/clamp.hpp"
 
 namespace plenvas {
 namespace {

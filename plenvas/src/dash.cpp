@@ -1,6 +1,6 @@
 // Cutting flattened contours into the on-pieces of a dash pattern.
 
-#include <plenvas/path/dash.hpp>
+#include "plenvas/path/dash.hpp"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Fill geometry: a triangle fan per contour, turned into a triangle list, and an anti-aliasing
 // fringe strip along its edges.
 
-#include <plenvas/path/cache.hpp>
+#include "plenvas/path/cache.hpp"
 
 #include <algorithm>
 

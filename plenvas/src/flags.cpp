@@ -1,6 +1,6 @@
-#include <plenvas/flags.hpp>
+#include "plenvas/flags.hpp"
 
-#include <basis/utf8.hpp>
+#include "basis/utf8.hpp"
 #include <fmt/format.h>
 
 namespace plenvas {

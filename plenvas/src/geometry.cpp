@@ -1,11 +1,11 @@
-#include <plenvas/geometry.hpp>
+#include "plenvas/geometry.hpp"
 
 #include <bit>
 #include <cmath>
 #include <string_view>
 
-#include <basis/hash.hpp>
-#include <numbrik/clamp.hpp>
+#include "basis/hash.hpp"
+#include "numbrik/clamp.hpp"
 
 namespace plenvas {
 

@@ -1,9 +1,9 @@
-#include <plenvas/gradient_store.hpp>
+#include "plenvas/gradient_store.hpp"
 
 #include <algorithm>
 
-#include <basis/saturate.hpp>
-#include <numbrik/clamp.hpp>
+#include "basis/saturate.hpp"
+#include "numbrik/clamp.hpp"
 
 namespace plenvas {
 namespace {

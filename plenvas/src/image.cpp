@@ -1,4 +1,4 @@
-#include <plenvas/image.hpp>
+#include "plenvas/image.hpp"
 
 #include <array>
 

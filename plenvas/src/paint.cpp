@@ -1,4 +1,4 @@
-#include <plenvas/paint.hpp>
+#include "plenvas/paint.hpp"
 
 #include <array>
 #include <bit>
@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include <basis/hash.hpp>
+#include "basis/hash.hpp"
 
 namespace plenvas {
 namespace {

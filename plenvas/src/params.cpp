@@ -1,4 +1,4 @@
-#include <plenvas/renderer/params.hpp>
+#include "plenvas/renderer/params.hpp"
 
 #include <algorithm>
 #include <cmath>

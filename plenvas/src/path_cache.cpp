@@ -1,4 +1,4 @@
-#include <plenvas/path/cache.hpp>
+#include "plenvas/path/cache.hpp"
 
 #include "join_corner.hpp"
 

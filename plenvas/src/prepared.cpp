@@ -1,9 +1,9 @@
-#include <plenvas/path/prepared.hpp>
+#include "plenvas/path/prepared.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 namespace plenvas {
 namespace {

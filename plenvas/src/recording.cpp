@@ -1,10 +1,10 @@
-#include <plenvas/canvas/canvas.hpp>
+#include "plenvas/canvas/canvas.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 namespace plenvas::recording {
 namespace {

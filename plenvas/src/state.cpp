@@ -1,4 +1,4 @@
-#include <plenvas/canvas/state.hpp>
+#include "plenvas/canvas/state.hpp"
 
 namespace plenvas {
 

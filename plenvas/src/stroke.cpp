@@ -2,7 +2,7 @@
 // joins. u runs across the band (0 left edge, 1 right edge) so the shader fades the outermost
 // fringe; v is 0 only on the outer edge of butt and square caps.
 
-#include <plenvas/path/cache.hpp>
+#include "plenvas/path/cache.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include <numbers>
 #include <optional>
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 #include "join_corner.hpp"
 

@@ -1,4 +1,4 @@
-#include <plenvas/renderer/void.hpp>
+#include "plenvas/renderer/void.hpp"
 
 #include <algorithm>
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/text/atlas.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/text/atlas.hpp"
 
 #include "null_backend.hpp"
 

@@ -1,7 +1,7 @@
 // Where the GPU back end's batcher puts draws: a draw joins a batch only when no draw it would
 // move ahead of can share a pixel with it.
 
-#include <plenvas/renderer/batching.hpp>
+#include "plenvas/renderer/batching.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <plenvas/color.hpp>
+#include "plenvas/color.hpp"
 
 #include <cmath>
 #include <string_view>

@@ -1,5 +1,5 @@
-#include <plenvas/path/dash.hpp>
-#include <plenvas/path/path.hpp>
+#include "plenvas/path/dash.hpp"
+#include "plenvas/path/path.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
-#include <plenvas/path/cache.hpp>
-#include <plenvas/path/path.hpp>
+#include "plenvas/path/cache.hpp"
+#include "plenvas/path/path.hpp"
 
 #include <algorithm>
 #include <span>

@@ -1,4 +1,4 @@
-#include <plenvas/text/font.hpp>
+#include "plenvas/text/font.hpp"
 
 #include <algorithm>
 #include <fstream>

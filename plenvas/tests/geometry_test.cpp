@@ -1,4 +1,4 @@
-#include <plenvas/geometry.hpp>
+#include "plenvas/geometry.hpp"
 
 #include <cmath>
 #include <numbers>

@@ -1,5 +1,5 @@
-#include <plenvas/gradient_store.hpp>
-#include <plenvas/renderer/void.hpp>
+#include "plenvas/gradient_store.hpp"
+#include "plenvas/renderer/void.hpp"
 
 #include <array>
 #include <vector>

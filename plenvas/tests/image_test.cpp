@@ -1,5 +1,5 @@
-#include <plenvas/image.hpp>
-#include <plenvas/renderer/void.hpp>
+#include "plenvas/image.hpp"
+#include "plenvas/renderer/void.hpp"
 
 #include <vector>
 

@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include <plenvas/canvas/command.hpp>
-#include <plenvas/error.hpp>
-#include <plenvas/image.hpp>
+#include "plenvas/canvas/command.hpp"
+#include "plenvas/error.hpp"
+#include "plenvas/image.hpp"
 
 namespace plenvas::test_support {
 

@@ -1,4 +1,4 @@
-#include <plenvas/paint.hpp>
+#include "plenvas/paint.hpp"
 
 #include <cmath>
 #include <numbers>

@@ -1,5 +1,5 @@
-#include <plenvas/renderer/params.hpp>
-#include <plenvas/renderer/void.hpp>
+#include "plenvas/renderer/params.hpp"
+#include "plenvas/renderer/void.hpp"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include <plenvas/path/path.hpp>
+#include "plenvas/path/path.hpp"
 
 #include <cmath>
 #include <vector>

@@ -1,4 +1,4 @@
-#include <plenvas/path/prepared.hpp>
+#include "plenvas/path/prepared.hpp"
 
 #include <cmath>
 #include <limits>

@@ -1,5 +1,5 @@
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/renderer/void.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/renderer/void.hpp"
 
 #include "null_backend.hpp"
 

@@ -2,9 +2,9 @@
 // mixed in: every fill and stroke must finish and stay within a vertex budget that follows from
 // the input's size alone.
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/path/dash.hpp>
-#include <plenvas/path/prepared.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/path/dash.hpp"
+#include "plenvas/path/prepared.hpp"
 
 #include <cstdint>
 #include <limits>

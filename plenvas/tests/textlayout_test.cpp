@@ -1,4 +1,4 @@
-#include <plenvas/text/textlayout.hpp>
+#include "plenvas/text/textlayout.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <basis/hash.hpp>
+#include "basis/hash.hpp"
 #include <gtest/gtest.h>
 
 namespace plenvas {

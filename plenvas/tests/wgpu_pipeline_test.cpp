@@ -1,6 +1,6 @@
 // The GPU back end's CPU-side records: the uniform layout, pipeline keys and blend factors.
 
-#include <plenvas/renderer/pipeline.hpp>
+#include "plenvas/renderer/pipeline.hpp"
 
 #include <functional>
 #include <vector>

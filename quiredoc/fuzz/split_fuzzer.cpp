@@ -2,7 +2,7 @@
 // line numbering consistent with the text.
 #include <cstdio>
 #include <cstdlib>
-#include <quiredoc/split.hpp>
+#include "quiredoc/split.hpp"
 #include <string_view>
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <basis/utf8.hpp>
+#include "basis/utf8.hpp"
 
 namespace quiredoc {
 

@@ -1,6 +1,6 @@
 #include "quiredoc/resolve.hpp"
 
-#include <basis/utf8.hpp>
+#include "basis/utf8.hpp"
 #include <system_error>
 
 #include "quiredoc/split.hpp"

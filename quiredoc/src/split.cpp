@@ -1,8 +1,8 @@
 #include "quiredoc/split.hpp"
 
 #include <algorithm>
-#include <basis/utf8.hpp>
-#include <quirelex/parser.hpp>
+#include "basis/utf8.hpp"
+#include "quirelex/parser.hpp"
 
 namespace quiredoc {
 

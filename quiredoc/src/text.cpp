@@ -1,6 +1,6 @@
 #include "text.hpp"
 
-#include <basis/utf8.hpp>
+#include "basis/utf8.hpp"
 
 namespace quiredoc::text {
 

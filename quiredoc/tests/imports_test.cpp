@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <quiredoc/imports.hpp>
-#include <quiredoc/meta.hpp>
+#include "quiredoc/imports.hpp"
+#include "quiredoc/meta.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <quiredoc/split.hpp>
+#include "quiredoc/split.hpp"
 #include <string>
 #include <vector>
 

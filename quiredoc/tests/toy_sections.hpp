@@ -3,9 +3,9 @@
 // A small document kind with two item kinds, one referring to the other, to exercise the
 // container's contracts the way a real document kind does.
 
-#include <basis/utf8.hpp>
+#include "basis/utf8.hpp"
 #include <expected>
-#include <quiredoc/document.hpp>
+#include "quiredoc/document.hpp"
 #include <span>
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "quirelex/parser.hpp"
 
-#include <basis/utf8.hpp>
+#include "basis/utf8.hpp"
 
 namespace quirelex {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <quirelex/parser.hpp>
+#include "quirelex/parser.hpp"
 #include <string>
 #include <vector>
 

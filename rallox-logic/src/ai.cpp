@@ -10,8 +10,8 @@
 #include <numbers>
 #include <optional>
 
-#include <numbrik/clamp.hpp>
-#include <numbrik/float_functions.hpp>
+#include "numbrik/clamp.hpp"
+#include "numbrik/float_functions.hpp"
 
 namespace rallox_logic {
 

@@ -6,7 +6,7 @@
 #include <numbers>
 #include <utility>
 
-#include <numbrik/float_functions.hpp>
+#include "numbrik/float_functions.hpp"
 
 namespace rallox_logic::arena {
 

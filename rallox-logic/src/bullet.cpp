@@ -1,6 +1,6 @@
 #include "rallox_logic/bullet.hpp"
 
-#include <numbrik/clamp.hpp>
+#include "numbrik/clamp.hpp"
 
 namespace rallox_logic {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <numbrik/clamp.hpp>
-#include <numbrik/float_functions.hpp>
+#include "numbrik/clamp.hpp"
+#include "numbrik/float_functions.hpp"
 
 namespace rallox_logic {
 

@@ -5,8 +5,8 @@
 #include <numbers>
 #include <variant>
 
-#include <basis/saturate.hpp>
-#include <numbrik/float_functions.hpp>
+#include "basis/saturate.hpp"
+#include "numbrik/float_functions.hpp"
 
 namespace rallox_logic {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdlib>
 
-#include <basis/utf8.hpp>
+#include "basis/utf8.hpp"
 
 namespace rallox_logic {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <numbrik/float_functions.hpp>
+#include "numbrik/float_functions.hpp"
 
 #include "rallox_logic/ai.hpp"
 

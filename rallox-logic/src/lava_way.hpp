@@ -2,7 +2,7 @@
 
 // How a computer driver keeps its way off lava, which wrecks a car within half a second.
 
-#include <planar2/vector.hpp>
+#include "planar2/vector.hpp"
 
 #include "rallox_logic/track.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 namespace rallox_logic::rules {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include <planar2/vector.hpp>
+#include "planar2/vector.hpp"
 
 #include "rallox_logic/track.hpp"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <numbers>
 
-#include <numbrik/float_functions.hpp>
+#include "numbrik/float_functions.hpp"
 
 namespace rallox_logic {
 

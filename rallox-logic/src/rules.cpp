@@ -10,11 +10,11 @@
 #include <numbers>
 #include <optional>
 
-#include <basis/float_text.hpp>
-#include <basis/saturate.hpp>
+#include "basis/float_text.hpp"
+#include "basis/saturate.hpp"
 #include <fmt/format.h>
-#include <numbrik/clamp.hpp>
-#include <numbrik/float_functions.hpp>
+#include "numbrik/clamp.hpp"
+#include "numbrik/float_functions.hpp"
 
 namespace rallox_logic::rules {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include <numbrik/float_functions.hpp>
+#include "numbrik/float_functions.hpp"
 
 namespace rallox_logic {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include <numbrik/clamp.hpp>
+#include "numbrik/clamp.hpp"
 
 namespace rallox_logic {
 

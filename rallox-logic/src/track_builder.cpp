@@ -7,8 +7,8 @@
 #include <numbers>
 #include <utility>
 
-#include <basis/saturate.hpp>
-#include <numbrik/float_functions.hpp>
+#include "basis/saturate.hpp"
+#include "numbrik/float_functions.hpp"
 
 namespace rallox_logic {
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <optional>
 
-#include <basis/parse.hpp>
-#include <basis/utf8.hpp>
+#include "basis/parse.hpp"
+#include "basis/utf8.hpp"
 #include <fmt/format.h>
 
 #include "rallox_logic/track_builder.hpp"

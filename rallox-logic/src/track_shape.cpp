@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include <numbrik/clamp.hpp>
+#include "numbrik/clamp.hpp"
 
 namespace rallox_logic {
 

@@ -1,6 +1,6 @@
 // A race step allocates nothing but the list of events it returns.
 
-#include <basis/allocation_counter.hpp>
+#include "basis/allocation_counter.hpp"
 #include <gtest/gtest.h>
 
 #include "race_fixture.hpp"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include <basis/hash.hpp>
+#include "basis/hash.hpp"
 
 #include "rallox_logic/race_session.hpp"
 

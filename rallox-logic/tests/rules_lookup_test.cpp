@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <basis/hash.hpp>
+#include "basis/hash.hpp"
 #include <gtest/gtest.h>
 
 #include "bench_plans.hpp"

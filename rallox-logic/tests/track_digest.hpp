@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include <basis/hash.hpp>
+#include "basis/hash.hpp"
 
 #include "rallox_logic/track.hpp"
 

@@ -1,9 +1,9 @@
 // The course folder is listed at every start, whatever files lie in it. The input names the files
 // (separated by "/", the one byte besides NUL that a file name cannot hold); the listing must give
 // exactly the slugs of the names "<slug>.course", sorted, each once.
-#include <rallox_profile/courses.hpp>
+#include "rallox_profile/courses.hpp"
 
-#include <basis/temp_folder.hpp>
+#include "basis/temp_folder.hpp"
 
 #include <algorithm>
 #include <cstdint>

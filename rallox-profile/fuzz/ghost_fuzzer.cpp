@@ -1,6 +1,6 @@
 // A ghost file is read from the data directory as it lies there. Whatever it holds must give
 // either no ghost or a ghost whose own bytes are exactly the whole samples of the file.
-#include <rallox_profile/records.hpp>
+#include "rallox_profile/records.hpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // whatever lies in the data directory. Every time it keeps must be a time the profile can store,
 // write and read back, and since each slot keeps its smallest time, the order of the lines and a
 // second merge change nothing.
-#include <rallox_profile/profile.hpp>
+#include "rallox_profile/profile.hpp"
 
 #include <cmath>
 #include <cstdint>

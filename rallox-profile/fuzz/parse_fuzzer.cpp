@@ -1,6 +1,6 @@
 // Profile::parse takes whatever sits in profile.cfg. It must never fail, and whatever it makes of
 // the input must survive a write and a read unchanged.
-#include <rallox_profile/profile.hpp>
+#include "rallox_profile/profile.hpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "rallox_profile/achievements.hpp"
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 #include <algorithm>
 #include <array>

@@ -2,9 +2,9 @@
 
 #include "rallox_profile/profile.hpp"
 
-#include <basis/atomic_file.hpp>
-#include <basis/utf8.hpp>
-#include <basis/whole_file.hpp>
+#include "basis/atomic_file.hpp"
+#include "basis/utf8.hpp"
+#include "basis/whole_file.hpp"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 #include "rallox_profile/options.hpp"
 
-#include <basis/parse.hpp>
-#include <basis/utf8.hpp>
+#include "basis/parse.hpp"
+#include "basis/utf8.hpp"
 
 #include <algorithm>
 #include <ostream>

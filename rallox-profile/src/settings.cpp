@@ -1,8 +1,8 @@
 #include "rallox_profile/settings.hpp"
 
-#include <basis/float_text.hpp>
-#include <basis/parse.hpp>
-#include <basis/saturate.hpp>
+#include "basis/float_text.hpp"
+#include "basis/parse.hpp"
+#include "basis/saturate.hpp"
 
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 #include "rallox_profile/stats.hpp"
 
-#include <basis/parse.hpp>
-#include <basis/saturate.hpp>
+#include "basis/parse.hpp"
+#include "basis/saturate.hpp"
 
 #include <fmt/format.h>
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <numbrik/clamp.hpp>
+#include "numbrik/clamp.hpp"
 
 namespace rallox_profile {
 

@@ -1,5 +1,5 @@
-#include <rallox_profile/achievements.hpp>
-#include <rallox_profile/stats.hpp>
+#include "rallox_profile/achievements.hpp"
+#include "rallox_profile/stats.hpp"
 
 #include <gtest/gtest.h>
 

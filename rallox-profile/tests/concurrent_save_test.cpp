@@ -1,9 +1,9 @@
 // Two game processes saving the same file at once (two windows started by accident, or a save
 // while another is still running): every save of either leaves the whole file of one of them.
 
-#include <rallox_profile/courses.hpp>
-#include <rallox_profile/profile.hpp>
-#include <rallox_profile/records.hpp>
+#include "rallox_profile/courses.hpp"
+#include "rallox_profile/profile.hpp"
+#include "rallox_profile/records.hpp"
 
 #include "temp_data_directory.hpp"
 

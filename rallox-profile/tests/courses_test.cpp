@@ -1,5 +1,5 @@
-#include <rallox_profile/courses.hpp>
-#include <rallox_profile/profile.hpp>
+#include "rallox_profile/courses.hpp"
+#include "rallox_profile/profile.hpp"
 
 #include "temp_data_directory.hpp"
 

@@ -1,8 +1,8 @@
-#include <rallox_profile/records.hpp>
+#include "rallox_profile/records.hpp"
 
 #include "temp_data_directory.hpp"
 
-#include <basis/file_size_limit.hpp>
+#include "basis/file_size_limit.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <rallox_profile/options.hpp>
+#include "rallox_profile/options.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // Readable failure messages for values that have no text form of their own.
 
-#include <rallox_profile/unlocks.hpp>
+#include "rallox_profile/unlocks.hpp"
 
 #include <ostream>
 #include <vector>

@@ -1,4 +1,4 @@
-#include <rallox_profile/profile.hpp>
+#include "rallox_profile/profile.hpp"
 
 #include <gtest/gtest.h>
 

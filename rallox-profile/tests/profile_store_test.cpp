@@ -1,6 +1,6 @@
-#include <rallox_profile/profile.hpp>
+#include "rallox_profile/profile.hpp"
 
-#include <basis/file_size_limit.hpp>
+#include "basis/file_size_limit.hpp"
 
 #include <gtest/gtest.h>
 

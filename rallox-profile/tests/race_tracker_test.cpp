@@ -1,4 +1,4 @@
-#include <rallox_profile/race_tracker.hpp>
+#include "rallox_profile/race_tracker.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <rallox_profile/records.hpp>
+#include "rallox_profile/records.hpp"
 
 #include <gtest/gtest.h>
 

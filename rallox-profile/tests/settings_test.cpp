@@ -1,4 +1,4 @@
-#include <rallox_profile/settings.hpp>
+#include "rallox_profile/settings.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include <rallox_profile/portal.hpp>
-#include <rallox_profile/profile.hpp>
-#include <rallox_profile/toasts.hpp>
+#include "rallox_profile/portal.hpp"
+#include "rallox_profile/profile.hpp"
+#include "rallox_profile/toasts.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <rallox_profile/unlocks.hpp>
+#include "rallox_profile/unlocks.hpp"
 
 #include <gtest/gtest.h>
 

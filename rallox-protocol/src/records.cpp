@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 namespace rallox_protocol {
 

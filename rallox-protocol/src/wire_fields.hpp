@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include <wirepack/wirepack.hpp>
+#include "wirepack/wirepack.hpp"
 
 #include "rallox_protocol/messages.hpp"
 #include "rallox_protocol/records.hpp"

@@ -12,7 +12,7 @@
 
 #include "bench_plans.hpp"
 
-#include <rallox_logic/race_session.hpp>
+#include "rallox_logic/race_session.hpp"
 
 #include <benchmark/benchmark.h>
 

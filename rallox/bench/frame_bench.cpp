@@ -15,9 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <gpu/gpu.hpp>
+#include "gpu/gpu.hpp"
 
-#include <rallox/fonts.hpp>
+#include "rallox/fonts.hpp"
 
 #include "rallox/game/frame.hpp"
 #include "rallox/game/race_queries.hpp"

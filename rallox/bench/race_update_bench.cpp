@@ -17,8 +17,8 @@
 #include "gamepad_script.hpp"
 #include "null_backend.hpp"
 
-#include <plenvas/canvas/canvas.hpp>
-#include <rallox_logic/race_session.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "rallox_logic/race_session.hpp"
 
 #include <benchmark/benchmark.h>
 

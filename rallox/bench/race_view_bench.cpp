@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <rallox_logic/race_session.hpp>
+#include "rallox_logic/race_session.hpp"
 
 #include "offscreen.hpp"
 #include "rallox/game/rendering/canvases.hpp"

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 #include "rallox/game/rendering/body.hpp"
 #include "rallox/game/rendering/canvases.hpp"

@@ -1,6 +1,6 @@
 #include "rallox/game/championship.hpp"
 
-#include <basis/hash.hpp>
+#include "basis/hash.hpp"
 
 #include <bit>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include "rallox/game/race_flow.hpp"
 #include "rallox/game/texts.hpp"
 
-#include <rallox_profile/courses.hpp>
+#include "rallox_profile/courses.hpp"
 
 #include <fmt/format.h>
 

@@ -5,8 +5,8 @@
 #include <variant>
 
 #include <fmt/format.h>
-#include <rallox/fonts.hpp>
-#include <rallox_logic/course_editor.hpp>
+#include "rallox/fonts.hpp"
+#include "rallox_logic/course_editor.hpp"
 
 #include "rallox/game/game.hpp"
 #include "rallox/game/rendering/canvases.hpp"

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <variant>
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 #include <fmt/format.h>
-#include <plenvas/paint.hpp>
-#include <plenvas/path/path.hpp>
-#include <rallox/fonts.hpp>
-#include <rallox/present.hpp>
+#include "plenvas/paint.hpp"
+#include "plenvas/path/path.hpp"
+#include "rallox/fonts.hpp"
+#include "rallox/present.hpp"
 
 #include "rallox/game/editor_view.hpp"
 #include "rallox/game/game.hpp"

@@ -1,8 +1,8 @@
 #include "rallox/game/game.hpp"
 
-#include <rallox_logic/arena.hpp>
-#include <rallox_profile/achievements.hpp>
-#include <rallox_profile/settings.hpp>
+#include "rallox_logic/arena.hpp"
+#include "rallox_profile/achievements.hpp"
+#include "rallox_profile/settings.hpp"
 
 #include <fmt/format.h>
 

@@ -4,7 +4,7 @@
 
 #include "rallox/game/gamepads.hpp"
 
-#include <hostrig_window/event_loop.hpp>
+#include "hostrig_window/event_loop.hpp"
 
 #include <SDL.h>
 

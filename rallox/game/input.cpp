@@ -15,8 +15,8 @@
 #include "rallox/game/ui/settings.hpp"
 #include "rallox/game/ui/view.hpp"
 
-#include <basis/saturate.hpp>
-#include <rallox_logic/ai.hpp>
+#include "basis/saturate.hpp"
+#include "rallox_logic/ai.hpp"
 
 #include <array>
 #include <cmath>

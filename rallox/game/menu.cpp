@@ -8,10 +8,10 @@
 #include "rallox/game/ui/pages.hpp"
 #include "rallox/game/ui/settings.hpp"
 
-#include <basis/saturate.hpp>
-#include <rallox_logic/car.hpp>
-#include <rallox_profile/settings.hpp>
-#include <rallox_profile/unlocks.hpp>
+#include "basis/saturate.hpp"
+#include "rallox_logic/car.hpp"
+#include "rallox_profile/settings.hpp"
+#include "rallox_profile/unlocks.hpp"
 
 #include <fmt/format.h>
 

@@ -13,8 +13,8 @@
 #include "rallox/game/race_flow.hpp"
 #include "rallox/game/ui/settings.hpp"
 
-#include <rallox_logic/car.hpp>
-#include <rallox_profile/settings.hpp>
+#include "rallox_logic/car.hpp"
+#include "rallox_profile/settings.hpp"
 
 #include <algorithm>
 #include <cstdint>

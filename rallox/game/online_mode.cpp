@@ -15,7 +15,7 @@
 #include "rallox/game/profile_link.hpp"
 #include "rallox/game/ui/leaderboard.hpp"
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 namespace rallox::game {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include <plenvas/paint.hpp>
-#include <plenvas/path/path.hpp>
+#include "plenvas/paint.hpp"
+#include "plenvas/path/path.hpp"
 
 #include "rallox/game/camera_zoom.hpp"
 #include "rallox/game/game.hpp"

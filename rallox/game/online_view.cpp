@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include <fmt/format.h>
-#include <rallox/fonts.hpp>
+#include "rallox/fonts.hpp"
 
 #include "rallox/game/cars.hpp"
 #include "rallox/game/game.hpp"

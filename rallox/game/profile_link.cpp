@@ -1,6 +1,6 @@
 #include "rallox/game/profile_link.hpp"
 
-#include <rallox_profile/portal.hpp>
+#include "rallox_profile/portal.hpp"
 
 #include <fmt/format.h>
 

@@ -11,11 +11,11 @@
 #include "rallox/game/race_queries.hpp"
 #include "rallox/game/ui/split.hpp"
 
-#include <rallox_logic/ai.hpp>
-#include <rallox_logic/arena.hpp>
-#include <rallox_logic/course_editor.hpp>
-#include <rallox_logic/race_session.hpp>
-#include <rallox_profile/records.hpp>
+#include "rallox_logic/ai.hpp"
+#include "rallox_logic/arena.hpp"
+#include "rallox_logic/course_editor.hpp"
+#include "rallox_logic/race_session.hpp"
+#include "rallox_profile/records.hpp"
 
 #include <algorithm>
 #include <expected>

@@ -2,8 +2,8 @@
 
 #include "rallox/game/game.hpp"
 
-#include <basis/saturate.hpp>
-#include <rallox_logic/race_session.hpp>
+#include "basis/saturate.hpp"
+#include "rallox_logic/race_session.hpp"
 
 #include <fmt/format.h>
 

@@ -12,8 +12,8 @@
 #include "rallox/game/race_step.hpp"
 #include "rallox/game/simulation.hpp"
 
-#include <basis/saturate.hpp>
-#include <numbrik/float_functions.hpp>
+#include "basis/saturate.hpp"
+#include "numbrik/float_functions.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "rallox/game/simulation.hpp"
 
-#include <numbrik/float_functions.hpp>
+#include "numbrik/float_functions.hpp"
 
 #include <algorithm>
 #include <cmath>

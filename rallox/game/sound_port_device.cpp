@@ -2,7 +2,7 @@
 
 #include "rallox/game/sound_port.hpp"
 
-#include <rallox/sound.hpp>
+#include "rallox/sound.hpp"
 
 #include <array>
 #include <cstdint>

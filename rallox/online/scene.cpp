@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include <numbrik/float_functions.hpp>
+#include "numbrik/float_functions.hpp"
 
 namespace rallox::online::scene {
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include <basis/parse.hpp>
+#include "basis/parse.hpp"
 #include <fmt/format.h>
 
 namespace rallox::online {

@@ -1,8 +1,8 @@
-#include <rallox/sound.hpp>
-#include <rallox/sound/songs.hpp>
+#include "rallox/sound.hpp"
+#include "rallox/sound/songs.hpp"
 
-#include <songloom/track/player/song_player.hpp>
-#include <songloom/track/player/voices.hpp>
+#include "songloom/track/player/song_player.hpp"
+#include "songloom/track/player/voices.hpp"
 
 #include <utility>
 

@@ -1,19 +1,19 @@
-#include <rallox/sound/songs.hpp>
+#include "rallox/sound/songs.hpp"
 
-#include <embedded/dragstrip_track.hpp>
-#include <embedded/finale_track.hpp>
-#include <embedded/ice_track.hpp>
-#include <embedded/lava_track.hpp>
-#include <embedded/marathon_track.hpp>
-#include <embedded/menu_track.hpp>
-#include <embedded/mud_track.hpp>
-#include <embedded/normal_track.hpp>
-#include <embedded/sounds_track.hpp>
-#include <embedded/speed_track.hpp>
-#include <embedded/split_track.hpp>
-#include <embedded/turbo_track.hpp>
-#include <embedded/water_track.hpp>
-#include <embedded/zigzag_track.hpp>
+#include "embedded/dragstrip_track.hpp"
+#include "embedded/finale_track.hpp"
+#include "embedded/ice_track.hpp"
+#include "embedded/lava_track.hpp"
+#include "embedded/marathon_track.hpp"
+#include "embedded/menu_track.hpp"
+#include "embedded/mud_track.hpp"
+#include "embedded/normal_track.hpp"
+#include "embedded/sounds_track.hpp"
+#include "embedded/speed_track.hpp"
+#include "embedded/split_track.hpp"
+#include "embedded/turbo_track.hpp"
+#include "embedded/water_track.hpp"
+#include "embedded/zigzag_track.hpp"
 
 #include <algorithm>
 #include <array>

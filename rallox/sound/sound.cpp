@@ -1,10 +1,10 @@
-#include <rallox/sound.hpp>
-#include <rallox/sound/songs.hpp>
+#include "rallox/sound.hpp"
+#include "rallox/sound/songs.hpp"
 
-#include <songloom/sfx.hpp>
+#include "songloom/sfx.hpp"
 
-#include <basis/saturate.hpp>
-#include <numbrik/clamp.hpp>
+#include "basis/saturate.hpp"
+#include "numbrik/clamp.hpp"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include <seatplan/seats.hpp>
+#include "seatplan/seats.hpp"
 
 #include <gtest/gtest.h>
 

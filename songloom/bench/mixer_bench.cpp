@@ -1,6 +1,6 @@
 // CPU time of the song mix per second of audio: a five-layer song (two layers looping) with two
 // stingers sounding. The time of one iteration is the mix's share of one core per second.
-#include <songloom/mixer.hpp>
+#include "songloom/mixer.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // work, for layers shaped like the game's music (a lead line, a bass line, pad chords, a noise
 // percussion track placed through a motif, and the lead's layer behind an echo and a reverb),
 // and for a line played by each instrument of the built-in library.
-#include <songloom/track/graph.hpp>
-#include <songloom/track/player/effects.hpp>
-#include <songloom/track/player/render.hpp>
+#include "songloom/track/graph.hpp"
+#include "songloom/track/player/effects.hpp"
+#include "songloom/track/player/render.hpp"
 
 #include <benchmark/benchmark.h>
 

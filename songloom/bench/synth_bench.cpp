@@ -1,12 +1,12 @@
 // Samples per second of the voice and the texture, and the share of one core that mixing a
 // race's sound takes: 8 sustained engine voices, 20 one-shots being replaced as they end, and
 // an ambience bed on its player.
-#include <songloom/sfx.hpp>
-#include <songloom/synth.hpp>
-#include <songloom/system.hpp>
-#include <songloom/texture.hpp>
+#include "songloom/sfx.hpp"
+#include "songloom/synth.hpp"
+#include "songloom/system.hpp"
+#include "songloom/texture.hpp"
 
-#include <audioout/mixer.hpp>
+#include "audioout/mixer.hpp"
 
 #include <benchmark/benchmark.h>
 

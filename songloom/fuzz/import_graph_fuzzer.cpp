@@ -5,11 +5,11 @@
 
 #include "fuzz_checks.hpp"
 
-#include <songloom/track/graph.hpp>
-#include <songloom/track/layer_graph.hpp>
-#include <songloom/layer.hpp>
-#include <songloom/motif.hpp>
-#include <songloom/song_item.hpp>
+#include "songloom/track/graph.hpp"
+#include "songloom/track/layer_graph.hpp"
+#include "songloom/layer.hpp"
+#include "songloom/motif.hpp"
+#include "songloom/song_item.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,11 +3,11 @@
 
 #include "fuzz_checks.hpp"
 
-#include <songloom/track/format.hpp>
-#include <songloom/track/multisong/reverb.hpp>
-#include <songloom/track/multisong/tuning.hpp>
-#include <songloom/track/multisong/wave.hpp>
-#include <songloom/track/serialize.hpp>
+#include "songloom/track/format.hpp"
+#include "songloom/track/multisong/reverb.hpp"
+#include "songloom/track/multisong/tuning.hpp"
+#include "songloom/track/multisong/wave.hpp"
+#include "songloom/track/serialize.hpp"
 
 #include <bit>
 #include <cmath>

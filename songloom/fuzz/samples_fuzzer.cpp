@@ -5,7 +5,7 @@
 #include "../../audioout/fuzz/memory_file.hpp"
 #include "fuzz_checks.hpp"
 
-#include <songloom/track/player/samples.hpp>
+#include "songloom/track/player/samples.hpp"
 
 #include <cstdint>
 #include <string>

@@ -4,14 +4,14 @@
 
 #include "fuzz_checks.hpp"
 
-#include <songloom/song/note.hpp>
-#include <songloom/song/sound.hpp>
-#include <songloom/track/format/clips.hpp>
-#include <songloom/track/format/sounds.hpp>
-#include <songloom/track/serialize/notes.hpp>
-#include <songloom/track/serialize/sounds.hpp>
+#include "songloom/song/note.hpp"
+#include "songloom/song/sound.hpp"
+#include "songloom/track/format/clips.hpp"
+#include "songloom/track/format/sounds.hpp"
+#include "songloom/track/serialize/notes.hpp"
+#include "songloom/track/serialize/sounds.hpp"
 
-#include <basis/utf8.hpp>
+#include "basis/utf8.hpp"
 
 #include <cmath>
 #include <cstdint>

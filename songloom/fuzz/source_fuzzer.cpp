@@ -6,10 +6,10 @@
 
 #include "fuzz_checks.hpp"
 
-#include <songloom/track/format/source.hpp>
+#include "songloom/track/format/source.hpp"
 
-#include <basis/temp_folder.hpp>
-#include <basis/utf8.hpp>
+#include "basis/temp_folder.hpp"
+#include "basis/utf8.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,8 +1,8 @@
 // Reads a whole music document, writes its items, reads them back and compares.
 
-#include <songloom/track_sections.hpp>
+#include "songloom/track_sections.hpp"
 
-#include <quiredoc/document.hpp>
+#include "quiredoc/document.hpp"
 
 #include <cmath>
 #include <cstddef>

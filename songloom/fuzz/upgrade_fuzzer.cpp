@@ -4,7 +4,7 @@
 
 #include "fuzz_checks.hpp"
 
-#include <songloom/track/upgrade.hpp>
+#include "songloom/track/upgrade.hpp"
 
 #include <cstdint>
 #include <string>

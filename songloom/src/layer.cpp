@@ -1,13 +1,13 @@
-#include <songloom/layer.hpp>
+#include "songloom/layer.hpp"
 
-#include <songloom/track/format.hpp>
-#include <songloom/track/format/clips.hpp>
-#include <songloom/track/format/sounds.hpp>
-#include <songloom/track/serialize.hpp>
-#include <songloom/track/serialize/notes.hpp>
-#include <songloom/track/serialize/sounds.hpp>
+#include "songloom/track/format.hpp"
+#include "songloom/track/format/clips.hpp"
+#include "songloom/track/format/sounds.hpp"
+#include "songloom/track/serialize.hpp"
+#include "songloom/track/serialize/notes.hpp"
+#include "songloom/track/serialize/sounds.hpp"
 
-#include <basis/utf8.hpp>
+#include "basis/utf8.hpp"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
-#include <songloom/mixer.hpp>
+#include "songloom/mixer.hpp"
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 #include <chrono>
 #include <cmath>

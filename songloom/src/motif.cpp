@@ -1,12 +1,12 @@
-#include <songloom/motif.hpp>
+#include "songloom/motif.hpp"
 
-#include <songloom/track/format.hpp>
-#include <songloom/track/format/clips.hpp>
-#include <songloom/track/serialize.hpp>
-#include <songloom/track/serialize/notes.hpp>
+#include "songloom/track/format.hpp"
+#include "songloom/track/format/clips.hpp"
+#include "songloom/track/serialize.hpp"
+#include "songloom/track/serialize/notes.hpp"
 
-#include <basis/parse.hpp>
-#include <basis/utf8.hpp>
+#include "basis/parse.hpp"
+#include "basis/utf8.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include <songloom/parse_error.hpp>
+#include "songloom/parse_error.hpp"
 
 #include <fmt/format.h>
 

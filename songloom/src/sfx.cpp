@@ -1,8 +1,8 @@
-#include <songloom/sfx.hpp>
+#include "songloom/sfx.hpp"
 
-#include <basis/saturate.hpp>
-#include <numbrik/float_functions.hpp>
-#include <numbrik/clamp.hpp>
+#include "basis/saturate.hpp"
+#include "numbrik/float_functions.hpp"
+#include "numbrik/clamp.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,9 +1,9 @@
-#include <songloom/snapshot.hpp>
+#include "songloom/snapshot.hpp"
 
-#include <songloom/track/format.hpp>
-#include <songloom/track/serialize.hpp>
+#include "songloom/track/format.hpp"
+#include "songloom/track/serialize.hpp"
 
-#include <basis/utf8.hpp>
+#include "basis/utf8.hpp"
 
 #include <fmt/format.h>
 

@@ -1,9 +1,9 @@
-#include <songloom/song.hpp>
+#include "songloom/song.hpp"
 
-#include <songloom/waveform.hpp>
+#include "songloom/waveform.hpp"
 
-#include <basis/saturate.hpp>
-#include <numbrik/float_functions.hpp>
+#include "basis/saturate.hpp"
+#include "numbrik/float_functions.hpp"
 
 #include <array>
 #include <cmath>

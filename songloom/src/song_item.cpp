@@ -1,10 +1,10 @@
-#include <songloom/song_item.hpp>
+#include "songloom/song_item.hpp"
 
-#include <songloom/track/serialize.hpp>
+#include "songloom/track/serialize.hpp"
 
-#include <basis/parse.hpp>
-#include <basis/saturate.hpp>
-#include <basis/utf8.hpp>
+#include "basis/parse.hpp"
+#include "basis/saturate.hpp"
+#include "basis/utf8.hpp"
 
 #include <fmt/format.h>
 

@@ -1,10 +1,10 @@
-#include <songloom/synth.hpp>
+#include "songloom/synth.hpp"
 
-#include <songloom/waveform.hpp>
+#include "songloom/waveform.hpp"
 
-#include <basis/saturate.hpp>
-#include <numbrik/float_functions.hpp>
-#include <numbrik/clamp.hpp>
+#include "basis/saturate.hpp"
+#include "numbrik/float_functions.hpp"
+#include "numbrik/clamp.hpp"
 
 #include <algorithm>
 #include <array>

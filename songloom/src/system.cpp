@@ -1,6 +1,6 @@
-#include <songloom/system.hpp>
+#include "songloom/system.hpp"
 
-#include <audioout/adapters.hpp>
+#include "audioout/adapters.hpp"
 
 #include <fmt/format.h>
 

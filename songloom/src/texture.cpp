@@ -1,6 +1,6 @@
-#include <songloom/texture.hpp>
+#include "songloom/texture.hpp"
 
-#include <songloom/waveform.hpp>
+#include "songloom/waveform.hpp"
 
 #include <cmath>
 

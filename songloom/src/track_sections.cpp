@@ -1,7 +1,7 @@
-#include <songloom/track_sections.hpp>
+#include "songloom/track_sections.hpp"
 
-#include <songloom/track/format/sounds.hpp>
-#include <songloom/track/serialize/sounds.hpp>
+#include "songloom/track/format/sounds.hpp"
+#include "songloom/track/serialize/sounds.hpp"
 
 #include <optional>
 #include <utility>

@@ -1,4 +1,4 @@
-#include <songloom/waveform.hpp>
+#include "songloom/waveform.hpp"
 
 #include <cmath>
 

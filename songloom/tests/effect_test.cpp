@@ -1,6 +1,6 @@
-#include <songloom/song/note.hpp>
-#include <songloom/track/format/sounds.hpp>
-#include <songloom/track/serialize/sounds.hpp>
+#include "songloom/song/note.hpp"
+#include "songloom/track/format/sounds.hpp"
+#include "songloom/track/serialize/sounds.hpp"
 
 #include <gtest/gtest.h>
 

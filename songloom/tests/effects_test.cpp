@@ -1,6 +1,6 @@
 #include "test_bank.hpp"
 
-#include <songloom/track/player/effects.hpp>
+#include "songloom/track/player/effects.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "sample_files.hpp"
 
-#include <songloom/track/export.hpp>
-#include <songloom/track/graph.hpp>
-#include <songloom/mixer.hpp>
-#include <songloom/track/player/song_layers.hpp>
+#include "songloom/track/export.hpp"
+#include "songloom/track/graph.hpp"
+#include "songloom/mixer.hpp"
+#include "songloom/track/player/song_layers.hpp"
 
 #include <gtest/gtest.h>
 

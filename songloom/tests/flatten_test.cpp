@@ -1,6 +1,6 @@
 #include "test_bank.hpp"
 
-#include <songloom/track/player/flatten.hpp>
+#include "songloom/track/player/flatten.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include <songloom/system.hpp>
-#include <songloom/track/graph.hpp>
-#include <songloom/track/player/song_player.hpp>
+#include "songloom/system.hpp"
+#include "songloom/track/graph.hpp"
+#include "songloom/track/player/song_player.hpp"
 
 #include "program_text.hpp"
 
-#include <audioout/mixer.hpp>
+#include "audioout/mixer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include <songloom/parse_error.hpp>
-#include <songloom/track/format.hpp>
+#include "songloom/parse_error.hpp"
+#include "songloom/track/format.hpp"
 
 #include <gtest/gtest.h>
 

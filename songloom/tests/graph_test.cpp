@@ -1,5 +1,5 @@
-#include <songloom/track/format/source.hpp>
-#include <songloom/track/graph.hpp>
+#include "songloom/track/format/source.hpp"
+#include "songloom/track/graph.hpp"
 
 #include <gtest/gtest.h>
 

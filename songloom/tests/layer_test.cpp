@@ -1,8 +1,8 @@
-#include <songloom/layer.hpp>
+#include "songloom/layer.hpp"
 
 #include <gtest/gtest.h>
 
-#include <quiredoc/split.hpp>
+#include "quiredoc/split.hpp"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The song mix runs on the audio thread: stingers arriving and ending and a follower taking
 // over must not allocate or free there.
-#include <basis/allocation_counter.hpp>
-#include <songloom/mixer.hpp>
+#include "basis/allocation_counter.hpp"
+#include "songloom/mixer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <songloom/mixer.hpp>
+#include "songloom/mixer.hpp"
 
 #include <gtest/gtest.h>
 

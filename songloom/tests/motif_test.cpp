@@ -1,4 +1,4 @@
-#include <songloom/motif.hpp>
+#include "songloom/motif.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Voices and textures run on the audio thread: pulling samples must never allocate or free.
-#include <basis/allocation_counter.hpp>
-#include <songloom/sfx.hpp>
-#include <songloom/synth.hpp>
-#include <songloom/texture.hpp>
+#include "basis/allocation_counter.hpp"
+#include "songloom/sfx.hpp"
+#include "songloom/synth.hpp"
+#include "songloom/texture.hpp"
 
 #include <gtest/gtest.h>
 

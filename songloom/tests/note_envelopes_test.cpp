@@ -1,5 +1,5 @@
-#include <songloom/track/player/note_envelopes.hpp>
-#include <songloom/track/player/sound_bank.hpp>
+#include "songloom/track/player/note_envelopes.hpp"
+#include "songloom/track/player/sound_bank.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include <songloom/song/note.hpp>
-#include <songloom/track/format/clips.hpp>
-#include <songloom/track/serialize/notes.hpp>
+#include "songloom/song/note.hpp"
+#include "songloom/track/format/clips.hpp"
+#include "songloom/track/serialize/notes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include <songloom/track/format.hpp>
+#include "songloom/track/format.hpp"
 
 #include <gtest/gtest.h>
 

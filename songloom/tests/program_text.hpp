@@ -2,7 +2,7 @@
 
 // A song program compiled from one document text, for tests.
 
-#include <songloom/track/graph.hpp>
+#include "songloom/track/graph.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "sample_files.hpp"
 #include "test_bank.hpp"
 
-#include <songloom/track/player/render.hpp>
+#include "songloom/track/player/render.hpp"
 
 #include <gtest/gtest.h>
 

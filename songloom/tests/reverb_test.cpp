@@ -1,4 +1,4 @@
-#include <songloom/track/multisong/reverb.hpp>
+#include "songloom/track/multisong/reverb.hpp"
 
 #include <gtest/gtest.h>
 

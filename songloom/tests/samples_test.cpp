@@ -1,6 +1,6 @@
 #include "sample_files.hpp"
 
-#include <songloom/track/player/samples.hpp>
+#include "songloom/track/player/samples.hpp"
 
 #include <gtest/gtest.h>
 

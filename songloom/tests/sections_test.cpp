@@ -1,10 +1,10 @@
-#include <songloom/parse_error.hpp>
-#include <songloom/song.hpp>
-#include <songloom/track/multisong/reverb.hpp>
-#include <songloom/track/multisong/wave.hpp>
+#include "songloom/parse_error.hpp"
+#include "songloom/song.hpp"
+#include "songloom/track/multisong/reverb.hpp"
+#include "songloom/track/multisong/wave.hpp"
 
-#include <quiredoc/section_list.hpp>
-#include <quiredoc/split.hpp>
+#include "quiredoc/section_list.hpp"
+#include "quiredoc/split.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include <songloom/track/format.hpp>
-#include <songloom/track/serialize.hpp>
+#include "songloom/track/format.hpp"
+#include "songloom/track/serialize.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "audio_checks.hpp"
 
-#include <songloom/sfx.hpp>
+#include "songloom/sfx.hpp"
 
 #include <gtest/gtest.h>
 

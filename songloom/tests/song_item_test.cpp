@@ -1,5 +1,5 @@
-#include <songloom/snapshot.hpp>
-#include <songloom/song_item.hpp>
+#include "songloom/snapshot.hpp"
+#include "songloom/song_item.hpp"
 
 #include <gtest/gtest.h>
 

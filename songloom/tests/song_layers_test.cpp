@@ -1,9 +1,9 @@
 #include "test_bank.hpp"
 
-#include <songloom/track/graph.hpp>
-#include <songloom/track/multisong/resolve.hpp>
-#include <songloom/track/player/render.hpp>
-#include <songloom/track/player/song_layers.hpp>
+#include "songloom/track/graph.hpp"
+#include "songloom/track/multisong/resolve.hpp"
+#include "songloom/track/player/render.hpp"
+#include "songloom/track/player/song_layers.hpp"
 
 #include <gtest/gtest.h>
 

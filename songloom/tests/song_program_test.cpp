@@ -1,5 +1,5 @@
-#include <songloom/track/graph.hpp>
-#include <songloom/track/multisong/resolve.hpp>
+#include "songloom/track/graph.hpp"
+#include "songloom/track/multisong/resolve.hpp"
 
 #include <gtest/gtest.h>
 

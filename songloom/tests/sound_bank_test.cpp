@@ -1,6 +1,6 @@
 #include "test_bank.hpp"
 
-#include <songloom/track/player/sound_bank.hpp>
+#include "songloom/track/player/sound_bank.hpp"
 
 #include <gtest/gtest.h>
 

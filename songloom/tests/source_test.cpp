@@ -1,12 +1,12 @@
-#include <songloom/song/sound.hpp>
-#include <songloom/track/format/source.hpp>
-#include <songloom/track/format/sounds.hpp>
-#include <songloom/track/serialize/sounds.hpp>
-#include <songloom/track/source.hpp>
+#include "songloom/song/sound.hpp"
+#include "songloom/track/format/source.hpp"
+#include "songloom/track/format/sounds.hpp"
+#include "songloom/track/serialize/sounds.hpp"
+#include "songloom/track/source.hpp"
 
-#include <basis/utf8.hpp>
-#include <quiredoc/meta.hpp>
-#include <quiredoc/split.hpp>
+#include "basis/utf8.hpp"
+#include "quiredoc/meta.hpp"
+#include "quiredoc/split.hpp"
 
 #include <gtest/gtest.h>
 

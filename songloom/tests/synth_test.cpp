@@ -1,8 +1,8 @@
 #include "audio_checks.hpp"
 
-#include <songloom/song.hpp>
-#include <songloom/synth.hpp>
-#include <songloom/waveform.hpp>
+#include "songloom/song.hpp"
+#include "songloom/synth.hpp"
+#include "songloom/waveform.hpp"
 
 #include <gtest/gtest.h>
 

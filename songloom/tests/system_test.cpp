@@ -1,9 +1,9 @@
 #include "audio_checks.hpp"
 
-#include <songloom/sfx.hpp>
-#include <songloom/system.hpp>
+#include "songloom/sfx.hpp"
+#include "songloom/system.hpp"
 
-#include <audioout/mixer.hpp>
+#include "audioout/mixer.hpp"
 
 #include <gtest/gtest.h>
 

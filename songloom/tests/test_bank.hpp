@@ -2,7 +2,7 @@
 
 // A sound bank over plain lists, for tests that build their documents in code.
 
-#include <songloom/track/player/sound_bank.hpp>
+#include "songloom/track/player/sound_bank.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "audio_checks.hpp"
 
-#include <songloom/texture.hpp>
+#include "songloom/texture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include <songloom/track_sections.hpp>
+#include "songloom/track_sections.hpp"
 
-#include <quiredoc/document.hpp>
+#include "quiredoc/document.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include <songloom/song.hpp>
-#include <songloom/track/format.hpp>
-#include <songloom/track/multisong/tuning.hpp>
+#include "songloom/song.hpp"
+#include "songloom/track/format.hpp"
+#include "songloom/track/multisong/tuning.hpp"
 
 #include <gtest/gtest.h>
 

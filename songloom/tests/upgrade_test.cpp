@@ -1,5 +1,5 @@
-#include <songloom/track/format/sounds.hpp>
-#include <songloom/track/upgrade.hpp>
+#include "songloom/track/format/sounds.hpp"
+#include "songloom/track/upgrade.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "sample_files.hpp"
 #include "test_bank.hpp"
 
-#include <songloom/track/player/samples.hpp>
-#include <songloom/track/player/voices.hpp>
+#include "songloom/track/player/samples.hpp"
+#include "songloom/track/player/voices.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include <songloom/song.hpp>
-#include <songloom/track/multisong/wave.hpp>
+#include "songloom/song.hpp"
+#include "songloom/track/multisong/wave.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include <songloom/song.hpp>
-#include <songloom/waveform.hpp>
+#include "songloom/song.hpp"
+#include "songloom/waveform.hpp"
 
 #include <gtest/gtest.h>
 

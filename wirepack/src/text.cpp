@@ -1,6 +1,6 @@
 #include "wirepack/text.hpp"
 
-#include <basis/utf8.hpp>
+#include "basis/utf8.hpp"
 #include <fmt/format.h>
 
 namespace wirepack {

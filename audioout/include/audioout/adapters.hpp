@@ -4,9 +4,9 @@
 // endless repetition, and an in-memory buffer source. Every adapter allocates only when it is
 // built; pulling samples never allocates.
 
-#include <audioout/source.hpp>
+#include "audioout/source.hpp"
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // one mixer. There is no fallback: without a sound card (or with an audio driver that cannot
 // start) opening fails with a readable message, and the caller goes on without sound.
 
-#include <audioout/mixer.hpp>
+#include "audioout/mixer.hpp"
 
 #include <cstdint>
 #include <expected>

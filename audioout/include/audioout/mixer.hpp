@@ -6,8 +6,8 @@
 // a lock-free hand-over, and finished ones are passed back to be freed by the next caller of
 // `MixerInput::collect_garbage` (every add does that first).
 
-#include <audioout/adapters.hpp>
-#include <audioout/source.hpp>
+#include "audioout/adapters.hpp"
+#include "audioout/source.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,8 +5,8 @@
 // audio thread picks up every 5 ms of output; nothing here
 // makes the audio thread wait, and every wait of the caller has a time limit.
 
-#include <audioout/mixer.hpp>
-#include <audioout/source.hpp>
+#include "audioout/mixer.hpp"
+#include "audioout/source.hpp"
 
 #include <chrono>
 #include <cstddef>

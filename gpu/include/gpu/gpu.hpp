@@ -9,7 +9,7 @@
 //
 // All objects of one instance belong to the thread that created it.
 
-#include <gpu/types.hpp>
+#include "gpu/types.hpp"
 
 #include <cstddef>
 #include <cstdint>

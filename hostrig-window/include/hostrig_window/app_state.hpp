@@ -15,13 +15,13 @@
 #include <utility>
 #include <variant>
 
-#include <hostrig/app.hpp>
-#include <hostrig/keyboard_gate.hpp>
-#include <hostrig/pacing.hpp>
+#include "hostrig/app.hpp"
+#include "hostrig/keyboard_gate.hpp"
+#include "hostrig/pacing.hpp"
 
-#include <hostrig_window/event.hpp>
-#include <hostrig_window/event_loop.hpp>
-#include <hostrig_window/windows.hpp>
+#include "hostrig_window/event.hpp"
+#include "hostrig_window/event_loop.hpp"
+#include "hostrig_window/windows.hpp"
 
 namespace hostrig_window {
 

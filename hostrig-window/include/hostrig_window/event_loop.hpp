@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include <hostrig_window/event.hpp>
+#include "hostrig_window/event.hpp"
 
 struct SDL_Window;
 union SDL_Event;

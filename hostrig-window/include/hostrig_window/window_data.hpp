@@ -9,9 +9,9 @@
 #include <span>
 #include <utility>
 
-#include <gpu/gpu.hpp>
+#include "gpu/gpu.hpp"
 
-#include <hostrig_window/event_loop.hpp>
+#include "hostrig_window/event_loop.hpp"
 
 namespace hostrig_window {
 

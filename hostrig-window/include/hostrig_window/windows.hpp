@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include <basis/hash.hpp>
+#include "basis/hash.hpp"
 
-#include <hostrig_window/event.hpp>
-#include <hostrig_window/window_data.hpp>
+#include "hostrig_window/event.hpp"
+#include "hostrig_window/window_data.hpp"
 
 namespace hostrig_window {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <optional>
 
-#include <hostrig/pacing.hpp>
+#include "hostrig/pacing.hpp"
 
 namespace hostrig {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <utility>
 
-#include <hostrig/app.hpp>
+#include "hostrig/app.hpp"
 
 namespace hostrig {
 

@@ -1,4 +1,4 @@
 #pragma once
 
-#include <numbrik/clamp.hpp>
-#include <numbrik/float_functions.hpp>
+#include "numbrik/clamp.hpp"
+#include "numbrik/float_functions.hpp"

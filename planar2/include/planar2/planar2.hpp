@@ -1,4 +1,4 @@
 #pragma once
 
-#include <planar2/rotor.hpp>
-#include <planar2/vector.hpp>
+#include "planar2/rotor.hpp"
+#include "planar2/vector.hpp"

@@ -6,7 +6,7 @@
 // Nothing renormalises a rotor: products of unit rotors stay unit up to rounding, and keeping the
 // values exactly as multiplied keeps every simulation step reproducible.
 
-#include <numbrik/float_functions.hpp>
+#include "numbrik/float_functions.hpp"
 
 namespace planar2 {
 

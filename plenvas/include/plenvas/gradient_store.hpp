@@ -8,9 +8,9 @@
 #include <expected>
 #include <map>
 
-#include <plenvas/error.hpp>
-#include <plenvas/image.hpp>
-#include <plenvas/paint.hpp>
+#include "plenvas/error.hpp"
+#include "plenvas/image.hpp"
+#include "plenvas/paint.hpp"
 
 namespace plenvas {
 

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include <basis/slot_map.hpp>
+#include "basis/slot_map.hpp"
 #include <fmt/format.h>
 
-#include <plenvas/error.hpp>
-#include <plenvas/flags.hpp>
+#include "plenvas/error.hpp"
+#include "plenvas/flags.hpp"
 
 namespace plenvas {
 

@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
-#include <plenvas/color.hpp>
-#include <plenvas/geometry.hpp>
-#include <plenvas/image.hpp>
-#include <plenvas/text/font_id.hpp>
+#include "plenvas/color.hpp"
+#include "plenvas/geometry.hpp"
+#include "plenvas/image.hpp"
+#include "plenvas/text/font_id.hpp"
 
 namespace plenvas {
 

@@ -1,4 +1,4 @@
-#include <plenvas/renderer/opengl/context.hpp>
+#include "plenvas/renderer/opengl/context.hpp"
 
 #include <fmt/format.h>
 

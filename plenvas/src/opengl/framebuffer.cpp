@@ -1,4 +1,4 @@
-#include <plenvas/renderer/opengl/framebuffer.hpp>
+#include "plenvas/renderer/opengl/framebuffer.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include <plenvas/renderer/opengl/gl_texture.hpp>
+#include "plenvas/renderer/opengl/gl_texture.hpp"
 
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include <plenvas/renderer/opengl/opengl.hpp>
+#include "plenvas/renderer/opengl/opengl.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <utility>
 #include <variant>
 
-#include <basis/hash.hpp>
-#include <basis/saturate.hpp>
+#include "basis/hash.hpp"
+#include "basis/saturate.hpp"
 
 namespace plenvas::opengl {
 namespace {

@@ -1,4 +1,4 @@
-#include <plenvas/renderer/opengl/program.hpp>
+#include "plenvas/renderer/opengl/program.hpp"
 
 #include <string>
 #include <utility>

@@ -1,11 +1,11 @@
-#include <plenvas/text/atlas.hpp>
+#include "plenvas/text/atlas.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include <basis/hash.hpp>
-#include <basis/saturate.hpp>
+#include "basis/hash.hpp"
+#include "basis/saturate.hpp"
 
 namespace plenvas {
 

@@ -1,4 +1,4 @@
-#include <plenvas/text/font.hpp>
+#include "plenvas/text/font.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +13,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
-#include <basis/hash.hpp>
+#include "basis/hash.hpp"
 
 // PNG only, private to this file, and no glyph picture larger than any strike could sensibly be:
 // a forged header must not make the decoder allocate gigabytes.

@@ -1,4 +1,4 @@
-#include <plenvas/text/textlayout.hpp>
+#include "plenvas/text/textlayout.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +12,9 @@
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
 
-#include <basis/hash.hpp>
-#include <basis/saturate.hpp>
-#include <basis/whole_file.hpp>
+#include "basis/hash.hpp"
+#include "basis/saturate.hpp"
+#include "basis/whole_file.hpp"
 
 namespace plenvas {
 

@@ -1,4 +1,4 @@
-#include <plenvas/renderer/batching.hpp>
+#include "plenvas/renderer/batching.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -6,9 +6,9 @@
 //   upload  vertices, their slots, the indices of merged batches and the parameter pages
 //   record  render passes per target, and per batch a pipeline, a bind group and one draw
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/renderer/batching.hpp>
-#include <plenvas/renderer/wgpu.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/renderer/batching.hpp"
+#include "plenvas/renderer/wgpu.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -1,10 +1,10 @@
-#include <plenvas/renderer/pipeline.hpp>
+#include "plenvas/renderer/pipeline.hpp"
 
 #include <bit>
 #include <cstring>
 #include <string_view>
 
-#include <basis/hash.hpp>
+#include "basis/hash.hpp"
 
 #include "shader.hpp"
 

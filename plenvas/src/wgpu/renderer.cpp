@@ -1,4 +1,4 @@
-#include <plenvas/renderer/wgpu.hpp>
+#include "plenvas/renderer/wgpu.hpp"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include <gpu/gpu.hpp>
+#include "gpu/gpu.hpp"
 
-#include <plenvas/renderer/params.hpp>
+#include "plenvas/renderer/params.hpp"
 
 namespace plenvas::wgpu_detail {
 

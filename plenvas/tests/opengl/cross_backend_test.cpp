@@ -2,11 +2,11 @@
 // must agree pixel by pixel within a small tolerance. Each back end gets its own GL context, one
 // after the other: the GPU layer keeps its own idea of which context is current.
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/renderer/opengl/opengl.hpp>
-#include <plenvas/renderer/wgpu.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/renderer/opengl/opengl.hpp"
+#include "plenvas/renderer/wgpu.hpp"
 
-#include <gpu/gpu.hpp>
+#include "gpu/gpu.hpp"
 
 #include <algorithm>
 #include <array>

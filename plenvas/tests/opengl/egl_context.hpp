@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include <plenvas/renderer/opengl/context.hpp>
+#include "plenvas/renderer/opengl/context.hpp"
 
 namespace plenvas::opengl::testing {
 

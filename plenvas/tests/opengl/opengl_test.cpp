@@ -1,5 +1,5 @@
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/renderer/opengl/opengl.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/renderer/opengl/opengl.hpp"
 
 #include <array>
 #include <cmath>

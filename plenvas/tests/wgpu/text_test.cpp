@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include <embedded/dejavu_sans.hpp>
+#include "embedded/dejavu_sans.hpp"
 
 #include "golden.hpp"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include <gpu/gpu.hpp>
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/renderer/wgpu.hpp>
+#include "gpu/gpu.hpp"
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/renderer/wgpu.hpp"
 
 namespace plenvas_test {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include <planar2/vector.hpp>
+#include "planar2/vector.hpp"
 
 #include "rallox_logic/simulation.hpp"
 #include "rallox_logic/track.hpp"

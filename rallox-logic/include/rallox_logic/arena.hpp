@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include <planar2/vector.hpp>
+#include "planar2/vector.hpp"
 
 #include "rallox_logic/track.hpp"
 

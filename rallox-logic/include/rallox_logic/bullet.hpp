@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include <planar2/vector.hpp>
+#include "planar2/vector.hpp"
 
 #include "rallox_logic/car.hpp"
 #include "rallox_logic/track.hpp"

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <optional>
 
-#include <planar2/rotor.hpp>
-#include <planar2/vector.hpp>
+#include "planar2/rotor.hpp"
+#include "planar2/vector.hpp"
 
 #include "rallox_logic/ground_type.hpp"
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include <planar2/vector.hpp>
+#include "planar2/vector.hpp"
 
 #include "rallox_logic/rules.hpp"
 #include "rallox_logic/track.hpp"

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include <basis/saturate.hpp>
-#include <planar2/vector.hpp>
+#include "basis/saturate.hpp"
+#include "planar2/vector.hpp"
 
 namespace rallox_logic {
 

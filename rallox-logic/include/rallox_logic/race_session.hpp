@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include <planar2/vector.hpp>
+#include "planar2/vector.hpp"
 
 #include "rallox_logic/ai.hpp"
 #include "rallox_logic/car.hpp"

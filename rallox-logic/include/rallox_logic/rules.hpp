@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include <planar2/vector.hpp>
+#include "planar2/vector.hpp"
 
 #include "rallox_logic/track.hpp"
 #include "rallox_logic/track_plan.hpp"

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include <planar2/vector.hpp>
+#include "planar2/vector.hpp"
 
 #include "rallox_logic/bullet.hpp"
 #include "rallox_logic/car.hpp"

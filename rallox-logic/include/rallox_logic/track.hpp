@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include <numbrik/clamp.hpp>
-#include <planar2/vector.hpp>
+#include "numbrik/clamp.hpp"
+#include "planar2/vector.hpp"
 
 #include "rallox_logic/field.hpp"
 #include "rallox_logic/ground_type.hpp"

@@ -18,7 +18,7 @@
 #include <span>
 #include <vector>
 
-#include <planar2/vector.hpp>
+#include "planar2/vector.hpp"
 
 #include "rallox_logic/ground_type.hpp"
 #include "rallox_logic/track.hpp"

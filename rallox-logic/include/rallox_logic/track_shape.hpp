@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include <planar2/vector.hpp>
+#include "planar2/vector.hpp"
 
 #include "rallox_logic/field.hpp"
 #include "rallox_logic/ground_type.hpp"

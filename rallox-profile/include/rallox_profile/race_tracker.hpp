@@ -3,8 +3,8 @@
 #include "rallox_profile/options.hpp"
 #include "rallox_profile/profile.hpp"
 
-#include <rallox_logic/car.hpp>
-#include <rallox_logic/simulation.hpp>
+#include "rallox_logic/car.hpp"
+#include "rallox_logic/simulation.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <rallox_logic/car.hpp>
+#include "rallox_logic/car.hpp"
 
 #include <compare>
 #include <cstdint>

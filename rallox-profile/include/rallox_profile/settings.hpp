@@ -2,7 +2,7 @@
 
 #include "rallox_profile/options.hpp"
 
-#include <rallox_logic/lang.hpp>
+#include "rallox_logic/lang.hpp"
 
 #include <array>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include <wirepack/error.hpp>
+#include "wirepack/error.hpp"
 
 #include "rallox_protocol/records.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 namespace rallox::game::rendering {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 #include "rallox/game/rendering/canvases.hpp"
 #include "rallox/game/rendering/draw.hpp"

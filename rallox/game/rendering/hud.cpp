@@ -6,8 +6,8 @@
 #include <string>
 
 #include <fmt/format.h>
-#include <plenvas/path/path.hpp>
-#include <rallox_logic/bullet.hpp>
+#include "plenvas/path/path.hpp"
+#include "rallox_logic/bullet.hpp"
 
 #include "rallox/game/cars.hpp"
 #include "rallox/game/game.hpp"

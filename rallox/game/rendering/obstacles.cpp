@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 #include "rallox/game/rendering/canvases.hpp"
 #include "rallox/game/rendering/colors.hpp"

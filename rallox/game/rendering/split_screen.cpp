@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include <plenvas/paint.hpp>
-#include <plenvas/path/path.hpp>
-#include <rallox/fonts.hpp>
+#include "plenvas/paint.hpp"
+#include "plenvas/path/path.hpp"
+#include "rallox/fonts.hpp"
 
 #include "rallox/game/camera_zoom.hpp"
 #include "rallox/game/game.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <plenvas/path/path.hpp>
+#include "plenvas/path/path.hpp"
 
 #include "rallox/game/rendering/canvases.hpp"
 #include "rallox/game/rendering/colors.hpp"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 #include "rallox/game/ui/settings.hpp"
 

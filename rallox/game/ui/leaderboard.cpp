@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include <rallox_logic/car.hpp>
+#include "rallox_logic/car.hpp"
 
 #include "rallox/game/ui/settings.hpp"
 

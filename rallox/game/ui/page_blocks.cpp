@@ -6,7 +6,7 @@
 #include <string>
 
 #include <fmt/format.h>
-#include <plenvas/path/path.hpp>
+#include "plenvas/path/path.hpp"
 
 #include "rallox/game/game.hpp"
 #include "rallox/game/menu.hpp"

@@ -6,9 +6,9 @@
 #include "rallox/game/ui/leaderboard.hpp"
 #include "rallox/game/ui/settings.hpp"
 
-#include <rallox_logic/car.hpp>
-#include <rallox_profile/achievements.hpp>
-#include <rallox_profile/unlocks.hpp>
+#include "rallox_logic/car.hpp"
+#include "rallox_profile/achievements.hpp"
+#include "rallox_profile/unlocks.hpp"
 
 #include <fmt/format.h>
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 namespace rallox::game::ui::settings {
 

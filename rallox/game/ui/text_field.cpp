@@ -1,6 +1,6 @@
 #include "rallox/game/ui/text_field.hpp"
 
-#include <basis/utf8.hpp>
+#include "basis/utf8.hpp"
 
 namespace rallox::game::ui::text_field {
 

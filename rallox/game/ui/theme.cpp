@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include <plenvas/path/path.hpp>
+#include "plenvas/path/path.hpp"
 
 #include "rallox/game/rendering/canvases.hpp"
 #include "rallox/game/rendering/draw.hpp"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 #include <fmt/format.h>
-#include <rallox/fonts.hpp>
+#include "rallox/fonts.hpp"
 
 #include "rallox/game/game.hpp"
 #include "rallox/game/rendering/canvases.hpp"

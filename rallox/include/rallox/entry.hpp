@@ -15,10 +15,10 @@
 #include <memory>
 #include <utility>
 
-#include <hostrig_window/app_state.hpp>
-#include <hostrig_window/event_loop.hpp>
+#include "hostrig_window/app_state.hpp"
+#include "hostrig_window/event_loop.hpp"
 
-#include <rallox/game_canvas.hpp>
+#include "rallox/game_canvas.hpp"
 
 namespace rallox {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <utility>
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/text/font_id.hpp>
-#include <plenvas/text/textlayout.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/text/font_id.hpp"
+#include "plenvas/text/textlayout.hpp"
 
 namespace rallox::fonts {
 

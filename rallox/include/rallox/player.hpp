@@ -6,7 +6,7 @@
 #include "rallox/game/gamepads.hpp"
 #include "rallox/game/held_keys.hpp"
 
-#include <rallox_logic/car.hpp>
+#include "rallox_logic/car.hpp"
 
 #include <cstddef>
 #include <cstdint>

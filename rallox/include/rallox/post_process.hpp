@@ -8,9 +8,9 @@
 #include <optional>
 #include <utility>
 
-#include <gpu/gpu.hpp>
+#include "gpu/gpu.hpp"
 
-#include <rallox/exclusive_cell.hpp>
+#include "rallox/exclusive_cell.hpp"
 
 namespace rallox::post_process {
 

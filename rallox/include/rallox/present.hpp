@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include <gpu/types.hpp>
-#include <hostrig_window/window_data.hpp>
-#include <rallox_profile/options.hpp>
+#include "gpu/types.hpp"
+#include "hostrig_window/window_data.hpp"
+#include "rallox_profile/options.hpp"
 
-#include <rallox/exclusive_cell.hpp>
-#include <rallox/game/scene.hpp>
-#include <rallox/game_canvas.hpp>
-#include <rallox/post_process.hpp>
+#include "rallox/exclusive_cell.hpp"
+#include "rallox/game/scene.hpp"
+#include "rallox/game_canvas.hpp"
+#include "rallox/post_process.hpp"
 
 namespace rallox {
 

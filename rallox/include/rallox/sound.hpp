@@ -8,11 +8,11 @@
 // the sound set compiles against the sound output only. The built-in song documents and the
 // programs made from them are in <rallox/sound/songs.hpp>.
 
-#include <rallox_logic/car.hpp>
+#include "rallox_logic/car.hpp"
 
-#include <songloom/system.hpp>
+#include "songloom/system.hpp"
 
-#include <numbrik/clamp.hpp>
+#include "numbrik/clamp.hpp"
 
 #include <chrono>
 #include <concepts>

@@ -7,8 +7,8 @@
 #include "game_fixture.hpp"
 #include "race_harness.hpp"
 
-#include <rallox_logic/course_editor.hpp>
-#include <rallox_profile/courses.hpp>
+#include "rallox_logic/course_editor.hpp"
+#include "rallox_profile/courses.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

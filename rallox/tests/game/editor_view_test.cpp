@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <rallox_logic/course_editor.hpp>
+#include "rallox_logic/course_editor.hpp"
 
 #include "game_fixture.hpp"
 #include "rallox/game/game.hpp"

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <rallox/fonts.hpp>
-#include <rallox_logic/course_editor.hpp>
+#include "rallox/fonts.hpp"
+#include "rallox_logic/course_editor.hpp"
 
 #include "game_fixture.hpp"
 #include "race_harness.hpp"

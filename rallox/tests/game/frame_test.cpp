@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <rallox_logic/lang.hpp>
-#include <rallox_profile/achievements.hpp>
+#include "rallox_logic/lang.hpp"
+#include "rallox_profile/achievements.hpp"
 
 #include "rallox/game/camera_zoom.hpp"
 #include "rallox/game/frame.hpp"

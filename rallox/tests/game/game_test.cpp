@@ -6,7 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <rallox_logic/course_editor.hpp>
+#include "rallox_logic/course_editor.hpp"
 
 #include <filesystem>
 #include <fstream>

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <rallox/fonts.hpp>
+#include "rallox/fonts.hpp"
 
 #include "game_fixture.hpp"
 #include "race_harness.hpp"

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <planar2/rotor.hpp>
-#include <rallox_logic/arena.hpp>
-#include <rallox_logic/race_session.hpp>
+#include "planar2/rotor.hpp"
+#include "rallox_logic/arena.hpp"
+#include "rallox_logic/race_session.hpp"
 
 #include "offscreen.hpp"
 #include "png.hpp"

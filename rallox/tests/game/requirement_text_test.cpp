@@ -1,7 +1,7 @@
 #include "rallox/game/requirement_text.hpp"
 
-#include <rallox_profile/stats.hpp>
-#include <rallox_profile/unlocks.hpp>
+#include "rallox_profile/stats.hpp"
+#include "rallox_profile/unlocks.hpp"
 
 #include <gtest/gtest.h>
 

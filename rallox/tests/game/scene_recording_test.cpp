@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <rallox_logic/race_session.hpp>
+#include "rallox_logic/race_session.hpp"
 
 #include "rallox/game/cars.hpp"
 #include "rallox/game/rendering/canvases.hpp"

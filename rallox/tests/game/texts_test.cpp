@@ -1,9 +1,9 @@
 #include "rallox/game/texts.hpp"
 
-#include <rallox_logic/track.hpp>
-#include <rallox_logic/track_plan.hpp>
+#include "rallox_logic/track.hpp"
+#include "rallox_logic/track_plan.hpp"
 
-#include <basis/utf8.hpp>
+#include "basis/utf8.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

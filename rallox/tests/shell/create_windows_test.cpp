@@ -1,6 +1,6 @@
 // The start closure's window set-up on SDL's offscreen driver.
 
-#include <rallox/entry.hpp>
+#include "rallox/entry.hpp"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "rallox/game/game.hpp"
 #include "rallox/game/menu.hpp"
 
-#include <rallox/entry.hpp>
+#include "rallox/entry.hpp"
 
 #include "child_process.hpp"
 #include "game_fixture.hpp"

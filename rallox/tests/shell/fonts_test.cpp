@@ -1,11 +1,11 @@
 // Font loading with injected system paths, and the coverage of the CJK subset carried inside the
 // program.
 
-#include <rallox/fonts.hpp>
+#include "rallox/fonts.hpp"
 
-#include <basis/utf8.hpp>
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/renderer/void.hpp>
+#include "basis/utf8.hpp"
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/renderer/void.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The post-process pass on a headless GPU against a CPU reference of its formula.
 
-#include <rallox/post_process.hpp>
+#include "rallox/post_process.hpp"
 
 
 #include <gtest/gtest.h>

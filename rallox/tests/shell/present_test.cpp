@@ -2,11 +2,11 @@
 // shown, which are dropped, the tint of each scene and weather, and that dropped frames leave
 // nothing behind in the canvas.
 
-#include <rallox/present.hpp>
+#include "rallox/present.hpp"
 
-#include <basis/allocation_counter.hpp>
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/renderer/void.hpp>
+#include "basis/allocation_counter.hpp"
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/renderer/void.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include <rallox/fonts.hpp>
+#include "rallox/fonts.hpp"
 
 namespace rallox {
 namespace {

@@ -1,7 +1,7 @@
-#include <rallox/sound.hpp>
-#include <rallox/sound/songs.hpp>
+#include "rallox/sound.hpp"
+#include "rallox/sound/songs.hpp"
 
-#include <songloom/track/player/voices.hpp>
+#include "songloom/track/player/voices.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "recording_output.hpp"
 
-#include <rallox/sound.hpp>
+#include "rallox/sound.hpp"
 
-#include <audioout/mixer.hpp>
+#include "audioout/mixer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,15 +3,15 @@
 // Test outputs of the sound set: one that records what it is sent, and a mixer that the test pulls
 // itself in place of an output device.
 
-#include <rallox/sound.hpp>
-#include <rallox/sound/songs.hpp>
+#include "rallox/sound.hpp"
+#include "rallox/sound/songs.hpp"
 
-#include <songloom/track/player/song_player.hpp>
+#include "songloom/track/player/song_player.hpp"
 
-#include <audioout/device.hpp>
-#include <audioout/mixer.hpp>
+#include "audioout/device.hpp"
+#include "audioout/mixer.hpp"
 
-#include <basis/hash.hpp>
+#include "basis/hash.hpp"
 
 #include <cmath>
 #include <cstddef>

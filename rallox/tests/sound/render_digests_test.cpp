@@ -6,10 +6,10 @@
 
 #include "recording_output.hpp"
 
-#include <rallox/sound/songs.hpp>
+#include "rallox/sound/songs.hpp"
 
-#include <songloom/synth.hpp>
-#include <songloom/track/player/song_layers.hpp>
+#include "songloom/synth.hpp"
+#include "songloom/track/player/song_layers.hpp"
 
 #include <gtest/gtest.h>
 

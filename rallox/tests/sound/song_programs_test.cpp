@@ -1,6 +1,6 @@
-#include <rallox/sound/songs.hpp>
+#include "rallox/sound/songs.hpp"
 
-#include <songloom/track/multisong/resolve.hpp>
+#include "songloom/track/multisong/resolve.hpp"
 
 #include <gtest/gtest.h>
 

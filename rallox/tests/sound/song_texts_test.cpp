@@ -1,7 +1,7 @@
-#include <rallox/sound/songs.hpp>
+#include "rallox/sound/songs.hpp"
 
-#include <songloom/track/format/clips.hpp>
-#include <songloom/track/format/sounds.hpp>
+#include "songloom/track/format/clips.hpp"
+#include "songloom/track/format/sounds.hpp"
 
 #include <gtest/gtest.h>
 

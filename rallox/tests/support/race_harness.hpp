@@ -11,7 +11,7 @@
 
 #include "gamepad_script.hpp"
 
-#include <rallox_logic/race_session.hpp>
+#include "rallox_logic/race_session.hpp"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/color.hpp>
-#include <plenvas/geometry.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/color.hpp"
+#include "plenvas/geometry.hpp"
 
 #include "rallox/game/rendering/canvases.hpp"
 

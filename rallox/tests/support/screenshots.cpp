@@ -6,10 +6,10 @@
 #include <random>
 #include <utility>
 
-#include <rallox/present.hpp>
-#include <rallox_logic/ai.hpp>
-#include <rallox_profile/achievements.hpp>
-#include <rallox_profile/options.hpp>
+#include "rallox/present.hpp"
+#include "rallox_logic/ai.hpp"
+#include "rallox_profile/achievements.hpp"
+#include "rallox_profile/options.hpp"
 
 #include "png.hpp"
 #include "race_harness.hpp"

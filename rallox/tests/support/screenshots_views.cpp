@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include <rallox_logic/rules.hpp>
+#include "rallox_logic/rules.hpp"
 
 #include "rallox/game/editor.hpp"
 #include "screenshots.hpp"

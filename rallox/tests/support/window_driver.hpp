@@ -6,10 +6,10 @@
 
 #include "rallox/game/game.hpp"
 
-#include <rallox_logic/race_session.hpp>
+#include "rallox_logic/race_session.hpp"
 
-#include <hostrig_window/event.hpp>
-#include <hostrig_window/event_loop.hpp>
+#include "hostrig_window/event.hpp"
+#include "hostrig_window/event_loop.hpp"
 
 #include <functional>
 #include <optional>

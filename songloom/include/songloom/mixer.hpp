@@ -8,9 +8,9 @@
 // nodes allocated by the sender; what the audio thread is done with (finished stingers, a mix
 // replaced by its follower) goes into a `Graveyard` that the game thread empties.
 
-#include <audioout/source.hpp>
+#include "audioout/source.hpp"
 
-#include <basis/node_stack.hpp>
+#include "basis/node_stack.hpp"
 
 #include <atomic>
 #include <bit>

@@ -3,10 +3,10 @@
 // Motifs (reusable phrases of notes without sounds), the placement lines that put motifs and
 // other layers into a layer, and the indented override lines under a placement.
 
-#include <songloom/parse_error.hpp>
-#include <songloom/song/note.hpp>
+#include "songloom/parse_error.hpp"
+#include "songloom/song/note.hpp"
 
-#include <quiredoc/section_list.hpp>
+#include "quiredoc/section_list.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 // The one error of every song document item reader and of the source loader.
 
-#include <quiredoc/error.hpp>
+#include "quiredoc/error.hpp"
 
 #include <cstddef>
 #include <filesystem>

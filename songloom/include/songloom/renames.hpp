@@ -3,7 +3,7 @@
 // The renames of an import, split by the kind of item a reference points at, so that a name is
 // rewritten only where the imported document defines an item of that kind under that name.
 
-#include <quiredoc/section_list.hpp>
+#include "quiredoc/section_list.hpp"
 
 #include <string>
 

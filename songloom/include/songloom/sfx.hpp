@@ -3,8 +3,8 @@
 // Ready-made one-shot voices for event sounds, built from a few numbers instead of a song
 // document: sine tones with a linear slide, noise bursts and rows of short sine notes.
 
-#include <songloom/song/sound.hpp>
-#include <songloom/synth.hpp>
+#include "songloom/song/sound.hpp"
+#include "songloom/synth.hpp"
 
 #include <utility>
 #include <vector>

@@ -2,9 +2,9 @@
 
 // Named sets of song parameter values ("Snapshots") and timed text lines ("Subtitles").
 
-#include <songloom/parse_error.hpp>
+#include "songloom/parse_error.hpp"
 
-#include <quiredoc/section_list.hpp>
+#include "quiredoc/section_list.hpp"
 
 #include <cstddef>
 #include <expected>

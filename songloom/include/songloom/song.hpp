@@ -3,8 +3,8 @@
 // The small value types shared by every part of the music model (ramp curves, curve vertices,
 // tunings) and the functions that turn shapes, curves and envelopes into numbers.
 
-#include <quiredoc/error.hpp>
-#include <quiredoc/section_list.hpp>
+#include "quiredoc/error.hpp"
+#include "quiredoc/section_list.hpp"
 
 #include <cmath>
 #include <cstddef>

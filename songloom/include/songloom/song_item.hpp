@@ -2,11 +2,11 @@
 
 // Songs: the playable unit of a music document, with its tempo, markers and jumps.
 
-#include <songloom/parse_error.hpp>
-#include <songloom/track/format.hpp>
-#include <songloom/renames.hpp>
+#include "songloom/parse_error.hpp"
+#include "songloom/track/format.hpp"
+#include "songloom/renames.hpp"
 
-#include <quiredoc/section_list.hpp>
+#include "quiredoc/section_list.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // either for a fixed note length followed by its release (one-shot) or until its handle releases
 // it (sustained). Sound effects, engines and synthesised song notes are all voices.
 
-#include <songloom/song.hpp>
-#include <songloom/song/sound.hpp>
+#include "songloom/song.hpp"
+#include "songloom/song/sound.hpp"
 
 #include <array>
 #include <atomic>

@@ -5,12 +5,12 @@
 // song mixes. Without an output device the sound system is absent and every operation quietly
 // does nothing, so the game runs the same without sound.
 
-#include <songloom/synth.hpp>
-#include <songloom/texture.hpp>
+#include "songloom/synth.hpp"
+#include "songloom/texture.hpp"
 
-#include <audioout/device.hpp>
-#include <audioout/mixer.hpp>
-#include <audioout/player.hpp>
+#include "audioout/device.hpp"
+#include "audioout/mixer.hpp"
+#include "audioout/player.hpp"
 
 #include <chrono>
 #include <expected>

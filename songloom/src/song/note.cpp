@@ -1,4 +1,4 @@
-#include <songloom/song/note.hpp>
+#include "songloom/song/note.hpp"
 
 #include <cmath>
 #include <limits>

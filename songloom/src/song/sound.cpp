@@ -1,4 +1,4 @@
-#include <songloom/song/sound.hpp>
+#include "songloom/song/sound.hpp"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include <songloom/track/export.hpp>
+#include "songloom/track/export.hpp"
 
-#include <songloom/mixer.hpp>
-#include <songloom/track/player/song_layers.hpp>
+#include "songloom/mixer.hpp"
+#include "songloom/track/player/song_layers.hpp"
 
 #include <algorithm>
 #include <cstddef>

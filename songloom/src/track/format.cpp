@@ -1,7 +1,7 @@
-#include <songloom/track/format.hpp>
+#include "songloom/track/format.hpp"
 
-#include <basis/parse.hpp>
-#include <basis/utf8.hpp>
+#include "basis/parse.hpp"
+#include "basis/utf8.hpp"
 
 #include <fmt/format.h>
 

@@ -1,12 +1,12 @@
-#include <songloom/track/graph.hpp>
+#include "songloom/track/graph.hpp"
 
-#include <songloom/parse_error.hpp>
-#include <songloom/track/format/source.hpp>
-#include <songloom/track/layer_graph.hpp>
+#include "songloom/parse_error.hpp"
+#include "songloom/track/format/source.hpp"
+#include "songloom/track/layer_graph.hpp"
 
-#include <basis/utf8.hpp>
-#include <quiredoc/imports.hpp>
-#include <quiredoc/resolve.hpp>
+#include "basis/utf8.hpp"
+#include "quiredoc/imports.hpp"
+#include "quiredoc/resolve.hpp"
 
 #include <fmt/format.h>
 

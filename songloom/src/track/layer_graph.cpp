@@ -1,4 +1,4 @@
-#include <songloom/track/layer_graph.hpp>
+#include "songloom/track/layer_graph.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
-#include <songloom/track/serialize.hpp>
+#include "songloom/track/serialize.hpp"
 
-#include <basis/float_text.hpp>
-#include <basis/saturate.hpp>
+#include "basis/float_text.hpp"
+#include "basis/saturate.hpp"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
-#include <songloom/track/source.hpp>
+#include "songloom/track/source.hpp"
 
-#include <songloom/track/format/source.hpp>
+#include "songloom/track/format/source.hpp"
 
 namespace songloom::track {
 

@@ -1,10 +1,10 @@
-#include <songloom/track/upgrade.hpp>
+#include "songloom/track/upgrade.hpp"
 
-#include <songloom/parse_error.hpp>
-#include <songloom/track/format/sounds.hpp>
+#include "songloom/parse_error.hpp"
+#include "songloom/track/format/sounds.hpp"
 
-#include <basis/utf8.hpp>
-#include <quiredoc/split.hpp>
+#include "basis/utf8.hpp"
+#include "quiredoc/split.hpp"
 
 #include <fmt/format.h>
 

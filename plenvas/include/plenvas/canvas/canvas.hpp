@@ -17,19 +17,19 @@
 #include <utility>
 #include <vector>
 
-#include <plenvas/canvas/command.hpp>
-#include <plenvas/canvas/state.hpp>
-#include <plenvas/color.hpp>
-#include <plenvas/geometry.hpp>
-#include <plenvas/gradient_store.hpp>
-#include <plenvas/image.hpp>
-#include <plenvas/paint.hpp>
-#include <plenvas/path/path.hpp>
-#include <plenvas/renderer/batching.hpp>
-#include <plenvas/renderer/params.hpp>
-#include <plenvas/renderer/renderer.hpp>
-#include <plenvas/text/atlas.hpp>
-#include <plenvas/text/textlayout.hpp>
+#include "plenvas/canvas/command.hpp"
+#include "plenvas/canvas/state.hpp"
+#include "plenvas/color.hpp"
+#include "plenvas/geometry.hpp"
+#include "plenvas/gradient_store.hpp"
+#include "plenvas/image.hpp"
+#include "plenvas/paint.hpp"
+#include "plenvas/path/path.hpp"
+#include "plenvas/renderer/batching.hpp"
+#include "plenvas/renderer/params.hpp"
+#include "plenvas/renderer/renderer.hpp"
+#include "plenvas/text/atlas.hpp"
+#include "plenvas/text/textlayout.hpp"
 
 namespace plenvas {
 
@@ -295,5 +295,5 @@ class Canvas {
 
 }  // namespace plenvas
 
-#include <plenvas/canvas/recording.hpp>
-#include <plenvas/text/render_direct.hpp>
+#include "plenvas/canvas/recording.hpp"
+#include "plenvas/text/render_direct.hpp"

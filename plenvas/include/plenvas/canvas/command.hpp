@@ -14,11 +14,11 @@
 #include <variant>
 #include <vector>
 
-#include <plenvas/canvas/state.hpp>
-#include <plenvas/color.hpp>
-#include <plenvas/geometry.hpp>
-#include <plenvas/image.hpp>
-#include <plenvas/renderer/params.hpp>
+#include "plenvas/canvas/state.hpp"
+#include "plenvas/color.hpp"
+#include "plenvas/geometry.hpp"
+#include "plenvas/image.hpp"
+#include "plenvas/renderer/params.hpp"
 
 namespace plenvas {
 

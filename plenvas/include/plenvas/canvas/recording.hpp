@@ -9,13 +9,13 @@
 #include <variant>
 #include <vector>
 
-#include <numbrik/clamp.hpp>
+#include "numbrik/clamp.hpp"
 
-#include <plenvas/canvas/command.hpp>
-#include <plenvas/geometry.hpp>
-#include <plenvas/paint.hpp>
-#include <plenvas/path/cache.hpp>
-#include <plenvas/renderer/params.hpp>
+#include "plenvas/canvas/command.hpp"
+#include "plenvas/geometry.hpp"
+#include "plenvas/paint.hpp"
+#include "plenvas/path/cache.hpp"
+#include "plenvas/renderer/params.hpp"
 
 namespace plenvas {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include <plenvas/geometry.hpp>
+#include "plenvas/geometry.hpp"
 
 namespace plenvas {
 

@@ -16,11 +16,11 @@
 
 #include <fmt/format.h>
 
-#include <plenvas/canvas/command.hpp>
-#include <plenvas/flags.hpp>
-#include <plenvas/geometry.hpp>
-#include <plenvas/paint.hpp>
-#include <plenvas/path/verb.hpp>
+#include "plenvas/canvas/command.hpp"
+#include "plenvas/flags.hpp"
+#include "plenvas/geometry.hpp"
+#include "plenvas/paint.hpp"
+#include "plenvas/path/verb.hpp"
 
 namespace plenvas {
 

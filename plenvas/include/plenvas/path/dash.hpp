@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include <plenvas/path/cache.hpp>
+#include "plenvas/path/cache.hpp"
 
 namespace plenvas {
 

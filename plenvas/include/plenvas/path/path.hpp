@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include <plenvas/geometry.hpp>
-#include <plenvas/path/cache.hpp>
-#include <plenvas/path/verb.hpp>
+#include "plenvas/geometry.hpp"
+#include "plenvas/path/cache.hpp"
+#include "plenvas/path/verb.hpp"
 
 namespace plenvas {
 

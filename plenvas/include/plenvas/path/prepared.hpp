@@ -10,10 +10,10 @@
 #include <span>
 #include <vector>
 
-#include <plenvas/geometry.hpp>
-#include <plenvas/path/cache.hpp>
-#include <plenvas/path/path.hpp>
-#include <plenvas/path/verb.hpp>
+#include "plenvas/geometry.hpp"
+#include "plenvas/path/cache.hpp"
+#include "plenvas/path/path.hpp"
+#include "plenvas/path/verb.hpp"
 
 namespace plenvas {
 

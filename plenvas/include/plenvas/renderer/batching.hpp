@@ -12,8 +12,8 @@
 #include <span>
 #include <vector>
 
-#include <plenvas/canvas/command.hpp>
-#include <plenvas/geometry.hpp>
+#include "plenvas/canvas/command.hpp"
+#include "plenvas/geometry.hpp"
 
 namespace plenvas {
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 
-#include <plenvas/canvas/state.hpp>
-#include <plenvas/image.hpp>
-#include <plenvas/paint.hpp>
+#include "plenvas/canvas/state.hpp"
+#include "plenvas/image.hpp"
+#include "plenvas/paint.hpp"
 
 namespace plenvas {
 

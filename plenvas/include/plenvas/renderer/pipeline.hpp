@@ -11,10 +11,10 @@
 #include <optional>
 #include <unordered_map>
 
-#include <gpu/gpu.hpp>
+#include "gpu/gpu.hpp"
 
-#include <plenvas/canvas/state.hpp>
-#include <plenvas/renderer/params.hpp>
+#include "plenvas/canvas/state.hpp"
+#include "plenvas/renderer/params.hpp"
 
 namespace plenvas {
 

@@ -13,12 +13,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include <gpu/gpu.hpp>
+#include "gpu/gpu.hpp"
 
-#include <plenvas/canvas/command.hpp>
-#include <plenvas/error.hpp>
-#include <plenvas/image.hpp>
-#include <plenvas/renderer/pipeline.hpp>
+#include "plenvas/canvas/command.hpp"
+#include "plenvas/error.hpp"
+#include "plenvas/image.hpp"
+#include "plenvas/renderer/pipeline.hpp"
 
 namespace plenvas {
 

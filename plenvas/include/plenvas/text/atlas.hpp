@@ -13,10 +13,10 @@
 
 #include <fmt/format.h>
 
-#include <plenvas/error.hpp>
-#include <plenvas/image.hpp>
-#include <plenvas/text/font.hpp>
-#include <plenvas/text/font_id.hpp>
+#include "plenvas/error.hpp"
+#include "plenvas/image.hpp"
+#include "plenvas/text/font.hpp"
+#include "plenvas/text/font_id.hpp"
 
 namespace plenvas {
 

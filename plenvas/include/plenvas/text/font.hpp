@@ -20,10 +20,10 @@
 
 #include <fmt/format.h>
 
-#include <plenvas/error.hpp>
-#include <plenvas/image.hpp>
-#include <plenvas/paint.hpp>
-#include <plenvas/path/path.hpp>
+#include "plenvas/error.hpp"
+#include "plenvas/image.hpp"
+#include "plenvas/paint.hpp"
+#include "plenvas/path/path.hpp"
 
 struct hb_font_t;  // the shaper's font object
 

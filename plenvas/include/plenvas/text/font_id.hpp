@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 
-#include <basis/slot_map.hpp>
+#include "basis/slot_map.hpp"
 #include <fmt/format.h>
 
 namespace plenvas {

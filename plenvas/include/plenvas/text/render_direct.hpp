@@ -16,14 +16,14 @@
 #include <variant>
 #include <vector>
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
-#include <plenvas/canvas/recording.hpp>
-#include <plenvas/paint.hpp>
-#include <plenvas/path/path.hpp>
-#include <plenvas/text/atlas.hpp>
-#include <plenvas/text/font.hpp>
-#include <plenvas/text/textlayout.hpp>
+#include "plenvas/canvas/recording.hpp"
+#include "plenvas/paint.hpp"
+#include "plenvas/path/path.hpp"
+#include "plenvas/text/atlas.hpp"
+#include "plenvas/text/font.hpp"
+#include "plenvas/text/textlayout.hpp"
 
 namespace plenvas {
 

@@ -18,13 +18,13 @@
 #include <utility>
 #include <vector>
 
-#include <basis/lru_cache.hpp>
-#include <basis/slot_map.hpp>
+#include "basis/lru_cache.hpp"
+#include "basis/slot_map.hpp"
 
-#include <plenvas/error.hpp>
-#include <plenvas/paint.hpp>
-#include <plenvas/text/font.hpp>
-#include <plenvas/text/font_id.hpp>
+#include "plenvas/error.hpp"
+#include "plenvas/paint.hpp"
+#include "plenvas/text/font.hpp"
+#include "plenvas/text/font_id.hpp"
 
 namespace plenvas {
 

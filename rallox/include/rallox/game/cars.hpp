@@ -13,12 +13,12 @@
 #include <optional>
 #include <span>
 
-#include <planar2/vector.hpp>
-#include <plenvas/canvas/canvas.hpp>
-#include <rallox_logic/car.hpp>
-#include <rallox_logic/simulation.hpp>
-#include <rallox_logic/track.hpp>
-#include <rallox_profile/records.hpp>
+#include "planar2/vector.hpp"
+#include "plenvas/canvas/canvas.hpp"
+#include "rallox_logic/car.hpp"
+#include "rallox_logic/simulation.hpp"
+#include "rallox_logic/track.hpp"
+#include "rallox_profile/records.hpp"
 
 #include "rallox/game/rendering/camera.hpp"
 #include "rallox/game/rendering/colors.hpp"

@@ -2,7 +2,7 @@
 
 // The cup: four rounds on courses three apart, some of them in the rain, won on points.
 
-#include <rallox_profile/options.hpp>
+#include "rallox_profile/options.hpp"
 
 #include <array>
 #include <cstddef>

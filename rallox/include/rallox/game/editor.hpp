@@ -11,12 +11,12 @@
 #include "rallox/game/seats.hpp"
 #include "rallox/player.hpp"
 
-#include <rallox_logic/course_editor.hpp>
-#include <rallox_logic/rules.hpp>
-#include <rallox_logic/track.hpp>
-#include <rallox_logic/track_plan.hpp>
+#include "rallox_logic/course_editor.hpp"
+#include "rallox_logic/rules.hpp"
+#include "rallox_logic/track.hpp"
+#include "rallox_logic/track_plan.hpp"
 
-#include <planar2/vector.hpp>
+#include "planar2/vector.hpp"
 
 #include <cstdint>
 #include <optional>

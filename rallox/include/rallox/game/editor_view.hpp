@@ -20,12 +20,12 @@
 #include <string_view>
 #include <vector>
 
-#include <planar2/vector.hpp>
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/color.hpp>
-#include <plenvas/path/path.hpp>
-#include <rallox_logic/rules.hpp>
-#include <rallox_logic/track_plan.hpp>
+#include "planar2/vector.hpp"
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/color.hpp"
+#include "plenvas/path/path.hpp"
+#include "rallox_logic/rules.hpp"
+#include "rallox_logic/track_plan.hpp"
 
 #include "rallox/game/editor.hpp"
 #include "rallox/game/texts.hpp"

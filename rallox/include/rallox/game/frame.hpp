@@ -18,10 +18,10 @@
 #include <cstdint>
 #include <string>
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/geometry.hpp>
-#include <rallox_logic/lang.hpp>
-#include <rallox_profile/toasts.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/geometry.hpp"
+#include "rallox_logic/lang.hpp"
+#include "rallox_profile/toasts.hpp"
 
 #include "rallox/game/texts.hpp"
 

@@ -33,21 +33,21 @@
 #include "rallox/game/ui/theme.hpp"
 #include "rallox/online/online_state.hpp"
 
-#include <hostrig_window/app_state.hpp>
-#include <hostrig_window/window_data.hpp>
-#include <rallox/game_canvas.hpp>
-#include <rallox/post_process.hpp>
+#include "hostrig_window/app_state.hpp"
+#include "hostrig_window/window_data.hpp"
+#include "rallox/game_canvas.hpp"
+#include "rallox/post_process.hpp"
 
-#include <rallox_logic/lang.hpp>
-#include <rallox_logic/race_session.hpp>
-#include <rallox_logic/simulation.hpp>
-#include <rallox_logic/track.hpp>
-#include <rallox_profile/options.hpp>
-#include <rallox_profile/portal.hpp>
-#include <rallox_profile/profile.hpp>
-#include <rallox_profile/race_tracker.hpp>
-#include <rallox_profile/records.hpp>
-#include <rallox_profile/toasts.hpp>
+#include "rallox_logic/lang.hpp"
+#include "rallox_logic/race_session.hpp"
+#include "rallox_logic/simulation.hpp"
+#include "rallox_logic/track.hpp"
+#include "rallox_profile/options.hpp"
+#include "rallox_profile/portal.hpp"
+#include "rallox_profile/profile.hpp"
+#include "rallox_profile/race_tracker.hpp"
+#include "rallox_profile/records.hpp"
+#include "rallox_profile/toasts.hpp"
 
 #include <array>
 #include <cstddef>

@@ -15,9 +15,9 @@
 #include "rallox/game/menu.hpp"
 #include "rallox/player.hpp"
 
-#include <hostrig_window/event.hpp>
-#include <hostrig_window/event_loop.hpp>
-#include <rallox/game_canvas.hpp>
+#include "hostrig_window/event.hpp"
+#include "hostrig_window/event_loop.hpp"
+#include "rallox/game_canvas.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -22,8 +22,8 @@
 #include "rallox/player.hpp"
 #include "rallox/setting_id.hpp"
 
-#include <rallox_profile/options.hpp>
-#include <rallox_protocol/records.hpp>
+#include "rallox_profile/options.hpp"
+#include "rallox_protocol/records.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // window pixels, on a sky of the course's colour. The server's marks stand in for the tire
 // marks; there is no ghost, no screen shake and no weather but day.
 
-#include <plenvas/canvas/canvas.hpp>
+#include "plenvas/canvas/canvas.hpp"
 
 namespace rallox::game {
 class Game;

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/color.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/color.hpp"
 
 #include "rallox/game/rendering/colors.hpp"
 #include "rallox/game/texts.hpp"

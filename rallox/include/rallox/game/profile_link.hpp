@@ -3,11 +3,11 @@
 // Where a finished local race meets the profile: which course slot a race files its best times,
 // ghost and lap references under, and the hand-over of its outcome.
 
-#include <rallox_logic/simulation.hpp>
-#include <rallox_profile/options.hpp>
-#include <rallox_profile/profile.hpp>
-#include <rallox_profile/race_tracker.hpp>
-#include <rallox_profile/toasts.hpp>
+#include "rallox_logic/simulation.hpp"
+#include "rallox_profile/options.hpp"
+#include "rallox_profile/profile.hpp"
+#include "rallox_profile/race_tracker.hpp"
+#include "rallox_profile/toasts.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // The steps of the fixed update that move a local race: the countdown and the racing step, with
 // the stages of the racing step that react to what happened.
 
-#include <rallox_logic/simulation.hpp>
+#include "rallox_logic/simulation.hpp"
 
 #include <cstddef>
 #include <span>

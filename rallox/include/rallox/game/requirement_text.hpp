@@ -8,8 +8,8 @@
 
 #include "rallox/game/texts.hpp"
 
-#include <rallox_profile/stats.hpp>
-#include <rallox_profile/unlocks.hpp>
+#include "rallox_profile/stats.hpp"
+#include "rallox_profile/unlocks.hpp"
 
 #include <string>
 #include <string_view>

@@ -5,7 +5,7 @@
 
 #include "rallox/player.hpp"
 
-#include <seatplan/seats.hpp>
+#include "seatplan/seats.hpp"
 
 #include <cstddef>
 

@@ -5,8 +5,8 @@
 
 #include "rallox/game/tire_mark.hpp"
 
-#include <rallox_logic/car.hpp>
-#include <rallox_logic/simulation.hpp>
+#include "rallox_logic/car.hpp"
+#include "rallox_logic/simulation.hpp"
 
 #include <array>
 #include <cstddef>

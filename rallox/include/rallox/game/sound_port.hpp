@@ -4,7 +4,7 @@
 // links the sound set on the audio device, the headless tests link one that records every call,
 // so a test can ask which tones a frame played without listening.
 
-#include <rallox_logic/car.hpp>
+#include "rallox_logic/car.hpp"
 
 #include <cstddef>
 #include <cstdint>

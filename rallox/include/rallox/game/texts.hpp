@@ -8,7 +8,7 @@
 // frame never shows two languages at once. Texts that are the same in every language (language
 // names, key names on the controls page, credit lines, place suffixes) are not in the table.
 
-#include <rallox_logic/lang.hpp>
+#include "rallox_logic/lang.hpp"
 
 #include <array>
 #include <cstddef>

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include <rallox_protocol/messages.hpp>
+#include "rallox_protocol/messages.hpp"
 
 #include "rallox/online/outgoing_queue.hpp"
 #include "rallox/online/ws_url.hpp"

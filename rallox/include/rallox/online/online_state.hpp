@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include <rallox_logic/bullet.hpp>
-#include <rallox_protocol/messages.hpp>
-#include <rallox_protocol/records.hpp>
+#include "rallox_logic/bullet.hpp"
+#include "rallox_protocol/messages.hpp"
+#include "rallox_protocol/records.hpp"
 
 #include "rallox/online/connection.hpp"
 #include "rallox/online/scene.hpp"

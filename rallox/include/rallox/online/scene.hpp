@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include <rallox_logic/simulation.hpp>
-#include <rallox_logic/track.hpp>
-#include <rallox_protocol/records.hpp>
+#include "rallox_logic/simulation.hpp"
+#include "rallox_logic/track.hpp"
+#include "rallox_protocol/records.hpp"
 
 namespace rallox::online::scene {
 

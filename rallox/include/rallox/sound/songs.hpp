@@ -3,12 +3,12 @@
 // The game's built-in song documents and the song programs made from them. The documents are
 // the .track files beside the sound set's sources, built into the program.
 
-#include <rallox_logic/track.hpp>
+#include "rallox_logic/track.hpp"
 
-#include <songloom/track/graph.hpp>
-#include <songloom/track/player/sound_bank.hpp>
+#include "songloom/track/graph.hpp"
+#include "songloom/track/player/sound_bank.hpp"
 
-#include <quiredoc/error.hpp>
+#include "quiredoc/error.hpp"
 
 #include <cstddef>
 #include <expected>

@@ -3,8 +3,8 @@
 // Notes of layers and motifs, their pitch trajectories and overrides, and the effects of a
 // layer's effect chain.
 
-#include <songloom/song.hpp>
-#include <songloom/song/sound.hpp>
+#include "songloom/song.hpp"
+#include "songloom/song/sound.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 // An instrument of a song document: the body of a "## <name>" item of the "Sounds" block.
 
-#include <songloom/song.hpp>
-#include <songloom/track/format.hpp>
+#include "songloom/song.hpp"
+#include "songloom/track/format.hpp"
 
 #include <cstdint>
 #include <limits>

@@ -3,7 +3,7 @@
 // A whole song rendered offline, for writing out: one stem per layer, or the stereo mixdown as
 // the mixer would play it at full volume. Buffers are interleaved stereo at 44,100 Hz.
 
-#include <songloom/track/player/sound_bank.hpp>
+#include "songloom/track/player/sound_bank.hpp"
 
 #include <expected>
 #include <filesystem>

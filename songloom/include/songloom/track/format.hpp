@@ -2,8 +2,8 @@
 
 // The line, token and number syntax that every item reader of a music document shares.
 
-#include <songloom/parse_error.hpp>
-#include <songloom/song.hpp>
+#include "songloom/parse_error.hpp"
+#include "songloom/song.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,10 +2,10 @@
 
 // The song program: an entry music document merged with its imports, checked, with its entry song.
 
-#include <songloom/track/multisong/resolve.hpp>
+#include "songloom/track/multisong/resolve.hpp"
 
-#include <quiredoc/document.hpp>
-#include <quiredoc/error.hpp>
+#include "quiredoc/document.hpp"
+#include "quiredoc/error.hpp"
 
 #include <expected>
 #include <filesystem>

@@ -3,11 +3,11 @@
 // The graph that subtrack placements make between the layers of a music document: which layers
 // close a cycle, and where each layer's content ends in beats.
 
-#include <songloom/layer.hpp>
-#include <songloom/motif.hpp>
-#include <songloom/song_item.hpp>
+#include "songloom/layer.hpp"
+#include "songloom/motif.hpp"
+#include "songloom/song_item.hpp"
 
-#include <quiredoc/section_list.hpp>
+#include "quiredoc/section_list.hpp"
 
 #include <cstddef>
 #include <optional>

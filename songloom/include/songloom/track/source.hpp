@@ -2,7 +2,7 @@
 
 // Loading an import's text for the sectioned document reader.
 
-#include <quiredoc/error.hpp>
+#include "quiredoc/error.hpp"
 
 #include <expected>
 #include <filesystem>

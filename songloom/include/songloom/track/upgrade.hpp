@@ -4,12 +4,12 @@
 // steps below work on the parts of a parsed document; each error is a document error (or the
 // error of the sound or song reader, passed on) inside a `quiredoc::ParseError`.
 
-#include <songloom/song/sound.hpp>
-#include <songloom/track/multisong/resolve.hpp>
-#include <songloom/song_item.hpp>
+#include "songloom/song/sound.hpp"
+#include "songloom/track/multisong/resolve.hpp"
+#include "songloom/song_item.hpp"
 
-#include <quiredoc/error.hpp>
-#include <quiredoc/meta.hpp>
+#include "quiredoc/error.hpp"
+#include "quiredoc/meta.hpp"
 
 #include <expected>
 #include <functional>

@@ -1,7 +1,7 @@
-#include <songloom/track/format/clips.hpp>
+#include "songloom/track/format/clips.hpp"
 
-#include <basis/parse.hpp>
-#include <basis/utf8.hpp>
+#include "basis/parse.hpp"
+#include "basis/utf8.hpp"
 
 #include <fmt/format.h>
 

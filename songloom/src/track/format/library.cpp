@@ -1,4 +1,4 @@
-#include <songloom/track/format/source.hpp>
+#include "songloom/track/format/source.hpp"
 
 #include <array>
 #include <utility>

@@ -1,9 +1,9 @@
-#include <songloom/track/format/sounds.hpp>
+#include "songloom/track/format/sounds.hpp"
 
-#include <basis/parse.hpp>
-#include <basis/saturate.hpp>
-#include <basis/utf8.hpp>
-#include <numbrik/clamp.hpp>
+#include "basis/parse.hpp"
+#include "basis/saturate.hpp"
+#include "basis/utf8.hpp"
+#include "numbrik/clamp.hpp"
 
 #include <fmt/format.h>
 

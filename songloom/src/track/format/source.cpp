@@ -1,7 +1,7 @@
-#include <songloom/track/format/source.hpp>
+#include "songloom/track/format/source.hpp"
 
-#include <basis/utf8.hpp>
-#include <basis/whole_file.hpp>
+#include "basis/utf8.hpp"
+#include "basis/whole_file.hpp"
 
 
 namespace songloom::track::format {

@@ -1,4 +1,4 @@
-#include <songloom/track/multisong/resolve.hpp>
+#include "songloom/track/multisong/resolve.hpp"
 
 namespace songloom::track::multisong {
 

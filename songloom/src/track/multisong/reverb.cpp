@@ -1,10 +1,10 @@
-#include <songloom/track/multisong/reverb.hpp>
+#include "songloom/track/multisong/reverb.hpp"
 
-#include <songloom/track/format.hpp>
-#include <songloom/track/serialize.hpp>
+#include "songloom/track/format.hpp"
+#include "songloom/track/serialize.hpp"
 
-#include <basis/utf8.hpp>
-#include <numbrik/clamp.hpp>
+#include "basis/utf8.hpp"
+#include "numbrik/clamp.hpp"
 
 #include <fmt/format.h>
 

@@ -1,10 +1,10 @@
-#include <songloom/track/multisong/tuning.hpp>
+#include "songloom/track/multisong/tuning.hpp"
 
-#include <songloom/track/format.hpp>
-#include <songloom/track/serialize.hpp>
+#include "songloom/track/format.hpp"
+#include "songloom/track/serialize.hpp"
 
-#include <basis/utf8.hpp>
-#include <numbrik/float_functions.hpp>
+#include "basis/utf8.hpp"
+#include "numbrik/float_functions.hpp"
 
 #include <cmath>
 

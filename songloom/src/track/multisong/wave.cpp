@@ -1,9 +1,9 @@
-#include <songloom/track/multisong/wave.hpp>
+#include "songloom/track/multisong/wave.hpp"
 
-#include <songloom/track/format.hpp>
-#include <songloom/track/serialize.hpp>
+#include "songloom/track/format.hpp"
+#include "songloom/track/serialize.hpp"
 
-#include <basis/utf8.hpp>
+#include "basis/utf8.hpp"
 
 namespace songloom::track::multisong {
 

@@ -1,9 +1,9 @@
-#include <songloom/track/player/effects.hpp>
+#include "songloom/track/player/effects.hpp"
 
-#include <songloom/waveform.hpp>
+#include "songloom/waveform.hpp"
 
-#include <basis/saturate.hpp>
-#include <numbrik/clamp.hpp>
+#include "basis/saturate.hpp"
+#include "numbrik/clamp.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include <songloom/track/player/flatten.hpp>
+#include "songloom/track/player/flatten.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include <songloom/track/player/note_envelopes.hpp>
+#include "songloom/track/player/note_envelopes.hpp"
 
-#include <basis/hash.hpp>
+#include "basis/hash.hpp"
 
 #include <bit>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include <songloom/track/player/player_error.hpp>
+#include "songloom/track/player/player_error.hpp"
 
 #include <fmt/format.h>
 

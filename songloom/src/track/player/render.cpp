@@ -1,11 +1,11 @@
-#include <songloom/track/player/render.hpp>
+#include "songloom/track/player/render.hpp"
 
-#include <songloom/synth.hpp>
-#include <songloom/track/player/flatten.hpp>
-#include <songloom/track/player/note_envelopes.hpp>
+#include "songloom/synth.hpp"
+#include "songloom/track/player/flatten.hpp"
+#include "songloom/track/player/note_envelopes.hpp"
 
-#include <basis/saturate.hpp>
-#include <numbrik/clamp.hpp>
+#include "basis/saturate.hpp"
+#include "numbrik/clamp.hpp"
 
 #include <algorithm>
 #include <array>

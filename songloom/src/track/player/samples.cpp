@@ -1,9 +1,9 @@
-#include <songloom/track/player/samples.hpp>
+#include "songloom/track/player/samples.hpp"
 
-#include <audioout/decode.hpp>
+#include "audioout/decode.hpp"
 
-#include <basis/saturate.hpp>
-#include <basis/utf8.hpp>
+#include "basis/saturate.hpp"
+#include "basis/utf8.hpp"
 
 #include <algorithm>
 #include <cmath>

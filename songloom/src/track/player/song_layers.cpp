@@ -1,12 +1,12 @@
-#include <songloom/track/player/song_layers.hpp>
+#include "songloom/track/player/song_layers.hpp"
 
-#include <songloom/track/player/effects.hpp>
-#include <songloom/track/player/render.hpp>
+#include "songloom/track/player/effects.hpp"
+#include "songloom/track/player/render.hpp"
 
-#include <songloom/track/layer_graph.hpp>
-#include <songloom/track/multisong/resolve.hpp>
+#include "songloom/track/layer_graph.hpp"
+#include "songloom/track/multisong/resolve.hpp"
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 #include <algorithm>
 #include <cmath>

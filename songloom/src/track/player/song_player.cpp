@@ -1,9 +1,9 @@
-#include <songloom/track/player/song_player.hpp>
+#include "songloom/track/player/song_player.hpp"
 
-#include <songloom/track/multisong/resolve.hpp>
-#include <songloom/track/player/render.hpp>
+#include "songloom/track/multisong/resolve.hpp"
+#include "songloom/track/player/render.hpp"
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include <songloom/track/player/sound_bank.hpp>
+#include "songloom/track/player/sound_bank.hpp"
 
 namespace songloom::track::player {
 

@@ -1,10 +1,10 @@
-#include <songloom/track/player/voices.hpp>
+#include "songloom/track/player/voices.hpp"
 
-#include <songloom/track/player/note_envelopes.hpp>
-#include <songloom/track/player/samples.hpp>
-#include <songloom/waveform.hpp>
+#include "songloom/track/player/note_envelopes.hpp"
+#include "songloom/track/player/samples.hpp"
+#include "songloom/waveform.hpp"
 
-#include <basis/saturate.hpp>
+#include "basis/saturate.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include <songloom/track/serialize/notes.hpp>
+#include "songloom/track/serialize/notes.hpp"
 
-#include <songloom/track/serialize.hpp>
-#include <songloom/track/serialize/sounds.hpp>
+#include "songloom/track/serialize.hpp"
+#include "songloom/track/serialize/sounds.hpp"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
-#include <songloom/track/serialize/sounds.hpp>
+#include "songloom/track/serialize/sounds.hpp"
 
-#include <songloom/track/serialize.hpp>
+#include "songloom/track/serialize.hpp"
 
 #include <fmt/format.h>
 

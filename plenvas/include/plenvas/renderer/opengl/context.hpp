@@ -9,7 +9,7 @@
 
 #include <GLES2/gl2.h>
 
-#include <plenvas/error.hpp>
+#include "plenvas/error.hpp"
 
 namespace plenvas::opengl {
 

@@ -4,9 +4,9 @@
 
 #include <expected>
 
-#include <plenvas/error.hpp>
-#include <plenvas/renderer/opengl/context.hpp>
-#include <plenvas/renderer/opengl/gl_texture.hpp>
+#include "plenvas/error.hpp"
+#include "plenvas/renderer/opengl/context.hpp"
+#include "plenvas/renderer/opengl/gl_texture.hpp"
 
 namespace plenvas::opengl {
 

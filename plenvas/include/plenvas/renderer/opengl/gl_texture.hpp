@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <expected>
 
-#include <plenvas/error.hpp>
-#include <plenvas/image.hpp>
-#include <plenvas/renderer/opengl/context.hpp>
+#include "plenvas/error.hpp"
+#include "plenvas/image.hpp"
+#include "plenvas/renderer/opengl/context.hpp"
 
 namespace plenvas::opengl {
 

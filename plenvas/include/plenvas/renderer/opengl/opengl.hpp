@@ -12,14 +12,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include <plenvas/canvas/command.hpp>
-#include <plenvas/error.hpp>
-#include <plenvas/image.hpp>
-#include <plenvas/renderer/opengl/context.hpp>
-#include <plenvas/renderer/opengl/framebuffer.hpp>
-#include <plenvas/renderer/opengl/gl_texture.hpp>
-#include <plenvas/renderer/opengl/program.hpp>
-#include <plenvas/renderer/params.hpp>
+#include "plenvas/canvas/command.hpp"
+#include "plenvas/error.hpp"
+#include "plenvas/image.hpp"
+#include "plenvas/renderer/opengl/context.hpp"
+#include "plenvas/renderer/opengl/framebuffer.hpp"
+#include "plenvas/renderer/opengl/gl_texture.hpp"
+#include "plenvas/renderer/opengl/program.hpp"
+#include "plenvas/renderer/params.hpp"
 
 namespace plenvas::opengl {
 

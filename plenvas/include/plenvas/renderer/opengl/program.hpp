@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include <plenvas/error.hpp>
-#include <plenvas/renderer/opengl/context.hpp>
-#include <plenvas/renderer/params.hpp>
+#include "plenvas/error.hpp"
+#include "plenvas/renderer/opengl/context.hpp"
+#include "plenvas/renderer/params.hpp"
 
 namespace plenvas::opengl {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include <planar2/vector.hpp>
+#include "planar2/vector.hpp"
 
 #include "rallox/game/rendering/shapes.hpp"
 

@@ -19,9 +19,9 @@
 #include <span>
 #include <vector>
 
-#include <planar2/vector.hpp>
-#include <plenvas/geometry.hpp>
-#include <plenvas/path/path.hpp>
+#include "planar2/vector.hpp"
+#include "plenvas/geometry.hpp"
+#include "plenvas/path/path.hpp"
 
 #include "rallox/game/rendering/shapes.hpp"
 

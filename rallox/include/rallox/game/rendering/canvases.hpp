@@ -2,9 +2,9 @@
 
 // The two canvases the race view is built for.
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/renderer/void.hpp>
-#include <plenvas/renderer/wgpu.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/renderer/void.hpp"
+#include "plenvas/renderer/wgpu.hpp"
 
 namespace rallox::game {
 

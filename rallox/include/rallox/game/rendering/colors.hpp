@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include <plenvas/color.hpp>
+#include "plenvas/color.hpp"
 
 namespace rallox::game::rendering {
 

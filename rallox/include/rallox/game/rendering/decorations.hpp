@@ -6,9 +6,9 @@
 #include <array>
 #include <span>
 
-#include <planar2/vector.hpp>
-#include <plenvas/canvas/canvas.hpp>
-#include <rallox_logic/track.hpp>
+#include "planar2/vector.hpp"
+#include "plenvas/canvas/canvas.hpp"
+#include "rallox_logic/track.hpp"
 
 #include "rallox/game/rendering/camera.hpp"
 #include "rallox/game/rendering/draw.hpp"

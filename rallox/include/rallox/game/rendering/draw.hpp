@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/color.hpp>
-#include <plenvas/paint.hpp>
-#include <plenvas/path/path.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/color.hpp"
+#include "plenvas/paint.hpp"
+#include "plenvas/path/path.hpp"
 
 #include "rallox/game/rendering/camera.hpp"
 #include "rallox/game/rendering/shapes.hpp"

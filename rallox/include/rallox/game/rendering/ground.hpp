@@ -9,11 +9,11 @@
 #include <span>
 #include <vector>
 
-#include <planar2/vector.hpp>
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/path/path.hpp>
-#include <rallox_logic/ground_type.hpp>
-#include <rallox_logic/track.hpp>
+#include "planar2/vector.hpp"
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/path/path.hpp"
+#include "rallox_logic/ground_type.hpp"
+#include "rallox_logic/track.hpp"
 
 #include "rallox/game/rendering/camera.hpp"
 #include "rallox/game/rendering/colors.hpp"

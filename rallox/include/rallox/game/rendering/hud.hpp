@@ -19,11 +19,11 @@
 #include <string>
 #include <string_view>
 
-#include <planar2/vector.hpp>
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/color.hpp>
-#include <rallox_logic/car.hpp>
-#include <rallox_logic/lang.hpp>
+#include "planar2/vector.hpp"
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/color.hpp"
+#include "rallox_logic/car.hpp"
+#include "rallox_logic/lang.hpp"
 
 #include "rallox/game/rendering/camera.hpp"
 #include "rallox/game/ui/theme.hpp"

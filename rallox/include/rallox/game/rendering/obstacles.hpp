@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <span>
 
-#include <planar2/vector.hpp>
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/path/path.hpp>
-#include <rallox_logic/track.hpp>
+#include "planar2/vector.hpp"
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/path/path.hpp"
+#include "rallox_logic/track.hpp"
 
 #include "rallox/game/rendering/camera.hpp"
 

@@ -17,12 +17,12 @@
 #include <cstddef>
 #include <span>
 
-#include <plenvas/canvas/canvas.hpp>
-#include <rallox_logic/bullet.hpp>
-#include <rallox_logic/simulation.hpp>
-#include <rallox_logic/track.hpp>
-#include <rallox_profile/options.hpp>
-#include <rallox_profile/records.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "rallox_logic/bullet.hpp"
+#include "rallox_logic/simulation.hpp"
+#include "rallox_logic/track.hpp"
+#include "rallox_profile/options.hpp"
+#include "rallox_profile/records.hpp"
 
 #include "rallox/game/rendering/camera.hpp"
 #include "rallox/game/tire_mark.hpp"

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include <plenvas/path/path.hpp>
+#include "plenvas/path/path.hpp"
 
 namespace rallox::game::rendering {
 

@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <span>
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/geometry.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/geometry.hpp"
 
 #include "rallox/game/rendering/camera.hpp"
 

@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <span>
 
-#include <planar2/vector.hpp>
-#include <plenvas/canvas/canvas.hpp>
-#include <rallox_logic/car.hpp>
-#include <rallox_logic/simulation.hpp>
-#include <rallox_profile/options.hpp>
+#include "planar2/vector.hpp"
+#include "plenvas/canvas/canvas.hpp"
+#include "rallox_logic/car.hpp"
+#include "rallox_logic/simulation.hpp"
+#include "rallox_profile/options.hpp"
 
 #include "rallox/game/rendering/camera.hpp"
 

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <span>
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/color.hpp>
-#include <plenvas/geometry.hpp>
-#include <rallox_logic/car.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/color.hpp"
+#include "plenvas/geometry.hpp"
+#include "rallox_logic/car.hpp"
 
 #include "rallox/game/cars.hpp"
 

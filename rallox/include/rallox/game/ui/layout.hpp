@@ -16,7 +16,7 @@
 #include <optional>
 #include <span>
 
-#include <plenvas/geometry.hpp>
+#include "plenvas/geometry.hpp"
 
 #include "rallox/game/ui/page.hpp"
 #include "rallox/game/ui/row.hpp"

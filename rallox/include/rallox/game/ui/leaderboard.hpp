@@ -6,9 +6,9 @@
 #include <span>
 #include <string_view>
 
-#include <rallox/online/online_state.hpp>
-#include <rallox_profile/toasts.hpp>
-#include <rallox_protocol/records.hpp>
+#include "rallox/online/online_state.hpp"
+#include "rallox_profile/toasts.hpp"
+#include "rallox_protocol/records.hpp"
 
 #include "rallox/game/ui/row.hpp"
 

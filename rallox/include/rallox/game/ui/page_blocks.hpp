@@ -19,11 +19,11 @@
 #include <span>
 #include <vector>
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/color.hpp>
-#include <plenvas/geometry.hpp>
-#include <rallox_logic/ground_type.hpp>
-#include <rallox_logic/track.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/color.hpp"
+#include "plenvas/geometry.hpp"
+#include "rallox_logic/ground_type.hpp"
+#include "rallox_logic/track.hpp"
 
 #include "rallox/game/championship.hpp"
 #include "rallox/game/ui/layout.hpp"

@@ -4,8 +4,8 @@
 // the lap. Positions are race progress without the lap term (centerline segment index plus the
 // fraction along it), so one lap is L units long, L being the centerline's point count.
 
-#include <rallox_logic/ai.hpp>
-#include <rallox_logic/track.hpp>
+#include "rallox_logic/ai.hpp"
+#include "rallox_logic/track.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <utility>
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/color.hpp>
-#include <plenvas/geometry.hpp>
-#include <plenvas/paint.hpp>
-#include <plenvas/text/font_id.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/color.hpp"
+#include "plenvas/geometry.hpp"
+#include "plenvas/paint.hpp"
+#include "plenvas/text/font_id.hpp"
 
 #include "rallox/game/ui/layout.hpp"
 #include "rallox/game/ui/settings.hpp"

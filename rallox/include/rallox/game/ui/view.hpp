@@ -18,9 +18,9 @@
 #include <string>
 #include <string_view>
 
-#include <plenvas/canvas/canvas.hpp>
-#include <plenvas/color.hpp>
-#include <plenvas/geometry.hpp>
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/color.hpp"
+#include "plenvas/geometry.hpp"
 
 #include "rallox/game/menu.hpp"
 #include "rallox/game/texts.hpp"

@@ -2,9 +2,9 @@
 
 // Readers of note lines, their options and the indented curve lines that follow a note.
 
-#include <songloom/parse_error.hpp>
-#include <songloom/song/note.hpp>
-#include <songloom/track/format.hpp>
+#include "songloom/parse_error.hpp"
+#include "songloom/song/note.hpp"
+#include "songloom/track/format.hpp"
 
 #include <cstddef>
 #include <expected>

@@ -2,10 +2,10 @@
 
 // Readers of sound bodies and of the effect text of "@effect" lines.
 
-#include <songloom/parse_error.hpp>
-#include <songloom/song/note.hpp>
-#include <songloom/song/sound.hpp>
-#include <songloom/track/format.hpp>
+#include "songloom/parse_error.hpp"
+#include "songloom/song/note.hpp"
+#include "songloom/song/sound.hpp"
+#include "songloom/track/format.hpp"
 
 #include <cstddef>
 #include <expected>

@@ -2,7 +2,7 @@
 
 // The built-in instrument library and the loading of an import's text by its path.
 
-#include <songloom/parse_error.hpp>
+#include "songloom/parse_error.hpp"
 
 #include <expected>
 #include <filesystem>

@@ -2,9 +2,9 @@
 
 // Name look-ups over a music document: each finds the first item of its kind with that name.
 
-#include <songloom/track_sections.hpp>
+#include "songloom/track_sections.hpp"
 
-#include <quiredoc/document.hpp>
+#include "quiredoc/document.hpp"
 
 #include <string>
 #include <string_view>

@@ -2,10 +2,10 @@
 
 // A named set of reverb settings: the body of a "## <name>" item of the "Reverb" block.
 
-#include <songloom/parse_error.hpp>
+#include "songloom/parse_error.hpp"
 
-#include <quiredoc/error.hpp>
-#include <quiredoc/section_list.hpp>
+#include "quiredoc/error.hpp"
+#include "quiredoc/section_list.hpp"
 
 #include <expected>
 #include <span>

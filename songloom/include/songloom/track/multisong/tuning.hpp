@@ -2,8 +2,8 @@
 
 // The body format of a "## <name>" item of the "Tunings" block.
 
-#include <songloom/parse_error.hpp>
-#include <songloom/song.hpp>
+#include "songloom/parse_error.hpp"
+#include "songloom/song.hpp"
 
 #include <cstddef>
 #include <expected>

@@ -2,11 +2,11 @@
 
 // A custom wave shape: the body of a "## <name>" item of the "Waves" block.
 
-#include <songloom/parse_error.hpp>
-#include <songloom/song.hpp>
+#include "songloom/parse_error.hpp"
+#include "songloom/song.hpp"
 
-#include <quiredoc/error.hpp>
-#include <quiredoc/section_list.hpp>
+#include "quiredoc/error.hpp"
+#include "quiredoc/section_list.hpp"
 
 #include <expected>
 #include <span>

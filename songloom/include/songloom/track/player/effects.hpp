@@ -3,9 +3,9 @@
 // The signal processing of a layer's effect chain, run offline over a whole rendered buffer:
 // every filter and delay state starts at zero for each call.
 
-#include <songloom/song/note.hpp>
-#include <songloom/song_item.hpp>
-#include <songloom/track/player/sound_bank.hpp>
+#include "songloom/song/note.hpp"
+#include "songloom/song_item.hpp"
+#include "songloom/track/player/sound_bank.hpp"
 
 #include <expected>
 #include <map>

@@ -3,7 +3,7 @@
 // A layer flattened into one list of notes in song beats and scale steps: its own notes, then
 // the notes of its motif placements, then the content of its subtrack placements, depth first.
 
-#include <songloom/track/player/sound_bank.hpp>
+#include "songloom/track/player/sound_bank.hpp"
 
 #include <cstddef>
 #include <expected>

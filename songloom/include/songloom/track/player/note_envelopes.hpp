@@ -3,8 +3,8 @@
 // What every note renderer shapes a note with: its volume and frequency envelopes, and the
 // reproducible variation of its detune and level.
 
-#include <songloom/song.hpp>
-#include <songloom/song/note.hpp>
+#include "songloom/song.hpp"
+#include "songloom/song/note.hpp"
 
 #include <cstdint>
 #include <string_view>

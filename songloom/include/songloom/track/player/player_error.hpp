@@ -2,7 +2,7 @@
 
 // The one error of song rendering and playback: what failed and the name it failed on.
 
-#include <quiredoc/error.hpp>
+#include "quiredoc/error.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -3,9 +3,9 @@
 // One layer of a song rendered to interleaved stereo at 44,100 frames per second, frame 0 being
 // beat 0 of the song. Effects, volume, mute and solo are applied elsewhere.
 
-#include <songloom/song_item.hpp>
-#include <songloom/track/player/sound_bank.hpp>
-#include <songloom/track/player/samples.hpp>
+#include "songloom/song_item.hpp"
+#include "songloom/track/player/sound_bank.hpp"
+#include "songloom/track/player/samples.hpp"
 
 #include <cstdint>
 #include <expected>

@@ -3,8 +3,8 @@
 // Sampled sounds: which zone of a sound plays a pitch, where its file is, decoding it once per
 // rendering to mono 44,100 Hz, and resampling it to a note's pitch under a volume envelope.
 
-#include <songloom/song/sound.hpp>
-#include <songloom/track/player/sound_bank.hpp>
+#include "songloom/song/sound.hpp"
+#include "songloom/track/player/sound_bank.hpp"
 
 #include <cstdint>
 #include <expected>

@@ -3,14 +3,14 @@
 // The renderers' look-ups into the merged music document, and the resolution of a note's sound
 // and wave tables through them.
 
-#include <songloom/layer.hpp>
-#include <songloom/song.hpp>
-#include <songloom/song/sound.hpp>
-#include <songloom/track/multisong/reverb.hpp>
-#include <songloom/track/player/player_error.hpp>
-#include <songloom/track_sections.hpp>
+#include "songloom/layer.hpp"
+#include "songloom/song.hpp"
+#include "songloom/song/sound.hpp"
+#include "songloom/track/multisong/reverb.hpp"
+#include "songloom/track/player/player_error.hpp"
+#include "songloom/track_sections.hpp"
 
-#include <quiredoc/document.hpp>
+#include "quiredoc/document.hpp"
 
 #include <cstddef>
 #include <expected>

@@ -4,8 +4,8 @@
 // song rendering: one-shots with per-play variation, sustained voices steered through their
 // handle, sampled one-shots and a plain wave oscillator. Pitches are semitones above 440 Hz.
 
-#include <songloom/synth.hpp>
-#include <songloom/track/player/sound_bank.hpp>
+#include "songloom/synth.hpp"
+#include "songloom/track/player/sound_bank.hpp"
 
 #include <atomic>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 // Writers of notes: the note line with its options and the indented curve lines.
 
-#include <songloom/song.hpp>
-#include <songloom/song/note.hpp>
+#include "songloom/song.hpp"
+#include "songloom/song/note.hpp"
 
 #include <string>
 #include <vector>

@@ -2,9 +2,9 @@
 
 // Writers of sound bodies and effect texts, in the form their readers take back.
 
-#include <songloom/song.hpp>
-#include <songloom/song/note.hpp>
-#include <songloom/song/sound.hpp>
+#include "songloom/song.hpp"
+#include "songloom/song/note.hpp"
+#include "songloom/song/sound.hpp"
 
 #include <string>
 #include <string_view>
