@@ -19,7 +19,8 @@ std::optional<std::vector<std::uint8_t>> read_whole_file(std::string_view path) 
   if (!file) return std::nullopt;
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[1 << 16];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
+    bytes.insert(bytes.end(), chunk, chunk + n);
   if (std::ferror(file.get())) return std::nullopt;
   return bytes;
 }

@@ -136,10 +136,12 @@ gpu::Texture PostProcess::scene_texture(const gpu::Device& device, gpu::TextureF
   d.format = surface_format;
   d.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding;
   gpu::Texture texture = owner.create_texture(d);
-  gpu::BindGroup bind_group = owner.create_bind_group(
-      {"post process",
-       layout_,
-       {{scene_binding, texture.create_view()}, {sampler_binding, sampler_}, {uniforms_binding, gpu::BufferBinding{uniforms_, 0, std::nullopt}}}});
+  gpu::BindGroup bind_group =
+      owner.create_bind_group({"post process",
+                               layout_,
+                               {{scene_binding, texture.create_view()},
+                                {sampler_binding, sampler_},
+                                {uniforms_binding, gpu::BufferBinding{uniforms_, 0, std::nullopt}}}});
   target_ = SceneTarget{width, height, std::move(bind_group), texture};
   return texture;
 }
@@ -147,8 +149,8 @@ gpu::Texture PostProcess::scene_texture(const gpu::Device& device, gpu::TextureF
 void PostProcess::run(const gpu::Device& device, gpu::Queue& queue, const gpu::Texture& output,
                       std::array<float, 4> tint, float grain, float vignette) {
   if (!target_) return;
-  const PostUniforms uniforms{{static_cast<float>(target_->width), static_cast<float>(target_->height)},
-                              grain, vignette, tint};
+  const PostUniforms uniforms{
+      {static_cast<float>(target_->width), static_cast<float>(target_->height)}, grain, vignette, tint};
   queue.write_buffer(uniforms_, 0, uniforms.bytes());
 
   gpu::Device owner = device;

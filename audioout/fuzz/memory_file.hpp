@@ -17,7 +17,7 @@
 namespace audioout::fuzzing {
 
 class MemoryFile {
-public:
+ public:
   explicit MemoryFile(const char* name) : fd_(::memfd_create(name, MFD_CLOEXEC)) {
     if (fd_ < 0) fail("memfd_create");
     path_ = "/proc/self/fd/" + std::to_string(fd_);
@@ -38,7 +38,7 @@ public:
     }
   }
 
-private:
+ private:
   [[noreturn]] static void fail(const char* call) {
     std::perror(call);
     std::abort();

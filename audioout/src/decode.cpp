@@ -75,9 +75,7 @@ struct SndfileCloser {
   void operator()(SNDFILE* file) const { sf_close(file); }
 };
 
-DecodeError open_error(int error_number) {
-  return DecodeError{DecodeError::Kind::Open, std::strerror(error_number)};
-}
+DecodeError open_error(int error_number) { return DecodeError{DecodeError::Kind::Open, std::strerror(error_number)}; }
 
 }  // namespace
 

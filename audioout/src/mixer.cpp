@@ -40,8 +40,7 @@ void MixerInput::push(std::unique_ptr<Source> source) const {
 void MixerInput::collect_garbage() const { detail::NodeStack::delete_list(shared_->graveyard.take_all()); }
 
 Mixer::Mixer(std::uint16_t channels, std::uint32_t sample_rate)
-    : shared_(std::make_shared<detail::MixerShared>(channels, sample_rate)),
-      scratch_(block_frames * channels, 0.0f) {
+    : shared_(std::make_shared<detail::MixerShared>(channels, sample_rate)), scratch_(block_frames * channels, 0.0f) {
   if (channels == 0 || sample_rate == 0) {
     std::fputs("audioout::Mixer needs at least one channel and a sample rate\n", stderr);
     std::abort();

@@ -36,7 +36,7 @@ constexpr std::uint8_t seek_done = 0xff;
 
 // The player's side on the audio thread: a source of the mixer in the mixer's format.
 class PlayerSource final : public Source {
-public:
+ public:
   PlayerSource(std::shared_ptr<PlayerShared> shared, NodeStack* graveyard, std::uint16_t channels,
                std::uint32_t sample_rate)
       : shared_(std::move(shared)),
@@ -74,7 +74,7 @@ public:
   std::uint32_t sample_rate() const override { return sample_rate_; }
   std::optional<Duration> total_duration() const override { return std::nullopt; }
 
-private:
+ private:
   void retire_front() {
     SourceNode* node = queue_;
     queue_ = node->next;
@@ -225,7 +225,7 @@ private:
 };
 
 // Polls without holding any lock the audio thread could need.
-template<class Done>
+template <class Done>
 bool wait_for(Duration wait, Done done) {
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (!done()) {
@@ -256,8 +256,8 @@ std::string_view message(SeekError error) {
 Player Player::connect(const MixerInput& input) {
   auto shared = std::make_shared<detail::PlayerShared>();
   input.collect_garbage();
-  input.push(std::make_unique<detail::PlayerSource>(shared, &input.shared_->graveyard, input.channels(),
-                                                    input.sample_rate()));
+  input.push(
+      std::make_unique<detail::PlayerSource>(shared, &input.shared_->graveyard, input.channels(), input.sample_rate()));
   return Player(input, std::move(shared));
 }
 
@@ -322,8 +322,8 @@ std::size_t Player::len() const { return static_cast<std::size_t>(shared_->queue
 std::expected<void, SeekError> Player::seek(Duration position, Duration wait) {
   shared_->seek_target_ns.store(position.count(), std::memory_order_relaxed);
   const std::uint64_t request = shared_->seeks_requested.fetch_add(1, std::memory_order_release) + 1;
-  const bool applied = detail::wait_for(
-      wait, [&] { return shared_->seeks_applied.load(std::memory_order_acquire) >= request; });
+  const bool applied =
+      detail::wait_for(wait, [&] { return shared_->seeks_applied.load(std::memory_order_acquire) >= request; });
   if (!applied) {
     return std::unexpected(SeekError::TimedOut);
   }

@@ -49,8 +49,8 @@ TEST(Resample, FrameCountsAndInterpolatedValues) {
   };
   // The output ends at the last input frame: frame k exists while k · from / to <= n − 1.
   const Case cases[] = {
-      {22'050, 44'100, 100, 199}, {44'100, 22'050, 10, 5},     {44'100, 44'100, 7, 7},
-      {48'000, 44'100, 48'000, 44'100}, {8'000, 44'100, 1, 1}, {8'000, 44'100, 0, 0},
+      {22'050, 44'100, 100, 199},       {44'100, 22'050, 10, 5}, {44'100, 44'100, 7, 7},
+      {48'000, 44'100, 48'000, 44'100}, {8'000, 44'100, 1, 1},   {8'000, 44'100, 0, 0},
   };
   for (const Case& c : cases) {
     Resample resampled(buffer(testing::ramp(c.in_frames, 1.0f), 1, c.from), c.to);

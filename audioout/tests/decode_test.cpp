@@ -6,6 +6,7 @@
 
 #include <sndfile.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -15,13 +16,12 @@
 #include <iterator>
 #include <numbers>
 #include <span>
-#include <unistd.h>
 
 namespace audioout {
 namespace {
 
 class Decode : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     directory_ = std::filesystem::temp_directory_path() / ("audioout-decode-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory_);
@@ -168,8 +168,8 @@ TEST_F(Decode, ConvertsToOneChannelAt44100) {
   EXPECT_EQ(convert_samples(*native, 1, 44'100), (std::vector<float>{0.1f, 0.2f}));
 
   // Pitch preserved through the rate change: the tone still peaks at 441 Hz.
-  const auto tone = decode_file(write("tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
-                                      testing::sine(11'025, 441.0f, 0.5f, 11'025), 1, 11'025));
+  const auto tone = decode_file(
+      write("tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, testing::sine(11'025, 441.0f, 0.5f, 11'025), 1, 11'025));
   ASSERT_TRUE(tone.has_value());
   const std::vector<float> at_44100 = convert_samples(*tone, 1, 44'100);
   EXPECT_EQ(at_44100.size(), 44'097u);
@@ -189,8 +189,8 @@ TEST_F(Decode, OpenAndDecodeErrorsAreKeptApart) {
   EXPECT_EQ(directory.error().kind, DecodeError::Kind::Open);
   EXPECT_EQ(directory.error().message, "Is a directory");
 
-  for (const std::string& contents : {std::string(), std::string("RIFF\x24\0\0\0WAVEjunk", 16),
-                                     std::string(5'000, 'x')}) {
+  for (const std::string& contents :
+       {std::string(), std::string("RIFF\x24\0\0\0WAVEjunk", 16), std::string(5'000, 'x')}) {
     const std::filesystem::path path = directory_ / "broken.wav";
     std::ofstream(path, std::ios::binary) << contents;
     const auto broken = decode_file(path);

@@ -77,7 +77,7 @@ TEST(Mixer, OutputIsClampedAndNaNBecomesSilence) {
   };
   const Case cases[] = {
       {{0.75f, 0.75f, 1.5f}, 1.0f}, {{-2.0f, -1.5f}, -1.0f}, {{0.5f, 0.25f}, 0.75f}, {{nan}, 0.0f},
-      {{0.5f, nan}, 0.0f},          {{inf}, 1.0f},           {{-inf}, -1.0f},       {{inf, -inf}, 0.0f},
+      {{0.5f, nan}, 0.0f},          {{inf}, 1.0f},           {{-inf}, -1.0f},        {{inf, -inf}, 0.0f},
   };
   for (const Case& c : cases) {
     Mixer mixer(2, 44'100);

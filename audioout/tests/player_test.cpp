@@ -170,7 +170,7 @@ TEST(Player, WaitsAreBoundedWhenTheAudioThreadStalls) {
 
 // Pulls the mixer on its own thread, as the device does.
 class AudioThread {
-public:
+ public:
   explicit AudioThread(Mixer& mixer)
       : thread_([this, &mixer] {
           std::vector<float> out(2 * 64);
@@ -183,7 +183,7 @@ public:
     thread_.join();
   }
 
-private:
+ private:
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

@@ -48,7 +48,7 @@ struct Unseekable {
   std::optional<Duration> total_duration() const { return inner.total_duration(); }
 };
 
-template<SampleSource S>
+template <SampleSource S>
 std::vector<float> drain(S& source, std::size_t limit = 10'000'000) {
   std::vector<float> out;
   while (out.size() < limit) {

@@ -19,7 +19,7 @@ void check(bool condition) {
   }
 }
 
-template<class F, class Bits>
+template <class F, class Bits>
 void round_trip(const std::uint8_t* data) {
   Bits bits;
   std::memcpy(&bits, data, sizeof bits);
@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto lenient = basis::parse_float(text, basis::Overflow::Infinite);
   // Only finite numbers come out in strict mode, and the flag changes nothing for them.
   if (strict) {
-    check(std::isfinite(*strict) && lenient && std::bit_cast<std::uint32_t>(*lenient) == std::bit_cast<std::uint32_t>(*strict));
+    check(std::isfinite(*strict) && lenient &&
+          std::bit_cast<std::uint32_t>(*lenient) == std::bit_cast<std::uint32_t>(*strict));
   }
   if (lenient) {
     check(!std::isnan(*lenient));

@@ -53,7 +53,7 @@ std::string expand_scientific(std::string_view sci) {
   return out;
 }
 
-template<class F>
+template <class F>
 std::string shortest(F value) {
   if (std::isnan(value)) {
     return "nan";
@@ -62,10 +62,8 @@ std::string shortest(F value) {
     return value < F{0} ? "-inf" : "inf";
   }
   std::array<char, 64> buffer{};
-  const auto result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
-  return expand_scientific(
-      std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())));
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
+  return expand_scientific(std::string_view(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data())));
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ bool magnitude_at_least_one(std::string_view text) {
   return decade + (negative ? -exponent : exponent) >= 0;
 }
 
-template<class F>
+template <class F>
 std::optional<F> parse_floating(std::string_view text, Overflow overflow) {
   bool negative = false;
   std::string_view body = text;

@@ -1,8 +1,8 @@
 #include "basis/whole_file.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace basis {
 

@@ -21,10 +21,23 @@ TEST(ParseFloat, AcceptedTokens) {
     float value;
   };
   const Case cases[] = {
-      {"1", 1.0f},       {"+1", 1.0f},     {"-1", -1.0f},       {"0.9", 0.9f},   {".5", 0.5f},
-      {"5.", 5.0f},      {"-.25", -0.25f}, {"1e3", 1000.0f},    {"1E3", 1000.0f}, {"2.5e-1", 0.25f},
-      {"+1e+2", 100.0f}, {"007", 7.0f},    {"1e-40", 1e-40f},   {"0e99999", 0.0f},
-      {"3.4028235e38", 3.4028235e38f}, {"3.40282356e38", 3.4028235e38f}, {"8e-46", 1e-45f},
+      {"1", 1.0f},
+      {"+1", 1.0f},
+      {"-1", -1.0f},
+      {"0.9", 0.9f},
+      {".5", 0.5f},
+      {"5.", 5.0f},
+      {"-.25", -0.25f},
+      {"1e3", 1000.0f},
+      {"1E3", 1000.0f},
+      {"2.5e-1", 0.25f},
+      {"+1e+2", 100.0f},
+      {"007", 7.0f},
+      {"1e-40", 1e-40f},
+      {"0e99999", 0.0f},
+      {"3.4028235e38", 3.4028235e38f},
+      {"3.40282356e38", 3.4028235e38f},
+      {"8e-46", 1e-45f},
   };
   for (const Case& c : cases) {
     const std::optional<float> parsed = basis::parse_float(c.text);
@@ -37,10 +50,37 @@ TEST(ParseFloat, AcceptedTokens) {
 
 TEST(ParseFloat, RefusedTokens) {
   const std::string_view refused[] = {
-      "",     "+",      "-",       ".",        "1e",       "1e+",     "e5",    "nan(1)", "nan",
-      "NaN",  "-nan",   "inf",     "+inf",     "-Infinity", "infinity", " 1",   "1 ",     "1\n",
-      "\t1",  "+-1",    "++1",     "-+1",      "--1",      "0x10",    "0x1p3", "1,5",    "1.2.3",
-      "1e5x", "1f",     "\xC2\xA0" "1",
+      "",
+      "+",
+      "-",
+      ".",
+      "1e",
+      "1e+",
+      "e5",
+      "nan(1)",
+      "nan",
+      "NaN",
+      "-nan",
+      "inf",
+      "+inf",
+      "-Infinity",
+      "infinity",
+      " 1",
+      "1 ",
+      "1\n",
+      "\t1",
+      "+-1",
+      "++1",
+      "-+1",
+      "--1",
+      "0x10",
+      "0x1p3",
+      "1,5",
+      "1.2.3",
+      "1e5x",
+      "1f",
+      "\xC2\xA0"
+      "1",
   };
   for (const std::string_view text : refused) {
     EXPECT_EQ(basis::parse_float(text), std::nullopt) << '"' << text << '"';
@@ -55,12 +95,19 @@ TEST(ParseFloat, OutOfRangeIsAnErrorOrSaturatesByFlag) {
     float infinite;  // the result under Overflow::Infinite
   };
   const Case cases[] = {
-      {"1e39", inf},          {"-1e39", -inf},       {"+1e39", inf},
+      {"1e39", inf},
+      {"-1e39", -inf},
+      {"+1e39", inf},
       {"340282366920938463463374607431768211456", inf},
       {"1e99999999999999999999", inf},
-      {"1e-50", 0.0f},        {"-1e-50", -0.0f},     {"0.0000000000000000000000000000000000000000000000001", 0.0f},
-      {"100000e-55", 0.0f},   {"0.001e42", inf},     {"1e-99999999999999999999", 0.0f},
-      {"3.4028236e38", inf},  {"7e-46", 0.0f},  // just past the largest float; just under half the smallest
+      {"1e-50", 0.0f},
+      {"-1e-50", -0.0f},
+      {"0.0000000000000000000000000000000000000000000000001", 0.0f},
+      {"100000e-55", 0.0f},
+      {"0.001e42", inf},
+      {"1e-99999999999999999999", 0.0f},
+      {"3.4028236e38", inf},
+      {"7e-46", 0.0f},  // just past the largest float; just under half the smallest
   };
   for (const Case& c : cases) {
     EXPECT_EQ(basis::parse_float(c.text), std::nullopt) << c.text;

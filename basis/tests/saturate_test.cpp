@@ -59,9 +59,18 @@ TEST(RemEuclid, NeverNegative) {
     int a, b, expected;
   };
   const Case cases[] = {
-      {7, 3, 1}, {-7, 3, 2}, {7, -3, 1}, {-7, -3, 2}, {-6, 3, 0}, {0, 5, 0}, {-1, 5, 4},
-      {INT32_MIN, -1, 0}, {INT32_MIN, 1, 0}, {INT32_MIN, INT32_MAX, INT32_MAX - 1},
-      {-1, INT32_MIN, INT32_MAX}, {INT32_MAX, INT32_MIN, INT32_MAX},
+      {7, 3, 1},
+      {-7, 3, 2},
+      {7, -3, 1},
+      {-7, -3, 2},
+      {-6, 3, 0},
+      {0, 5, 0},
+      {-1, 5, 4},
+      {INT32_MIN, -1, 0},
+      {INT32_MIN, 1, 0},
+      {INT32_MIN, INT32_MAX, INT32_MAX - 1},
+      {-1, INT32_MIN, INT32_MAX},
+      {INT32_MAX, INT32_MIN, INT32_MAX},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(basis::rem_euclid(c.a, c.b), c.expected) << c.a << " rem " << c.b;

@@ -51,7 +51,7 @@ TEST(Utf8, IllFormedSequencesByMaximalSubpart) {
   const Case cases[] = {
       {"\x80"sv, U"\uFFFD"},
       {"\xBF\x80"sv, U"\uFFFD\uFFFD"},
-      {"\xC0\xAF"sv, U"\uFFFD\uFFFD"},                      // overlong: C0 starts nothing
+      {"\xC0\xAF"sv, U"\uFFFD\uFFFD"},  // overlong: C0 starts nothing
       {"\xC1\xBF"sv, U"\uFFFD\uFFFD"},
       {"\xE0\x80\xAF"sv, U"\uFFFD\uFFFD\uFFFD"},            // overlong three-byte
       {"\xED\xA0\x80"sv, U"\uFFFD\uFFFD\uFFFD"},            // surrogate
@@ -59,10 +59,13 @@ TEST(Utf8, IllFormedSequencesByMaximalSubpart) {
       {"\xF4\x90\x80\x80"sv, U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
       {"\xF5\x80"sv, U"\uFFFD\uFFFD"},
       {"\xFF"sv, U"\uFFFD"},
-      {"\xC2"sv, U"\uFFFD"},                                // truncated at the end
+      {"\xC2"sv, U"\uFFFD"},  // truncated at the end
       {"\xE2\x82"sv, U"\uFFFD"},
       {"\xF0\x9F\x98"sv, U"\uFFFD"},
-      {"\xE2\x82" "A"sv, U"\uFFFD" "A"},                    // truncated before a letter
+      {"\xE2\x82"
+       "A"sv,
+       U"\uFFFD"
+       "A"},  // truncated before a letter
       {"\xF0\x9F\x98\xC3\xA9"sv, U"\uFFFD\u00E9"},
       {"\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64"sv,
        U"\x61\uFFFD\uFFFD\uFFFD\x62\uFFFD\x63\uFFFD\uFFFD\x64"},
@@ -110,10 +113,9 @@ TEST(Utf8, IterationGivesScalarsWithOffsets) {
 }
 
 TEST(Utf8, WhiteSpaceIsExactlyTheTwentyFiveCodePoints) {
-  const std::vector<char32_t> expected = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
-                                          0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
-                                          0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
-                                          0x2029, 0x202F, 0x205F, 0x3000};
+  const std::vector<char32_t> expected = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
+                                          0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
+                                          0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
   std::vector<char32_t> found;
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     if (basis::is_white_space(c)) {
@@ -136,7 +138,10 @@ TEST(Utf8, TrimWhiteSpace) {
       {"\xE2\x80\xAFx y\xC2\x85\xE2\x80\xA8"sv, "x y"sv},  // U+202F, U+0085, U+2028
       {"\xE2\x80\x8Bx"sv, "\xE2\x80\x8Bx"sv},              // U+200B is no white space
       {" \xC2 "sv, "\xC2"sv},                              // a broken byte stops the trimming
-      {"\x1F" "a"sv, "\x1F" "a"sv},
+      {"\x1F"
+       "a"sv,
+       "\x1F"
+       "a"sv},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(basis::trim_white_space(c.text), c.trimmed) << testing::PrintToString(c.text);
@@ -148,7 +153,10 @@ TEST(Utf8, ControlCharacters) {
     EXPECT_EQ(basis::is_control(c), c < 0x20 || (c >= 0x7F && c < 0xA0)) << static_cast<unsigned>(c);
   }
   EXPECT_EQ(basis::remove_control_characters("\tna\x7Fme\xC2\x9F\xC2\xA0!\n"sv), "name\xC2\xA0!");
-  EXPECT_EQ(basis::remove_control_characters("a\xFF" "b"sv), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(basis::remove_control_characters("a\xFF"
+                                             "b"sv),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 }  // namespace

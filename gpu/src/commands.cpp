@@ -28,10 +28,14 @@ std::uint64_t index_size(IndexFormat f) { return f == IndexFormat::Uint16 ? 2 : 
 
 std::uint64_t vertex_format_size(VertexFormat f) {
   switch (f) {
-    case VertexFormat::Float32: return 4;
-    case VertexFormat::Float32x2: return 8;
-    case VertexFormat::Float32x3: return 12;
-    case VertexFormat::Float32x4: return 16;
+    case VertexFormat::Float32:
+      return 4;
+    case VertexFormat::Float32x2:
+      return 8;
+    case VertexFormat::Float32x3:
+      return 12;
+    case VertexFormat::Float32x4:
+      return 16;
   }
   return 4;
 }
@@ -107,8 +111,8 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& d) {
     if (!is_depth_stencil(t.descriptor.format))
       return fail("{} is not a depth-stencil format", format_name(t.descriptor.format));
     if (size && (size->width != t.descriptor.size.width || size->height != t.descriptor.size.height))
-      return fail("attachments of {}x{} and {}x{} differ in size", size->width, size->height,
-                  t.descriptor.size.width, t.descriptor.size.height);
+      return fail("attachments of {}x{} and {}x{} differ in size", size->width, size->height, t.descriptor.size.width,
+                  t.descriptor.size.height);
     begin.depth_stencil = a->view.texture().state_;
     begin.depth_load = a->depth_load_op;
     begin.clear_depth = a->depth_clear_value;
@@ -116,15 +120,14 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& d) {
     begin.clear_stencil = a->stencil_clear_value;
   }
   e.pass_color_format = begin.color ? begin.color->descriptor.format : TextureFormat::Undefined;
-  e.pass_depth_stencil_format =
-      begin.depth_stencil ? begin.depth_stencil->descriptor.format : TextureFormat::Undefined;
+  e.pass_depth_stencil_format = begin.depth_stencil ? begin.depth_stencil->descriptor.format : TextureFormat::Undefined;
   e.pass_valid = true;
   e.list->commands.push_back(std::move(begin));
   return pass;
 }
 
-void CommandEncoder::copy_texture_to_buffer(const TexelCopyTextureInfo& source,
-                                            const TexelCopyBufferInfo& destination, Extent3D size) {
+void CommandEncoder::copy_texture_to_buffer(const TexelCopyTextureInfo& source, const TexelCopyBufferInfo& destination,
+                                            Extent3D size) {
   auto& e = *state_;
   auto& device = *e.device;
   if (e.finished) return device.invalid("copy_texture_to_buffer on a finished encoder");
@@ -241,14 +244,15 @@ void RenderPass::set_bind_group(std::uint32_t index, const BindGroup& group,
       return device.invalid("set_bind_group {}: dynamic offset {} is not a multiple of {}", index, offset,
                             device.limits.min_uniform_buffer_offset_alignment);
     if (r.offset + offset + r.size > r.buffer->size)
-      return device.invalid("set_bind_group {}: dynamic offset {} puts binding {} ({} bytes) past the end of "
-                            "buffer \"{}\" of {} bytes",
-                            index, offset, r.binding, r.size, r.buffer->label, r.buffer->size);
+      return device.invalid(
+          "set_bind_group {}: dynamic offset {} puts binding {} ({} bytes) past the end of "
+          "buffer \"{}\" of {} bytes",
+          index, offset, r.binding, r.size, r.buffer->label, r.buffer->size);
   }
   e->groups[index] = group.state_;
   e->group_offsets[index].assign(dynamic_offsets.begin(), dynamic_offsets.end());
-  e->list->commands.push_back(
-      detail::SetBindGroup{index, group.state_, std::vector<std::uint32_t>(dynamic_offsets.begin(), dynamic_offsets.end())});
+  e->list->commands.push_back(detail::SetBindGroup{
+      index, group.state_, std::vector<std::uint32_t>(dynamic_offsets.begin(), dynamic_offsets.end())});
 }
 
 void RenderPass::set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std::uint64_t offset,
@@ -276,8 +280,8 @@ void RenderPass::set_viewport(float x, float y, float width, float height, float
   if (!e) return;
   if (!(width >= 0.0f && height >= 0.0f && x >= 0.0f && y >= 0.0f && min_depth >= 0.0f && min_depth <= max_depth &&
         max_depth <= 1.0f))
-    return e->device->invalid("set_viewport ({}, {}, {}, {}, {}, {}) is out of range", x, y, width, height,
-                              min_depth, max_depth);
+    return e->device->invalid("set_viewport ({}, {}, {}, {}, {}, {}) is out of range", x, y, width, height, min_depth,
+                              max_depth);
   e->list->commands.push_back(detail::SetViewport{x, y, width, height, min_depth, max_depth});
 }
 
@@ -384,42 +388,66 @@ namespace {
 
 GLenum gl_blend_factor(BlendFactor f) {
   switch (f) {
-    case BlendFactor::Zero: return GL_ZERO;
-    case BlendFactor::One: return GL_ONE;
-    case BlendFactor::Src: return GL_SRC_COLOR;
-    case BlendFactor::OneMinusSrc: return GL_ONE_MINUS_SRC_COLOR;
-    case BlendFactor::Dst: return GL_DST_COLOR;
-    case BlendFactor::OneMinusDst: return GL_ONE_MINUS_DST_COLOR;
-    case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
-    case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case BlendFactor::DstAlpha: return GL_DST_ALPHA;
-    case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
-    case BlendFactor::SrcAlphaSaturated: return GL_SRC_ALPHA_SATURATE;
+    case BlendFactor::Zero:
+      return GL_ZERO;
+    case BlendFactor::One:
+      return GL_ONE;
+    case BlendFactor::Src:
+      return GL_SRC_COLOR;
+    case BlendFactor::OneMinusSrc:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case BlendFactor::Dst:
+      return GL_DST_COLOR;
+    case BlendFactor::OneMinusDst:
+      return GL_ONE_MINUS_DST_COLOR;
+    case BlendFactor::SrcAlpha:
+      return GL_SRC_ALPHA;
+    case BlendFactor::OneMinusSrcAlpha:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case BlendFactor::DstAlpha:
+      return GL_DST_ALPHA;
+    case BlendFactor::OneMinusDstAlpha:
+      return GL_ONE_MINUS_DST_ALPHA;
+    case BlendFactor::SrcAlphaSaturated:
+      return GL_SRC_ALPHA_SATURATE;
   }
   return GL_ONE;
 }
 
 GLenum gl_blend_operation(BlendOperation o) {
   switch (o) {
-    case BlendOperation::Add: return GL_FUNC_ADD;
-    case BlendOperation::Subtract: return GL_FUNC_SUBTRACT;
-    case BlendOperation::ReverseSubtract: return GL_FUNC_REVERSE_SUBTRACT;
-    case BlendOperation::Min: return GL_MIN;
-    case BlendOperation::Max: return GL_MAX;
+    case BlendOperation::Add:
+      return GL_FUNC_ADD;
+    case BlendOperation::Subtract:
+      return GL_FUNC_SUBTRACT;
+    case BlendOperation::ReverseSubtract:
+      return GL_FUNC_REVERSE_SUBTRACT;
+    case BlendOperation::Min:
+      return GL_MIN;
+    case BlendOperation::Max:
+      return GL_MAX;
   }
   return GL_FUNC_ADD;
 }
 
 GLenum gl_stencil_operation(StencilOperation o) {
   switch (o) {
-    case StencilOperation::Keep: return GL_KEEP;
-    case StencilOperation::Zero: return GL_ZERO;
-    case StencilOperation::Replace: return GL_REPLACE;
-    case StencilOperation::Invert: return GL_INVERT;
-    case StencilOperation::IncrementClamp: return GL_INCR;
-    case StencilOperation::DecrementClamp: return GL_DECR;
-    case StencilOperation::IncrementWrap: return GL_INCR_WRAP;
-    case StencilOperation::DecrementWrap: return GL_DECR_WRAP;
+    case StencilOperation::Keep:
+      return GL_KEEP;
+    case StencilOperation::Zero:
+      return GL_ZERO;
+    case StencilOperation::Replace:
+      return GL_REPLACE;
+    case StencilOperation::Invert:
+      return GL_INVERT;
+    case StencilOperation::IncrementClamp:
+      return GL_INCR;
+    case StencilOperation::DecrementClamp:
+      return GL_DECR;
+    case StencilOperation::IncrementWrap:
+      return GL_INCR_WRAP;
+    case StencilOperation::DecrementWrap:
+      return GL_DECR_WRAP;
   }
   return GL_KEEP;
 }
@@ -506,7 +534,7 @@ FixedFunction fixed_function_of(const detail::RenderPipelineState& p, std::uint3
 }
 
 class Replayer {
-public:
+ public:
   explicit Replayer(detail::DeviceState& device) : device_(device) {}
   ~Replayer() { end_pass(); }
 
@@ -652,7 +680,8 @@ public:
     const auto gl = detail::gl_format(c.texture->descriptor.format);
     device_.context->attach_scratch(*c.texture);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(c.bytes_per_row / bytes_per_texel(c.texture->descriptor.format)));
+    glPixelStorei(GL_PACK_ROW_LENGTH,
+                  static_cast<GLint>(c.bytes_per_row / bytes_per_texel(c.texture->descriptor.format)));
     const auto x = static_cast<GLint>(c.origin.x), y = static_cast<GLint>(c.origin.y);
     const auto w = static_cast<GLsizei>(c.size.width), h = static_cast<GLsizei>(c.size.height);
     if (c.buffer->id == 0) {
@@ -666,7 +695,7 @@ public:
     device_.check_gl("copy_texture_to_buffer");
   }
 
-private:
+ private:
   struct BoundGroup {
     std::shared_ptr<detail::BindGroupState> group;
     std::vector<std::uint32_t> dynamic_offsets;

@@ -44,9 +44,7 @@ GLint gl_integer(GLenum name) {
   return value;
 }
 
-std::uint32_t gl_unsigned(GLenum name) {
-  return static_cast<std::uint32_t>(std::max(gl_integer(name), 0));
-}
+std::uint32_t gl_unsigned(GLenum name) { return static_cast<std::uint32_t>(std::max(gl_integer(name), 0)); }
 
 std::string gl_string(GLenum name) {
   const GLubyte* text = glGetString(name);
@@ -89,8 +87,7 @@ Limits limits_of_context() {
   l.max_inter_stage_shader_variables = gl_unsigned(GL_MAX_VERTEX_OUTPUT_COMPONENTS) / 4;
   // Dynamic offsets are bound with glBindBufferRange, which needs GL's own alignment; WebGPU's 256
   // is a multiple of it on every implementation seen so far.
-  l.min_uniform_buffer_offset_alignment =
-      std::max<std::uint32_t>(256, gl_unsigned(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT));
+  l.min_uniform_buffer_offset_alignment = std::max<std::uint32_t>(256, gl_unsigned(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT));
   l.min_storage_buffer_offset_alignment = 256;
   l.max_color_attachments = std::min<std::uint32_t>(gl_unsigned(GL_MAX_COLOR_ATTACHMENTS), 8);
   l.max_color_attachment_bytes_per_sample = 32;
@@ -107,10 +104,8 @@ Limits cap_limits(Limits l, const Limits& cap) {
   lower_to(l.max_texture_array_layers, cap.max_texture_array_layers);
   lower_to(l.max_bind_groups, cap.max_bind_groups);
   lower_to(l.max_bindings_per_bind_group, cap.max_bindings_per_bind_group);
-  lower_to(l.max_dynamic_uniform_buffers_per_pipeline_layout,
-           cap.max_dynamic_uniform_buffers_per_pipeline_layout);
-  lower_to(l.max_dynamic_storage_buffers_per_pipeline_layout,
-           cap.max_dynamic_storage_buffers_per_pipeline_layout);
+  lower_to(l.max_dynamic_uniform_buffers_per_pipeline_layout, cap.max_dynamic_uniform_buffers_per_pipeline_layout);
+  lower_to(l.max_dynamic_storage_buffers_per_pipeline_layout, cap.max_dynamic_storage_buffers_per_pipeline_layout);
   lower_to(l.max_sampled_textures_per_shader_stage, cap.max_sampled_textures_per_shader_stage);
   lower_to(l.max_samplers_per_shader_stage, cap.max_samplers_per_shader_stage);
   lower_to(l.max_storage_buffers_per_shader_stage, cap.max_storage_buffers_per_shader_stage);
@@ -178,10 +173,8 @@ std::optional<std::string> unmet_limit(const Limits& want, const Limits& have) {
 std::shared_ptr<detail::Context> headless_context(void* display_handle, std::string& error) {
   EGLDisplay display = display_handle;
   const EGLint context_attributes[] = {
-      EGL_CONTEXT_MAJOR_VERSION,       3,
-      EGL_CONTEXT_MINOR_VERSION,       3,
-      EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-      EGL_NONE,
+      EGL_CONTEXT_MAJOR_VERSION,           3,        EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE,
   };
   if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
     error = "EGL cannot bind the OpenGL API";
@@ -373,8 +366,7 @@ AdapterInfo Adapter::get_info() const { return state_->info; }
 const Limits& Adapter::limits() const { return state_->limits; }
 
 std::expected<Device, Error> Adapter::request_device(const DeviceDescriptor& descriptor) const {
-  if (auto failure = unmet_limit(descriptor.required_limits, state_->limits))
-    return std::unexpected(Error{*failure});
+  if (auto failure = unmet_limit(descriptor.required_limits, state_->limits)) return std::unexpected(Error{*failure});
   auto device = std::make_shared<detail::DeviceState>();
   device->context = state_->context;
   device->limits = descriptor.required_limits;

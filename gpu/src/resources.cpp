@@ -12,14 +12,22 @@ namespace gpu {
 
 const char* format_name(TextureFormat format) {
   switch (format) {
-    case TextureFormat::Undefined: return "undefined";
-    case TextureFormat::Rgba8Unorm: return "rgba8unorm";
-    case TextureFormat::Rgba8UnormSrgb: return "rgba8unorm-srgb";
-    case TextureFormat::Bgra8Unorm: return "bgra8unorm";
-    case TextureFormat::Bgra8UnormSrgb: return "bgra8unorm-srgb";
-    case TextureFormat::R8Unorm: return "r8unorm";
-    case TextureFormat::Stencil8: return "stencil8";
-    case TextureFormat::Depth24PlusStencil8: return "depth24plus-stencil8";
+    case TextureFormat::Undefined:
+      return "undefined";
+    case TextureFormat::Rgba8Unorm:
+      return "rgba8unorm";
+    case TextureFormat::Rgba8UnormSrgb:
+      return "rgba8unorm-srgb";
+    case TextureFormat::Bgra8Unorm:
+      return "bgra8unorm";
+    case TextureFormat::Bgra8UnormSrgb:
+      return "bgra8unorm-srgb";
+    case TextureFormat::R8Unorm:
+      return "r8unorm";
+    case TextureFormat::Stencil8:
+      return "stencil8";
+    case TextureFormat::Depth24PlusStencil8:
+      return "depth24plus-stencil8";
   }
   return "unknown";
 }
@@ -34,9 +42,12 @@ std::optional<TextureFormat> format_from_name(std::string_view name) {
 
 TextureFormat remove_srgb_suffix(TextureFormat format) {
   switch (format) {
-    case TextureFormat::Rgba8UnormSrgb: return TextureFormat::Rgba8Unorm;
-    case TextureFormat::Bgra8UnormSrgb: return TextureFormat::Bgra8Unorm;
-    default: return format;
+    case TextureFormat::Rgba8UnormSrgb:
+      return TextureFormat::Rgba8Unorm;
+    case TextureFormat::Bgra8UnormSrgb:
+      return TextureFormat::Bgra8Unorm;
+    default:
+      return format;
   }
 }
 
@@ -53,9 +64,12 @@ std::uint32_t bytes_per_texel(TextureFormat format) {
     case TextureFormat::Rgba8Unorm:
     case TextureFormat::Rgba8UnormSrgb:
     case TextureFormat::Bgra8Unorm:
-    case TextureFormat::Bgra8UnormSrgb: return 4;
-    case TextureFormat::R8Unorm: return 1;
-    default: return 0;
+    case TextureFormat::Bgra8UnormSrgb:
+      return 4;
+    case TextureFormat::R8Unorm:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -63,28 +77,44 @@ namespace detail {
 
 GlFormat gl_format(TextureFormat format) {
   switch (format) {
-    case TextureFormat::Rgba8Unorm: return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
-    case TextureFormat::Rgba8UnormSrgb: return {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE};
-    case TextureFormat::Bgra8Unorm: return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
-    case TextureFormat::Bgra8UnormSrgb: return {GL_SRGB8_ALPHA8, GL_BGRA, GL_UNSIGNED_BYTE};
-    case TextureFormat::R8Unorm: return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
-    case TextureFormat::Stencil8: return {GL_STENCIL_INDEX8, 0, 0};
-    case TextureFormat::Depth24PlusStencil8: return {GL_DEPTH24_STENCIL8, 0, 0};
-    case TextureFormat::Undefined: break;
+    case TextureFormat::Rgba8Unorm:
+      return {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE};
+    case TextureFormat::Rgba8UnormSrgb:
+      return {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE};
+    case TextureFormat::Bgra8Unorm:
+      return {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE};
+    case TextureFormat::Bgra8UnormSrgb:
+      return {GL_SRGB8_ALPHA8, GL_BGRA, GL_UNSIGNED_BYTE};
+    case TextureFormat::R8Unorm:
+      return {GL_R8, GL_RED, GL_UNSIGNED_BYTE};
+    case TextureFormat::Stencil8:
+      return {GL_STENCIL_INDEX8, 0, 0};
+    case TextureFormat::Depth24PlusStencil8:
+      return {GL_DEPTH24_STENCIL8, 0, 0};
+    case TextureFormat::Undefined:
+      break;
   }
   return {};
 }
 
 GLenum gl_compare(CompareFunction f) {
   switch (f) {
-    case CompareFunction::Never: return GL_NEVER;
-    case CompareFunction::Less: return GL_LESS;
-    case CompareFunction::Equal: return GL_EQUAL;
-    case CompareFunction::LessEqual: return GL_LEQUAL;
-    case CompareFunction::Greater: return GL_GREATER;
-    case CompareFunction::NotEqual: return GL_NOTEQUAL;
-    case CompareFunction::GreaterEqual: return GL_GEQUAL;
-    case CompareFunction::Always: return GL_ALWAYS;
+    case CompareFunction::Never:
+      return GL_NEVER;
+    case CompareFunction::Less:
+      return GL_LESS;
+    case CompareFunction::Equal:
+      return GL_EQUAL;
+    case CompareFunction::LessEqual:
+      return GL_LEQUAL;
+    case CompareFunction::Greater:
+      return GL_GREATER;
+    case CompareFunction::NotEqual:
+      return GL_NOTEQUAL;
+    case CompareFunction::GreaterEqual:
+      return GL_GEQUAL;
+    case CompareFunction::Always:
+      return GL_ALWAYS;
   }
   return GL_ALWAYS;
 }
@@ -185,8 +215,8 @@ void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<c
   if (offset % 4 != 0 || data.size() % 4 != 0)
     return device.invalid("write_buffer: offset {} and size {} must be multiples of 4", offset, data.size());
   if (offset > b.size || data.size() > b.size - offset)
-    return device.invalid("write_buffer: {} bytes at offset {} overrun buffer \"{}\" of {} bytes",
-                          data.size(), offset, b.label, b.size);
+    return device.invalid("write_buffer: {} bytes at offset {} overrun buffer \"{}\" of {} bytes", data.size(), offset,
+                          b.label, b.size);
   if (data.empty()) return;
   if (b.id == 0) {
     std::memcpy(b.host.data() + offset, data.data(), data.size());
@@ -285,8 +315,8 @@ void Queue::write_texture(const TexelCopyTextureInfo& destination, std::span<con
   const auto& o = destination.origin;
   if (o.x > td.size.width || size.width > td.size.width - o.x || o.y > td.size.height ||
       size.height > td.size.height - o.y)
-    return device.invalid("write_texture: {}x{} at ({}, {}) overruns texture \"{}\" of {}x{}", size.width,
-                          size.height, o.x, o.y, td.label, td.size.width, td.size.height);
+    return device.invalid("write_texture: {}x{} at ({}, {}) overruns texture \"{}\" of {}x{}", size.width, size.height,
+                          o.x, o.y, td.label, td.size.width, td.size.height);
   if (size.width == 0 || size.height == 0 || size.depth_or_array_layers == 0) return;
   const std::uint64_t row_bytes = std::uint64_t{size.width} * texel;
   const std::uint64_t stride = layout.bytes_per_row.value_or(0);
@@ -295,8 +325,7 @@ void Queue::write_texture(const TexelCopyTextureInfo& destination, std::span<con
   if (layout.bytes_per_row && stride < row_bytes)
     return device.invalid("write_texture: bytes_per_row {} is less than a row of {} bytes", stride, row_bytes);
   const std::uint64_t needed = layout.offset + stride * (size.height - 1) + row_bytes;
-  if (needed > data.size())
-    return device.invalid("write_texture: {} bytes of data, {} needed", data.size(), needed);
+  if (needed > data.size()) return device.invalid("write_texture: {} bytes of data, {} needed", data.size(), needed);
 
   device.context->use();
   const auto gl = detail::gl_format(td.format);
@@ -342,9 +371,12 @@ namespace {
 
 GLint gl_address(AddressMode m) {
   switch (m) {
-    case AddressMode::ClampToEdge: return GL_CLAMP_TO_EDGE;
-    case AddressMode::Repeat: return GL_REPEAT;
-    case AddressMode::MirrorRepeat: return GL_MIRRORED_REPEAT;
+    case AddressMode::ClampToEdge:
+      return GL_CLAMP_TO_EDGE;
+    case AddressMode::Repeat:
+      return GL_REPEAT;
+    case AddressMode::MirrorRepeat:
+      return GL_MIRRORED_REPEAT;
   }
   return GL_CLAMP_TO_EDGE;
 }
@@ -359,8 +391,9 @@ GLint gl_min_filter(FilterMode min, FilterMode mip) {
 
 Sampler Device::create_sampler(const SamplerDescriptor& d) {
   auto& device = *state_;
-  detail::SamplerKey key{d.address_mode_u, d.address_mode_v, d.address_mode_w, d.mag_filter, d.min_filter,
-                         d.mipmap_filter,  d.lod_min_clamp,  d.lod_max_clamp,  d.compare ? int(*d.compare) : -1,
+  detail::SamplerKey key{d.address_mode_u, d.address_mode_v, d.address_mode_w,
+                         d.mag_filter,     d.min_filter,     d.mipmap_filter,
+                         d.lod_min_clamp,  d.lod_max_clamp,  d.compare ? int(*d.compare) : -1,
                          d.max_anisotropy};
   if (auto found = device.samplers.find(key); found != device.samplers.end()) return found->second;
   if (d.compare) {
@@ -447,8 +480,8 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) {
         if (b->offset > buffer.size) return fail("offset {} is past the buffer's end", b->offset);
         r.size = b->size.value_or(buffer.size - b->offset);
         if (r.size > buffer.size - b->offset || r.size == 0)
-          return fail("range {}+{} at binding {} is outside buffer \"{}\" of {} bytes", b->offset, r.size,
-                      r.binding, buffer.label, buffer.size);
+          return fail("range {}+{} at binding {} is outside buffer \"{}\" of {} bytes", b->offset, r.size, r.binding,
+                      buffer.label, buffer.size);
         if (r.size < layout_entry.min_binding_size)
           return fail("binding {} is {} bytes, the layout wants at least {}", r.binding, r.size,
                       layout_entry.min_binding_size);
@@ -528,7 +561,8 @@ GLuint compile(detail::DeviceState& device, const std::string& label, const Shad
     // renders into the same texture rows with y flipped and z in -1..1.
     source += fmt::format(
         "\nvoid main() {{\n  {}();\n"
-        "  gl_Position = vec4(gl_Position.x, -gl_Position.y, 2.0 * gl_Position.z - gl_Position.w, gl_Position.w);\n}}\n",
+        "  gl_Position = vec4(gl_Position.x, -gl_Position.y, 2.0 * gl_Position.z - gl_Position.w, "
+        "gl_Position.w);\n}}\n",
         entry.name);
   } else {
     source += fmt::format("\nvoid main() {{ {}(); }}\n", entry.name);

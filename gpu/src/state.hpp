@@ -74,7 +74,7 @@ struct DeviceState {
   std::map<SamplerKey, Sampler> samplers;
 
   void report(ErrorKind kind, std::string message);
-  template<class... Args>
+  template <class... Args>
   void invalid(fmt::format_string<Args...> text, Args&&... args) {
     report(ErrorKind::Validation, fmt::format(text, std::forward<Args>(args)...));
   }
@@ -171,7 +171,7 @@ struct RenderPipelineState {
 struct SurfaceState {
   SDL_Window* window = nullptr;
   std::optional<std::vector<TextureFormat>> offered_formats;  // the instance's override
-  std::shared_ptr<DeviceState> device;  // set by configure
+  std::shared_ptr<DeviceState> device;                        // set by configure
   SurfaceConfiguration config;
   Texture texture;  // the one surface texture, made by configure
   bool acquired = false;
@@ -230,9 +230,8 @@ struct CopyTextureToBuffer {
   Extent3D size;
 };
 
-using Command = std::variant<BeginPass, EndPass, SetPipeline, SetBindGroup, SetVertexBuffer,
-                             SetViewport, SetStencilReference, SetIndexBuffer, Draw, DrawIndexed,
-                             CopyTextureToBuffer>;
+using Command = std::variant<BeginPass, EndPass, SetPipeline, SetBindGroup, SetVertexBuffer, SetViewport,
+                             SetStencilReference, SetIndexBuffer, Draw, DrawIndexed, CopyTextureToBuffer>;
 
 struct CommandList {
   std::shared_ptr<DeviceState> device;

@@ -17,8 +17,7 @@ bool adapter_draws_into(const detail::AdapterState& adapter, const detail::Surfa
 }  // namespace
 
 std::expected<Surface, Error> Instance::create_surface(SDL_Window* window) const {
-  if (state_->descriptor.backend != Backend::Window)
-    return std::unexpected(Error{"surfaces need the window back end"});
+  if (state_->descriptor.backend != Backend::Window) return std::unexpected(Error{"surfaces need the window back end"});
   if (window == nullptr) return std::unexpected(Error{"no window to make a surface for"});
   if ((SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0)
     return std::unexpected(Error{"the window was not created for OpenGL"});

@@ -26,9 +26,9 @@ inline int to_byte(double v) { return static_cast<int>(std::lround(std::clamp(v,
 inline ::testing::AssertionResult near_pixel(const Pixel& actual, const Pixel& expected, int tolerance = 1) {
   for (int c = 0; c < 4; ++c) {
     if (std::abs(actual[c] - expected[c]) > tolerance)
-      return ::testing::AssertionFailure() << "pixel (" << actual[0] << ", " << actual[1] << ", " << actual[2]
-                                           << ", " << actual[3] << ") expected (" << expected[0] << ", "
-                                           << expected[1] << ", " << expected[2] << ", " << expected[3] << ")";
+      return ::testing::AssertionFailure()
+             << "pixel (" << actual[0] << ", " << actual[1] << ", " << actual[2] << ", " << actual[3] << ") expected ("
+             << expected[0] << ", " << expected[1] << ", " << expected[2] << ", " << expected[3] << ")";
   }
   return ::testing::AssertionSuccess();
 }
@@ -70,7 +70,7 @@ struct SolidOptions {
 };
 
 class Gpu : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     gpu::InstanceDescriptor descriptor;
     descriptor.backend = gpu::Backend::Headless;
@@ -125,10 +125,9 @@ protected:
     d.label = "test texture";
     d.size = {width, height, 1};
     d.format = format;
-    d.usage = gpu::is_depth_stencil(format)
-                  ? gpu::Flags<gpu::TextureUsage>(gpu::TextureUsage::RenderAttachment)
-                  : gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc | gpu::TextureUsage::CopyDst |
-                        gpu::TextureUsage::TextureBinding;
+    d.usage = gpu::is_depth_stencil(format) ? gpu::Flags<gpu::TextureUsage>(gpu::TextureUsage::RenderAttachment)
+                                            : gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc |
+                                                  gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding;
     return device.create_texture(d);
   }
 

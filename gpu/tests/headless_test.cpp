@@ -19,7 +19,8 @@ TEST_F(Gpu, ClearFillsEveryPixel) {
   auto pixels = queue.read_rgba(target);
   ASSERT_EQ(pixels.size(), size * size * 4);
   for (std::uint32_t y = 0; y < size; y += 9)
-    for (std::uint32_t x = 0; x < size; x += 9) EXPECT_TRUE(near_pixel(pixel_at(pixels, size, x, y), {255, 128, 0, 255}));
+    for (std::uint32_t x = 0; x < size; x += 9)
+      EXPECT_TRUE(near_pixel(pixel_at(pixels, size, x, y), {255, 128, 0, 255}));
 }
 
 TEST_F(Gpu, NewTexturesReadZero) {
@@ -106,17 +107,17 @@ TEST_P(ByteExact, WriteThenCopyBack) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ByteExact,
-                         ::testing::Values(WriteCase{TextureFormat::Rgba8Unorm, 20}, WriteCase{TextureFormat::Rgba8Unorm, 23},
-                                           WriteCase{TextureFormat::Bgra8Unorm, 24}, WriteCase{TextureFormat::Bgra8Unorm, 22},
-                                           WriteCase{TextureFormat::R8Unorm, 5}, WriteCase{TextureFormat::R8Unorm, 11},
-                                           WriteCase{TextureFormat::Rgba8UnormSrgb, 20},
-                                           WriteCase{TextureFormat::Bgra8UnormSrgb, 20}),
-                         [](const auto& info) {
-                           std::string name = gpu::format_name(info.param.format);
-                           std::replace(name.begin(), name.end(), '-', '_');
-                           return name + "_stride" + std::to_string(info.param.bytes_per_row);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ByteExact,
+    ::testing::Values(WriteCase{TextureFormat::Rgba8Unorm, 20}, WriteCase{TextureFormat::Rgba8Unorm, 23},
+                      WriteCase{TextureFormat::Bgra8Unorm, 24}, WriteCase{TextureFormat::Bgra8Unorm, 22},
+                      WriteCase{TextureFormat::R8Unorm, 5}, WriteCase{TextureFormat::R8Unorm, 11},
+                      WriteCase{TextureFormat::Rgba8UnormSrgb, 20}, WriteCase{TextureFormat::Bgra8UnormSrgb, 20}),
+    [](const auto& info) {
+      std::string name = gpu::format_name(info.param.format);
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name + "_stride" + std::to_string(info.param.bytes_per_row);
+    });
 
 // Clear values are linear; sRGB targets store them encoded, and copies return the stored bytes.
 TEST_F(Gpu, SrgbTargetsEncodeWhatIsDrawn) {
@@ -152,8 +153,8 @@ TEST_F(Gpu, TriangleWithUniformColourAndRowZeroAtTheTop) {
 
 // Texel row 0 of an upload is sampled at the top of the target.
 TEST_F(Gpu, SamplingShowsRowZeroAtTheTop) {
-  const std::vector<std::uint8_t> texels = {255, 0, 0, 255, 0, 255, 0, 255,     // top: red, green
-                                            0, 0, 255, 255, 255, 255, 255, 255};  // bottom: blue, white
+  const std::vector<std::uint8_t> texels = {255, 0, 0,   255, 0,   255, 0,   255,   // top: red, green
+                                            0,   0, 255, 255, 255, 255, 255, 255};  // bottom: blue, white
   auto image = make_texture(2, 2);
   queue.write_texture({image, 0, {}}, texels, {0, 8, std::nullopt}, {2, 2, 1});
   auto target = make_texture(size, size);
@@ -185,17 +186,39 @@ std::array<double, 4> factor_value(gpu::BlendFactor f, const std::array<double, 
   std::array<double, 4> v{};
   for (int c = 0; c < 4; ++c) {
     switch (f) {
-      case F::Zero: v[c] = 0; break;
-      case F::One: v[c] = 1; break;
-      case F::Src: v[c] = s[c]; break;
-      case F::OneMinusSrc: v[c] = 1 - s[c]; break;
-      case F::Dst: v[c] = d[c]; break;
-      case F::OneMinusDst: v[c] = 1 - d[c]; break;
-      case F::SrcAlpha: v[c] = s[3]; break;
-      case F::OneMinusSrcAlpha: v[c] = 1 - s[3]; break;
-      case F::DstAlpha: v[c] = d[3]; break;
-      case F::OneMinusDstAlpha: v[c] = 1 - d[3]; break;
-      case F::SrcAlphaSaturated: v[c] = c == 3 ? 1.0 : std::min(s[3], 1 - d[3]); break;
+      case F::Zero:
+        v[c] = 0;
+        break;
+      case F::One:
+        v[c] = 1;
+        break;
+      case F::Src:
+        v[c] = s[c];
+        break;
+      case F::OneMinusSrc:
+        v[c] = 1 - s[c];
+        break;
+      case F::Dst:
+        v[c] = d[c];
+        break;
+      case F::OneMinusDst:
+        v[c] = 1 - d[c];
+        break;
+      case F::SrcAlpha:
+        v[c] = s[3];
+        break;
+      case F::OneMinusSrcAlpha:
+        v[c] = 1 - s[3];
+        break;
+      case F::DstAlpha:
+        v[c] = d[3];
+        break;
+      case F::OneMinusDstAlpha:
+        v[c] = 1 - d[3];
+        break;
+      case F::SrcAlphaSaturated:
+        v[c] = c == 3 ? 1.0 : std::min(s[3], 1 - d[3]);
+        break;
     }
   }
   return v;
@@ -226,17 +249,19 @@ TEST_P(Blending, FactorOnEitherSide) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Factors, Blending,
-    ::testing::Values(BlendCase{gpu::BlendFactor::Zero, "zero"}, BlendCase{gpu::BlendFactor::One, "one"},
-                      BlendCase{gpu::BlendFactor::Src, "src"}, BlendCase{gpu::BlendFactor::OneMinusSrc, "one_minus_src"},
-                      BlendCase{gpu::BlendFactor::Dst, "dst"}, BlendCase{gpu::BlendFactor::OneMinusDst, "one_minus_dst"},
-                      BlendCase{gpu::BlendFactor::SrcAlpha, "src_alpha"},
-                      BlendCase{gpu::BlendFactor::OneMinusSrcAlpha, "one_minus_src_alpha"},
-                      BlendCase{gpu::BlendFactor::DstAlpha, "dst_alpha"},
-                      BlendCase{gpu::BlendFactor::OneMinusDstAlpha, "one_minus_dst_alpha"},
-                      BlendCase{gpu::BlendFactor::SrcAlphaSaturated, "src_alpha_saturated"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Factors, Blending,
+                         ::testing::Values(BlendCase{gpu::BlendFactor::Zero, "zero"},
+                                           BlendCase{gpu::BlendFactor::One, "one"},
+                                           BlendCase{gpu::BlendFactor::Src, "src"},
+                                           BlendCase{gpu::BlendFactor::OneMinusSrc, "one_minus_src"},
+                                           BlendCase{gpu::BlendFactor::Dst, "dst"},
+                                           BlendCase{gpu::BlendFactor::OneMinusDst, "one_minus_dst"},
+                                           BlendCase{gpu::BlendFactor::SrcAlpha, "src_alpha"},
+                                           BlendCase{gpu::BlendFactor::OneMinusSrcAlpha, "one_minus_src_alpha"},
+                                           BlendCase{gpu::BlendFactor::DstAlpha, "dst_alpha"},
+                                           BlendCase{gpu::BlendFactor::OneMinusDstAlpha, "one_minus_dst_alpha"},
+                                           BlendCase{gpu::BlendFactor::SrcAlphaSaturated, "src_alpha_saturated"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Premultiplied source-over, the canvas's default, on a half-covered target.
 TEST_F(Gpu, PremultipliedSourceOver) {
@@ -255,11 +280,11 @@ using gpu::CompareFunction;
 using gpu::StencilOperation;
 
 // The left half of the target wound counter-clockwise (front-facing), the right half clockwise.
-const std::vector<float> front_left_back_right = {-1, -1, 0, -1, -1, 1, -1, 1, 0, -1, 0, 1,
-                                                  0,  -1, 1, 1,  1,  -1, 0, -1, 0, 1,  1, 1};
+const std::vector<float> front_left_back_right = {-1, -1, 0, -1, -1, 1,  -1, 1,  0, -1, 0, 1,
+                                                  0,  -1, 1, 1,  1,  -1, 0,  -1, 0, 1,  1, 1};
 
 class Stencil : public Gpu {
-protected:
+ protected:
   // Runs one pass with a stencil attachment cleared to `initial` and a draw over both halves
   // with `state` and `reference`; returns the colour target and leaves the stencil in `stencil`.
   gpu::Texture run(const gpu::DepthStencilState& state, std::uint32_t initial, std::uint32_t reference,
@@ -327,14 +352,22 @@ protected:
 
 int apply(StencilOperation op, int s, int reference) {
   switch (op) {
-    case StencilOperation::Keep: return s;
-    case StencilOperation::Zero: return 0;
-    case StencilOperation::Replace: return reference;
-    case StencilOperation::Invert: return ~s & 0xFF;
-    case StencilOperation::IncrementClamp: return std::min(s + 1, 255);
-    case StencilOperation::DecrementClamp: return std::max(s - 1, 0);
-    case StencilOperation::IncrementWrap: return (s + 1) & 0xFF;
-    case StencilOperation::DecrementWrap: return (s - 1) & 0xFF;
+    case StencilOperation::Keep:
+      return s;
+    case StencilOperation::Zero:
+      return 0;
+    case StencilOperation::Replace:
+      return reference;
+    case StencilOperation::Invert:
+      return ~s & 0xFF;
+    case StencilOperation::IncrementClamp:
+      return std::min(s + 1, 255);
+    case StencilOperation::DecrementClamp:
+      return std::max(s - 1, 0);
+    case StencilOperation::IncrementWrap:
+      return (s + 1) & 0xFF;
+    case StencilOperation::DecrementWrap:
+      return (s - 1) & 0xFF;
   }
   return s;
 }
@@ -373,14 +406,22 @@ TEST_F(Stencil, OperationsPerFaceAndWriteMask) {
 
 bool compare(CompareFunction f, int reference, int value) {
   switch (f) {
-    case CompareFunction::Never: return false;
-    case CompareFunction::Less: return reference < value;
-    case CompareFunction::Equal: return reference == value;
-    case CompareFunction::LessEqual: return reference <= value;
-    case CompareFunction::Greater: return reference > value;
-    case CompareFunction::NotEqual: return reference != value;
-    case CompareFunction::GreaterEqual: return reference >= value;
-    case CompareFunction::Always: return true;
+    case CompareFunction::Never:
+      return false;
+    case CompareFunction::Less:
+      return reference < value;
+    case CompareFunction::Equal:
+      return reference == value;
+    case CompareFunction::LessEqual:
+      return reference <= value;
+    case CompareFunction::Greater:
+      return reference > value;
+    case CompareFunction::NotEqual:
+      return reference != value;
+    case CompareFunction::GreaterEqual:
+      return reference >= value;
+    case CompareFunction::Always:
+      return true;
   }
   return false;
 }
@@ -388,10 +429,9 @@ bool compare(CompareFunction f, int reference, int value) {
 // Every compare function against stored values below, at and above the reference, through read
 // masks 0xFF and 0x01, on one face at a time (the other face never passes).
 TEST_F(Stencil, ComparesPerFaceAndReadMask) {
-  const CompareFunction functions[] = {CompareFunction::Never,    CompareFunction::Less,
-                                       CompareFunction::Equal,    CompareFunction::LessEqual,
-                                       CompareFunction::Greater,  CompareFunction::NotEqual,
-                                       CompareFunction::GreaterEqual, CompareFunction::Always};
+  const CompareFunction functions[] = {
+      CompareFunction::Never,   CompareFunction::Less,     CompareFunction::Equal,        CompareFunction::LessEqual,
+      CompareFunction::Greater, CompareFunction::NotEqual, CompareFunction::GreaterEqual, CompareFunction::Always};
   constexpr int reference = 5;
   auto stencil = make_texture(size, size, TextureFormat::Stencil8);
   for (auto f : functions) {
@@ -550,7 +590,8 @@ TEST_F(Gpu, DynamicOffsetsAcrossTwoUniformBuffers) {
     std::memcpy(staging.data() + std::size_t{i} * stride, colour, sizeof colour);
   }
   for (std::uint32_t b = 0; b * per_buffer < records; ++b) {
-    buffers.push_back(make_buffer(std::uint64_t{per_buffer} * stride, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst));
+    buffers.push_back(
+        make_buffer(std::uint64_t{per_buffer} * stride, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst));
     const std::size_t begin = std::size_t{b} * per_buffer * stride;
     const std::size_t count = std::min<std::size_t>(staging.size() - begin, std::size_t{per_buffer} * stride);
     queue.write_buffer(buffers.back(), 0, std::span(staging).subspan(begin, count));
@@ -734,7 +775,8 @@ TEST_F(Gpu, MisuseIsCountedAndSkipped) {
   d.layout = device.create_pipeline_layout({"solid", {solid_layout}});
   d.vertex.module = device.create_shader_module(broken);
   d.vertex.entry_point = "vs_broken";
-  d.fragment = gpu::FragmentState{d.vertex.module, "fs_solid", {{TextureFormat::Rgba8Unorm, std::nullopt, gpu::color_write_all}}};
+  d.fragment = gpu::FragmentState{
+      d.vertex.module, "fs_solid", {{TextureFormat::Rgba8Unorm, std::nullopt, gpu::color_write_all}}};
   EXPECT_FALSE(device.create_render_pipeline(d));
   expect_one_error("GLSL that does not compile");
   EXPECT_NE(errors.back().find("nope"), std::string::npos) << errors.back();

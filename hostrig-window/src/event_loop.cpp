@@ -31,33 +31,45 @@ CursorMoved cursor_in_pixels(SDL_Window* window, int x, int y) {
 
 MouseButton mouse_button(std::uint8_t button) {
   switch (button) {
-    case SDL_BUTTON_LEFT: return MouseButton::Left;
-    case SDL_BUTTON_RIGHT: return MouseButton::Right;
-    case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
-    case SDL_BUTTON_X1: return MouseButton::Back;
-    case SDL_BUTTON_X2: return MouseButton::Forward;
-    default: return MouseButton::Other;
+    case SDL_BUTTON_LEFT:
+      return MouseButton::Left;
+    case SDL_BUTTON_RIGHT:
+      return MouseButton::Right;
+    case SDL_BUTTON_MIDDLE:
+      return MouseButton::Middle;
+    case SDL_BUTTON_X1:
+      return MouseButton::Back;
+    case SDL_BUTTON_X2:
+      return MouseButton::Forward;
+    default:
+      return MouseButton::Other;
   }
 }
 
 std::optional<GamepadEvent> gamepad_event(const SDL_Event& e) {
   using Kind = GamepadEvent::Kind;
   switch (e.type) {
-    case SDL_CONTROLLERDEVICEADDED: return GamepadEvent{Kind::Added, e.cdevice.which, 0, 0};
-    case SDL_CONTROLLERDEVICEREMOVED: return GamepadEvent{Kind::Removed, e.cdevice.which, 0, 0};
-    case SDL_CONTROLLERDEVICEREMAPPED: return GamepadEvent{Kind::Remapped, e.cdevice.which, 0, 0};
-    case SDL_CONTROLLERBUTTONDOWN: return GamepadEvent{Kind::ButtonDown, e.cbutton.which, e.cbutton.button, 0};
-    case SDL_CONTROLLERBUTTONUP: return GamepadEvent{Kind::ButtonUp, e.cbutton.which, e.cbutton.button, 0};
+    case SDL_CONTROLLERDEVICEADDED:
+      return GamepadEvent{Kind::Added, e.cdevice.which, 0, 0};
+    case SDL_CONTROLLERDEVICEREMOVED:
+      return GamepadEvent{Kind::Removed, e.cdevice.which, 0, 0};
+    case SDL_CONTROLLERDEVICEREMAPPED:
+      return GamepadEvent{Kind::Remapped, e.cdevice.which, 0, 0};
+    case SDL_CONTROLLERBUTTONDOWN:
+      return GamepadEvent{Kind::ButtonDown, e.cbutton.which, e.cbutton.button, 0};
+    case SDL_CONTROLLERBUTTONUP:
+      return GamepadEvent{Kind::ButtonUp, e.cbutton.which, e.cbutton.button, 0};
     case SDL_CONTROLLERAXISMOTION:
       return GamepadEvent{Kind::AxisMotion, e.caxis.which, e.caxis.axis, e.caxis.value};
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
 // The window event of one library event; `next` is the event behind it, which a key press
 // takes when it is the text that the press typed.
 std::optional<std::pair<WindowId, WindowEvent>> window_event(const SDL_Event& e, const SDL_Event* next,
-                                                              bool& next_consumed) {
+                                                             bool& next_consumed) {
   switch (e.type) {
     case SDL_WINDOWEVENT: {
       const WindowId id = e.window.windowID;
@@ -68,10 +80,14 @@ std::optional<std::pair<WindowId, WindowEvent>> window_event(const SDL_Event& e,
           const auto [width, height] = drawable_size(window);
           return std::pair{id, WindowEvent{Resized{non_negative(width), non_negative(height)}}};
         }
-        case SDL_WINDOWEVENT_FOCUS_GAINED: return std::pair{id, WindowEvent{Focused{true}}};
-        case SDL_WINDOWEVENT_FOCUS_LOST: return std::pair{id, WindowEvent{Focused{false}}};
-        case SDL_WINDOWEVENT_CLOSE: return std::pair{id, WindowEvent{CloseRequested{}}};
-        default: return std::nullopt;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          return std::pair{id, WindowEvent{Focused{true}}};
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          return std::pair{id, WindowEvent{Focused{false}}};
+        case SDL_WINDOWEVENT_CLOSE:
+          return std::pair{id, WindowEvent{CloseRequested{}}};
+        default:
+          return std::nullopt;
       }
     }
     case SDL_KEYDOWN:
@@ -96,7 +112,8 @@ std::optional<std::pair<WindowId, WindowEvent>> window_event(const SDL_Event& e,
     case SDL_MOUSEBUTTONUP:
       return std::pair{WindowId{e.button.windowID},
                        WindowEvent{MouseInput{mouse_button(e.button.button), e.type == SDL_MOUSEBUTTONDOWN}}};
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -74,8 +74,8 @@ std::expected<WindowData, Error> WindowData::new_wgpu(ActiveEventLoop& event_loo
   if (!device) return failure(device.error());
 
   const auto [width, height] = (*window)->inner_size();
-  auto config = surface->get_default_config(*adapter, std::max<std::uint32_t>(width, 1),
-                                            std::max<std::uint32_t>(height, 1));
+  auto config =
+      surface->get_default_config(*adapter, std::max<std::uint32_t>(width, 1), std::max<std::uint32_t>(height, 1));
   if (!config) return std::unexpected(Error{"surface is not supported by the adapter"});
 
   // Everything the program draws is already in display values, so the surface must store them
@@ -84,8 +84,7 @@ std::expected<WindowData, Error> WindowData::new_wgpu(ActiveEventLoop& event_loo
   surface->configure(*device, *config);
 
   gpu::Queue queue = device->queue();
-  return WindowData(std::move(*device), std::move(queue), std::move(*config), std::move(*surface),
-                    std::move(*window));
+  return WindowData(std::move(*device), std::move(queue), std::move(*config), std::move(*surface), std::move(*window));
 }
 
 }  // namespace hostrig_window

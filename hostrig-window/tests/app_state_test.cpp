@@ -58,13 +58,12 @@ struct Shell {
   State state;
 
   explicit Shell(std::vector<WindowId> ids = {7})
-      : state(std::make_unique<RecordingApp>(log), 60,
-              [this, ids](ActiveEventLoop&) {
-                ++starts;
-                Windows<TestCanvas, Data> windows;
-                for (WindowId id : ids) windows.insert(make_data(id, log), TestCanvas{int(id)});
-                return windows;
-              }) {}
+      : state(std::make_unique<RecordingApp>(log), 60, [this, ids](ActiveEventLoop&) {
+          ++starts;
+          Windows<TestCanvas, Data> windows;
+          for (WindowId id : ids) windows.insert(make_data(id, log), TestCanvas{int(id)});
+          return windows;
+        }) {}
 
   RecordingApp& app() { return state.app(); }
   FakeClock& clock() { return state.clock(); }

@@ -61,13 +61,24 @@ TEST_F(EventLoopTest, KeysCarryTheirStandardCodes) {
     std::string_view code;
   };
   const Case cases[] = {
-      {SDL_SCANCODE_W, "KeyW"},           {SDL_SCANCODE_P, "KeyP"},          {SDL_SCANCODE_UP, "ArrowUp"},
-      {SDL_SCANCODE_LEFT, "ArrowLeft"},   {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},
-      {SDL_SCANCODE_RETURN, "Enter"},     {SDL_SCANCODE_SPACE, "Space"},     {SDL_SCANCODE_ESCAPE, "Escape"},
-      {SDL_SCANCODE_TAB, "Tab"},          {SDL_SCANCODE_BACKSPACE, "Backspace"},
-      {SDL_SCANCODE_DELETE, "Delete"},    {SDL_SCANCODE_PAGEUP, "PageUp"},   {SDL_SCANCODE_PAGEDOWN, "PageDown"},
-      {SDL_SCANCODE_LSHIFT, "ShiftLeft"}, {SDL_SCANCODE_RSHIFT, "ShiftRight"},
-      {SDL_SCANCODE_RCTRL, "ControlRight"}, {SDL_SCANCODE_7, "Digit7"},   {SDL_SCANCODE_F11, "F11"},
+      {SDL_SCANCODE_W, "KeyW"},
+      {SDL_SCANCODE_P, "KeyP"},
+      {SDL_SCANCODE_UP, "ArrowUp"},
+      {SDL_SCANCODE_LEFT, "ArrowLeft"},
+      {SDL_SCANCODE_KP_ENTER, "NumpadEnter"},
+      {SDL_SCANCODE_RETURN, "Enter"},
+      {SDL_SCANCODE_SPACE, "Space"},
+      {SDL_SCANCODE_ESCAPE, "Escape"},
+      {SDL_SCANCODE_TAB, "Tab"},
+      {SDL_SCANCODE_BACKSPACE, "Backspace"},
+      {SDL_SCANCODE_DELETE, "Delete"},
+      {SDL_SCANCODE_PAGEUP, "PageUp"},
+      {SDL_SCANCODE_PAGEDOWN, "PageDown"},
+      {SDL_SCANCODE_LSHIFT, "ShiftLeft"},
+      {SDL_SCANCODE_RSHIFT, "ShiftRight"},
+      {SDL_SCANCODE_RCTRL, "ControlRight"},
+      {SDL_SCANCODE_7, "Digit7"},
+      {SDL_SCANCODE_F11, "F11"},
       {SDL_SCANCODE_MUTE, ""},
   };
   for (const auto& c : cases) {

@@ -19,12 +19,9 @@ TEST(KeyboardGate, KeysShortlyAfterFocusGainAreDropped) {
     bool dropped;
   };
   const Case cases[] = {
-      {"30 ms after focus gain", true, 30ms, true},
-      {"just before the deadline", true, 49'999'999ns, true},
-      {"at the deadline", true, 50ms, false},
-      {"60 ms after focus gain", true, 60ms, false},
-      {"after focus loss", false, 10ms, false},
-      {"without any focus change", std::nullopt, 0ms, false},
+      {"30 ms after focus gain", true, 30ms, true}, {"just before the deadline", true, 49'999'999ns, true},
+      {"at the deadline", true, 50ms, false},       {"60 ms after focus gain", true, 60ms, false},
+      {"after focus loss", false, 10ms, false},     {"without any focus change", std::nullopt, 0ms, false},
   };
   const Instant start = Instant{} + 1s;
   for (const auto& c : cases) {

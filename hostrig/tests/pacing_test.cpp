@@ -38,9 +38,7 @@ TEST(Pacing, TimestepIsOneSecondOverTheRateInWholeNanoseconds) {
   EXPECT_EQ(seconds_of(1'500'000'000ns), 1.5f);
 }
 
-TEST(PacingDeathTest, RateZeroStopsTheProgram) {
-  EXPECT_DEATH(timestep_for(0), "update rate of 0");
-}
+TEST(PacingDeathTest, RateZeroStopsTheProgram) { EXPECT_DEATH(timestep_for(0), "update rate of 0"); }
 
 // Whatever a pass costs, the application is handed the same step; the loop sleeps only for the
 // part of the step the pass left over, and a pass longer than the step is followed at once.
@@ -51,12 +49,9 @@ TEST(Pacing, EveryPassUpdatesByOneStepAndSleepsOnlyTheRest) {
     std::vector<Duration> expected_sleeps;
   };
   const Case cases[] = {
-      {0ns, 0ns, {16'666'666ns}},
-      {5ms, 0ns, {11'666'666ns}},
-      {5ms, 10ms, {1'666'666ns}},
-      {25ms, 0ns, {}},
-      {16'666'666ns, 0ns, {}},
-      {1ms, 40ms, {}},
+      {0ns, 0ns, {16'666'666ns}}, {5ms, 0ns, {11'666'666ns}},
+      {5ms, 10ms, {1'666'666ns}}, {25ms, 0ns, {}},
+      {16'666'666ns, 0ns, {}},    {1ms, 40ms, {}},
   };
   for (const auto& c : cases) {
     FakeClock clock;

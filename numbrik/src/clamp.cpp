@@ -35,7 +35,7 @@ std::string decimal(double value) {
   return text;
 }
 
-template<class T>
+template <class T>
 [[noreturn]] void report_and_abort(T min, T max) {
   const std::string message = "min > max. min = " + decimal(min) + ", max = " + decimal(max) + "\n";
   std::fputs(message.c_str(), stderr);

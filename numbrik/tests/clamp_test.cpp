@@ -19,13 +19,13 @@ static_assert(numbrik::Clamp<std::int8_t> && numbrik::Clamp<std::int16_t> && num
               numbrik::Clamp<std::int64_t> && numbrik::Clamp<i128> && numbrik::Clamp<std::ptrdiff_t> &&
               numbrik::Clamp<std::uint8_t> && numbrik::Clamp<std::uint16_t> && numbrik::Clamp<std::uint32_t> &&
               numbrik::Clamp<std::uint64_t> && numbrik::Clamp<u128> && numbrik::Clamp<std::size_t>);
-static_assert(!numbrik::Clamp<bool> && !numbrik::Clamp<char> && !numbrik::Clamp<char32_t> &&
-              !numbrik::Clamp<float> && !numbrik::Clamp<double>);
+static_assert(!numbrik::Clamp<bool> && !numbrik::Clamp<char> && !numbrik::Clamp<char32_t> && !numbrik::Clamp<float> &&
+              !numbrik::Clamp<double>);
 // Usable in constant expressions as long as the bounds are in order.
 static_assert(numbrik::clamp(5, 1, 3) == 3);
 
 // numeric_limits does not know the 128-bit types outside GNU mode, so the extremes are built by hand.
-template<class T>
+template <class T>
 constexpr T highest_of() {
   constexpr int bits = sizeof(T) * 8;
   if constexpr (T(-1) < T(0)) {
@@ -35,7 +35,7 @@ constexpr T highest_of() {
   }
 }
 
-template<class T>
+template <class T>
 constexpr T lowest_of() {
   if constexpr (T(-1) < T(0)) {
     return T(-highest_of<T>() - 1);
@@ -47,11 +47,11 @@ constexpr T lowest_of() {
 static_assert(highest_of<std::int8_t>() == 127 && lowest_of<std::int8_t>() == -128);
 static_assert(highest_of<std::uint16_t>() == 65535 && highest_of<std::int64_t>() == INT64_MAX);
 
-template<class T>
+template <class T>
 class ClampTest : public testing::Test {};
 
-using Widths = testing::Types<std::int8_t, std::int16_t, std::int32_t, std::int64_t, i128, std::ptrdiff_t,
-                              std::uint8_t, std::uint16_t, std::uint32_t, std::uint64_t, u128, std::size_t>;
+using Widths = testing::Types<std::int8_t, std::int16_t, std::int32_t, std::int64_t, i128, std::ptrdiff_t, std::uint8_t,
+                              std::uint16_t, std::uint32_t, std::uint64_t, u128, std::size_t>;
 TYPED_TEST_SUITE(ClampTest, Widths);
 
 struct Case {
@@ -61,8 +61,8 @@ struct Case {
 TYPED_TEST(ClampTest, KeepsValueWithinBounds) {
   using T = TypeParam;
   const Case cases[] = {
-      {5, 1, 3, 3},  {0, 1, 3, 1},  {2, 3, 3, 3},  {2, 1, 3, 2},     {1, 1, 3, 1},
-      {3, 1, 3, 3},  {4, 4, 4, 4},  {0, 0, 0, 0},  {127, 0, 126, 126}, {100, 0, 127, 100},
+      {5, 1, 3, 3}, {0, 1, 3, 1}, {2, 3, 3, 3}, {2, 1, 3, 2},       {1, 1, 3, 1},
+      {3, 1, 3, 3}, {4, 4, 4, 4}, {0, 0, 0, 0}, {127, 0, 126, 126}, {100, 0, 127, 100},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(numbrik::clamp(T(c.value), T(c.min), T(c.max)), T(c.expected))
@@ -85,9 +85,7 @@ TYPED_TEST(ClampTest, HandlesTheExtremesOfTheType) {
 
 TYPED_TEST(ClampTest, MaxAndMinPickTheRightArgument) {
   using T = TypeParam;
-  const struct {
-    int a, b, max, min;
-  } cases[] = {{2, 3, 3, 2}, {3, 2, 3, 2}, {2, 2, 2, 2}, {0, 127, 127, 0}};
+  const struct { int a, b, max, min; } cases[] = {{2, 3, 3, 2}, {3, 2, 3, 2}, {2, 2, 2, 2}, {0, 127, 127, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(numbrik::max(T(c.a), T(c.b)), T(c.max)) << "max(" << c.a << ", " << c.b << ")";
     EXPECT_EQ(numbrik::min(T(c.a), T(c.b)), T(c.min)) << "min(" << c.a << ", " << c.b << ")";
@@ -123,8 +121,8 @@ TEST(Clamp, FloatsKeepValueWithinBoundsAndTurnNaNIntoTheLowerBound) {
   const struct {
     float value, min, max, expected;
   } cases[] = {
-      {0.5f, 0.0f, 1.0f, 0.5f}, {-0.5f, 0.0f, 1.0f, 0.0f}, {1.5f, 0.0f, 1.0f, 1.0f},
-      {1.0f, 0.0f, 1.0f, 1.0f}, {inf, 0.0f, 1.0f, 1.0f},   {-inf, -1.0f, 1.0f, -1.0f},
+      {0.5f, 0.0f, 1.0f, 0.5f},  {-0.5f, 0.0f, 1.0f, 0.0f},  {1.5f, 0.0f, 1.0f, 1.0f},
+      {1.0f, 0.0f, 1.0f, 1.0f},  {inf, 0.0f, 1.0f, 1.0f},    {-inf, -1.0f, 1.0f, -1.0f},
       {nan, 0.05f, 1.0f, 0.05f}, {-nan, -1.0f, 1.0f, -1.0f}, {2.0f, 2.0f, 2.0f, 2.0f},
   };
   for (const auto& c : cases) {

@@ -21,11 +21,25 @@ static_assert(!numbrik::Exp<int> && !numbrik::Trigonometry<long double>);
 std::uint32_t bits(float v) { return std::bit_cast<std::uint32_t>(v); }
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
 
-template<class T>
+template <class T>
 std::vector<T> sample_inputs() {
-  return {T(0),   -T(0),    T(0.5),   T(1),     -T(1),   T(2),    T(0.3),   -T(3.7),
-          T(10),  T(100),   T(1e-30), T(-1e-7), T(0.99), T(-0.5), std::numeric_limits<T>::infinity(),
-          -std::numeric_limits<T>::infinity(), std::numeric_limits<T>::quiet_NaN()};
+  return {T(0),
+          -T(0),
+          T(0.5),
+          T(1),
+          -T(1),
+          T(2),
+          T(0.3),
+          -T(3.7),
+          T(10),
+          T(100),
+          T(1e-30),
+          T(-1e-7),
+          T(0.99),
+          T(-0.5),
+          std::numeric_limits<T>::infinity(),
+          -std::numeric_limits<T>::infinity(),
+          std::numeric_limits<T>::quiet_NaN()};
 }
 
 // Each function must give exactly what the C library of the same width gives: a double routine
@@ -76,7 +90,7 @@ TEST(FloatFunctions, DoubleMatchesDoublePrecisionLibrary) {
 
 // Known values, independent of the library comparison above: they pin the meaning of each
 // name and the order of arguments and results.
-template<class T>
+template <class T>
 class KnownValues : public testing::Test {};
 using FloatWidths = testing::Types<float, double>;
 TYPED_TEST_SUITE(KnownValues, FloatWidths);

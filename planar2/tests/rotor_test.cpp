@@ -30,8 +30,7 @@ TEST(Rotor, AngleReadsBackTheAngleItWasMadeFrom) {
   // Angles past pi read back unwrapped: a rotor covers two full turns.
   const float angles[] = {0.0f, 0.3f, -0.3f, pi / 2.0f, -1.0f, 3.0f, -3.0f, 3.5f, -4.0f, 6.0f};
   for (float angle : angles) {
-    EXPECT_NEAR(Rotor::from_angle(angle).angle(), angle, 1e-6f * std::max(1.0f, std::fabs(angle)))
-        << "angle " << angle;
+    EXPECT_NEAR(Rotor::from_angle(angle).angle(), angle, 1e-6f * std::max(1.0f, std::fabs(angle))) << "angle " << angle;
   }
   EXPECT_EQ(Rotor{}.angle(), 0.0f);
 }
@@ -71,10 +70,10 @@ TEST(Rotor, RepeatedStepsRotateTheHeading) {
     int steps;
     float expected;
   } cases[] = {
-      {0.0f, 0.05f, 60, 3.0f},     // a right turn past a quarter
-      {3.0f, 0.05f, 10, 3.5f},     // through pi without a jump
-      {0.0f, -0.1f, 20, -2.0f},    // turning left
-      {1.0f, 0.0f, 100, 1.0f},     // straight on
+      {0.0f, 0.05f, 60, 3.0f},   // a right turn past a quarter
+      {3.0f, 0.05f, 10, 3.5f},   // through pi without a jump
+      {0.0f, -0.1f, 20, -2.0f},  // turning left
+      {1.0f, 0.0f, 100, 1.0f},   // straight on
   };
   for (const auto& c : cases) {
     Rotor heading = Rotor::from_angle(c.start);

@@ -16,12 +16,8 @@ TEST(Vector, ArithmeticIsComponentwise) {
     const char* name;
     Vector actual, expected;
   } cases[] = {
-      {"a + b", a + b, {1.75f, 2.0f}},
-      {"a - b", a - b, {1.25f, -6.0f}},
-      {"b - a", b - a, {-1.25f, 6.0f}},
-      {"a * 2.5", a * 2.5f, {3.75f, -5.0f}},
-      {"a * 0", a * 0.0f, {0.0f, -0.0f}},
-      {"a / 4", a / 4.0f, {0.375f, -0.5f}},
+      {"a + b", a + b, {1.75f, 2.0f}},        {"a - b", a - b, {1.25f, -6.0f}},   {"b - a", b - a, {-1.25f, 6.0f}},
+      {"a * 2.5", a * 2.5f, {3.75f, -5.0f}},  {"a * 0", a * 0.0f, {0.0f, -0.0f}}, {"a / 4", a / 4.0f, {0.375f, -0.5f}},
       {"a / -0.5", a / -0.5f, {-3.0f, 4.0f}},
   };
   for (const auto& c : cases) {

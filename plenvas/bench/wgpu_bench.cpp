@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <optional>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -113,13 +113,30 @@ double fastest(const std::vector<double>& values) { return *std::min_element(val
 
 // batching:0 draws every command pass by itself, as the back end did before merging draws;
 // batching:1 merges them. Both give the same picture.
-BENCHMARK(BM_WgpuRecordAndFlush)->ArgName("batching")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_WgpuRecordAndFlush)
+    ->ArgName("batching")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_WgpuFlush)->ArgName("batching")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_WgpuFlush)
+    ->ArgName("batching")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_WgpuFlushAndSubmit)->ArgName("batching")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_WgpuFlushAndSubmit)
+    ->ArgName("batching")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("min", fastest);
-BENCHMARK(BM_WgpuFrameToPixels)->ArgName("batching")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
+BENCHMARK(BM_WgpuFrameToPixels)
+    ->ArgName("batching")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->ComputeStatistics("min", fastest);
 
 }  // namespace

@@ -50,8 +50,8 @@ std::size_t PathCache::append_fill(VertexArray& dst, float w, LineJoin join, flo
   return fringe_start;
 }
 
-std::size_t PathCache::expand_fill_into(VertexArray& fills, VertexArray& fringes, float w,
-                                        LineJoin join, float miter_limit) {
+std::size_t PathCache::expand_fill_into(VertexArray& fills, VertexArray& fringes, float w, LineJoin join,
+                                        float miter_limit) {
   float total = 0.0f;
   if (w > 0.0f) {
     for (const Contour& contour : contours) {
@@ -116,8 +116,8 @@ void PathCache::expand_oriented_fill(float w, LineJoin join, float miter_limit) 
   expand_oriented_fill_into(fill_verts, fringe_verts, w, join, miter_limit);
 }
 
-std::size_t PathCache::expand_oriented_fill_into(VertexArray& fills, VertexArray& fringes, float w,
-                                                 LineJoin join, float miter_limit) {
+std::size_t PathCache::expand_oriented_fill_into(VertexArray& fills, VertexArray& fringes, float w, LineJoin join,
+                                                 float miter_limit) {
   filled_.reset();
   const float iw = w > 0.0f ? 1.0f / w : 0.0f;
   const bool bevel_corners = join != LineJoin::Miter;

@@ -1,7 +1,7 @@
 #include "plenvas/flags.hpp"
 
-#include "basis/utf8.hpp"
 #include <fmt/format.h>
+#include "basis/utf8.hpp"
 
 namespace plenvas {
 
@@ -37,7 +37,7 @@ std::string format_flags(std::uint32_t bits, std::span<const FlagName> names) {
 }
 
 std::expected<std::uint32_t, FlagsParseError> parse_flags(std::string_view text, std::span<const FlagName> names,
-                                                         std::uint32_t max_value) {
+                                                          std::uint32_t max_value) {
   text = basis::trim_white_space(text);
   if (text.empty()) return 0u;
   std::uint32_t bits = 0;
@@ -51,9 +51,12 @@ std::expected<std::uint32_t, FlagsParseError> parse_flags(std::string_view text,
       std::uint64_t value = 0;
       for (char ch : digits) {
         int digit = -1;
-        if (ch >= '0' && ch <= '9') digit = ch - '0';
-        else if (ch >= 'a' && ch <= 'f') digit = ch - 'a' + 10;
-        else if (ch >= 'A' && ch <= 'F') digit = ch - 'A' + 10;
+        if (ch >= '0' && ch <= '9')
+          digit = ch - '0';
+        else if (ch >= 'a' && ch <= 'f')
+          digit = ch - 'a' + 10;
+        else if (ch >= 'A' && ch <= 'F')
+          digit = ch - 'A' + 10;
         if (digit < 0) return std::unexpected(FlagsParseError::InvalidHexFlag);
         value = value * 16 + static_cast<std::uint64_t>(digit);
         if (value > max_value) return std::unexpected(FlagsParseError::InvalidHexFlag);

@@ -53,12 +53,8 @@ Transform2D Transform2D::inverse() const {
 
 Transform2D Transform2D::then(const Transform2D& n) const {
   return {
-      n.a * a + n.c * b,
-      n.b * a + n.d * b,
-      n.a * c + n.c * d,
-      n.b * c + n.d * d,
-      n.a * e + n.c * f + n.e,
-      n.b * e + n.d * f + n.f,
+      n.a * a + n.c * b, n.b * a + n.d * b,       n.a * c + n.c * d,
+      n.b * c + n.d * d, n.a * e + n.c * f + n.e, n.b * e + n.d * f + n.f,
   };
 }
 

@@ -43,8 +43,8 @@ std::size_t bytes_per_pixel(PixelFormat format) {
   return 4;
 }
 
-ImageSource::ImageSource(PixelFormat format, std::span<const std::uint8_t> bytes, std::size_t width,
-                         std::size_t height, std::size_t stride)
+ImageSource::ImageSource(PixelFormat format, std::span<const std::uint8_t> bytes, std::size_t width, std::size_t height,
+                         std::size_t stride)
     : format_(format), bytes_(bytes), width_(width), height_(height), stride_(stride) {
   if (width == 0) refuse_view("width must be greater than 0");
   if (stride < width) refuse_view("stride must not be smaller than the width");

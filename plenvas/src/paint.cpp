@@ -77,12 +77,13 @@ Paint Paint::image_tint(ImageId id, Float2 position, Float2 size, float angle, C
   const float s = std::sin(angle);
   const float c = std::cos(angle);
   return Paint{PaintFlavor{PaintFlavor::Image{
-      id,
-      position,
-      {c * size[0], s * size[0]},
-      {-s * size[1], c * size[1]},
-      tint,
-  }}, true};
+                   id,
+                   position,
+                   {c * size[0], s * size[0]},
+                   {-s * size[1], c * size[1]},
+                   tint,
+               }},
+               true};
 }
 
 std::optional<float> FontVariations::get(std::uint32_t tag) const {

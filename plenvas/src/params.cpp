@@ -60,8 +60,8 @@ GradientPaint gradient_paint(const PaintFlavor::BoxGradient& g) {
 GradientPaint gradient_paint(const PaintFlavor::RadialGradient& g) {
   const float r = (g.in_radius + g.out_radius) * 0.5f;
   return {
-      Transform2D::translation(g.center[0], g.center[1]), {r, r}, r, std::fmax(g.out_radius - g.in_radius, 1.0f),
-      &g.colors, false,
+      Transform2D::translation(g.center[0], g.center[1]), {r, r},    r,
+      std::fmax(g.out_radius - g.in_radius, 1.0f),        &g.colors, false,
   };
 }
 
@@ -105,11 +105,14 @@ Params Params::make_with_image(const ImageInfo* image, const Transform2D& transf
     if (image == nullptr) return p;
     p.extent = {1.0f, 1.0f};
     p.inner_col = p.outer_col = premul(img->tint);
-    Transform2D mapping{img->x_axis[0], img->x_axis[1], img->y_axis[0], img->y_axis[1], img->origin[0],
-                        img->origin[1]};
+    Transform2D mapping{img->x_axis[0], img->x_axis[1], img->y_axis[0], img->y_axis[1], img->origin[0], img->origin[1]};
     if (image->flags.contains(ImageFlags::FLIP_Y)) {
-      mapping = Transform2D{img->x_axis[0], img->x_axis[1], -img->y_axis[0], -img->y_axis[1],
-                            img->origin[0] + img->y_axis[0], img->origin[1] + img->y_axis[1]};
+      mapping = Transform2D{img->x_axis[0],
+                            img->x_axis[1],
+                            -img->y_axis[0],
+                            -img->y_axis[1],
+                            img->origin[0] + img->y_axis[0],
+                            img->origin[1] + img->y_axis[1]};
     }
     p.paint_mat = to_param_matrix(mapping.then(transform).inverse());
     p.shader_type = ShaderType::FillImage;

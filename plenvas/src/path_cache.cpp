@@ -228,7 +228,9 @@ std::expected<PointFlags, FlagsParseError> PointFlags::parse(std::string_view te
   return PointFlags(*bits);
 }
 
-std::span<const Vertex> PathCache::fill(const Contour& contour) const { return part_of(fill_verts, contour.fill_range); }
+std::span<const Vertex> PathCache::fill(const Contour& contour) const {
+  return part_of(fill_verts, contour.fill_range);
+}
 
 std::span<const Vertex> PathCache::fringe(const Contour& contour) const {
   return part_of(fringe_verts, contour.fringe_range);
@@ -261,8 +263,8 @@ void PathCache::start_contour() {
   contour.point_range.second = points.size();
 }
 
-void PathCache::flatten_cubic(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int level, PointFlags flags,
-                              float tess_tol, float dist_tol, float z_scale) {
+void PathCache::flatten_cubic(Float3 p1, Float3 p2, Float3 p3, Float3 p4, int level, PointFlags flags, float tess_tol,
+                              float dist_tol, float z_scale) {
   if (level > kMaxBezierLevel) return;
 
   const Float3 d{p4[0] - p1[0], p4[1] - p1[1], (p4[2] - p1[2]) * z_scale};
@@ -428,10 +430,10 @@ void PathCache::add_packed(std::span<const PackedVerb> verbs, std::span<const Pa
   }
 }
 
-template void PathCache::add_packed<2>(std::span<const PackedVerb>, std::span<const PathPoint<2>>,
-                                       const Transform2D&, float, float, float);
-template void PathCache::add_packed<3>(std::span<const PackedVerb>, std::span<const PathPoint<3>>,
-                                       const Transform2D&, float, float, float);
+template void PathCache::add_packed<2>(std::span<const PackedVerb>, std::span<const PathPoint<2>>, const Transform2D&,
+                                       float, float, float);
+template void PathCache::add_packed<3>(std::span<const PackedVerb>, std::span<const PathPoint<3>>, const Transform2D&,
+                                       float, float, float);
 
 void PathCache::add_contour() {
   forget_expansions();
@@ -485,9 +487,7 @@ void PathCache::finalize(float dist_tol) {
 float PathCache::polygon_area(std::span<const Point> pts) {
   float area = 0.0f;
   // The pairs as PointPairsIter walks them, (last, first) first.
-  const auto add_edge = [&](const Point& a, const Point& b) {
-    area += (a.pos[1] + b.pos[1]) * (b.pos[0] - a.pos[0]);
-  };
+  const auto add_edge = [&](const Point& a, const Point& b) { area += (a.pos[1] + b.pos[1]) * (b.pos[0] - a.pos[0]); };
   if (!pts.empty()) add_edge(pts.back(), pts.front());
   for (std::size_t i = 1; i < pts.size(); ++i) add_edge(pts[i - 1], pts[i]);
   return area * 0.5f;
@@ -519,8 +519,7 @@ constexpr std::size_t most_kept_bytes = std::size_t{64} << 20;
 std::size_t storage_bytes(const PathCache& cache) {
   return cache.contours.capacity() * sizeof(Contour) + cache.points.capacity() * sizeof(Point) +
          cache.reversed_capacity() * sizeof(Point) +
-         (cache.fill_verts.capacity() + cache.fringe_verts.capacity() + cache.stroke_verts.capacity()) *
-             sizeof(Vertex);
+         (cache.fill_verts.capacity() + cache.fringe_verts.capacity() + cache.stroke_verts.capacity()) * sizeof(Vertex);
 }
 
 struct Kept {
@@ -624,9 +623,8 @@ void PathCache::calculate_joins(float w, LineJoin join, float miter_limit) {
   for (Contour& contour : contours) {
     std::span<Point> pts = contour_points(contour);
     JoinTally tally;
-    for_each_point_pair(pts, [&](const Point& p0, Point& p1) {
-      analyse_join(p0, p1, iw, bevel_corners, miter_limit, tally);
-    });
+    for_each_point_pair(
+        pts, [&](const Point& p0, Point& p1) { analyse_join(p0, p1, iw, bevel_corners, miter_limit, tally); });
     tally.judge(contour, pts.size());
   }
   joined_ = JoinsKey{w, join, miter_limit};

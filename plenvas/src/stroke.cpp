@@ -55,9 +55,7 @@ StrokeStyle stroke_style(float w, float aa, float tess_tol) {
 }
 
 // Butt caps fade out centred on the end point, square caps half a stroke width beyond it.
-float cap_offset(LineCap cap, const StrokeStyle& s) {
-  return cap == LineCap::Square ? s.w - s.aa : -s.aa * 0.5f;
-}
+float cap_offset(LineCap cap, const StrokeStyle& s) { return cap == LineCap::Square ? s.w - s.aa : -s.aa * 0.5f; }
 
 void butt_cap_start(VertexArray& dst, const Point& pt, float dx, float dy, float d, const StrokeStyle& s) {
   const float qx = pt.pos[0] - dx * d;
@@ -298,8 +296,8 @@ void butt_cap_end(VertexArray& dst, const Point& pt, float dx, float dy, float w
   dst.push_back(vertex_at(qx - dl[0] * w + dx * aa, qy - dl[1] * w + dy * aa, pt.z, u1, 0.0f));
 }
 
-void PathCache::expand_stroke(float w, float aa, LineCap start_cap, LineCap end_cap, LineJoin join,
-                              float miter_limit, float tess_tol) {
+void PathCache::expand_stroke(float w, float aa, LineCap start_cap, LineCap end_cap, LineJoin join, float miter_limit,
+                              float tess_tol) {
   const StrokeKey key{w, aa, start_cap, end_cap, join, miter_limit, tess_tol};
   if (stroked_ && stroked_->key == key) return;
   const StrokeStyle style = stroke_style(w, aa, tess_tol);
@@ -325,10 +323,10 @@ void PathCache::expand_stroke(float w, float aa, LineCap start_cap, LineCap end_
             bevel_join(strip, p0.dpos, p1, style.w, style.w, style.u0, style.u1);
           }
         } else {
-          strip.push_back(vertex_at(p1.pos[0] + p1.dmpos[0] * style.w, p1.pos[1] + p1.dmpos[1] * style.w, p1.z,
-                                    style.u0, 1.0f));
-          strip.push_back(vertex_at(p1.pos[0] - p1.dmpos[0] * style.w, p1.pos[1] - p1.dmpos[1] * style.w, p1.z,
-                                    style.u1, 1.0f));
+          strip.push_back(
+              vertex_at(p1.pos[0] + p1.dmpos[0] * style.w, p1.pos[1] + p1.dmpos[1] * style.w, p1.z, style.u0, 1.0f));
+          strip.push_back(
+              vertex_at(p1.pos[0] - p1.dmpos[0] * style.w, p1.pos[1] - p1.dmpos[1] * style.w, p1.z, style.u1, 1.0f));
         }
       }
       if (!closed && i + 1 == n) cap_end(strip, end_cap, p1, p0.dpos, style);

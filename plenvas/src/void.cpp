@@ -31,7 +31,8 @@ std::expected<void, ErrorKind> Void::update_image(Image& image, const ImageSourc
     update_failure_.reset();
     return std::unexpected(std::move(error));
   }
-  if (source.format() != image.info.format) return std::unexpected(ErrorKind(ErrorKind::ImageUpdateWithDifferentFormat));
+  if (source.format() != image.info.format)
+    return std::unexpected(ErrorKind(ErrorKind::ImageUpdateWithDifferentFormat));
   if (x > image.info.width || source.width() > image.info.width - x || y > image.info.height ||
       source.height() > image.info.height - y) {
     return std::unexpected(ErrorKind(ErrorKind::ImageUpdateOutOfBounds));
@@ -40,13 +41,16 @@ std::expected<void, ErrorKind> Void::update_image(Image& image, const ImageSourc
   const std::size_t bpp = bytes_per_pixel(image.info.format);
   for (std::size_t row = 0; row < source.height(); ++row) {
     const auto src = source.row(row);
-    std::copy(src.begin(), src.end(), image.pixels.begin() + static_cast<std::ptrdiff_t>(((y + row) * image.info.width + x) * bpp));
+    std::copy(src.begin(), src.end(),
+              image.pixels.begin() + static_cast<std::ptrdiff_t>(((y + row) * image.info.width + x) * bpp));
   }
   return {};
 }
 
 void Void::delete_image(Image, ImageId id) { log_.deleted.push_back(id); }
 
-void Void::set_size(std::uint32_t width, std::uint32_t height, float dpr) { log_.sizes.push_back({width, height, dpr}); }
+void Void::set_size(std::uint32_t width, std::uint32_t height, float dpr) {
+  log_.sizes.push_back({width, height, dpr});
+}
 
 }  // namespace plenvas

@@ -42,7 +42,9 @@ TEST(Atlas, AddRectPlacesOnTheLowestSkylineAndKeepsNodesJoined) {
       {"whole atlas", {{512, 512}}, {std::nullopt}, {{0, 0, 512}}},
       {"too wide", {{513, 1}}, {std::nullopt}, {{0, 0, 512}}},
       {"too tall", {{1, 513}}, {std::nullopt}, {{0, 0, 512}}},
-      {"lowest wins", {{10, 10}, {10, 20}, {15, 5}}, {P{0, 0}, P{10, 0}, P{20, 0}},
+      {"lowest wins",
+       {{10, 10}, {10, 20}, {15, 5}},
+       {P{0, 0}, P{10, 0}, P{20, 0}},
        {{0, 10, 10}, {10, 20, 10}, {20, 5, 15}, {35, 0, 477}}},
       // Too wide to start right of the tall cell: it spans both and rests on the taller,
       // swallowing the nodes it covers.
@@ -93,9 +95,9 @@ TEST(TextScale, RoundsToTenthsCapsAtSevenThenAppliesThePixelRatio) {
   struct Case {
     float scale, dpr, expected;
   };
-  for (const Case& c : {Case{1.0f, 1.0f, 1.0f}, Case{2.04f, 1.0f, 2.0f}, Case{2.06f, 1.0f, 2.1f},
-                        Case{7.5f, 1.0f, 7.0f}, Case{7.5f, 2.0f, 14.0f}, Case{1.5f, 2.0f, 3.0f},
-                        Case{0.01f, 1.0f, 0.0f}}) {
+  for (const Case& c :
+       {Case{1.0f, 1.0f, 1.0f}, Case{2.04f, 1.0f, 2.0f}, Case{2.06f, 1.0f, 2.1f}, Case{7.5f, 1.0f, 7.0f},
+        Case{7.5f, 2.0f, 14.0f}, Case{1.5f, 2.0f, 3.0f}, Case{0.01f, 1.0f, 0.0f}}) {
     Transform2D m = Transform2D::identity();
     m.a = c.scale;
     m.d = c.scale;
@@ -164,13 +166,16 @@ constexpr std::uint8_t set_target_tag = 0, clear_tag = 1, convex_tag = 2, concav
 
 TEST_F(TextCanvas, ControlCharactersDrawNoQuadsAndASecondDrawRasterisesNothing) {
   const TextSettings s = settings(add_font(PLENVAS_TEST_FONTS "/variable.ttf"), 20.0f);
-  auto first = canvas.fill_text(10, 40, "A\tB\x7f" "A\n", s, Paint::color(Color::black()));
+  auto first = canvas.fill_text(10, 40,
+                                "A\tB\x7f"
+                                "A\n",
+                                s, Paint::color(Color::black()));
   ASSERT_TRUE(first);
   // The shaper hands the control characters over; the drawing leaves them out.
   for (char32_t control : {U'\t', U'\x7f', U'\n'}) {
-    EXPECT_TRUE(std::any_of(first->glyphs.begin(), first->glyphs.end(),
-                            [&](const ShapedGlyph& g) { return g.codepoint == control; }))
-        << std::uint32_t(control);
+    EXPECT_TRUE(std::any_of(first->glyphs.begin(), first->glyphs.end(), [&](const ShapedGlyph& g) {
+      return g.codepoint == control;
+    })) << std::uint32_t(control);
   }
   EXPECT_EQ(quad_verts(), 3u * 6u);  // A, B, A: the tab, DEL and newline draw nothing
   EXPECT_EQ(canvas.glyph_atlas()->glyph_textures().size(), 1u);
@@ -179,7 +184,10 @@ TEST_F(TextCanvas, ControlCharactersDrawNoQuadsAndASecondDrawRasterisesNothing) 
   EXPECT_EQ(canvas.state_count(), 1u);
   canvas.flush_to_output(output);
 
-  ASSERT_TRUE(canvas.fill_text(10, 40, "A\tB\x7f" "A\n", s, Paint::color(Color::black())));
+  ASSERT_TRUE(canvas.fill_text(10, 40,
+                               "A\tB\x7f"
+                               "A\n",
+                               s, Paint::color(Color::black())));
   EXPECT_EQ(count(set_target_tag) + count(clear_tag) + count(convex_tag) + count(concave_tag), 0u);
   EXPECT_EQ(count(triangles_tag), 1u);  // every quad of the one texture in one command
   EXPECT_EQ(quad_verts(), 3u * 6u);
@@ -234,8 +242,7 @@ TEST_F(TextCanvas, TinyWindowScaleGivesAZeroTextScaleWithoutFailing) {
 
 TEST_F(TextCanvas, StaleFontEndsFillTextWithFontNotFound) {
   TextSettings s = settings(FontId{42, 7}, 12.0f);
-  EXPECT_EQ(canvas.fill_text(0, 0, "A", s, Paint::color(Color::black())).error(),
-            ErrorKind(ErrorKind::FontNotFound));
+  EXPECT_EQ(canvas.fill_text(0, 0, "A", s, Paint::color(Color::black())).error(), ErrorKind(ErrorKind::FontNotFound));
 }
 
 TEST_F(TextCanvas, ColourGlyphOfLargeTextGoesThroughTheEphemeralAtlasUntilTheFlush) {

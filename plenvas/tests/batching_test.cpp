@@ -59,16 +59,16 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"jump_over_a_draw_apart", true, {{0, left, 0}, {1, left, 1}, {0, right, 0}}},
         Scenario{"touching_edges_overlap", true, {{0, left, 0}, {1, left, 1}, {0, touching_left, 2}}},
         // Batches of kind 0 at 0 and 2; a draw over batch 1 may only reach batch 2.
-        Scenario{"earliest_reachable_batch",
-                 true,
-                 {{0, left, 0}, {1, right, 1}, {0, right, 2}, {0, right, 2}}},
+        Scenario{"earliest_reachable_batch", true, {{0, left, 0}, {1, right, 1}, {0, right, 2}, {0, right, 2}}},
         // Bounds of vertices that are not finite.
         Scenario{"unbounded_touches_everything",
                  true,
                  {{0, left, 0}, {1, Bounds{-inf, -inf, inf, inf}, 1}, {0, far_right, 2}}},
         Scenario{"outside_the_target_still_ordered",
                  true,
-                 {{0, Bounds{-50, -50, -40, -40}, 0}, {1, Bounds{-45, -45, -35, -35}, 1}, {0, Bounds{-42, -42, -41, -41}, 2}}},
+                 {{0, Bounds{-50, -50, -40, -40}, 0},
+                  {1, Bounds{-45, -45, -35, -35}, 1},
+                  {0, Bounds{-42, -42, -41, -41}, 2}}},
         Scenario{"without_merging_each_its_own", false, {{0, left, 0}, {0, right, 1}, {0, left, 2}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -195,8 +195,8 @@ TEST(MergedIndices, PiecesAreStripsBetweenRestarts) {
   append_strip(out, 10, 4);
   append_list_as_strips(out, 20, 7);  // two whole triangles; the seventh vertex is ignored
   append_strip(out, 30, 2);           // no triangle
-  const std::vector<std::uint32_t> expected = {10, 11, 12, 13, restart_index, 20, 21,           22,
-                                               restart_index, 23, 24, 25, restart_index};
+  const std::vector<std::uint32_t> expected = {10, 11, 12, 13,           restart_index, 20, 21, 22, restart_index,
+                                               23, 24, 25, restart_index};
   EXPECT_EQ(out, expected);
 }
 

@@ -57,7 +57,12 @@ TEST(Canvas, StateStack) {
   EXPECT_EQ(canvas.state().alpha, 0.5f);
 
   // The last state is reset, not popped.
-  canvas.scissor({0, 0, }, {10, 10});
+  canvas.scissor(
+      {
+          0,
+          0,
+      },
+      {10, 10});
   canvas.restore();
   EXPECT_EQ(canvas.state_count(), 1u);
   EXPECT_EQ(canvas.state(), State{});
@@ -191,7 +196,8 @@ TEST(Canvas, RenderTriangles) {
   const Paint image = Paint::image_tint(atlas, {0, 0}, {4, 4}, 0.0f, {1, 1, 1, 1});
   canvas.render_triangles(quad, Transform2D::identity(), image.flavor, GlyphTexture::none());
   EXPECT_EQ(canvas.commands()[1].image, atlas);
-  const PaintFlavor gradient{PaintFlavor::LinearGradient{{0, 0}, {4, 0}, MultiStopGradient({{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}})}};
+  const PaintFlavor gradient{
+      PaintFlavor::LinearGradient{{0, 0}, {4, 0}, MultiStopGradient({{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}})}};
   canvas.render_triangles(quad, Transform2D::identity(), gradient, GlyphTexture::none());
   ASSERT_TRUE(canvas.commands()[2].image.has_value());
   EXPECT_EQ(canvas.images().get(*canvas.commands()[2].image)->info.width, 256u);

@@ -24,7 +24,9 @@ TEST(Color, Hex) {
       {"zz8000", {0.0f, 128 / 255.0f, 0.0f, 1.0f}},
       {"+f+f+f", {15 / 255.0f, 15 / 255.0f, 15 / 255.0f, 1.0f}},
       // Six bytes, but one character spans two of them: its pairs do not parse.
-      {"\xc3\xa9" "0000", {0.0f, 0.0f, 0.0f, 1.0f}},
+      {"\xc3\xa9"
+       "0000",
+       {0.0f, 0.0f, 0.0f, 1.0f}},
   };
   for (const Case& c : cases) EXPECT_EQ(Color::hex(c.text), c.want) << c.text;
 }

@@ -48,17 +48,17 @@ TEST(DashPattern, StartsWhereTheOffsetFallsInThePattern) {
     float remainder;
   };
   const Case cases[] = {
-      {{5}, 0, 1, {5, 5}, 0, 5},                     // an odd list is repeated once
-      {{1, 2, 3}, 0, 2, {2, 4, 6, 2, 4, 6}, 0, 2},   // lengths are scaled to device pixels
-      {{4, 2}, 5, 1, {4, 2}, 1, 1},                  // starts in the gap with 1 left
-      {{4, 2}, -1, 1, {4, 2}, 1, 1},                 // fmod(−1, 6) = −1, then 5
-      {{4, 2}, 4, 1, {4, 2}, 1, 2},                  // exactly at the end of the dash
-      {{4, 2}, 6, 1, {4, 2}, 0, 4},                  // a whole period
-      {{4, 2}, 2.5f, 2, {8, 4}, 0, 3},               // the offset scales too
-      {{4, 2}, nan, 1, {4, 2}, 0, 4},                // a non-finite offset starts at the beginning
+      {{5}, 0, 1, {5, 5}, 0, 5},                    // an odd list is repeated once
+      {{1, 2, 3}, 0, 2, {2, 4, 6, 2, 4, 6}, 0, 2},  // lengths are scaled to device pixels
+      {{4, 2}, 5, 1, {4, 2}, 1, 1},                 // starts in the gap with 1 left
+      {{4, 2}, -1, 1, {4, 2}, 1, 1},                // fmod(−1, 6) = −1, then 5
+      {{4, 2}, 4, 1, {4, 2}, 1, 2},                 // exactly at the end of the dash
+      {{4, 2}, 6, 1, {4, 2}, 0, 4},                 // a whole period
+      {{4, 2}, 2.5f, 2, {8, 4}, 0, 3},              // the offset scales too
+      {{4, 2}, nan, 1, {4, 2}, 0, 4},               // a non-finite offset starts at the beginning
       {{4, 2}, inf, 1, {4, 2}, 0, 4},
-      {{-0.0f, 2}, 0, 1, {-0.0f, 2}, 0, -0.0f},      // −0 counts as 0
-      {{0, 0, 0, 3}, 1, 1, {0, 0, 0, 3}, 3, 2},      // zero entries are stepped over
+      {{-0.0f, 2}, 0, 1, {-0.0f, 2}, 0, -0.0f},  // −0 counts as 0
+      {{0, 0, 0, 3}, 1, 1, {0, 0, 0, 3}, 3, 2},  // zero entries are stepped over
   };
   for (const Case& c : cases) {
     const std::optional<DashPattern> p = DashPattern::make(c.dashes, c.offset, c.scale);

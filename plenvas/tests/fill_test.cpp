@@ -56,12 +56,17 @@ TEST(FillGeometry, RectangleIsInsetByHalfAFringeWithAConvexFringe) {
   EXPECT_EQ(fill_of(cache, 0), (VertexArray{a, b, cc, a, cc, d}));
   // Convex: the strip runs from the inset edge at full coverage to half a fringe outside.
   EXPECT_EQ(fringe_of(cache, 0), (VertexArray{
-                          vtx(10.5f, 20.5f, 0.5f), vtx(9.5f, 19.5f, 1.0f),
-                          vtx(10.5f, 59.5f, 0.5f), vtx(9.5f, 60.5f, 1.0f),
-                          vtx(39.5f, 59.5f, 0.5f), vtx(40.5f, 60.5f, 1.0f),
-                          vtx(39.5f, 20.5f, 0.5f), vtx(40.5f, 19.5f, 1.0f),
-                          vtx(10.5f, 20.5f, 0.5f), vtx(9.5f, 19.5f, 1.0f),
-                      }));
+                                     vtx(10.5f, 20.5f, 0.5f),
+                                     vtx(9.5f, 19.5f, 1.0f),
+                                     vtx(10.5f, 59.5f, 0.5f),
+                                     vtx(9.5f, 60.5f, 1.0f),
+                                     vtx(39.5f, 59.5f, 0.5f),
+                                     vtx(40.5f, 60.5f, 1.0f),
+                                     vtx(39.5f, 20.5f, 0.5f),
+                                     vtx(40.5f, 19.5f, 1.0f),
+                                     vtx(10.5f, 20.5f, 0.5f),
+                                     vtx(9.5f, 19.5f, 1.0f),
+                                 }));
   EXPECT_EQ(cache.path_fill_is_rect(), (Rect{10.5f, 20.5f, 29.0f, 39.0f}));
 
   // Without a fringe the fill is the rectangle itself and there is no strip.
@@ -180,10 +185,10 @@ TEST(FillGeometry, BevelJoinVertexOrder) {
   };
   EXPECT_EQ(out, (VertexArray{
                      at(10, -2, 0.25f), at(9.5f, -0.5f, 0.75f),  // (pos + dl0·lw, lu), r0
-                     at(10, -2, 0.25f), at(10, 0, 0.5f),        // pos + dl0·lw, the corner
-                     at(11, 1, 0.25f), at(11, 1, 0.25f),        // the miter point twice
-                     at(12, 0, 0.25f), at(10, 0, 0.5f),         // pos + dl1·lw, the corner
-                     at(12, 0, 0.25f), at(9.5f, -0.5f, 0.75f),  // (pos + dl1·lw, lu), r1
+                     at(10, -2, 0.25f), at(10, 0, 0.5f),         // pos + dl0·lw, the corner
+                     at(11, 1, 0.25f), at(11, 1, 0.25f),         // the miter point twice
+                     at(12, 0, 0.25f), at(10, 0, 0.5f),          // pos + dl1·lw, the corner
+                     at(12, 0, 0.25f), at(9.5f, -0.5f, 0.75f),   // (pos + dl1·lw, lu), r1
                  }));
 }
 
@@ -217,7 +222,7 @@ TEST(FillGeometry, ExtendStripKeepsEveryStripAtAnEvenOffset) {
 }
 
 VertexArray joined_as_extend_strip_joins(const PathCache& cache,
-                                                 std::span<const Vertex> (PathCache::*part)(const Contour&) const) {
+                                         std::span<const Vertex> (PathCache::*part)(const Contour&) const) {
   VertexArray out;
   for (const Contour& contour : cache.contours) extend_strip(out, 0, (cache.*part)(contour));
   return out;

@@ -199,7 +199,8 @@ TEST(Font, VariationAxesAndCoordinates) {
   }
 
   // Too few coordinates leave the other axes at their defaults; extra ones are ignored.
-  EXPECT_EQ(font->face_ref_with_normalized_coords(std::vector<std::int16_t>{16384}).coords(), (NormalizedCoords{16384, 0}));
+  EXPECT_EQ(font->face_ref_with_normalized_coords(std::vector<std::int16_t>{16384}).coords(),
+            (NormalizedCoords{16384, 0}));
   EXPECT_EQ(font->face_ref_with_normalized_coords(std::vector<std::int16_t>{-8192, 16384, 77, 5}).coords(),
             (NormalizedCoords{-8192, 16384}));
   // A font without axes has no coordinates at all.
@@ -268,7 +269,7 @@ TEST_P(PngStrikes, LargestStrikeSetsTheBoxAndEachSizeItsPicture) {
     std::array<std::uint8_t, 4> colour;
   };
   const Case cases[] = {
-      {10, 4, {255, 0, 0, 255}},   // smallest strike of at least the size
+      {10, 4, {255, 0, 0, 255}},  // smallest strike of at least the size
       {20, 4, {255, 0, 0, 255}},
       {21, 8, {0, 0, 255, 255}},
       {500, 8, {0, 0, 255, 255}},  // nothing that large: the largest

@@ -32,8 +32,8 @@ TEST(Transform2D, ComposesFirstThenSecond) {
 }
 
 TEST(Transform2D, InverseUndoesAndSingularGivesIdentity) {
-  const Transform2D t = Transform2D::rotation(0.7f).then(Transform2D::scaling(2.0f, 0.5f)).then(
-      Transform2D::translation(-4.0f, 9.0f));
+  const Transform2D t =
+      Transform2D::rotation(0.7f).then(Transform2D::scaling(2.0f, 0.5f)).then(Transform2D::translation(-4.0f, 9.0f));
   expect_transform(t.then(t.inverse()), {1, 0, 0, 1, 0, 0}, 1e-5f);
   const auto p = t.inverse().transform_point(t.transform_point({3.0f, -2.0f}));
   EXPECT_NEAR(p[0], 3.0f, 1e-5f);
@@ -100,7 +100,7 @@ TEST(Vector, Normalize) {
 TEST(Position, SegmentDistance) {
   const Position a{0.0f, 0.0f};
   const Position b{10.0f, 0.0f};
-  EXPECT_FLOAT_EQ((Position{5.0f, 3.0f}).segment_distance(a, b), 9.0f);   // over the segment
+  EXPECT_FLOAT_EQ((Position{5.0f, 3.0f}).segment_distance(a, b), 9.0f);    // over the segment
   EXPECT_FLOAT_EQ((Position{-3.0f, 4.0f}).segment_distance(a, b), 25.0f);  // before a
   EXPECT_FLOAT_EQ((Position{13.0f, 4.0f}).segment_distance(a, b), 25.0f);  // past b
   EXPECT_FLOAT_EQ((Position{3.0f, 4.0f}).segment_distance(a, a), 25.0f);   // a = b

@@ -27,8 +27,8 @@ TEST(Paint, ConstructorsAndSetColor) {
   EXPECT_NEAR(axes.x_axis[1], 10.0f, 1e-5f);
   EXPECT_NEAR(axes.y_axis[0], -10.0f, 1e-5f);
 
-  Paint shared = Paint::with_flavor({PaintFlavor::LinearGradient{
-      {0, 0}, {1, 1}, MultiStopGradient({{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}})}});
+  Paint shared = Paint::with_flavor(
+      {PaintFlavor::LinearGradient{{0, 0}, {1, 1}, MultiStopGradient({{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}})}});
   shared.anti_alias = false;
   const MultiStopGradient keep = *shared.flavor.multi_stop();
   EXPECT_EQ(keep.share_count(), 2);
@@ -51,7 +51,9 @@ TEST(MultiStopGradient, SharesStopsAndPairsApplyAlpha) {
   EXPECT_EQ(g.stops()[1].color.a, 0.5f);
 }
 
-MultiStopGradient one_stop(float offset, Color color) { return MultiStopGradient(std::vector<GradientStop>{{offset, color}}); }
+MultiStopGradient one_stop(float offset, Color color) {
+  return MultiStopGradient(std::vector<GradientStop>{{offset, color}});
+}
 
 TEST(MultiStopGradient, Ordering) {
   const std::vector<GradientStop> two{{0.0f, {1, 0, 0, 1}}, {1.0f, {0, 0, 1, 1}}};

@@ -141,7 +141,8 @@ TEST_F(ParamsTest, ImagePaints) {
   const ImageId flipped = *images.alloc(backend, {8, 8, ImageFlags::FLIP_Y, PixelFormat::Rgba8});
   const Paint paint = Paint::image_tint(flipped, {10, 20}, {40, 30}, 0.0f, {1, 1, 1, 1});
   const Params p = fill_params(images, Transform2D::identity(), paint.flavor);
-  const Transform2D to_paint{p.paint_mat[0], p.paint_mat[1], p.paint_mat[4], p.paint_mat[5], p.paint_mat[8], p.paint_mat[9]};
+  const Transform2D to_paint{p.paint_mat[0], p.paint_mat[1], p.paint_mat[4],
+                             p.paint_mat[5], p.paint_mat[8], p.paint_mat[9]};
   const Float2 uv = to_paint.transform_point({20, 26});  // u = 0.25, v = 0.2 unflipped
   EXPECT_NEAR(uv[0], 0.25f, 1e-6f);
   EXPECT_NEAR(uv[1], 0.8f, 1e-6f);

@@ -66,8 +66,8 @@ TEST(Flattening, JoinsBevelCounts) {
       {1.0f, LineJoin::Miter, 1.0f, PointFlags::CORNER | PointFlags::LEFT | PointFlags::BEVEL, 0},
       {1.0f, LineJoin::Bevel, 10.0f, PointFlags::CORNER | PointFlags::LEFT | PointFlags::BEVEL, 0},
       {10.0f, LineJoin::Miter, 2.4f, PointFlags::CORNER | PointFlags::LEFT | PointFlags::INNERBEVEL, 0},
-      {10.0f, LineJoin::Round, 2.4f,
-       PointFlags::CORNER | PointFlags::LEFT | PointFlags::BEVEL | PointFlags::INNERBEVEL, 4},
+      {10.0f, LineJoin::Round, 2.4f, PointFlags::CORNER | PointFlags::LEFT | PointFlags::BEVEL | PointFlags::INNERBEVEL,
+       4},
   };
   for (const Case& c : cases) {
     Path2 path;
@@ -162,8 +162,8 @@ TEST(Flattening, Cubics) {
   PathCache nan;
   nan.add_contour();
   nan.add_point(0, 0, 0, PointFlags::CORNER, 0.01f);
-  nan.tesselate_bezier({NAN, NAN, 0}, {NAN, NAN, 0}, {NAN, NAN, 0}, {NAN, NAN, 0}, 0, PointFlags::CORNER, 0.25f,
-                       0.01f, 0.0f);
+  nan.tesselate_bezier({NAN, NAN, 0}, {NAN, NAN, 0}, {NAN, NAN, 0}, {NAN, NAN, 0}, 0, PointFlags::CORNER, 0.25f, 0.01f,
+                       0.0f);
   EXPECT_EQ(nan.points.size(), 1u);
 
   // In 3D, depth weighs into the flatness test through z_scale.
@@ -284,9 +284,9 @@ TEST(Flattening, ReversingGivesTheDirectionsComputedAfresh) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   const std::vector<std::vector<Float2>> contours = {
-      {{0, 0}, {0, 10}, {10, 10}, {10, 0}},                    // axis-aligned edges: zero components
-      {{0.1f, 0.3f}, {7.7f, -2.9f}, {3.3f, 5.1f}},             // no zero components
-      {{0, 0}, {0, 0}, {5, 0}, {5, 5e-7f}},                    // zero and tiny segments, left unnormalised
+      {{0, 0}, {0, 10}, {10, 10}, {10, 0}},                     // axis-aligned edges: zero components
+      {{0.1f, 0.3f}, {7.7f, -2.9f}, {3.3f, 5.1f}},              // no zero components
+      {{0, 0}, {0, 0}, {5, 0}, {5, 5e-7f}},                     // zero and tiny segments, left unnormalised
       {{1, 2}, {nan, 3}, {4, nan}, {1e38f, -1e38f}, {inf, 0}},  // NaNs, overflow and infinity
       {{-3, 4}},
   };
@@ -309,7 +309,8 @@ TEST(Flattening, ReversingGivesTheDirectionsComputedAfresh) {
     cache.reverse_unoriented_contours();
     EXPECT_EQ(direction_bits(cache), direction_bits(expected)) << contour.size() << " points";
     for (std::size_t i = 0; i < contour.size(); ++i) {
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(cache.points[i].pos), std::bit_cast<std::uint64_t>(expected.points[i].pos));
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(cache.points[i].pos),
+                std::bit_cast<std::uint64_t>(expected.points[i].pos));
     }
   }
 }
@@ -409,17 +410,42 @@ TEST(Flattening, PackedVerbsFlattenAsVerbByVerb) {
   const std::vector<std::vector<Piece>> cases = {
       // Lines merging within dist_tol, a contour closed by returning to its start, solidity, a
       // line after a close, a move onto the last point.
-      {{{V::MoveTo, V::LineTo, V::LineTo, V::LineTo, V::LineTo, V::Solid, V::MoveTo, V::LineTo, V::LineTo,
-         V::LineTo, V::Hole, V::Close, V::LineTo, V::MoveTo, V::MoveTo, V::LineTo},
-        {{0, 0}, {10, 0}, {10.005f, 0}, {10, 10}, {0.004f, 0.003f}, {20, 20}, {20, 20.001f}, {30, 25}, {20, 30},
-         {25, 40}, {25, 40}, {26, 41}, {26, 48}}}},
+      {{{V::MoveTo, V::LineTo, V::LineTo, V::LineTo, V::LineTo, V::Solid, V::MoveTo, V::LineTo, V::LineTo, V::LineTo,
+         V::Hole, V::Close, V::LineTo, V::MoveTo, V::MoveTo, V::LineTo},
+        {{0, 0},
+         {10, 0},
+         {10.005f, 0},
+         {10, 10},
+         {0.004f, 0.003f},
+         {20, 20},
+         {20, 20.001f},
+         {30, 25},
+         {20, 30},
+         {25, 40},
+         {25, 40},
+         {26, 41},
+         {26, 48}}}},
       {{std::vector<PackedVerb>(shapes.verbs().begin(), shapes.verbs().end()),
         std::vector<Float2>(shapes.coords().begin(), shapes.coords().end())}},
       // Curves right after a move, lines after curves, a curve collapsing onto its start, NaN and
       // infinite control points.
       {{{V::MoveTo, V::BezierTo, V::LineTo, V::BezierTo, V::BezierTo, V::LineTo, V::BezierTo, V::LineTo},
-        {{0, 0}, {0, 50}, {50, 50}, {50, 0}, {60, 0}, {60, 0}, {60, 0.001f}, {60.002f, 0}, {nan, 5}, {70, 5},
-         {80, 0}, {90, 0}, {inf, 10}, {1e30f, -1e30f}, {100, 3}, {100, 50}}}},
+        {{0, 0},
+         {0, 50},
+         {50, 50},
+         {50, 0},
+         {60, 0},
+         {60, 0},
+         {60, 0.001f},
+         {60.002f, 0},
+         {nan, 5},
+         {70, 5},
+         {80, 0},
+         {90, 0},
+         {inf, 10},
+         {1e30f, -1e30f},
+         {100, 3},
+         {100, 50}}}},
       // Verbs before the first move go on with the contour the cache ends with.
       {{{V::MoveTo, V::LineTo, V::LineTo}, {{0, 0}, {30, 0}, {30, 30}}},
        {{V::LineTo, V::BezierTo, V::Solid, V::LineTo, V::Close, V::MoveTo, V::LineTo, V::LineTo},
@@ -428,11 +454,13 @@ TEST(Flattening, PackedVerbsFlattenAsVerbByVerb) {
       {{{V::LineTo, V::Close, V::Hole, V::BezierTo, V::MoveTo, V::LineTo, V::BezierTo},
         {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {10, 10}, {20, 10}, {25, 15}, {30, 20}}}},
   };
-  const std::vector<Transform2D> transforms = {Transform2D::identity(), Transform2D{1.7f, 0.6f, -0.45f, 1.3f, 12.5f, -7.25f}};
+  const std::vector<Transform2D> transforms = {Transform2D::identity(),
+                                               Transform2D{1.7f, 0.6f, -0.45f, 1.3f, 12.5f, -7.25f}};
   for (std::size_t i = 0; i < cases.size(); ++i) {
     for (const Transform2D& t : transforms) {
       // A tolerance of 0 flattens every curve to the deepest level.
-      for (const auto& [tess_tol, dist_tol] : {std::pair{0.25f, 0.01f}, std::pair{0.25f, 0.75f}, std::pair{0.0f, 0.0f}}) {
+      for (const auto& [tess_tol, dist_tol] :
+           {std::pair{0.25f, 0.01f}, std::pair{0.25f, 0.75f}, std::pair{0.0f, 0.0f}}) {
         PathCache packed;
         PathCache one_by_one;
         for (const Piece& piece : cases[i]) {

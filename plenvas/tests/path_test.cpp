@@ -32,7 +32,7 @@ TEST(Path, RoundedRect) {
   Path2 rounded;
   rounded.rounded_rect({0, 0}, {30, 20}, 0.1f);
   EXPECT_EQ(verbs_of(rounded), (std::vector<V>{V::MoveTo, V::LineTo, V::BezierTo, V::LineTo, V::BezierTo, V::LineTo,
-                                              V::BezierTo, V::LineTo, V::BezierTo, V::Close}));
+                                               V::BezierTo, V::LineTo, V::BezierTo, V::Close}));
   ASSERT_EQ(rounded.coords().size(), 17u);
   EXPECT_EQ(rounded.coords()[0], (Float2{0, 0.1f}));
   EXPECT_EQ(rounded.last_pos(), (Float2{0, 0.1f}));
@@ -44,11 +44,9 @@ TEST(Path, RoundedRect) {
     float ry;  // and along y, from the first point (x, y + ry)
   };
   const Case cases[] = {
-      {{30, 20}, 5, 5, 5},
-      {{30, 20}, 50, 15, 10},   // limited to half of each side
-      {{-30, 20}, 5, -5, 5},    // a negative width turns the corner offsets around
-      {{-30, -8}, 5, -5, -4},
-      {{-0.0f, 20}, 5, -0.0f, 5},
+      {{30, 20}, 5, 5, 5},    {{30, 20}, 50, 15, 10},  // limited to half of each side
+      {{-30, 20}, 5, -5, 5},                           // a negative width turns the corner offsets around
+      {{-30, -8}, 5, -5, -4}, {{-0.0f, 20}, 5, -0.0f, 5},
   };
   for (const Case& c : cases) {
     Path2 p;
@@ -82,10 +80,8 @@ TEST(Path, EllipseIn3D) {
     Float3 v;
   };
   const Case cases[] = {
-      {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
-      {{0, 0, 0}, {0, -1, 0}, {1, 0, 0}},  // no normal: the z axis
-      {{0, 0, 5}, {0, -1, 0}, {1, 0, 0}},
-      {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},  // |n.x| ≥ 0.9 uses the y axis as helper
+      {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}}, {{0, 0, 0}, {0, -1, 0}, {1, 0, 0}},  // no normal: the z axis
+      {{0, 0, 5}, {0, -1, 0}, {1, 0, 0}}, {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},  // |n.x| ≥ 0.9 uses the y axis as helper
       {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -166,9 +162,9 @@ TEST(Path, AppendAndIteration) {
 }
 
 TEST(Path, DebugNames) {
-  const std::vector<std::pair<V, std::string_view>> names{{V::MoveTo, "MoveTo"}, {V::LineTo, "LineTo"},
+  const std::vector<std::pair<V, std::string_view>> names{{V::MoveTo, "MoveTo"},     {V::LineTo, "LineTo"},
                                                           {V::BezierTo, "BezierTo"}, {V::Solid, "Solid"},
-                                                          {V::Hole, "Hole"}, {V::Close, "Close"}};
+                                                          {V::Hole, "Hole"},         {V::Close, "Close"}};
   for (const auto& [verb, name] : names) EXPECT_EQ(debug_name(verb), name);
   EXPECT_EQ(debug_name(Solidity::Solid), "Solid");
   EXPECT_EQ(debug_name(Solidity::Hole), "Hole");

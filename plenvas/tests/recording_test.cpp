@@ -103,7 +103,7 @@ TEST_F(Recording, SeveralContoursAreAStencilFillWithACoverQuad) {
   EXPECT_EQ(cmd.triangles_verts, (VertexRange{34, 4}));
   const VertexArray cover(canvas.verts().begin() + 34, canvas.verts().end());
   EXPECT_EQ(cover, (VertexArray{Vertex(71, 41, 0.5f, 1), Vertex(71, 9, 0.5f, 1), Vertex(9, 41, 0.5f, 1),
-                                        Vertex(9, 9, 0.5f, 1)}));
+                                Vertex(9, 9, 0.5f, 1)}));
 
   // Without anti-aliasing: no fringe, and the cover lies exactly on the bounds.
   canvas.fill_path_internal(path, white, false, FillRule::NonZero);
@@ -136,7 +136,7 @@ TEST_F(Recording, PathsBeyondAnEdgeAreNotRecorded) {
     bool recorded;
   };
   const Case cases[] = {
-      {"left", {-25, 100}, false},  {"right", {801, 100}, false}, {"above", {100, -25}, false},
+      {"left", {-25, 100}, false},  {"right", {801, 100}, false},    {"above", {100, -25}, false},
       {"below", {100, 601}, false}, {"left edge", {-20, 100}, true}, {"bottom edge", {100, 600}, true},
   };
   for (const Case& c : cases) {
@@ -167,10 +167,10 @@ TEST_F(Recording, StrokesAreCulledByTheirBandNotTheirLine) {
     bool recorded;
   };
   const Case cases[] = {
-      {"left", {-3, 10}, {-3, 500}, true},    {"right", {803, 10}, {803, 500}, true},
-      {"above", {10, -3}, {700, -3}, true},   {"below", {10, 603}, {700, 603}, true},
-      {"left far", {-15, 10}, {-15, 500}, false},   {"right far", {815, 10}, {815, 500}, false},
-      {"above far", {10, -15}, {700, -15}, false},  {"below far", {10, 615}, {700, 615}, false},
+      {"left", {-3, 10}, {-3, 500}, true},         {"right", {803, 10}, {803, 500}, true},
+      {"above", {10, -3}, {700, -3}, true},        {"below", {10, 603}, {700, 603}, true},
+      {"left far", {-15, 10}, {-15, 500}, false},  {"right far", {815, 10}, {815, 500}, false},
+      {"above far", {10, -15}, {700, -15}, false}, {"below far", {10, 615}, {700, 615}, false},
   };
   for (const Case& c : cases) {
     canvas.commands().clear();
@@ -210,12 +210,10 @@ TEST_F(Recording, ThinStrokesAreWidenedAndFaded) {
     float alpha;
   };
   const Case cases[] = {
-      {0.25f, 1, 1, 0.0625f},  // (0.25 / 1)²
-      {0.0f, 1, 1, 0.0f},
-      {-3.0f, 1, 1, 0.0f},     // a negative width counts as 0
-      {NAN, 1, 1, 0.0f},
-      {0.25f, 2, 1, 0.25f},    // the transform's scale widens it first
-      {0.5f, 1, 0.5f, 0.125f}, // then the state's alpha
+      {0.25f, 1, 1, 0.0625f},                         // (0.25 / 1)²
+      {0.0f, 1, 1, 0.0f},      {-3.0f, 1, 1, 0.0f},   // a negative width counts as 0
+      {NAN, 1, 1, 0.0f},       {0.25f, 2, 1, 0.25f},  // the transform's scale widens it first
+      {0.5f, 1, 0.5f, 0.125f},                        // then the state's alpha
       {2.0f, 1, 1, 1.0f},
   };
   for (const Case& c : cases) {
@@ -280,11 +278,10 @@ TEST_F(Recording, DashedStrokes) {
     std::size_t verts;
   };
   const Case cases[] = {
-      {{3, 2}, 8 + 2 + 8},       // two pieces, each a butt line, joined in one strip
-      {{3}, 8 + 2 + 8},          // (3, 3): [0, 3] and [6, 9]
-      {{0, 0}, 8},               // invalid: drawn solid
-      {{-1, 2}, 8},
-      {{1e-4f, 1e-4f}, 8},       // too fine to draw: solid
+      {{3, 2}, 8 + 2 + 8},                       // two pieces, each a butt line, joined in one strip
+      {{3}, 8 + 2 + 8},                          // (3, 3): [0, 3] and [6, 9]
+      {{0, 0}, 8},                               // invalid: drawn solid
+      {{-1, 2}, 8},        {{1e-4f, 1e-4f}, 8},  // too fine to draw: solid
   };
   for (const Case& c : cases) {
     canvas.commands().clear();
@@ -418,8 +415,8 @@ TEST_F(Recording, ADepthFunctionGetsAStencilFillWithACoverGrid) {
     std::size_t cover;
   };
   const Case cases[] = {
-      {16, 8, 2 + 2 * 2},                   // one row of two cells
-      {16, 16, 2 * (2 + 2 * 2) + 2},        // two rows, joined by two degenerate vertices
+      {16, 8, 2 + 2 * 2},                        // one row of two cells
+      {16, 16, 2 * (2 + 2 * 2) + 2},             // two rows, joined by two degenerate vertices
       {2000, 2000, 64 * (2 + 2 * 64) + 63 * 2},  // at most 64 cells a side
   };
   const auto depth = [](float x, float y) { return x + 10.0f * y; };
@@ -513,8 +510,8 @@ TEST_F(Recording, PaintAlphaAndGradientStrips) {
   EXPECT_EQ(p.outer_col, (std::array<float, 4>{0, 0, 0.25f, 0.25f}));
 
   // A multi-stop gradient gets its strip, made for the alpha the canvas multiplied in.
-  const PaintFlavor multi{PaintFlavor::LinearGradient{
-      {0, 0}, {10, 0}, MultiStopGradient({{0, {1, 1, 1, 1}}, {1, {1, 1, 1, 1}}})}};
+  const PaintFlavor multi{
+      PaintFlavor::LinearGradient{{0, 0}, {10, 0}, MultiStopGradient({{0, {1, 1, 1, 1}}, {1, {1, 1, 1, 1}}})}};
   canvas.fill_path_internal(path, multi, true, FillRule::NonZero);
   const std::optional<ImageId> strip = canvas.commands().at(1).image;
   ASSERT_TRUE(strip.has_value());

@@ -31,8 +31,8 @@ class Chaos {
 
   // Mostly ordinary numbers, sometimes one of the values that break arithmetic.
   float number(float lo, float hi, double wild = 0.25) {
-    static constexpr float extremes[] = {0.0f, -0.0f, 1e-7f, -1e-7f, 1e-40f, 1e6f, -1e6f, 1e20f, -1e20f,
-                                         3e38f, -3e38f, nan, inf, -inf};
+    static constexpr float extremes[] = {0.0f,  -0.0f,  1e-7f, -1e-7f, 1e-40f, 1e6f, -1e6f,
+                                         1e20f, -1e20f, 3e38f, -3e38f, nan,    inf,  -inf};
     if (chance(wild)) return extremes[pick(static_cast<int>(std::size(extremes)))];
     return uniform(lo, hi);
   }
@@ -211,7 +211,8 @@ TEST(Robustness, RandomDashPatternsAndPreparedPaths) {
     std::vector<float> dashes;
     const int count = chaos.pick(6);
     for (int i = 0; i < count; ++i) dashes.push_back(chaos.number(0, 5, 0.3));
-    const std::optional<DashPattern> pattern = DashPattern::make(dashes, chaos.number(-10, 10), chaos.number(0, 3, 0.3));
+    const std::optional<DashPattern> pattern =
+        DashPattern::make(dashes, chaos.number(-10, 10), chaos.number(0, 3, 0.3));
     if (pattern) {
       ASSERT_LT(pattern->start_index(), pattern->count());
       ASSERT_EQ(pattern->count() % 2, 0u);

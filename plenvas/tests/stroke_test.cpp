@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <span>
 #include <random>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,8 +40,8 @@ VertexArray strip_of(const PathCache& cache, std::size_t contour) {
   return {strip.begin(), strip.end()};
 }
 
-VertexArray stroke_of(PathCache& cache, float w, float aa, LineCap cap, LineJoin join,
-                              float miter_limit = 10.0f, LineCap end_cap = LineCap::Butt) {
+VertexArray stroke_of(PathCache& cache, float w, float aa, LineCap cap, LineJoin join, float miter_limit = 10.0f,
+                      LineCap end_cap = LineCap::Butt) {
   cache.expand_stroke(w, aa, cap, end_cap, join, miter_limit, 0.25f);
   return strip_of(cache, 0);
 }
@@ -50,18 +50,28 @@ TEST(StrokeGeometry, ButtLineWithAndWithoutAntiAliasing) {
   PathCache cache = flatten(polyline({{0, 0}, {10, 0}}));
   // Half width 1 plus half a fringe: the band reaches 1.5 to each side; the caps fade over one
   // fringe centred on the end points, their outer vertices at v = 0.
-  EXPECT_EQ(stroke_of(cache, 1.0f, 1.0f, LineCap::Butt, LineJoin::Miter),
-            (VertexArray{
-                vtx(-0.5f, -1.5f, 0, 0), vtx(-0.5f, 1.5f, 1, 0), vtx(0.5f, -1.5f, 0, 1), vtx(0.5f, 1.5f, 1, 1),
-                vtx(9.5f, -1.5f, 0, 1), vtx(9.5f, 1.5f, 1, 1), vtx(10.5f, -1.5f, 0, 0), vtx(10.5f, 1.5f, 1, 0),
-            }));
+  EXPECT_EQ(stroke_of(cache, 1.0f, 1.0f, LineCap::Butt, LineJoin::Miter), (VertexArray{
+                                                                              vtx(-0.5f, -1.5f, 0, 0),
+                                                                              vtx(-0.5f, 1.5f, 1, 0),
+                                                                              vtx(0.5f, -1.5f, 0, 1),
+                                                                              vtx(0.5f, 1.5f, 1, 1),
+                                                                              vtx(9.5f, -1.5f, 0, 1),
+                                                                              vtx(9.5f, 1.5f, 1, 1),
+                                                                              vtx(10.5f, -1.5f, 0, 0),
+                                                                              vtx(10.5f, 1.5f, 1, 0),
+                                                                          }));
 
   // Without anti-aliasing every u is 0.5 and the fading edge coincides with the full one.
-  EXPECT_EQ(stroke_of(cache, 1.0f, 0.0f, LineCap::Butt, LineJoin::Miter),
-            (VertexArray{
-                vtx(0, -1, 0.5f, 0), vtx(0, 1, 0.5f, 0), vtx(0, -1, 0.5f, 1), vtx(0, 1, 0.5f, 1),
-                vtx(10, -1, 0.5f, 1), vtx(10, 1, 0.5f, 1), vtx(10, -1, 0.5f, 0), vtx(10, 1, 0.5f, 0),
-            }));
+  EXPECT_EQ(stroke_of(cache, 1.0f, 0.0f, LineCap::Butt, LineJoin::Miter), (VertexArray{
+                                                                              vtx(0, -1, 0.5f, 0),
+                                                                              vtx(0, 1, 0.5f, 0),
+                                                                              vtx(0, -1, 0.5f, 1),
+                                                                              vtx(0, 1, 0.5f, 1),
+                                                                              vtx(10, -1, 0.5f, 1),
+                                                                              vtx(10, 1, 0.5f, 1),
+                                                                              vtx(10, -1, 0.5f, 0),
+                                                                              vtx(10, 1, 0.5f, 0),
+                                                                          }));
 }
 
 TEST(StrokeGeometry, SquareCapsFadeHalfAStrokeWidthBeyondTheEnd) {
@@ -159,7 +169,8 @@ TEST(StrokeGeometry, HugeWidthsKeepRoundCapsAndJoinsBounded) {
     PathCache cache = flatten(polyline({{0, 0}, {10, 0}, {10, 10}}));
     cache.expand_stroke(c.w, 1.0f, LineCap::Round, LineCap::Round, LineJoin::Round, 10.0f, c.tess_tol);
     // Two full caps and a quarter-turn join, which takes half the steps of a cap.
-    EXPECT_EQ(cache.stroke(cache.contours[0]).size(), 2 * max_cap_steps + 2 + 2 * (max_cap_steps / 2) + 2 * max_cap_steps + 2)
+    EXPECT_EQ(cache.stroke(cache.contours[0]).size(),
+              2 * max_cap_steps + 2 + 2 * (max_cap_steps / 2) + 2 * max_cap_steps + 2)
         << c.w;
   }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "basis/hash.hpp"
 #include <gtest/gtest.h>
+#include "basis/hash.hpp"
 
 namespace plenvas {
 namespace {
@@ -63,7 +63,12 @@ TEST(TextContextImpl, EmptyStoreAndEmptyText) {
     ASSERT_FALSE(m.has_value());
     EXPECT_EQ(m.error().kind(), ErrorKind::FontNotFound);
   }
-  EXPECT_EQ(context.find_font(settings, [](FontId, const Font&) { return std::pair{false, 1}; }).error().kind(),
+  EXPECT_EQ(context.find_font(settings,
+                              [](FontId, const Font&) {
+                                return std::pair{false, 1};
+                              })
+                .error()
+                .kind(),
             ErrorKind::FontNotFound);
   // The failed word is remembered as a failure until a font arrives.
   EXPECT_EQ(context.shaped_words_cache_size(), 1u);
@@ -269,11 +274,11 @@ TEST(TextContextImpl, FontFallback) {
   };
   const Case cases[] = {
       {{fixture, dejavu}, "AB", fixture, false},
-      {{fixture, dejavu}, "xy", dejavu, false},      // missing from the first listed font
+      {{fixture, dejavu}, "xy", dejavu, false},  // missing from the first listed font
       {{dejavu, fixture}, "AB", dejavu, false},
       {{std::nullopt, dejavu}, "AB", fixture, false},  // listed fonts after an empty entry are ignored
       {{FontId{9, 9}, dejavu}, "AB", dejavu, false},   // a stale id is skipped
-      {{fixture}, "xy", dejavu, false},              // then the store in order of addition
+      {{fixture}, "xy", dejavu, false},                // then the store in order of addition
       {{dejavu}, "\uE000", fixture, true},             // nowhere: the store's first font, .notdef included
   };
   for (const Case& c : cases) {
@@ -322,10 +327,10 @@ TEST_F(DejaVu, AlignmentAndBaselines) {
     float glyph_y;
   };
   const BaselineCase cases[] = {
-      {Baseline::Top, 29.0f},         // round(19.01 + 10)
-      {Baseline::Middle, 17.0f},      // round(7.09 + 10)
+      {Baseline::Top, 29.0f},     // round(19.01 + 10)
+      {Baseline::Middle, 17.0f},  // round(7.09 + 10)
       {Baseline::Alphabetic, 10.0f},
-      {Baseline::Bottom, 5.0f},       // round(-4.83 + 10)
+      {Baseline::Bottom, 5.0f},  // round(-4.83 + 10)
   };
   for (const BaselineCase& c : cases) {
     settings.text_baseline = c.baseline;
@@ -391,8 +396,8 @@ TEST_F(DejaVu, WidthLimit) {
   const float he = width_of(context, settings, "He");
   const float e_acute = width_of(context, settings, "e\u0301");
   const CutCase cuts[] = {
-      {"Hello", 1.0f, 1},              // at least one grapheme stays
-      {"Hello", he + 0.5f, 2},         // cut before the glyph that reaches the limit
+      {"Hello", 1.0f, 1},       // at least one grapheme stays
+      {"Hello", he + 0.5f, 2},  // cut before the glyph that reaches the limit
       {"Hello", h, 1},
       {"e\u0301e\u0301e\u0301", e_acute + 1.0f, 3},  // a combining mark stays with its letter
       {"e\u0301e\u0301e\u0301", 0.5f, 3},

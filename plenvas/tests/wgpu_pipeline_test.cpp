@@ -40,10 +40,9 @@ TEST(UniformArray, PacksEveryFieldAtItsOffset) {
     EXPECT_EQ(at(48 + 4 * i), p.paint_mat[i]);
   }
   const std::vector<std::pair<std::size_t, float>> expected = {
-      {96, 201},  {100, 202}, {104, 203}, {108, 204}, {112, 211}, {116, 212}, {120, 213}, {124, 214},
-      {128, 221}, {132, 222}, {136, 231}, {140, 232}, {144, 241}, {148, 242}, {152, 251}, {156, 252},
-      {160, 253}, {164, 254}, {168, 2},   {172, 9},   {176, 2},   {180, 261}, {184, 271}, {188, 272},
-      {192, 281}, {196, 282}, {200, 283}};
+      {96, 201},  {100, 202}, {104, 203}, {108, 204}, {112, 211}, {116, 212}, {120, 213}, {124, 214}, {128, 221},
+      {132, 222}, {136, 231}, {140, 232}, {144, 241}, {148, 242}, {152, 251}, {156, 252}, {160, 253}, {164, 254},
+      {168, 2},   {172, 9},   {176, 2},   {180, 261}, {184, 271}, {188, 272}, {192, 281}, {196, 282}, {200, 283}};
   for (const auto& [offset, value] : expected) EXPECT_EQ(at(offset), value) << "offset " << offset;
   for (std::size_t offset = 204; offset < 224; offset += 4) EXPECT_EQ(u.bits()[offset / 4], 0u) << offset;
 }
@@ -126,8 +125,8 @@ TEST(BlendState, MapsEveryCanvasFactor) {
   }
   // The default is premultiplied source-over.
   const gpu::BlendState over = blend_state({});
-  EXPECT_EQ(over.color, (gpu::BlendComponent{gpu::BlendFactor::One, gpu::BlendFactor::OneMinusSrcAlpha,
-                                             gpu::BlendOperation::Add}));
+  EXPECT_EQ(over.color,
+            (gpu::BlendComponent{gpu::BlendFactor::One, gpu::BlendFactor::OneMinusSrcAlpha, gpu::BlendOperation::Add}));
   EXPECT_EQ(over.alpha, over.color);
 }
 

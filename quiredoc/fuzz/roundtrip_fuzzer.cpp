@@ -16,8 +16,7 @@ std::string write(const toy::ToyDocument& document) {
   std::string out;
   // Reading drops one leading byte-order mark, so a first line that starts with one more
   // needs one written before it.
-  if (!document.preamble.empty() && document.preamble.front().starts_with("\xEF\xBB\xBF"))
-    out = "\xEF\xBB\xBF";
+  if (!document.preamble.empty() && document.preamble.front().starts_with("\xEF\xBB\xBF")) out = "\xEF\xBB\xBF";
   for (const auto& line : document.preamble) out.append(line).append("\n");
   document.meta.serialize(out);
   document.sections.serialize(out);
@@ -45,8 +44,8 @@ void round_trip(std::string_view text, bool strict) {
     std::string a, b;
     first->unknown[i].serialize(a);
     second->unknown[i].serialize(b);
-    if (second->unknown[i].name != first->unknown[i].name ||
-        second->unknown[i].lines != first->unknown[i].lines || a != b) {
+    if (second->unknown[i].name != first->unknown[i].name || second->unknown[i].lines != first->unknown[i].lines ||
+        a != b) {
       fail("unknown block changed", written);
     }
   }

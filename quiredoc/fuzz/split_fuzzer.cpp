@@ -2,8 +2,8 @@
 // line numbering consistent with the text.
 #include <cstdio>
 #include <cstdlib>
-#include "quiredoc/split.hpp"
 #include <string_view>
+#include "quiredoc/split.hpp"
 
 namespace {
 
@@ -21,8 +21,7 @@ std::size_t count_lines(std::string_view text) {
 
 void check_edges(const std::vector<std::string>& lines, std::size_t first_line, std::size_t total) {
   if (lines.empty()) return;
-  if (quiredoc::is_blank(lines.front()) || quiredoc::is_blank(lines.back()))
-    fail("blank edge survived trimming");
+  if (quiredoc::is_blank(lines.front()) || quiredoc::is_blank(lines.back())) fail("blank edge survived trimming");
   if (first_line + lines.size() - 1 > total) fail("line number past the end of the text");
 }
 

@@ -82,8 +82,7 @@ std::expected<std::vector<Import>, ParseError> parse_imports_section(std::span<c
   return imports;
 }
 
-std::expected<void, ParseError> check_imports_section(std::span<const std::string> lines,
-                                                      std::size_t first_line,
+std::expected<void, ParseError> check_imports_section(std::span<const std::string> lines, std::size_t first_line,
                                                       std::optional<std::size_t> first_subheader_line,
                                                       std::span<const Instance> instances) {
   if (!instances.empty()) {
@@ -95,8 +94,7 @@ std::expected<void, ParseError> check_imports_section(std::span<const std::strin
   return {};
 }
 
-std::vector<Import> imports_of(std::span<const std::string> preamble,
-                               std::span<const UnknownSection> unknown) {
+std::vector<Import> imports_of(std::span<const std::string> preamble, std::span<const UnknownSection> unknown) {
   auto imports = parse_imports(preamble);
   for (const auto& block : unknown) {
     if (block.name != "Imports") continue;

@@ -1,7 +1,7 @@
 #include "quiredoc/resolve.hpp"
 
-#include "basis/utf8.hpp"
 #include <system_error>
+#include "basis/utf8.hpp"
 
 #include "quiredoc/split.hpp"
 
@@ -14,8 +14,7 @@ bool has_scheme(std::string_view path) {
 
 bool is_url(std::string_view text) { return text.find("://") != std::string_view::npos; }
 
-std::filesystem::path resolve_import_path(const std::optional<std::filesystem::path>& base,
-                                          std::string_view path) {
+std::filesystem::path resolve_import_path(const std::optional<std::filesystem::path>& base, std::string_view path) {
   std::filesystem::path import_path(path);
   if (has_scheme(path)) return import_path;
   if (!base || import_path.is_absolute()) return import_path;

@@ -28,8 +28,7 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 
 // Returns how many lines were removed at the start.
 std::size_t trim_lines(std::vector<std::string>& lines) {
-  auto first_kept =
-      std::find_if_not(lines.begin(), lines.end(), [](const std::string& l) { return is_blank(l); });
+  auto first_kept = std::find_if_not(lines.begin(), lines.end(), [](const std::string& l) { return is_blank(l); });
   std::size_t leading = static_cast<std::size_t>(first_kept - lines.begin());
   while (lines.size() > leading && is_blank(lines.back())) lines.pop_back();
   lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(leading));

@@ -86,10 +86,8 @@ TEST(Document, ItemErrorOnTheThirdLineOfAnInstanceAtLine20IsLine23) {
 
 TEST(Document, TheFirstErrorInDocumentOrderWins) {
   EXPECT_EQ(parse_error("# Pieces\n## a\n!\n# Meta\nbogus\n"), "line 3: bad piece word '!'");
-  EXPECT_EQ(parse_error("# Meta\nbogus\n# Pieces\n## a\n!\n"),
-            "expected a '@directive value' line, got 'bogus'");
-  EXPECT_EQ(parse_error("# Imports\nx y\n# Pieces\n## a\n!!\n"),
-            "line 2: unknown token 'y' in import line 'x y'");
+  EXPECT_EQ(parse_error("# Meta\nbogus\n# Pieces\n## a\n!\n"), "expected a '@directive value' line, got 'bogus'");
+  EXPECT_EQ(parse_error("# Imports\nx y\n# Pieces\n## a\n!!\n"), "line 2: unknown token 'y' in import line 'x y'");
   EXPECT_EQ(parse_error("# Pieces\n## a\n!!\n"), "piece gave up");
   EXPECT_EQ(parse_error("# Imports\n\n## Extra\n"),
             "line 3: '# Imports' takes no '## Extra' block, only 'path [as Alias] [refresh]' lines");
@@ -131,8 +129,8 @@ TEST(Meta, ALaterMetaBlockReplacesTheWholeRecord) {
   EXPECT_EQ(document->meta, (Meta{std::nullopt, "B", std::nullopt, {}}));
 
   // Later subsections of one block replace earlier ones.
-  document = ToyDocument::parse_with(
-      "# Meta\n## Tags\na\nb\n## Tags\nc\n## Description\nx\n## Description\ny\n", false);
+  document =
+      ToyDocument::parse_with("# Meta\n## Tags\na\nb\n## Tags\nc\n## Description\nx\n## Description\ny\n", false);
   ASSERT_TRUE(document.has_value());
   EXPECT_EQ(document->meta.tags, Lines{"c"});
   EXPECT_EQ(document->meta.description, "y");

@@ -43,13 +43,11 @@ TEST(ImportsBlockLines, AreReadStrictly) {
       {" \t ", std::nullopt, ""},
       {"  lib.track  ", Import{"lib.track", std::nullopt, false}, ""},
       {"lib.track as Kit refresh", Import{"lib.track", "Kit", true}, ""},
-      {"lib.track refresh as refresh", Import{"lib.track", "refresh", true},
-       ""},  // the alias is whatever follows
+      {"lib.track refresh as refresh", Import{"lib.track", "refresh", true}, ""},  // the alias is whatever follows
       {"lib.track as as", Import{"lib.track", "as", false}, ""},
       {" lib.track as ", std::nullopt, "'as' needs an alias after it in import line 'lib.track as'"},
       {"lib.track as A as B", std::nullopt, "'as' given twice in import line 'lib.track as A as B'"},
-      {"lib.track refresh refresh", std::nullopt,
-       "'refresh' given twice in import line 'lib.track refresh refresh'"},
+      {"lib.track refresh refresh", std::nullopt, "'refresh' given twice in import line 'lib.track refresh refresh'"},
       {"lib.track loud", std::nullopt, "unknown token 'loud' in import line 'lib.track loud'"},
       {"lib.track AS x", std::nullopt, "unknown token 'AS' in import line 'lib.track AS x'"},
   };
@@ -94,8 +92,7 @@ TEST(ImportsBlock, CheckRefusesSubheadersAtTheirLine) {
   ASSERT_FALSE(unpositioned.has_value());
   EXPECT_NE(unpositioned.error().get_if<ParseError::Section>(), nullptr);
 
-  EXPECT_TRUE(
-      quiredoc::check_imports_section(Lines{"a.track as A", "b.track refresh"}, 10, std::nullopt, {}));
+  EXPECT_TRUE(quiredoc::check_imports_section(Lines{"a.track as A", "b.track refresh"}, 10, std::nullopt, {}));
   EXPECT_FALSE(quiredoc::check_imports_section(Lines{"a.track what"}, 10, std::nullopt, {}));
 }
 

@@ -42,8 +42,7 @@ std::vector<std::string> piece_names(const ToyDocument& document) {
 }
 
 std::expected<void, ParseError> resolve(ToyDocument& document, NameLoader& loader,
-                                        std::optional<std::string> entry_key = std::nullopt,
-                                        bool strict = false) {
+                                        std::optional<std::string> entry_key = std::nullopt, bool strict = false) {
   return document.resolve_imports_with_strictness(std::nullopt, false, strict, loader, entry_key);
 }
 
@@ -119,10 +118,9 @@ TEST(ResolveImports, PrecedenceImporterThenEarlierImportThenItsOwnNestedImports)
   ASSERT_TRUE(resolve(entry, loader));
   EXPECT_EQ(piece_names(entry), (Lines{"a", "b", "c", "e", "d"}));
   const auto& pieces = entry.sections.pieces;
-  EXPECT_EQ(pieces.get("a")->words, Lines{"entry"});  // importer beats every import
-  EXPECT_EQ(pieces.get("b")->words, Lines{"first"});  // earlier import beats a later one
-  EXPECT_EQ(pieces.get("c")->words,
-            Lines{"nested"});  // nested imports are loaded before the next top-level one
+  EXPECT_EQ(pieces.get("a")->words, Lines{"entry"});   // importer beats every import
+  EXPECT_EQ(pieces.get("b")->words, Lines{"first"});   // earlier import beats a later one
+  EXPECT_EQ(pieces.get("c")->words, Lines{"nested"});  // nested imports are loaded before the next top-level one
   EXPECT_EQ(pieces.get("e")->words, Lines{"nested"});
   EXPECT_EQ(pieces.get("d")->words, Lines{"second"});
   // first beats its own nested import
@@ -133,8 +131,7 @@ TEST(ResolveImports, AliasQualifiesCollisionsAcrossKinds) {
   NameLoader loader{{{"kit.track",
                       "# Pieces\n## kick\ntheirs\n## tom\nt\n"
                       "# Shapes\n## beat\nuses kick\nuses tom\n"}}};
-  ToyDocument entry =
-      parse("@import kit.track as drums\n# Pieces\n## kick\nmine\n# Shapes\n## beat\nuses kick\n");
+  ToyDocument entry = parse("@import kit.track as drums\n# Pieces\n## kick\nmine\n# Shapes\n## beat\nuses kick\n");
   ASSERT_TRUE(resolve(entry, loader));
   EXPECT_EQ(piece_names(entry), (Lines{"kick", "drums::kick", "tom"}));
   const auto& shapes = entry.sections.shapes;
@@ -194,8 +191,7 @@ TEST(ResolveImports, ACycleThroughADirectoryPartEnds) {
   auto import = result.error().get_if<ParseError::Import>();
   ASSERT_NE(import, nullptr);
   EXPECT_EQ(import->path, (fs::path(keyless.asked.back()).parent_path() / "d/x.track").string());
-  EXPECT_EQ(result.error().message(),
-            "in import " + import->path + ": imports nested more than 64 levels deep");
+  EXPECT_EQ(result.error().message(), "in import " + import->path + ": imports nested more than 64 levels deep");
   ASSERT_NE(import->source->get_if<ParseError::Section>(), nullptr);
   EXPECT_NE(import->source->get_if<ParseError::Section>()->error.as<quiredoc::ImportTooDeep>(), nullptr);
 }
@@ -207,8 +203,7 @@ TEST(ResolveImports, ImportFailuresNameTheInnermostDocument) {
       {"inner.track", "# Pieces\n## p\n\n!\n"},
       {"later.track", "# Pieces\n## later\nx\n"},
   }};
-  ToyDocument entry =
-      parse("@import good.track\n@import missing.track\n@import outer.track\n@import later.track\n");
+  ToyDocument entry = parse("@import good.track\n@import missing.track\n@import outer.track\n@import later.track\n");
   auto result = resolve(entry, loader);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().message(), "in import inner.track: line 4: bad piece word '!'");
@@ -243,8 +238,7 @@ TEST(ResolveImports, NestedPathsResolveAgainstTheImportingDocument) {
     std::vector<std::string> asked;
     std::optional<LoadedSource> operator()(const fs::path& resolved, bool) {
       asked.push_back(resolved.string());
-      if (resolved == "songs/lib/kit.track")
-        return LoadedSource{"@import more.track\n@import std:drums\n", {}};
+      if (resolved == "songs/lib/kit.track") return LoadedSource{"@import more.track\n@import std:drums\n", {}};
       return std::nullopt;
     }
   } loader;
@@ -265,15 +259,13 @@ TEST(ResolveImports, RefreshRequestsReachTheLoader) {
   ToyDocument entry = parse("@import a.track refresh\n@import b.track\n");
   RefreshLoader loader;
   ASSERT_TRUE(entry.resolve_imports_with_strictness(std::nullopt, false, false, loader, std::nullopt));
-  const std::vector<std::pair<std::string, bool>> own = {
-      {"a.track", true}, {"n.track", false}, {"b.track", false}};
+  const std::vector<std::pair<std::string, bool>> own = {{"a.track", true}, {"n.track", false}, {"b.track", false}};
   EXPECT_EQ(loader.asked, own);
 
   RefreshLoader all;
   ToyDocument again = parse("@import a.track\n@import b.track\n");
   ASSERT_TRUE(again.resolve_imports_with_strictness(std::nullopt, true, false, all, std::nullopt));
-  const std::vector<std::pair<std::string, bool>> every = {
-      {"a.track", true}, {"n.track", true}, {"b.track", true}};
+  const std::vector<std::pair<std::string, bool>> every = {{"a.track", true}, {"n.track", true}, {"b.track", true}};
   EXPECT_EQ(all.asked, every);
 }
 

@@ -13,8 +13,7 @@ using toy::Shape;
 using toy::ToySections;
 using Lines = std::vector<std::string>;
 
-Named<Piece> piece(std::string name, Lines words,
-                   std::optional<std::filesystem::path> origin = std::nullopt) {
+Named<Piece> piece(std::string name, Lines words, std::optional<std::filesystem::path> origin = std::nullopt) {
   return Named<Piece>{std::move(name), Piece{std::move(words)}, std::move(origin)};
 }
 

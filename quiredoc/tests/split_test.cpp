@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include "quiredoc/split.hpp"
 #include <string>
 #include <vector>
+#include "quiredoc/split.hpp"
 
 namespace {
 
@@ -42,8 +42,7 @@ TEST(SplitDocument, Table) {
       {"headers without a blank, tree of instances",
        "# A\nown\n## x\nx1\n### y\ny1\n## z\n# B\n",
        {},
-       {block("A", {"own"}, 2, {instance("x", {"x1"}, 4, {instance("y", {"y1"}, 6)}), instance("z", {}, 8)},
-              3),
+       {block("A", {"own"}, 2, {instance("x", {"x1"}, 4, {instance("y", {"y1"}, 6)}), instance("z", {}, 8)}, 3),
         block("B", {}, 9)}},
       {"first subheader line is the first ## even with deeper ones after it",
        "# A\n\n## x\n### y\n## z\n",
@@ -52,18 +51,14 @@ TEST(SplitDocument, Table) {
       {"deeper header after a shallower one reopens the right parent",
        "# A\n## x\n### y\n#### w\n### v\n",
        {},
-       {block("A", {}, 2,
-              {instance("x", {}, 3, {instance("y", {}, 4, {instance("w", {}, 5)}), instance("v", {}, 6)})},
+       {block("A", {}, 2, {instance("x", {}, 3, {instance("y", {}, 4, {instance("w", {}, 5)}), instance("v", {}, 6)})},
               2)}},
       {"instance lines trimmed with first_line moved",
        "# A\n## x\n\n\n  a\n\n## y\n\n",
        {},
        {block("A", {}, 2, {instance("x", {"  a"}, 5), instance("y", {}, 9)}, 2)}},
       {"empty names", "#\n##\n#   \n", {}, {block("", {}, 2, {instance("", {}, 3)}, 2), block("", {}, 4)}},
-      {"no blank after marks",
-       "#Songs\n##intro\n",
-       {},
-       {block("Songs", {}, 2, {instance("intro", {}, 3)}, 2)}},
+      {"no blank after marks", "#Songs\n##intro\n", {}, {block("Songs", {}, 2, {instance("intro", {}, 3)}, 2)}},
       {"CRLF line ends",
        "# Songs\r\n\r\nx\r\n## a\r\ny\r\n",
        {},
@@ -74,10 +69,7 @@ TEST(SplitDocument, Table) {
       {"last line without LF", "# A\nx", {}, {block("A", {"x"}, 2)}},
       {"indented # is content", "# A\n  # not a header\n", {}, {block("A", {"  # not a header"}, 2)}},
       {"Unicode white space lines are blank", "# A\n\u00a0\u3000\nx\n\u2028\n", {}, {block("A", {"x"}, 3)}},
-      {"a byte-order mark does not hide the first header",
-       "\xEF\xBB\xBF# A\nx\n",
-       {},
-       {block("A", {"x"}, 2)}},
+      {"a byte-order mark does not hide the first header", "\xEF\xBB\xBF# A\nx\n", {}, {block("A", {"x"}, 2)}},
       {"only one byte-order mark is dropped", "\xEF\xBB\xBF\xEF\xBB\xBF# A\n", {"\xEF\xBB\xBF# A"}, {}},
       {"duplicate block names both kept", "# A\n# A\n", {}, {block("A", {}, 2), block("A", {}, 3)}},
   };

@@ -3,13 +3,13 @@
 // A small document kind with two item kinds, one referring to the other, to exercise the
 // container's contracts the way a real document kind does.
 
-#include "basis/utf8.hpp"
 #include <expected>
-#include "quiredoc/document.hpp"
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "basis/utf8.hpp"
+#include "quiredoc/document.hpp"
 
 namespace toy {
 
@@ -60,8 +60,8 @@ struct Shape {
       auto line = trim(lines[i]);
       if (line.empty()) continue;
       if (!line.starts_with("uses ")) {
-        return std::unexpected(quiredoc::ParseError::SectionAt{
-            i + 1, ToyError{"expected 'uses', got '" + std::string(line) + "'"}});
+        return std::unexpected(
+            quiredoc::ParseError::SectionAt{i + 1, ToyError{"expected 'uses', got '" + std::string(line) + "'"}});
       }
       shape.uses.emplace_back(trim(line.substr(5)));
     }
@@ -90,8 +90,7 @@ struct ToySections {
   quiredoc::SectionList<Piece> pieces;
   quiredoc::SectionList<Shape> shapes;
 
-  std::expected<bool, quiredoc::ParseError> try_parse_into(std::string_view name,
-                                                           std::span<const std::string> lines,
+  std::expected<bool, quiredoc::ParseError> try_parse_into(std::string_view name, std::span<const std::string> lines,
                                                            std::span<const quiredoc::Instance> instances) {
     std::expected<void, quiredoc::ParseError> result;
     if (name == Piece::block_name) {

@@ -30,8 +30,7 @@ TEST(Writer, EmptyPiecesWriteNothing) {
 }
 
 TEST(Writer, ListsUnknownBlocksAndInstances) {
-  quiredoc::SectionList<toy::Piece> pieces{{},
-                                           {{"kick", toy::Piece{{"a", "b"}}, {}}, {"tom", toy::Piece{}, {}}}};
+  quiredoc::SectionList<toy::Piece> pieces{{}, {{"kick", toy::Piece{{"a", "b"}}, {}}, {"tom", toy::Piece{}, {}}}};
   std::string out;
   pieces.serialize(out);
   EXPECT_EQ(out, "# Pieces\n\n## kick\na\nb\n\n## tom\n");

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "quirelex/parser.hpp"
 #include <string>
 #include <vector>
+#include "quirelex/parser.hpp"
 
 namespace {
 

@@ -19,10 +19,10 @@ inline CourseEditor forty_segments() {
                                    SectionGround::Slippery};
   for (int bend = 0; bend < 8; ++bend) {
     auto& segments = editor.plan.segments;
-    segments.push_back({Straight{30, grounds[bend % 4]},
-                        5,
-                        {{ItemKind::Cone, 24, -6}, {ItemKind::Tires, 18, 6}, {ItemKind::Boost, 12, 0},
-                         {ItemKind::Pillar, 6, -7}}});
+    segments.push_back(
+        {Straight{30, grounds[bend % 4]},
+         5,
+         {{ItemKind::Cone, 24, -6}, {ItemKind::Tires, 18, 6}, {ItemKind::Boost, 12, 0}, {ItemKind::Pillar, 6, -7}}});
     segments.push_back({Curve{Side::Left, 45, 10}, 4, {}});
     segments.push_back({Straight{12, std::nullopt}, 4, {{ItemKind::Mud, 6, 3}}});
     segments.push_back({Curve{Side::Right, 90, 10}, 4, {}});

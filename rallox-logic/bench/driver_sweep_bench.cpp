@@ -37,8 +37,7 @@ struct Field {
 };
 
 // The race has no random source: derbies differ by the size of the field and the weapons.
-constexpr std::array<Field, 6> derby_fields{{
-    {8, true}, {8, false}, {6, true}, {6, false}, {4, true}, {3, false}}};
+constexpr std::array<Field, 6> derby_fields{{{8, true}, {8, false}, {6, true}, {6, false}, {4, true}, {3, false}}};
 
 void report(benchmark::State& bench, const RaceWatch& watch, const std::string& name) {
   bench.counters["cars"] = static_cast<double>(watch.cars);
@@ -51,9 +50,8 @@ void report(benchmark::State& bench, const RaceWatch& watch, const std::string& 
   bench.counters["stuck_s"] = watch.longest_stuck;
   bench.counters["end_s"] = watch.over ? watch.race_time : -1.0;
   bench.counters["blocked"] = static_cast<double>(watch.blocked_starts);
-  bench.SetLabel(fmt::format("{} stuck car {} at [{:.0f}, {:.0f}] digest {:016x}", name,
-                             watch.stuck_player, watch.stuck_at.x, watch.stuck_at.y,
-                             watch.digest));
+  bench.SetLabel(fmt::format("{} stuck car {} at [{:.0f}, {:.0f}] digest {:016x}", name, watch.stuck_player,
+                             watch.stuck_at.x, watch.stuck_at.y, watch.digest));
 }
 
 void BM_CourseSweep(benchmark::State& bench) {
@@ -77,9 +75,9 @@ void BM_CourseSweep(benchmark::State& bench) {
     watch = testing::watch_race(setup, race_cap, human_driver);
   }
   report(bench, watch,
-         fmt::format("{} {} {} {} {}", name(variant, Language::English),
-                     reversed ? "reversed" : "forward", setup.weapons ? "weapons" : "unarmed",
-                     difficulty_names[setup.difficulty], with_human ? "human" : "bots"));
+         fmt::format("{} {} {} {} {}", name(variant, Language::English), reversed ? "reversed" : "forward",
+                     setup.weapons ? "weapons" : "unarmed", difficulty_names[setup.difficulty],
+                     with_human ? "human" : "bots"));
 }
 
 void BM_DerbySweep(benchmark::State& bench) {
@@ -107,7 +105,8 @@ BENCHMARK(BM_CourseSweep)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_DerbySweep)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1), {1, 2},
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 11, 1),
+                   {1, 2},
                    benchmark::CreateDenseRange(0, derby_fields.size() - 1, 1)})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

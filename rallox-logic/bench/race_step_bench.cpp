@@ -35,15 +35,13 @@ void BM_RaceStep(benchmark::State& bench) {
     events += session.tick(state, game_step).size();
   }
   bench.SetItemsProcessed(bench.iterations());
-  bench.counters["events_per_step"] =
-      static_cast<double>(events) / static_cast<double>(bench.iterations());
+  bench.counters["events_per_step"] = static_cast<double>(events) / static_cast<double>(bench.iterations());
 }
 
 // Normal (a plain circuit) and Finale (the busiest course), one driver and eight.
 BENCHMARK(BM_RaceStep)
     ->ArgNames({"course", "drivers"})
-    ->ArgsProduct({{static_cast<int>(TrackVariant::Normal), static_cast<int>(TrackVariant::Finale)},
-                   {1, 8}});
+    ->ArgsProduct({{static_cast<int>(TrackVariant::Normal), static_cast<int>(TrackVariant::Finale)}, {1, 8}});
 
 }  // namespace
 }  // namespace rallox_logic

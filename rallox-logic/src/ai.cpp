@@ -132,9 +132,7 @@ float steer_clear_of_pads(const Car& car, std::span<const Boost> pads, float ste
   return steer;
 }
 
-bool bogs_down(const Track& arena, Vector point) {
-  return ground_stats(arena.ground_at(point)).speed < bogging_speed;
-}
+bool bogs_down(const Track& arena, Vector point) { return ground_stats(arena.ground_at(point)).speed < bogging_speed; }
 
 // Mud slows a car to a crawl, and a knock at a crawl hurts nobody: unless its aim lies in the mud
 // close by, a derby driver feels ahead and turns to the one side that stays on firm ground.
@@ -144,8 +142,7 @@ float steer_clear_of_mud(const Car& car, const Track& arena, Vector aim, float s
     const auto [sine, cosine] = numbrik::sin_cos(theta + turn);
     return bogs_down(arena, car.position + Vector{cosine, sine} * mud_lookahead);
   };
-  const bool waits_in_mud =
-      bogs_down(arena, aim) && planar2::length(aim - car.position) < 2.0f * mud_lookahead;
+  const bool waits_in_mud = bogs_down(arena, aim) && planar2::length(aim - car.position) < 2.0f * mud_lookahead;
   if (waits_in_mud || !feel(0.0f)) {
     return steer;
   }
@@ -209,8 +206,7 @@ std::size_t nearest_segment(const Track& track, Vector position) {
   std::size_t best = 0;
   float best_distance = 0.0f;
   for (std::size_t i = 0; i < segments; ++i) {
-    const float d =
-        point_to_segment_distance(position, line[i], line[(i + 1) % line.size()]);
+    const float d = point_to_segment_distance(position, line[i], line[(i + 1) % line.size()]);
     if (i == 0 || d < best_distance) {
       best = i;
       best_distance = d;
@@ -280,8 +276,7 @@ float rubber_band_factor(float own, float leading) {
   return numbrik::clamp(1.0f + 0.012f * (leading - own), 0.85f, 1.15f);
 }
 
-AiDriver::AiDriver(std::size_t player, std::uint8_t difficulty, float lane, const Track& track,
-                   Vector position)
+AiDriver::AiDriver(std::size_t player, std::uint8_t difficulty, float lane, const Track& track, Vector position)
     : player(player), lane(lane), difficulty(difficulty) {
   const std::size_t len = track.centerline.size();
   waypoint = len == 0 ? 0 : (nearest_segment(track, position) + 1) % len;
@@ -308,9 +303,7 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
 
   const std::size_t len = line.size();
   const bool circuit = is_circuit(track);
-  const auto point = [&](std::size_t k) {
-    return circuit ? line[k % len] : line[k < len - 1 ? k : len - 1];
-  };
+  const auto point = [&](std::size_t k) { return circuit ? line[k % len] : line[k < len - 1 ? k : len - 1]; };
   const Vector position = car.position;
 
   if (planar2::length(position - point(waypoint)) > 600.0f) {
@@ -320,8 +313,8 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
   for (std::size_t n = 0; n < len; ++n) {
     const Vector w = point(waypoint);
     const Vector s = point(waypoint + 1) - w;
-    const bool passed = planar2::length(position - w) < 70.0f ||
-                        (length_squared(s) > 0.001f && planar2::dot(position - w, s) > 0.0f);
+    const bool passed =
+        planar2::length(position - w) < 70.0f || (length_squared(s) > 0.001f && planar2::dot(position - w, s) > 0.0f);
     if (!passed) {
       break;
     }
@@ -400,8 +393,8 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
   }
 }
 
-void AiDriver::drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targets,
-                           Vector centre, float radius, float dt, const Track& arena) {
+void AiDriver::drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targets, Vector centre, float radius,
+                           float dt, const Track& arena) {
   Car& car = driven.car;
   if (car.wrecked) {
     return;
@@ -419,8 +412,7 @@ void AiDriver::drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targ
   }
   // Near the rim, head back to the middle first, unless the aim already lies inwards: turning
   // for the centre then would only spoil a run-up or a charge.
-  if (planar2::length(position - centre) > 0.8f * radius &&
-      planar2::dot(aim - position, position - centre) > 0.0f) {
+  if (planar2::length(position - centre) > 0.8f * radius && planar2::dot(aim - position, position - centre) > 0.0f) {
     aim = centre;
   }
   const float error = heading_error(aim - position, car.angle());
@@ -450,8 +442,7 @@ Vector AiDriver::aim_at(const Chase& chase, const Car& car, bool sliding, float 
   if (!sliding && planar2::dot(chase.target.velocity, ahead) < 0.0f) {
     return chase.target.position;
   }
-  const float lead = std::min(std::sqrt(chase.distance_squared) / std::max(car.speed(), 50.0f),
-                              max_lead);
+  const float lead = std::min(std::sqrt(chase.distance_squared) / std::max(car.speed(), 50.0f), max_lead);
   return chase.target.position + chase.target.velocity * lead;
 }
 

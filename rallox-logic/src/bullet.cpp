@@ -8,8 +8,8 @@ using planar2::Vector;
 
 Bullet Bullet::fired_by(const Car& car, std::size_t index) {
   const Vector forward = car.forward();
-  return Bullet{car.position + forward * car_stats(car.variant).muzzle,
-                forward * bullet_speed + car.velocity * 0.3f, index, bullet_life};
+  return Bullet{car.position + forward * car_stats(car.variant).muzzle, forward * bullet_speed + car.velocity * 0.3f,
+                index, bullet_life};
 }
 
 float segment_distance(Vector point, Vector a, Vector b) {

@@ -1,8 +1,8 @@
 #include "rallox_logic/car.hpp"
 
 #include <array>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "numbrik/clamp.hpp"
@@ -54,9 +54,7 @@ std::size_t checked_index(std::uint8_t value, std::size_t count, const char* wha
 }
 
 // The fraction by which a value approaches its target in one step at k halvings per second.
-float approach(float halvings_per_second, float dt) {
-  return 1.0f - numbrik::exp2(-halvings_per_second * dt);
-}
+float approach(float halvings_per_second, float dt) { return 1.0f - numbrik::exp2(-halvings_per_second * dt); }
 
 Vector heading_vector(float angle) {
   const auto [sine, cosine] = numbrik::sin_cos(angle);
@@ -70,13 +68,11 @@ const CarStats& car_stats(CarVariant variant) {
 }
 
 const ImpactStats& impact_stats(CarVariant variant) {
-  return impact_table[checked_index(static_cast<std::uint8_t>(variant), car_variant_count,
-                                    "car variant")];
+  return impact_table[checked_index(static_cast<std::uint8_t>(variant), car_variant_count, "car variant")];
 }
 
 const GroundStats& ground_stats(GroundType ground) {
-  return ground_table[checked_index(static_cast<std::uint8_t>(ground), ground_table.size(),
-                                    "ground type")];
+  return ground_table[checked_index(static_cast<std::uint8_t>(ground), ground_table.size(), "ground type")];
 }
 
 Car::Car(Vector position, float angle, CarVariant variant)

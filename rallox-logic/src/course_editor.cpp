@@ -20,14 +20,13 @@ namespace {
 constexpr float degrees_to_radians = 0.017453292f;
 constexpr float pi = std::numbers::pi_v<float>;
 
-constexpr std::array<ItemKind, 7> item_cycle{ItemKind::Cone, ItemKind::Tires, ItemKind::Pillar,
-                                             ItemKind::Boost, ItemKind::Mud,   ItemKind::Lava,
-                                             ItemKind::Puddle};
+constexpr std::array<ItemKind, 7> item_cycle{ItemKind::Cone, ItemKind::Tires, ItemKind::Pillar, ItemKind::Boost,
+                                             ItemKind::Mud,  ItemKind::Lava,  ItemKind::Puddle};
 
 // (index + step) mod count, into 0 ... count - 1. Worked out in 64 bits so that no step overflows.
 std::size_t step_index(std::size_t index, std::int32_t step, std::size_t count) {
-  const auto wrapped = basis::rem_euclid<std::int64_t>(static_cast<std::int64_t>(index) + step,
-                                                       static_cast<std::int64_t>(count));
+  const auto wrapped =
+      basis::rem_euclid<std::int64_t>(static_cast<std::int64_t>(index) + step, static_cast<std::int64_t>(count));
   return static_cast<std::size_t>(wrapped);
 }
 
@@ -51,10 +50,9 @@ Vector unit(float angle) {
 std::array<track_plan::Shape, shape_palette_size> shape_palette() {
   using track_plan::Side;
   return {
-      Straight{6, std::nullopt},   Straight{12, std::nullopt}, Straight{20, std::nullopt},
-      Straight{30, std::nullopt},  Curve{Side::Left, 45, 7},   Curve{Side::Left, 45, 10},
-      Curve{Side::Left, 90, 7},    Curve{Side::Left, 90, 10},  Curve{Side::Right, 45, 7},
-      Curve{Side::Right, 45, 10},  Curve{Side::Right, 90, 7},  Curve{Side::Right, 90, 10},
+      Straight{6, std::nullopt}, Straight{12, std::nullopt}, Straight{20, std::nullopt}, Straight{30, std::nullopt},
+      Curve{Side::Left, 45, 7},  Curve{Side::Left, 45, 10},  Curve{Side::Left, 90, 7},   Curve{Side::Left, 90, 10},
+      Curve{Side::Right, 45, 7}, Curve{Side::Right, 45, 10}, Curve{Side::Right, 90, 7},  Curve{Side::Right, 90, 10},
   };
 }
 
@@ -88,8 +86,8 @@ void CourseEditor::cycle_shape(std::int32_t step) {
   for (std::size_t i = 0; i < palette.size(); ++i) {
     const auto* straight = std::get_if<Straight>(&segment->shape);
     const auto* entry_straight = std::get_if<Straight>(&palette[i]);
-    const bool same = straight ? entry_straight && entry_straight->length == straight->length
-                               : palette[i] == segment->shape;
+    const bool same =
+        straight ? entry_straight && entry_straight->length == straight->length : palette[i] == segment->shape;
     if (same) {
       index = i;
       break;
@@ -157,8 +155,7 @@ void CourseEditor::insert_after() {
     return;
   }
   PlanSegment copy{segment->shape, segment->width, {}};
-  plan.segments.insert(plan.segments.begin() + static_cast<std::ptrdiff_t>(selected + 1),
-                       std::move(copy));
+  plan.segments.insert(plan.segments.begin() + static_cast<std::ptrdiff_t>(selected + 1), std::move(copy));
   ++selected;
 }
 

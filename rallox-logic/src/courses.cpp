@@ -11,8 +11,7 @@ using G = GroundType;
 // and one mud patch.
 TrackBuilder normal_script() {
   TrackBuilder builder({10.0f, 40.0f}, 0.0f);
-  builder
-      .straight(30.0f)
+  builder.straight(30.0f)
       .boost(14.0f, 0.0f, 18.0f, 400.0f)
       .curve(90.0f, 10.0f)
       .apex_cones(2u)
@@ -41,8 +40,7 @@ TrackBuilder normal_script() {
 // a hairpin of 150 degrees and one tyre stack.
 TrackBuilder water_script() {
   TrackBuilder builder({10.0f, 40.0f}, 0.0f);
-  builder
-      .ground_colors({20, 60, 120}, {25, 70, 140})
+  builder.ground_colors({20, 60, 120}, {25, 70, 140})
       .width(5.0f)
       .straight(32.0f)
       .puddle(G::Water, 22.0f, 2.0f, 3.0f)
@@ -71,8 +69,7 @@ TrackBuilder water_script() {
 // Long ice sections over the whole road width, a 180-degree turn and a gate with an off-centre gap.
 TrackBuilder ice_script() {
   TrackBuilder builder({10.0f, 40.0f}, 0.0f);
-  builder
-      .ground_colors({200, 210, 220}, {210, 220, 230})
+  builder.ground_colors({200, 210, 220}, {210, 220, 230})
       .width(5.0f)
       .straight(34.0f)
       .surface_section(G::Ice, 0.0f, 24.0f)
@@ -98,8 +95,7 @@ TrackBuilder ice_script() {
 // so the loop needs no closing curves.
 TrackBuilder mud_script() {
   TrackBuilder builder({10.0f, 50.0f}, 0.0f);
-  builder
-      .ground_colors({90, 65, 30}, {100, 72, 35})
+  builder.ground_colors({90, 65, 30}, {100, 72, 35})
       .straight(14.0f)
       .puddle(G::Mud, 7.0f, 1.5f, 2.5f)
       .curve(-30.0f, 8.0f)
@@ -134,8 +130,7 @@ TrackBuilder mud_script() {
 // one right at its exit) and a narrow chicane.
 TrackBuilder turbo_script() {
   TrackBuilder builder({10.0f, 25.0f}, 0.0f);
-  builder
-      .ground_colors({15, 15, 25}, {20, 20, 35})
+  builder.ground_colors({15, 15, 25}, {20, 20, 35})
       .straight(36.0f)
       .boost(30.0f, -1.5f, 16.0f, 500.0f)
       .boost(22.0f, 1.5f, 16.0f, 500.0f)
@@ -158,8 +153,7 @@ TrackBuilder turbo_script() {
 // An oval of two long straights with speed floors and boost pads, joined by wide 180-degree turns.
 TrackBuilder speed_script() {
   TrackBuilder builder({10.0f, 40.0f}, 0.0f);
-  builder
-      .ground_colors({180, 160, 100}, {190, 170, 110})
+  builder.ground_colors({180, 160, 100}, {190, 170, 110})
       .width(5.5f)
       .straight(70.0f)
       .surface_section(G::SpeedFloor, 6.0f, 46.0f)
@@ -177,8 +171,7 @@ TrackBuilder speed_script() {
 // A narrow course with small lava puddles beside the line, a chicane and a gate.
 TrackBuilder lava_script() {
   TrackBuilder builder({10.0f, 38.0f}, 0.0f);
-  builder
-      .ground_colors({40, 30, 25}, {50, 35, 28})
+  builder.ground_colors({40, 30, 25}, {50, 35, 28})
       .width(3.5f)
       .straight(22.0f)
       .boost(14.0f, 0.0f, 18.0f, 400.0f)
@@ -212,8 +205,7 @@ TrackBuilder lava_script() {
 // the middle guarded by three pillars.
 TrackBuilder split_script() {
   TrackBuilder builder({10.0f, 20.0f}, 0.0f);
-  builder
-      .ground_colors({140, 100, 60}, {150, 110, 70})
+  builder.ground_colors({140, 100, 60}, {150, 110, 70})
       .straight(45.0f)
       .boost(20.0f, 0.0f, 18.0f, 400.0f)
       .boost(35.0f, 0.0f, 18.0f, 400.0f)
@@ -240,8 +232,7 @@ TrackBuilder split_script() {
 // An open course running diagonally down the map: eight hairpins, alternately right and left.
 TrackBuilder zigzag_script() {
   TrackBuilder builder({5.0f, 15.0f}, 30.0f);
-  builder
-      .ground_colors({180, 160, 100}, {190, 170, 110})
+  builder.ground_colors({180, 160, 100}, {190, 170, 110})
       .laps(1u)
       .straight(20.0f)
       .boost(10.0f, 0.0f, 18.0f, 400.0f)
@@ -275,8 +266,7 @@ TrackBuilder zigzag_script() {
 // An open course of one long, wide straight with boost pads and pillars; no curve.
 TrackBuilder dragstrip_script() {
   TrackBuilder builder({5.0f, 15.0f}, 0.0f);
-  builder
-      .ground_colors({50, 55, 50}, {58, 63, 58})
+  builder.ground_colors({50, 55, 50}, {58, 63, 58})
       .width(8.0f)
       .laps(1u)
       .straight(150.0f)
@@ -304,8 +294,7 @@ TrackBuilder dragstrip_script() {
 // A long open course running east in square waves, speed floors at both ends, ice, mud and lava.
 TrackBuilder marathon_script() {
   TrackBuilder builder({5.0f, 40.0f}, 0.0f);
-  builder
-      .ground_colors({35, 80, 35}, {40, 90, 40})
+  builder.ground_colors({35, 80, 35}, {40, 90, 40})
       .width(3.5f)
       .laps(1u)
       .straight(30.0f)
@@ -344,8 +333,7 @@ TrackBuilder marathon_script() {
 // pads.
 TrackBuilder finale_script() {
   TrackBuilder builder({10.0f, 50.0f}, 0.0f);
-  builder
-      .ground_colors({25, 15, 40}, {35, 20, 55})
+  builder.ground_colors({25, 15, 40}, {35, 20, 55})
       .width(5.0f)
       .straight(44.0f)
       .surface_section(G::SpeedFloor, 6.0f, 30.0f)

@@ -111,11 +111,7 @@ void append_below_zero_runs(const float* values, std::size_t from, std::size_t t
 }
 
 Field::Field(std::size_t width, std::size_t height, float cell, float fill)
-    : values(storage_for(width * height, fill)),
-      width(width),
-      height(height),
-      cell(cell),
-      outside(fill) {}
+    : values(storage_for(width * height, fill)), width(width), height(height), cell(cell), outside(fill) {}
 
 Field& Field::operator=(Field&& other) noexcept {
   if (this != &other) {
@@ -177,8 +173,7 @@ void Field::intersect(const Field& other, const std::array<std::size_t, 4>& rang
 CellShape Field::cell_shape(std::size_t column, std::size_t row) const {
   CellShape shape;
   trace_cell(
-      column, row,
-      [&shape](std::vector<Vector>&& polygon) { shape.polygons.push_back(std::move(polygon)); },
+      column, row, [&shape](std::vector<Vector>&& polygon) { shape.polygons.push_back(std::move(polygon)); },
       [&shape](const Segment& edge) { shape.edges.push_back(edge); });
   return shape;
 }

@@ -15,14 +15,13 @@ using Span = std::array<std::size_t, 2>;  // first and last, both inside
 // The surfaces that can take part in the runs: at most 32 (one bit each), on the road's grid and
 // not negative off it.
 bool notable(const Field& surface, const Field& road, std::size_t index) {
-  return index < 32 && surface.width == road.width && surface.height == road.height &&
-         surface.cell == road.cell && !(surface.outside < 0.0f);
+  return index < 32 && surface.width == road.width && surface.height == road.height && surface.cell == road.cell &&
+         !(surface.outside < 0.0f);
 }
 
 // The cells with a corner among the negative points of one row of grid points: point column p is
 // a corner of cells p - 1 and p.
-void add_cells_of_points(const std::vector<Span>& points, std::size_t columns,
-                         std::vector<Span>& cells) {
+void add_cells_of_points(const std::vector<Span>& points, std::size_t columns, std::vector<Span>& cells) {
   for (const auto& [first, last] : points) {
     const std::size_t from = first == 0 ? 0 : first - 1;
     const std::size_t to = last < columns - 1 ? last : columns - 1;
@@ -137,8 +136,7 @@ GroundLookup::GroundLookup(const Track& track) : track_(track) {
       }
       const auto first = static_cast<std::uint32_t>(cuts[c]);
       const auto last = static_cast<std::uint32_t>(cuts[c + 1] - 1);
-      if (runs_.size() > row_begin && runs_.back().surfaces == surfaces &&
-          runs_.back().last + 1 == first) {
+      if (runs_.size() > row_begin && runs_.back().surfaces == surfaces && runs_.back().last + 1 == first) {
         runs_.back().last = last;
       } else {
         runs_.push_back({first, last, surfaces});

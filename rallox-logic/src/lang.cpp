@@ -88,12 +88,18 @@ constexpr AchievementTable japanese_achievements{{
 
 const AchievementTable* achievement_table(Language language) {
   switch (language) {
-    case Language::German: return &german_achievements;
-    case Language::French: return &french_achievements;
-    case Language::Spanish: return &spanish_achievements;
-    case Language::Chinese: return &chinese_achievements;
-    case Language::Japanese: return &japanese_achievements;
-    case Language::English: break;
+    case Language::German:
+      return &german_achievements;
+    case Language::French:
+      return &french_achievements;
+    case Language::Spanish:
+      return &spanish_achievements;
+    case Language::Chinese:
+      return &chinese_achievements;
+    case Language::Japanese:
+      return &japanese_achievements;
+    case Language::English:
+      break;
   }
   return nullptr;
 }
@@ -102,12 +108,18 @@ const AchievementTable* achievement_table(Language language) {
 
 Language next(Language language) {
   switch (language) {
-    case Language::German: return Language::English;
-    case Language::English: return Language::French;
-    case Language::French: return Language::Spanish;
-    case Language::Spanish: return Language::Chinese;
-    case Language::Chinese: return Language::Japanese;
-    case Language::Japanese: return Language::German;
+    case Language::German:
+      return Language::English;
+    case Language::English:
+      return Language::French;
+    case Language::French:
+      return Language::Spanish;
+    case Language::Spanish:
+      return Language::Chinese;
+    case Language::Chinese:
+      return Language::Japanese;
+    case Language::Japanese:
+      return Language::German;
   }
   return Language::German;
 }

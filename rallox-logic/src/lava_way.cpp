@@ -124,8 +124,7 @@ Vector candidate_direction(float angle, int i) {
 
 }  // namespace
 
-Vector clear_of_lava(const Track& track, Vector position, Vector forward, Vector aim,
-                     float lane) {
+Vector clear_of_lava(const Track& track, Vector position, Vector forward, Vector aim, float lane) {
   const Vector to_aim = aim - position;
   const float distance = planar2::length(to_aim);
   if (!(distance > 0.001f) || !lava_within(track, position, lava_lookahead)) {
@@ -146,8 +145,7 @@ Vector clear_of_lava(const Track& track, Vector position, Vector forward, Vector
     }
     return way;
   }
-  if (!runs_onto_lava(track, position, to_aim / distance) &&
-      !runs_onto_lava(track, position, forward)) {
+  if (!runs_onto_lava(track, position, to_aim / distance) && !runs_onto_lava(track, position, forward)) {
     return aim;
   }
   const RoutePoint ahead = along_route(track, position, lava_lookahead);
@@ -161,6 +159,5 @@ Vector clear_of_lava(const Track& track, Vector position, Vector forward, Vector
   }
   return aim;
 }
-
 
 }  // namespace rallox_logic

@@ -14,7 +14,7 @@ namespace rallox_logic {
 // nearest to its lane, 200 px further along the route, whose straight way stays on the road and
 // off the lava. On lava: the way that leaves the lava soonest while staying on the road. Anywhere
 // else: `aim` itself.
-planar2::Vector clear_of_lava(const Track& track, planar2::Vector position,
-                              planar2::Vector forward, planar2::Vector aim, float lane);
+planar2::Vector clear_of_lava(const Track& track, planar2::Vector position, planar2::Vector forward,
+                              planar2::Vector aim, float lane);
 
 }  // namespace rallox_logic

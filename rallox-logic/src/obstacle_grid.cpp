@@ -79,8 +79,7 @@ void ObstacleGrid::file(const std::vector<Bounds>& boxes) {
 }
 
 // The cell of a finite coordinate along one axis, clamped to the grid.
-std::optional<std::size_t> ObstacleGrid::cell_index(float coordinate, float origin,
-                                                   std::size_t count) const {
+std::optional<std::size_t> ObstacleGrid::cell_index(float coordinate, float origin, std::size_t count) const {
   if (!std::isfinite(coordinate)) {
     return std::nullopt;
   }

@@ -18,8 +18,7 @@
 namespace rallox_logic::rules {
 
 inline bool finite(const Bounds& box) {
-  return std::isfinite(box.min_x) && std::isfinite(box.min_y) && std::isfinite(box.max_x) &&
-         std::isfinite(box.max_y);
+  return std::isfinite(box.min_x) && std::isfinite(box.min_y) && std::isfinite(box.max_x) && std::isfinite(box.max_y);
 }
 
 // The box that holds both.
@@ -33,7 +32,7 @@ class ObstacleGrid {
   // Files obstacle i over the box of its axis grown by reach(obstacle) px, or not at all when
   // reach gives nothing. An obstacle that cannot be filed (not finite, or reaching too far) is
   // named by every question.
-  template<class Reach>
+  template <class Reach>
   ObstacleGrid(const std::vector<Obstacle>& obstacles, Reach&& reach);
 
   // The obstacles filed in every cell that the box from `a` to `b` touches and those named by
@@ -58,9 +57,8 @@ class ObstacleGrid {
   std::vector<std::uint32_t> filed_;
 };
 
-template<class Reach>
-ObstacleGrid::ObstacleGrid(const std::vector<Obstacle>& obstacles, Reach&& reach)
-    : obstacle_count_(obstacles.size()) {
+template <class Reach>
+ObstacleGrid::ObstacleGrid(const std::vector<Obstacle>& obstacles, Reach&& reach) : obstacle_count_(obstacles.size()) {
   // Boxes with a pixel to spare against rounding; an obstacle not filed gets an empty box.
   std::vector<Bounds> boxes;
   boxes.reserve(obstacles.size());

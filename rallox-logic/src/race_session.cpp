@@ -40,8 +40,7 @@ float nearest_free_angle(const Track& track, float phi) {
   constexpr float step = 2.0f / derby_ring;
   const auto steps = static_cast<int>(std::numbers::pi_v<float> / step);
   for (int k = 0; k <= steps; ++k) {
-    for (const float candidate : {phi + static_cast<float>(k) * step,
-                                  phi - static_cast<float>(k) * step}) {
+    for (const float candidate : {phi + static_cast<float>(k) * step, phi - static_cast<float>(k) * step}) {
       if (free_derby_start(track, on_derby_ring(candidate))) {
         return candidate;
       }
@@ -69,15 +68,13 @@ std::vector<SpawnPoint> spawn_points(const Track& track, bool derby, std::size_t
   const Vector r{-d.y, d.x};
   const float angle = track.start_angle();
   const std::size_t rows = (count + 3) / 4;
-  const Vector base =
-      track.respawn + d * (static_cast<float>(rows > 0 ? rows - 1 : 0) * 15.0f);
+  const Vector base = track.respawn + d * (static_cast<float>(rows > 0 ? rows - 1 : 0) * 15.0f);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t row = i / 4;
     const std::size_t column = i % 4;
     const std::size_t left = count - 4 * row;
     const std::size_t in_row = left < 4 ? left : 4;
-    const float sideways =
-        ((static_cast<float>(in_row) - 1.0f) * -0.5f + static_cast<float>(column)) * 25.0f;
+    const float sideways = ((static_cast<float>(in_row) - 1.0f) * -0.5f + static_cast<float>(column)) * 25.0f;
     spawns.push_back({base - d * (static_cast<float>(row) * 30.0f) + r * sideways, angle});
   }
   return spawns;
@@ -161,8 +158,7 @@ std::pair<RaceSession, RaceState> RaceSession::create(const RaceSetup& setup) {
   for (std::size_t j = 0; j < setup.bot_count && human_count + j < spawns.size(); ++j) {
     const std::size_t index = human_count + j;
     state.players.emplace_back(spawns[index].position, spawns[index].angle, variants[j]);
-    const float lane =
-        (static_cast<float>(j) - (static_cast<float>(setup.bot_count) - 1.0f) / 2.0f) * 18.0f;
+    const float lane = (static_cast<float>(j) - (static_cast<float>(setup.bot_count) - 1.0f) / 2.0f) * 18.0f;
     session.bots.emplace_back(index, setup.difficulty, lane, setup.track, spawns[index].position);
   }
 
@@ -231,8 +227,7 @@ std::vector<RaceEvent> RaceSession::tick_race(RaceState& state, float dt) {
           targets_.push_back(cars_[i]);
         }
       }
-      driver.drive_derby(players[driver.player], targets_, derby_centre, derby_radius, dt,
-                         state.track);
+      driver.drive_derby(players[driver.player], targets_, derby_centre, derby_radius, dt, state.track);
     }
   } else {
     // The leading human, measured from the finish line so that nobody gains or loses a lap where
@@ -250,8 +245,7 @@ std::vector<RaceEvent> RaceSession::tick_race(RaceState& state, float dt) {
         continue;
       }
       RacePlayer& driven = players[driver.player];
-      const float band =
-          rubber_band_factor(race_distance(state.track, driven, line_progress_), best);
+      const float band = rubber_band_factor(race_distance(state.track, driven, line_progress_), best);
       driver.drive(driven, state.track, band, dt);
     }
   }

@@ -10,9 +10,9 @@
 #include <numbers>
 #include <optional>
 
+#include <fmt/format.h>
 #include "basis/float_text.hpp"
 #include "basis/saturate.hpp"
-#include <fmt/format.h>
 #include "numbrik/clamp.hpp"
 #include "numbrik/float_functions.hpp"
 
@@ -45,8 +45,7 @@ Vector right_of(Vector direction) { return {-direction.y, direction.x}; }
 
 // The signed angle in degrees from one unit direction to another, positive to the right.
 float turn_degrees(Vector from, Vector to) {
-  return numbrik::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y) *
-         radians_to_degrees;
+  return numbrik::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y) * radians_to_degrees;
 }
 
 // A plain number: shortest round-trip text, no fraction when whole.
@@ -102,9 +101,7 @@ struct EveryObstacle {
 // The obstacles filed near a stretch, for the many lanes that the rules measure along a route.
 struct FiledObstacles {
   const ObstacleGrid& grid;
-  void operator()(Vector from, Vector to, std::vector<std::uint32_t>& near) const {
-    grid.gather(from, to, near);
-  }
+  void operator()(Vector from, Vector to, std::vector<std::uint32_t>& near) const { grid.gather(from, to, near); }
 };
 
 // Files every obstacle where `may_come_near` can hold for it.
@@ -124,7 +121,7 @@ ObstacleGrid lane_obstacles(const Track& track) {
 // keeps 7 px from the edges wherever the walk across the road would end, and whether it is free
 // depends on nothing further out. So the walk goes out a few samples each way and looks for six
 // free ones; only when it finds none does it go further, up to the full walk across the road.
-template<class GroundAt, class Candidates>
+template <class GroundAt, class Candidates>
 class LaneProbe {
  public:
   LaneProbe(const Track& track, const GroundAt& ground_at, const Candidates& candidates)
@@ -298,13 +295,11 @@ struct CellGrid {
   std::vector<CellRun> runs;
 
   Vector centre(std::size_t column, std::size_t row) const {
-    return {(static_cast<float>(column) + 0.5f) * grid_cell,
-            (static_cast<float>(row) + 0.5f) * grid_cell};
+    return {(static_cast<float>(column) + 0.5f) * grid_cell, (static_cast<float>(row) + 0.5f) * grid_cell};
   }
 
   void add(std::size_t column, std::size_t row, GroundType ground) {
-    if (!runs.empty() && runs.back().row == row && runs.back().last + 1 == column &&
-        runs.back().ground == ground) {
+    if (!runs.empty() && runs.back().row == row && runs.back().last + 1 == column && runs.back().ground == ground) {
       runs.back().last = column;
     } else {
       runs.push_back({row, column, column, ground});
@@ -324,17 +319,14 @@ std::pair<std::size_t, std::size_t> grid_columns_over(std::size_t first, std::si
 
 // The grid with the cells whose centre lies on one of `wanted`. Only the cells within the runs of
 // the wanted surfaces (where they have a negative grid point) are asked; no other can be on them.
-CellGrid classify_cells(const Track& track, const GroundLookup& ground_at,
-                        std::initializer_list<GroundType> wanted) {
+CellGrid classify_cells(const Track& track, const GroundLookup& ground_at, std::initializer_list<GroundType> wanted) {
   CellGrid grid;
   grid.columns = 4 * track.width_tiles;
   grid.rows = 4 * track.height_tiles;
   if (grid.columns == 0 || grid.rows == 0) {
     return grid;
   }
-  const auto is_wanted = [&wanted](GroundType g) {
-    return std::find(wanted.begin(), wanted.end(), g) != wanted.end();
-  };
+  const auto is_wanted = [&wanted](GroundType g) { return std::find(wanted.begin(), wanted.end(), g) != wanted.end(); };
   std::uint32_t wanted_surfaces = 0;
   bool ask_every_cell = false;
   for (std::size_t i = 0; i < track.surfaces.size(); ++i) {
@@ -530,8 +522,7 @@ class RouteIndex {
   }
 
   // The buckets that hold any part of [lo, hi] along one axis, clamped to the grid.
-  static std::pair<std::size_t, std::size_t> bucket_range(float lo, float hi, float origin,
-                                                          std::size_t count) {
+  static std::pair<std::size_t, std::size_t> bucket_range(float lo, float hi, float origin, std::size_t count) {
     const auto first = basis::saturating_cast<std::size_t>(std::floor((lo - origin) / bucket_size));
     const auto last = basis::saturating_cast<std::size_t>(std::floor((hi - origin) / bucket_size));
     return {std::min(first, count - 1), std::min(last, count - 1)};
@@ -540,8 +531,7 @@ class RouteIndex {
   // The segments filed in the buckets around `point` that a box within `bound` could be in, each
   // once; false when the grid cannot answer and every segment has to be looked at.
   bool gather(Vector point, float bound) const {
-    if (columns_ == 0 || !std::isfinite(bound) || !std::isfinite(point.x) ||
-        !std::isfinite(point.y)) {
+    if (columns_ == 0 || !std::isfinite(bound) || !std::isfinite(point.x) || !std::isfinite(point.y)) {
       return false;
     }
     // A pixel to spare: boxes outside the square of the bound grown by it fail the box test.
@@ -550,8 +540,7 @@ class RouteIndex {
     const float hi_x = point.x + reach;
     const float lo_y = point.y - reach;
     const float hi_y = point.y + reach;
-    if (hi_x < origin_.x || hi_y < origin_.y ||
-        lo_x > origin_.x + static_cast<float>(columns_) * bucket_size ||
+    if (hi_x < origin_.x || hi_y < origin_.y || lo_x > origin_.x + static_cast<float>(columns_) * bucket_size ||
         lo_y > origin_.y + static_cast<float>(rows_) * bucket_size) {
       candidates_.clear();
       gathered_.reset();
@@ -623,14 +612,13 @@ void check_loop(const Centerline& line, std::vector<Violation>& out) {
   }
   // Without segments the sum is 0, which reports too.
   if (magnitude(magnitude(sum) - 360.0f) > 0.5f) {
-    out.push_back({fmt::format("curves sum to {}°, not ±360°", fixed(sum, 2)), std::nullopt,
-                   Rule::LoopCloses});
+    out.push_back({fmt::format("curves sum to {}°, not ±360°", fixed(sum, 2)), std::nullopt, Rule::LoopCloses});
   }
   if (segments > 0 && magnitude(largest) > 20.0f) {
     const std::size_t k = (largest_at + 1) % segments;
     const Vector waypoint = line.points[k];
-    out.push_back({fmt::format("kink of {}° at waypoint {} Some({}) (loop does not close smoothly)",
-                               fixed(largest, 2), k, point_text(waypoint)),
+    out.push_back({fmt::format("kink of {}° at waypoint {} Some({}) (loop does not close smoothly)", fixed(largest, 2),
+                               k, point_text(waypoint)),
                    waypoint, Rule::LoopCloses});
   }
 }
@@ -639,15 +627,14 @@ void check_line_on_road(const Track& track, const Centerline& line, std::vector<
   for (std::size_t k = 0; k < line.points.size(); ++k) {
     const Vector p = line.points[k];
     if (track.ground_at(p) == GroundType::OffRoad) {
-      out.push_back({fmt::format("waypoint {} at [{}, {}] lies on grass", k, plain(p.x), plain(p.y)),
-                     p, Rule::LineOnRoad});
+      out.push_back(
+          {fmt::format("waypoint {} at [{}, {}] lies on grass", k, plain(p.x), plain(p.y)), p, Rule::LineOnRoad});
     }
     for (const Obstacle& obstacle : track.obstacles) {
       const float clearance = obstacle.surface_distance(p);
       if (clearance < keep_off) {
-        out.push_back({fmt::format("waypoint {} at [{}, {}] is {}px from an obstacle at {}", k,
-                                   plain(p.x), plain(p.y), fixed(clearance, 1),
-                                   point_text(obstacle.a)),
+        out.push_back({fmt::format("waypoint {} at [{}, {}] is {}px from an obstacle at {}", k, plain(p.x), plain(p.y),
+                                   fixed(clearance, 1), point_text(obstacle.a)),
                        p, Rule::LineOnRoad});
       }
     }
@@ -691,8 +678,8 @@ void check_speed_floors(const Centerline& line, const CellGrid& grid, std::vecto
     }
   }
   if (worst) {
-    out.push_back({fmt::format("speed floor at {} lies within {}px of a {}° bend",
-                               point_text(worst->first), plain(bend_reach), fixed(worst->second, 1)),
+    out.push_back({fmt::format("speed floor at {} lies within {}px of a {}° bend", point_text(worst->first),
+                               plain(bend_reach), fixed(worst->second, 1)),
                    worst->first, Rule::SpeedFloorStraight});
   }
 }
@@ -771,8 +758,7 @@ void check_hazard_regions(const CellGrid& grid, std::vector<Violation>& out) {
     }
     const CellRun& start = grid.runs[hazards[k]];
     const float area = static_cast<float>(cells[k]) * cell_area;
-    const Vector corner{static_cast<float>(start.first) * grid_cell,
-                        static_cast<float>(start.row) * grid_cell};
+    const Vector corner{static_cast<float>(start.first) * grid_cell, static_cast<float>(start.row) * grid_cell};
     if (area < speck_area) {
       if (specks == 0) {
         first_speck = corner;
@@ -786,8 +772,8 @@ void check_hazard_regions(const CellGrid& grid, std::vector<Violation>& out) {
     }
   }
   if (specks > 0) {
-    out.push_back({fmt::format("{} hazard specks smaller than {} tiles², first at {}", specks,
-                               plain(speck_area), point_text(first_speck)),
+    out.push_back({fmt::format("{} hazard specks smaller than {} tiles², first at {}", specks, plain(speck_area),
+                               point_text(first_speck)),
                    first_speck, Rule::HazardsArePuddles});
   }
 }
@@ -833,8 +819,7 @@ class RouteWalk {
       direction_of_ = i;
       direction_ = line_.direction(i);
     }
-    return Centerline::Frame{line_.points[i % line_.points.size()] + direction_ * (w - lengths[i]),
-                             direction_};
+    return Centerline::Frame{line_.points[i % line_.points.size()] + direction_ * (w - lengths[i]), direction_};
   }
 
  private:
@@ -846,9 +831,8 @@ class RouteWalk {
   Vector direction_;
 };
 
-template<class Probe>
-void check_shortcuts(const Track& track, Probe& lanes, const Centerline& line,
-                     std::vector<Violation>& out) {
+template <class Probe>
+void check_shortcuts(const Track& track, Probe& lanes, const Centerline& line, std::vector<Violation>& out) {
   const float total = line.total_length();
   for (std::size_t k = 0; k < track.shortcuts.size(); ++k) {
     const Shortcut& shortcut = track.shortcuts[k];
@@ -873,19 +857,18 @@ void check_shortcuts(const Track& track, Probe& lanes, const Centerline& line,
     const float x = wrap(line.route_position(shortcut.to) - line.route_position(shortcut.from), total);
     const float skipped = x < total - x ? x : total - x;
     if (narrowest < narrowest_passable) {
-      out.push_back({fmt::format("shortcut {} narrows to {}px, a car cannot pass", k,
-                                 fixed(narrowest, 1)),
+      out.push_back({fmt::format("shortcut {} narrows to {}px, a car cannot pass", k, fixed(narrowest, 1)),
                      shortcut.from, Rule::ShortcutsWorthTaking});
     }
     if (length >= 0.8f * skipped) {
-      out.push_back({fmt::format("shortcut {} is {}px and skips only {}px of track", k,
-                                 fixed(length, 0), fixed(skipped, 0)),
-                     shortcut.from, Rule::ShortcutsWorthTaking});
+      out.push_back(
+          {fmt::format("shortcut {} is {}px and skips only {}px of track", k, fixed(length, 0), fixed(skipped, 0)),
+           shortcut.from, Rule::ShortcutsWorthTaking});
     }
   }
 }
 
-template<class Probe>
+template <class Probe>
 void check_road_passable(Probe& lanes, const Centerline& line, std::vector<Violation>& out) {
   const float total = line.total_length();
   if (!(total > 0.0f) || !std::isfinite(total)) {
@@ -916,8 +899,7 @@ void check_road_passable(Probe& lanes, const Centerline& line, std::vector<Viola
 
 }  // namespace
 
-Centerline::Centerline(const Track& track)
-    : points(track.centerline), lengths{0.0f}, closed(track.closed) {
+Centerline::Centerline(const Track& track) : points(track.centerline), lengths{0.0f}, closed(track.closed) {
   const std::size_t n = points.size();
   const std::size_t segments = closed ? n : (n == 0 ? 0 : n - 1);
   lengths.reserve(segments + 1);
@@ -944,11 +926,10 @@ std::size_t Centerline::segment_at(float distance) const {
   // anywhere the count is taken one by one).
   std::size_t count = 0;
   if (std::isnan(lengths.back())) {
-    count = static_cast<std::size_t>(std::count_if(lengths.begin(), lengths.end(),
-                                                   [distance](float l) { return l <= distance; }));
+    count = static_cast<std::size_t>(
+        std::count_if(lengths.begin(), lengths.end(), [distance](float l) { return l <= distance; }));
   } else if (!std::isnan(distance)) {
-    count = static_cast<std::size_t>(std::upper_bound(lengths.begin(), lengths.end(), distance) -
-                                     lengths.begin());
+    count = static_cast<std::size_t>(std::upper_bound(lengths.begin(), lengths.end(), distance) - lengths.begin());
   }
   const std::size_t last = lengths.size() - 2;
   if (count == 0) {
@@ -1008,11 +989,11 @@ void boosts_clear(const Track& track, std::vector<Violation>& out) {
     for (const Obstacle& obstacle : track.obstacles) {
       const float clearance = obstacle.surface_distance(pad.position);
       if (clearance < pad.radius) {
-        out.push_back({fmt::format("obstacle at {} reaches {}px from the center of boost {} at {} "
-                                   "(radius {})",
-                                   point_text(obstacle.a), fixed(clearance, 1), k,
-                                   point_text(pad.position), plain(pad.radius)),
-                       pad.position, Rule::BoostsClear});
+        out.push_back(
+            {fmt::format("obstacle at {} reaches {}px from the center of boost {} at {} "
+                         "(radius {})",
+                         point_text(obstacle.a), fixed(clearance, 1), k, point_text(pad.position), plain(pad.radius)),
+             pad.position, Rule::BoostsClear});
       }
     }
     bool overlaps = false;
@@ -1021,8 +1002,8 @@ void boosts_clear(const Track& track, std::vector<Violation>& out) {
         const auto [sin, cos] = numbrik::sin_cos(static_cast<float>(i) * turn / 16.0f);
         const Vector sample = pad.position + Vector{cos, sin} * pad.radius * fraction;
         if (is_hazard(track.ground_at(sample))) {
-          out.push_back({fmt::format("boost {} at {} overlaps lava or mud at {}", k,
-                                     point_text(pad.position), point_text(sample)),
+          out.push_back({fmt::format("boost {} at {} overlaps lava or mud at {}", k, point_text(pad.position),
+                                     point_text(sample)),
                          pad.position, Rule::BoostsClear});
           overlaps = true;
         }
@@ -1032,12 +1013,10 @@ void boosts_clear(const Track& track, std::vector<Violation>& out) {
 }
 
 void hazards_are_puddles(const Track& track, std::vector<Violation>& out) {
-  check_hazard_regions(classify_cells(track, GroundLookup(track), {GroundType::Mud, GroundType::Lava}),
-                       out);
+  check_hazard_regions(classify_cells(track, GroundLookup(track), {GroundType::Mud, GroundType::Lava}), out);
 }
 
-void line_clear_of_round_obstacles(const Track& track, const Centerline& line,
-                                   std::vector<Violation>& out) {
+void line_clear_of_round_obstacles(const Track& track, const Centerline& line, std::vector<Violation>& out) {
   struct Closest {
     std::size_t index;
     float clearance;
@@ -1092,8 +1071,7 @@ void line_clear_of_round_obstacles(const Track& track, const Centerline& line,
       const Obstacle& o = track.obstacles[c.index];
       out.push_back({fmt::format("the racing line passes {}px from round obstacle {} at {} (radius "
                                  "{}) at {}",
-                                 fixed(c.clearance, 1), c.index, point_text(o.a), plain(o.radius),
-                                 point_text(c.at)),
+                                 fixed(c.clearance, 1), c.index, point_text(o.a), plain(o.radius), point_text(c.at)),
                      o.a, Rule::LineClearOfRoundObstacles});
     }
   }
@@ -1106,8 +1084,7 @@ std::vector<Violation> validate(const Track& track) {
   check_line_on_road(track, line, out);
   boosts_clear(track, out);
   const GroundLookup ground_at(track);
-  const CellGrid grid =
-      classify_cells(track, ground_at, {GroundType::SpeedFloor, GroundType::Mud, GroundType::Lava});
+  const CellGrid grid = classify_cells(track, ground_at, {GroundType::SpeedFloor, GroundType::Mud, GroundType::Lava});
   check_speed_floors(line, grid, out);
   check_hazard_regions(grid, out);
   const ObstacleGrid obstacles = lane_obstacles(track);

@@ -66,8 +66,8 @@ void respawn(RacePlayer& player, const Track& track) {
   player.previous_position = track.respawn;
 }
 
-void check_line(RacePlayer& player, const Track& track, std::optional<float>& finish_timer,
-                std::size_t index, EventLog& events) {
+void check_line(RacePlayer& player, const Track& track, std::optional<float>& finish_timer, std::size_t index,
+                EventLog& events) {
   const FinishLine& line = track.finish_line;
   const Vector position = player.car.position;
   if (segments_intersect(player.previous_position, position, line.a, line.b)) {
@@ -104,8 +104,7 @@ void add_damage(Car& car, float dv, const ImpactStats& impact) {
   car.damage = min1(car.damage + excess * excess / impact.toughness);
 }
 
-void step_driving_car(RacePlayer& player, std::size_t index, const RaceParts& race, float dt,
-                      EventLog& events) {
+void step_driving_car(RacePlayer& player, std::size_t index, const RaceParts& race, float dt, EventLog& events) {
   const Track& track = race.track;
   const std::uint8_t damage_mode = race.damage_mode;
   const bool derby = race.derby;
@@ -212,8 +211,7 @@ class VelocityMemory {
 };
 
 // A wrecked car counts down to its respawn and reports its explosion once.
-void step_wrecked_car(RacePlayer& player, std::size_t index, const RaceParts& race, float dt,
-                      EventLog& events) {
+void step_wrecked_car(RacePlayer& player, std::size_t index, const RaceParts& race, float dt, EventLog& events) {
   Car& car = player.car;
   car.respawn_timer -= dt;
   if (player.explosion_pending) {
@@ -251,16 +249,13 @@ void tick_weapons(const RaceParts& race, Weapons& weapons, float dt, EventLog& e
   const std::size_t first_hit = events.size();
   weapons.advance(
       dt, race.track, players, race.damage_mode != damage_off ? 0.05f : 0.0f,
-      [&events](const BulletHit& hit) {
-        events.add(RaceEventKind::Hit, hit.target, 0.0f, hit.shooter);
-      },
+      [&events](const BulletHit& hit) { events.add(RaceEventKind::Hit, hit.target, 0.0f, hit.shooter); },
       &RacePlayer::car);
   // Damage only grows within a step, so a target whose damage ends at 1 was destroyed by its
   // last hit; wrecking after all bullets moved lets later bullets of this step still hit it.
   for (std::size_t e = first_hit; e < events.size(); ++e) {
     const std::size_t target = events[e].player;
-    if (target < players.size() && players[target].car.damage >= 1.0f &&
-        !players[target].car.wrecked) {
+    if (target < players.size() && players[target].car.damage >= 1.0f && !players[target].car.wrecked) {
       wreck(players[target]);
     }
   }

@@ -48,9 +48,8 @@ void scatter_decorations(Track& track) {
       if (k % 4 != 0) {
         continue;
       }
-      const Vector position{
-          (static_cast<float>(x) + 0.5f) * 32.0f - 10.0f + static_cast<float>((k >> 8) % 21),
-          (static_cast<float>(y) + 0.5f) * 32.0f - 10.0f + static_cast<float>((k >> 13) % 21)};
+      const Vector position{(static_cast<float>(x) + 0.5f) * 32.0f - 10.0f + static_cast<float>((k >> 8) % 21),
+                            (static_cast<float>(y) + 0.5f) * 32.0f - 10.0f + static_cast<float>((k >> 13) % 21)};
       // Between 1.5 and 5.5 tiles beside the road: never on it, never off the grid.
       const float d = track.road.sample(position);
       if (!(d >= 48.0f && d <= 176.0f)) {
@@ -58,17 +57,15 @@ void scatter_decorations(Track& track) {
       }
       const std::uint32_t kind_roll = k % 10;
       const std::uint8_t kind = kind_roll < 5 ? 0 : (kind_roll < 7 ? 1 : 2);
-      track.decorations.push_back(
-          {position, static_cast<float>((k >> 8) % 7 + 9), kind});
+      track.decorations.push_back({position, static_cast<float>((k >> 8) % 7 + 9), kind});
     }
   }
 }
 
 }  // namespace
 
-Track Track::build(const TrackGeometry& geometry, std::vector<Obstacle> obstacles,
-                   std::vector<Boost> boosts, FinishLine finish_line, Vector respawn,
-                   std::uint32_t laps, std::array<Rgb, 2> ground_colors,
+Track Track::build(const TrackGeometry& geometry, std::vector<Obstacle> obstacles, std::vector<Boost> boosts,
+                   FinishLine finish_line, Vector respawn, std::uint32_t laps, std::array<Rgb, 2> ground_colors,
                    std::vector<Vector> centerline, TrackDetail detail) {
   constexpr float cell = 16.0f;
   constexpr float far = 256.0f;
@@ -142,9 +139,7 @@ Vector Obstacle::closest_point(Vector point) const {
   return a + d * t;
 }
 
-float Obstacle::surface_distance(Vector point) const {
-  return planar2::length(point - closest_point(point)) - radius;
-}
+float Obstacle::surface_distance(Vector point) const { return planar2::length(point - closest_point(point)) - radius; }
 
 GroundType Track::ground_at(Vector point) const {
   // Off the grid the road samples as 256; a NaN reads as not on the road.

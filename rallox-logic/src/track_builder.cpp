@@ -62,9 +62,7 @@ Vector TrackBuilder::right() const {
   return {-sin, cos};
 }
 
-Vector TrackBuilder::behind(float back, float side) const {
-  return position_ - direction() * back + right() * side;
-}
+Vector TrackBuilder::behind(float back, float side) const { return position_ - direction() * back + right() * side; }
 
 void TrackBuilder::add_waypoint(Vector point) {
   waypoints_.push_back(point);
@@ -117,13 +115,9 @@ TrackBuilder& TrackBuilder::curve(float angle_degrees, float radius) {
   return *this;
 }
 
-TrackBuilder& TrackBuilder::curve_left(float angle_degrees, float radius) {
-  return curve(-angle_degrees, radius);
-}
+TrackBuilder& TrackBuilder::curve_left(float angle_degrees, float radius) { return curve(-angle_degrees, radius); }
 
-TrackBuilder& TrackBuilder::curve_right(float angle_degrees, float radius) {
-  return curve(angle_degrees, radius);
-}
+TrackBuilder& TrackBuilder::curve_right(float angle_degrees, float radius) { return curve(angle_degrees, radius); }
 
 TrackBuilder& TrackBuilder::close(std::initializer_list<CurveStep> curves) {
   return close(std::span<const CurveStep>(curves.begin(), curves.size()));
@@ -215,8 +209,8 @@ TrackBuilder& TrackBuilder::obstacle_at(Vector point, float radius_px) {
 }
 
 TrackBuilder& TrackBuilder::barrier(std::array<float, 2> back, std::array<float, 2> side) {
-  obstacles_.push_back({behind(back[0], side[0]) * tile, behind(back[1], side[1]) * tile,
-                        barrier_radius, ObstacleKind::Barrier});
+  obstacles_.push_back(
+      {behind(back[0], side[0]) * tile, behind(back[1], side[1]) * tile, barrier_radius, ObstacleKind::Barrier});
   return *this;
 }
 
@@ -242,8 +236,7 @@ TrackBuilder& TrackBuilder::chicane(float back, float spacing, float fraction) {
 TrackBuilder& TrackBuilder::staggered_row(float back, float span, std::uint32_t count) {
   const float w = width_;
   for (std::uint32_t i = 0; i < count; ++i) {
-    const float f =
-        count == 1 ? 0.5f : static_cast<float>(i) / static_cast<float>(count - 1);
+    const float f = count == 1 ? 0.5f : static_cast<float>(i) / static_cast<float>(count - 1);
     const float side = i % 2 == 0 ? -0.45f * w : 0.45f * w;
     add_round_obstacle(back - f * span, side, tires_radius, ObstacleKind::Tires);
   }
@@ -299,8 +292,7 @@ Track TrackBuilder::build(TrackDetail detail) && {
       close_loop();
       start = waypoints_.empty() ? position_ : waypoints_.front();
     }
-    if (waypoints_.size() > 2 &&
-        planar2::length(waypoints_.back() - waypoints_.front()) <= 0.5f) {
+    if (waypoints_.size() > 2 && planar2::length(waypoints_.back() - waypoints_.front()) <= 0.5f) {
       waypoints_.pop_back();
       if (widths_.size() > waypoints_.size()) {
         widths_.pop_back();
@@ -356,10 +348,8 @@ Track TrackBuilder::build(TrackDetail detail) && {
   }
 
   TrackGeometry geometry;
-  geometry.width_tiles =
-      basis::saturating_cast<std::size_t>(std::ceil(2.0f * margin + (max.x - min.x)));
-  geometry.height_tiles =
-      basis::saturating_cast<std::size_t>(std::ceil(2.0f * margin + (max.y - min.y)));
+  geometry.width_tiles = basis::saturating_cast<std::size_t>(std::ceil(2.0f * margin + (max.x - min.x)));
+  geometry.height_tiles = basis::saturating_cast<std::size_t>(std::ceil(2.0f * margin + (max.y - min.y)));
 
   // Road pieces between waypoints; a closed course also joins the last to the first.
   const std::size_t count = waypoints_.size();
@@ -367,12 +357,11 @@ Track TrackBuilder::build(TrackDetail detail) && {
   const std::size_t pieces = laps_ >= 2 ? count : (count == 0 ? 0 : count - 1);
   for (std::size_t i = 0; i < pieces; ++i) {
     const std::size_t next = (i + 1) % count;
-    geometry.road_shapes.push_back(TaperedCapsule{waypoints_[i] * tile, waypoints_[next] * tile,
-                                                  width_at(i) * tile, width_at(next) * tile});
+    geometry.road_shapes.push_back(
+        TaperedCapsule{waypoints_[i] * tile, waypoints_[next] * tile, width_at(i) * tile, width_at(next) * tile});
   }
   for (const Shortcut& s : shortcuts_) {
-    geometry.road_shapes.push_back(
-        TaperedCapsule{s.from * tile, s.to * tile, s.width * tile, s.width * tile});
+    geometry.road_shapes.push_back(TaperedCapsule{s.from * tile, s.to * tile, s.width * tile, s.width * tile});
   }
 
   // Shortcuts and zones in px.
@@ -403,8 +392,8 @@ Track TrackBuilder::build(TrackDetail detail) && {
     half_width = widths_.empty() ? width_ : widths_.front();
   }
   const Vector across{-dir.y, dir.x};
-  const FinishLine finish_line{(line_centre + across * half_width) * tile,
-                               (line_centre - across * half_width) * tile, dir};
+  const FinishLine finish_line{(line_centre + across * half_width) * tile, (line_centre - across * half_width) * tile,
+                               dir};
 
   // Assemble.
   std::vector<Vector> centerline;
@@ -412,8 +401,8 @@ Track TrackBuilder::build(TrackDetail detail) && {
   for (const Vector& p : waypoints_) {
     centerline.push_back(p * tile);
   }
-  return Track::build(geometry, std::move(obstacles_), std::move(boosts_), finish_line,
-                      respawn * tile, laps_, ground_colors_, std::move(centerline), detail);
+  return Track::build(geometry, std::move(obstacles_), std::move(boosts_), finish_line, respawn * tile, laps_,
+                      ground_colors_, std::move(centerline), detail);
 }
 
 }  // namespace rallox_logic

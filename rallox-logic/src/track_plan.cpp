@@ -4,9 +4,9 @@
 #include <limits>
 #include <optional>
 
+#include <fmt/format.h>
 #include "basis/parse.hpp"
 #include "basis/utf8.hpp"
-#include <fmt/format.h>
 
 #include "rallox_logic/track_builder.hpp"
 
@@ -16,8 +16,7 @@ namespace {
 
 constexpr std::string_view header = "course 1";
 
-constexpr std::array<std::string_view, theme_count> theme_keywords{"grass", "snow", "dirt", "sand",
-                                                                   "volcanic"};
+constexpr std::array<std::string_view, theme_count> theme_keywords{"grass", "snow", "dirt", "sand", "volcanic"};
 constexpr std::array<std::array<Rgb, 2>, theme_count> theme_color_table{{
     {{{30, 130, 30}, {38, 148, 38}}},
     {{{200, 210, 220}, {210, 220, 230}}},
@@ -29,13 +28,11 @@ constexpr std::array<std::array<Rgb, 2>, theme_count> theme_color_table{{
 constexpr std::array<std::string_view, 2> side_keywords{"left", "right"};
 constexpr std::array<std::string_view, 4> ground_keywords{"ice", "slippery", "speed", "water"};
 constexpr std::array<std::string_view, 4> ground_names{"Ice", "Slippery", "Speed", "Water"};
-constexpr std::array<std::string_view, 7> item_keywords{"mud",   "lava",   "puddle", "cone",
-                                                        "tires", "pillar", "boost"};
+constexpr std::array<std::string_view, 7> item_keywords{"mud", "lava", "puddle", "cone", "tires", "pillar", "boost"};
 
 // The value whose keyword is `word`, for enumerations numbered 0, 1, 2, ...
-template<class E, std::size_t N>
-std::optional<E> from_keyword(const std::array<std::string_view, N>& keywords,
-                              std::string_view word) {
+template <class E, std::size_t N>
+std::optional<E> from_keyword(const std::array<std::string_view, N>& keywords, std::string_view word) {
   for (std::size_t i = 0; i < N; ++i) {
     if (keywords[i] == word) {
       return static_cast<E>(i);
@@ -44,7 +41,7 @@ std::optional<E> from_keyword(const std::array<std::string_view, N>& keywords,
   return std::nullopt;
 }
 
-template<class E, std::size_t N>
+template <class E, std::size_t N>
 std::string_view to_keyword(const std::array<std::string_view, N>& keywords, E value) {
   const auto index = static_cast<std::size_t>(value);
   return index < N ? keywords[index] : std::string_view{};
@@ -301,9 +298,8 @@ std::int32_t TrackPlan::turning() const {
     }
   }
   // Only a plan of more than 32,768 curves of impossible angles could leave the range.
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                               std::numeric_limits<std::int32_t>::max()));
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
 }
 
 std::expected<TrackPlan, PlanError> TrackPlan::parse(std::string_view text) {
@@ -332,12 +328,11 @@ std::string TrackPlan::to_text() const {
       }
       text += '\n';
     } else if (const auto* curve = std::get_if<Curve>(&segment.shape)) {
-      text += fmt::format("curve {} {} {} width {}\n", keyword(curve->side), curve->angle,
-                          curve->radius, segment.width);
+      text +=
+          fmt::format("curve {} {} {} width {}\n", keyword(curve->side), curve->angle, curve->radius, segment.width);
     }
     for (const Item& item : segment.items) {
-      text += fmt::format("item {} {} {}\n", keyword(item.kind), item.distance,
-                          static_cast<int>(item.offset));
+      text += fmt::format("item {} {} {}\n", keyword(item.kind), item.distance, static_cast<int>(item.offset));
     }
   }
   return text;

@@ -60,13 +60,11 @@ float rectangle_distance(const OrientedRectangle& rectangle, Vector q) {
   return smaller(larger(ex, ey), 0.0f) + beyond;
 }
 
-float disc_distance(const Disc& disc, Vector q) {
-  return planar2::length(q - disc.centre) - disc.radius;
-}
+float disc_distance(const Disc& disc, Vector q) { return planar2::length(q - disc.centre) - disc.radius; }
 
 Bounds grown_box(Vector p, Vector q, float r) {
-  return {smaller(p.x, q.x) - r - 256.0f, smaller(p.y, q.y) - r - 256.0f,
-          larger(p.x, q.x) + r + 256.0f, larger(p.y, q.y) + r + 256.0f};
+  return {smaller(p.x, q.x) - r - 256.0f, smaller(p.y, q.y) - r - 256.0f, larger(p.x, q.x) + r + 256.0f,
+          larger(p.y, q.y) + r + 256.0f};
 }
 
 std::uint8_t shade_of(std::size_t column, std::size_t row) {
@@ -87,9 +85,7 @@ float Shape::distance(Vector point) const {
 
 Bounds Shape::stamp_bounds() const {
   struct Visitor {
-    Bounds operator()(const TaperedCapsule& s) const {
-      return grown_box(s.a, s.b, larger(s.radius_a, s.radius_b));
-    }
+    Bounds operator()(const TaperedCapsule& s) const { return grown_box(s.a, s.b, larger(s.radius_a, s.radius_b)); }
     Bounds operator()(const OrientedRectangle& s) const { return grown_box(s.a, s.b, s.half_width); }
     Bounds operator()(const Disc& s) const { return grown_box(s.centre, s.centre, s.radius); }
   };
@@ -172,8 +168,7 @@ struct RectangleDistance {
   Vector d;
   float length;
 
-  explicit RectangleDistance(const OrientedRectangle& s)
-      : rectangle(s), d(s.b - s.a), length(planar2::length(d)) {}
+  explicit RectangleDistance(const OrientedRectangle& s) : rectangle(s), d(s.b - s.a), length(planar2::length(d)) {}
 
   float operator()(Vector q) const { return rectangle_distance(rectangle, q); }
 
@@ -212,8 +207,7 @@ struct RectangleDistance {
       }
       corner = _mm_load_ps(hs);
     }
-    const Four beyond =
-        pick(ex_inside, magnitude(outside_y), pick(ey_inside, magnitude(outside_x), corner));
+    const Four beyond = pick(ex_inside, magnitude(outside_y), pick(ey_inside, magnitude(outside_x), corner));
     return add(smaller(larger(ex, ey), zero), beyond);
   }
 #endif
@@ -234,7 +228,7 @@ struct DiscDistance {
 };
 
 // `Field::stamp` with a shape's distance, four points at a time where it can.
-template<class Distance>
+template <class Distance>
 void stamp_distance(Field& field, const Bounds& bounds, const Distance& distance) {
 #if defined(RALLOX_LOGIC_STAMP_SSE2)
   const auto range = field.stamp_range(bounds);
@@ -276,9 +270,7 @@ void stamp(Field& field, const Shape& shape) {
     Field& field;
     Bounds bounds;
     void operator()(const TaperedCapsule& s) const { stamp_distance(field, bounds, CapsuleDistance(s)); }
-    void operator()(const OrientedRectangle& s) const {
-      stamp_distance(field, bounds, RectangleDistance(s));
-    }
+    void operator()(const OrientedRectangle& s) const { stamp_distance(field, bounds, RectangleDistance(s)); }
     void operator()(const Disc& s) const { stamp_distance(field, bounds, DiscDistance{s}); }
   };
   std::visit(Visitor{field, shape.stamp_bounds()}, shape.geometry);
@@ -356,8 +348,7 @@ std::vector<CellSpan> cell_spans(const Field& field, std::size_t columns, std::s
 
 }  // namespace
 
-std::vector<MeshChunk> build_mesh(const Field& road,
-                                  const std::vector<std::pair<GroundType, Field>>& surfaces,
+std::vector<MeshChunk> build_mesh(const Field& road, const std::vector<std::pair<GroundType, Field>>& surfaces,
                                   std::size_t columns, std::size_t rows) {
   std::vector<MeshChunk> chunks;
   std::vector<std::vector<CellSpan>> spans;

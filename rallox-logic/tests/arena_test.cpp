@@ -17,9 +17,7 @@ using planar2::Vector;
 constexpr float pi = std::numbers::pi_v<float>;
 constexpr Vector centre{832.0f, 832.0f};
 
-Vector at(float radius, float angle) {
-  return centre + Vector{std::cos(angle), std::sin(angle)} * radius;
-}
+Vector at(float radius, float angle) { return centre + Vector{std::cos(angle), std::sin(angle)} * radius; }
 
 struct Expected {
   TrackVariant variant;
@@ -178,10 +176,14 @@ TEST(Arena, PillarLayouts) {
   const std::vector<Obstacle> cross = arena::obstacles(TrackVariant::Dragstrip);
   const Vector expected[] = {
       centre,
-      centre + Vector{224.0f, 0.0f}, centre - Vector{224.0f, 0.0f},
-      centre + Vector{0.0f, 224.0f}, centre - Vector{0.0f, 224.0f},
-      centre + Vector{416.0f, 0.0f}, centre - Vector{416.0f, 0.0f},
-      centre + Vector{0.0f, 416.0f}, centre - Vector{0.0f, 416.0f},
+      centre + Vector{224.0f, 0.0f},
+      centre - Vector{224.0f, 0.0f},
+      centre + Vector{0.0f, 224.0f},
+      centre - Vector{0.0f, 224.0f},
+      centre + Vector{416.0f, 0.0f},
+      centre - Vector{416.0f, 0.0f},
+      centre + Vector{0.0f, 416.0f},
+      centre - Vector{0.0f, 416.0f},
   };
   ASSERT_EQ(cross.size(), std::size(expected));
   for (std::size_t i = 0; i < cross.size(); ++i) {

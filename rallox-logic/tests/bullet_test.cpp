@@ -206,8 +206,7 @@ TEST(Weapons, AiTrigger) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Car> cars = {Car({100.0f, 100.0f}, 0.0f, CarVariant::Racer),
-                             Car(c.other, 0.0f, CarVariant::Racer)};
+    std::vector<Car> cars = {Car({100.0f, 100.0f}, 0.0f, CarVariant::Racer), Car(c.other, 0.0f, CarVariant::Racer)};
     cars[1].wrecked = c.other_wrecked;
     EXPECT_EQ(ai_wants_to_fire(cars[0], 0, cars), c.fires);
   }

@@ -50,9 +50,8 @@ TEST(CarTables, Values) {
     EXPECT_EQ(impact_stats(row.variant).toughness, row.impact.toughness);
   }
 
-  const GroundStats grounds[] = {{5, 8, 0.3f, 0},   {3, 15, 1, 0},     {0.5f, 1.5f, 0.85f, 0},
-                                 {5, 9, 0.25f, 0},  {1.5f, 2.5f, 0.8f, 0}, {4, 12, 2, 0},
-                                 {2, 6, 0.7f, 2},   {1, 3, 0.6f, 0}};
+  const GroundStats grounds[] = {{5, 8, 0.3f, 0},       {3, 15, 1, 0}, {0.5f, 1.5f, 0.85f, 0}, {5, 9, 0.25f, 0},
+                                 {1.5f, 2.5f, 0.8f, 0}, {4, 12, 2, 0}, {2, 6, 0.7f, 2},        {1, 3, 0.6f, 0}};
   for (int g = 0; g < 8; ++g) {
     SCOPED_TRACE(g);
     const GroundStats& s = ground_stats(static_cast<GroundType>(g));
@@ -162,11 +161,11 @@ TEST(Car, DriftBoostByLength) {
     std::vector<float> boosts;
   };
   const Case cases[] = {
-      {24, {}},                          // 0.4 s: too short for a boost
-      {29, {}},                          // just below 0.5 s
-      {31, {31 * dt * 130.0f}},          // 130 px/s per second of drifting
+      {24, {}},                  // 0.4 s: too short for a boost
+      {29, {}},                  // just below 0.5 s
+      {31, {31 * dt * 130.0f}},  // 130 px/s per second of drifting
       {60, {60 * dt * 130.0f}},
-      {180, {260.0f}},                   // 3 s: capped at two seconds' worth
+      {180, {260.0f}},  // 3 s: capped at two seconds' worth
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.steps);
@@ -274,8 +273,7 @@ TEST(Car, CollideCarSeparatesByMassAndExchangesMomentum) {
   EXPECT_FLOAT_EQ(truck.position.x, -1.0f);
   EXPECT_FLOAT_EQ(glass.position.x, 13.0f);
   // Elastic: momentum and kinetic energy are kept.
-  EXPECT_NEAR(2.5f * truck.velocity.x + 0.5f * glass.velocity.x, 2.5f * 100.0f - 0.5f * 100.0f,
-              1e-3f);
+  EXPECT_NEAR(2.5f * truck.velocity.x + 0.5f * glass.velocity.x, 2.5f * 100.0f - 0.5f * 100.0f, 1e-3f);
   EXPECT_NEAR(2.5f * truck.velocity.x * truck.velocity.x + 0.5f * glass.velocity.x * glass.velocity.x,
               2.5f * 10000.0f + 0.5f * 10000.0f, 1.0f);
   EXPECT_LT(truck.velocity.x, 100.0f);

@@ -10,12 +10,12 @@
 namespace rallox_logic {
 namespace {
 
+using testing::curve;
+using testing::straight;
 using track_plan::Curve;
 using track_plan::Item;
 using track_plan::Segment;
 using track_plan::Straight;
-using testing::curve;
-using testing::straight;
 
 CourseEditor editor_of(std::vector<Segment> segments, std::size_t selected = 0) {
   CourseEditor editor;
@@ -35,8 +35,7 @@ TEST(CourseEditor, Starter) {
   EXPECT_EQ(editor.selected, 0u);
   ASSERT_EQ(editor.plan.segments.size(), 8u);
   for (std::size_t i = 0; i < 8; ++i) {
-    EXPECT_EQ(editor.plan.segments[i],
-              i % 2 == 0 ? straight(20) : curve(Side::Right, 90, 10));
+    EXPECT_EQ(editor.plan.segments[i], i % 2 == 0 ? straight(20) : curve(Side::Right, 90, 10));
   }
   EXPECT_EQ(CourseEditor::starter(std::string(30, 'a')).plan.name, std::string(24, 'a'));
   EXPECT_EQ(CourseEditor::starter("あいうえおかきくけこさしすせそたちつてとなにぬねのは").plan.name,
@@ -117,9 +116,8 @@ TEST(CourseEditor, CycleShape) {
 }
 
 TEST(CourseEditor, CycleWidthClampsItems) {
-  CourseEditor editor = editor_of({straight(20, 5, std::nullopt,
-                                            {{ItemKind::Cone, 1, 9}, {ItemKind::Tires, 1, -9},
-                                             {ItemKind::Boost, 1, 4}})});
+  CourseEditor editor = editor_of(
+      {straight(20, 5, std::nullopt, {{ItemKind::Cone, 1, 9}, {ItemKind::Tires, 1, -9}, {ItemKind::Boost, 1, 4}})});
   editor.cycle_width(1);
   EXPECT_EQ(editor.plan.segments[0].width, 3);
   EXPECT_EQ(editor.plan.segments[0].items[0].offset, 5);
@@ -134,9 +132,8 @@ TEST(CourseEditor, CycleWidthClampsItems) {
 
 TEST(CourseEditor, CycleGround) {
   CourseEditor editor = editor_of({straight(20), curve(Side::Left, 45, 7)});
-  const std::vector<std::optional<SectionGround>> expected{
-      SectionGround::Ice, SectionGround::Slippery, SectionGround::Speed, SectionGround::Water,
-      std::nullopt};
+  const std::vector<std::optional<SectionGround>> expected{SectionGround::Ice, SectionGround::Slippery,
+                                                           SectionGround::Speed, SectionGround::Water, std::nullopt};
   for (const auto& ground : expected) {
     editor.cycle_ground();
     EXPECT_EQ(std::get<Straight>(editor.plan.segments[0].shape).ground, ground);
@@ -163,9 +160,8 @@ TEST(CourseEditor, InsertAfter) {
   EXPECT_EQ(empty.plan.segments, std::vector<Segment>{straight(12)});
   EXPECT_EQ(empty.selected, 0u);
 
-  CourseEditor editor = editor_of({straight(20, 3, SectionGround::Ice, cones(2)),
-                                   curve(Side::Left, 90, 7, 5), straight(6)},
-                                  1);
+  CourseEditor editor =
+      editor_of({straight(20, 3, SectionGround::Ice, cones(2)), curve(Side::Left, 90, 7, 5), straight(6)}, 1);
   editor.insert_after();
   EXPECT_EQ(editor.plan.segments[2], curve(Side::Left, 90, 7, 5));
   EXPECT_EQ(editor.plan.segments[3], straight(6));
@@ -194,8 +190,7 @@ TEST(CourseEditor, Remove) {
 }
 
 TEST(CourseEditor, AddItem) {
-  CourseEditor editor = editor_of({straight(6), straight(20, 4, std::nullopt, cones(7)),
-                                   curve(Side::Right, 45, 7)});
+  CourseEditor editor = editor_of({straight(6), straight(20, 4, std::nullopt, cones(7)), curve(Side::Right, 45, 7)});
   editor.add_item();
   EXPECT_EQ(editor.plan.segments[0].items, (std::vector<Item>{{ItemKind::Cone, 3, 0}}));
   editor.selected = 1;
@@ -224,12 +219,16 @@ TEST(CourseEditor, MoveItem) {
       {20, 4, {ItemKind::Cone, 10, 0}, -50, 0, 20, 0},
       {20, 4, {ItemKind::Cone, 10, 0}, 0, 20, 10, 7},
       {20, 3, {ItemKind::Cone, 10, 1}, 2, -20, 8, -5},
-      {30, 5, {ItemKind::Cone, 10, 1}, std::numeric_limits<std::int32_t>::min(),
-       std::numeric_limits<std::int32_t>::max(), 30, 9},
+      {30,
+       5,
+       {ItemKind::Cone, 10, 1},
+       std::numeric_limits<std::int32_t>::min(),
+       std::numeric_limits<std::int32_t>::max(),
+       30,
+       9},
   };
   for (const Case& c : cases) {
-    CourseEditor editor =
-        editor_of({straight(c.length, c.width, std::nullopt, {{ItemKind::Tires, 1, 1}, c.start})});
+    CourseEditor editor = editor_of({straight(c.length, c.width, std::nullopt, {{ItemKind::Tires, 1, 1}, c.start})});
     editor.move_item(c.back, c.across);
     const auto& items = editor.plan.segments[0].items;
     EXPECT_EQ(items[0], (Item{ItemKind::Tires, 1, 1}));
@@ -244,7 +243,7 @@ TEST(CourseEditor, CycleItemKind) {
   EXPECT_EQ(editor.plan.segments[0].items[0].kind, ItemKind::Cone);
   editor.cycle_item_kind(-1);
   EXPECT_EQ(editor.plan.segments[0].items[0].kind, ItemKind::Puddle);
-  const std::vector<ItemKind> order{ItemKind::Cone, ItemKind::Tires, ItemKind::Pillar,
+  const std::vector<ItemKind> order{ItemKind::Cone,  ItemKind::Tires, ItemKind::Pillar,
                                     ItemKind::Boost, ItemKind::Mud,   ItemKind::Lava};
   for (const ItemKind kind : order) {
     editor.cycle_item_kind(1);

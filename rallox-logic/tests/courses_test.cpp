@@ -80,8 +80,7 @@ TEST(CourseScripts, BuilderContents) {
     EXPECT_EQ(builder.position(), builder.waypoints().back());
 
     const auto& obstacles = builder.obstacles();
-    EXPECT_EQ(obstacles.size(),
-              expected.cones + expected.tires + expected.walls + expected.pillars);
+    EXPECT_EQ(obstacles.size(), expected.cones + expected.tires + expected.walls + expected.pillars);
     EXPECT_EQ(count_of(obstacles, ObstacleKind::Cone), expected.cones);
     EXPECT_EQ(count_of(obstacles, ObstacleKind::Tires), expected.tires);
     EXPECT_EQ(count_of(obstacles, ObstacleKind::Barrier), expected.walls);
@@ -169,8 +168,7 @@ TEST(CourseScripts, SplitShortcut) {
 }
 
 TEST(CourseScripts, OpenCoursesEndFarFromTheirStart) {
-  for (const TrackVariant variant :
-       {TrackVariant::Zigzag, TrackVariant::Dragstrip, TrackVariant::Marathon}) {
+  for (const TrackVariant variant : {TrackVariant::Zigzag, TrackVariant::Dragstrip, TrackVariant::Marathon}) {
     SCOPED_TRACE(static_cast<int>(variant));
     const Track track = Track::generate(variant);
     EXPECT_EQ(track.laps, 1u);
@@ -209,15 +207,13 @@ TEST(TrackGenerate, PicksTheCourseOfTheVariant) {
   // Every course is a different track.
   EXPECT_EQ(std::set<std::uint64_t>(digests.begin(), digests.end()).size(), digests.size());
 
-  Track (*const scripts[])() = {build_normal, build_water,  build_ice,       build_mud,
-                                build_turbo,  build_speed,  build_lava,      build_split,
-                                build_zigzag, build_dragstrip, build_marathon, build_finale};
+  Track (*const scripts[])() = {build_normal, build_water, build_ice,    build_mud,       build_turbo,    build_speed,
+                                build_lava,   build_split, build_zigzag, build_dragstrip, build_marathon, build_finale};
   for (std::size_t v = 0; v < track_variant_count; ++v) {
     EXPECT_EQ(digest.of(scripts[v]()), digests[v]) << v;
   }
   for (const std::uint8_t outside : {std::uint8_t{12}, std::uint8_t{255}}) {
-    EXPECT_EQ(digest.of(Track::generate(static_cast<TrackVariant>(outside))), digests[0])
-        << static_cast<int>(outside);
+    EXPECT_EQ(digest.of(Track::generate(static_cast<TrackVariant>(outside))), digests[0]) << static_cast<int>(outside);
   }
 }
 

@@ -25,14 +25,14 @@ struct CourseRun {
 
 // Eight computer drivers alone; no human means every driver runs at the lowest rubber band.
 constexpr CourseRun course_runs[] = {
-    {TrackVariant::Normal, false, true, 1},    // the outer lane ran into a barrier's end
-    {TrackVariant::Normal, false, false, 0},   // crawled along a barrier for over 5 s
+    {TrackVariant::Normal, false, true, 1},   // the outer lane ran into a barrier's end
+    {TrackVariant::Normal, false, false, 0},  // crawled along a barrier for over 5 s
     {TrackVariant::Water, false, true, 2},
-    {TrackVariant::Ice, false, false, 1},      // backed out of one barrier for half a minute
+    {TrackVariant::Ice, false, false, 1},  // backed out of one barrier for half a minute
     {TrackVariant::Mud, true, true, 0},
-    {TrackVariant::Turbo, true, false, 1},     // backed out of one barrier for over a minute
+    {TrackVariant::Turbo, true, false, 1},  // backed out of one barrier for over a minute
     {TrackVariant::Speed, true, false, 2},
-    {TrackVariant::Lava, false, false, 0},     // lanes through lava puddles, wrecked every lap
+    {TrackVariant::Lava, false, false, 0},  // lanes through lava puddles, wrecked every lap
     {TrackVariant::Split, false, true, 1},
     {TrackVariant::Zigzag, true, false, 0},
     {TrackVariant::Dragstrip, false, true, 2},
@@ -70,15 +70,13 @@ TEST_P(DriverSweepCourse, EveryCarGetsRoundWithoutStickingAnywhere) {
     // The race ends 10 s after the winner: the others must be well on their way.
     EXPECT_EQ(watch.fell_short, 0u) << "cars that came less than half the way";
   }
-  EXPECT_LE(watch.longest_stuck, 5.0f)
-      << "car " << watch.stuck_player << " stuck at [" << watch.stuck_at.x << ", "
-      << watch.stuck_at.y << "]";
+  EXPECT_LE(watch.longest_stuck, 5.0f) << "car " << watch.stuck_player << " stuck at [" << watch.stuck_at.x << ", "
+                                       << watch.stuck_at.y << "]";
   EXPECT_LE(watch.longest_without_gain, 20.0f)
       << "no ground gained at [" << watch.gainless_at.x << ", " << watch.gainless_at.y << "]";
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, DriverSweepCourse, ::testing::ValuesIn(course_runs),
-                         course_name);
+INSTANTIATE_TEST_SUITE_P(Drivers, DriverSweepCourse, ::testing::ValuesIn(course_runs), course_name);
 
 struct DerbyRun {
   TrackVariant arena;
@@ -94,13 +92,24 @@ struct DerbyRun {
 // and Marathon arenas: the toughest cars were slowed to a crawl in the mud, where a knock hurts
 // nobody, and repaired on the boost pads the chase led them over.
 constexpr DerbyRun derby_runs[] = {
-    {TrackVariant::Normal, 1}, {TrackVariant::Normal, 2},   {TrackVariant::Water, 1},
-    {TrackVariant::Ice, 2},    {TrackVariant::Mud, 1},      {TrackVariant::Mud, 2},
-    {TrackVariant::Turbo, 1},  {TrackVariant::Speed, 2},    {TrackVariant::Lava, 2},
-    {TrackVariant::Split, 1},  {TrackVariant::Split, 2},    {TrackVariant::Zigzag, 1},
-    {TrackVariant::Zigzag, 2}, {TrackVariant::Dragstrip, 1}, {TrackVariant::Marathon, 2},
+    {TrackVariant::Normal, 1},
+    {TrackVariant::Normal, 2},
+    {TrackVariant::Water, 1},
+    {TrackVariant::Ice, 2},
+    {TrackVariant::Mud, 1},
+    {TrackVariant::Mud, 2},
+    {TrackVariant::Turbo, 1},
+    {TrackVariant::Speed, 2},
+    {TrackVariant::Lava, 2},
+    {TrackVariant::Split, 1},
+    {TrackVariant::Split, 2},
+    {TrackVariant::Zigzag, 1},
+    {TrackVariant::Zigzag, 2},
+    {TrackVariant::Dragstrip, 1},
+    {TrackVariant::Marathon, 2},
     {TrackVariant::Finale, 1},
-    {TrackVariant::Mud, 2, 8, false},   {TrackVariant::Turbo, 2, 6, false},
+    {TrackVariant::Mud, 2, 8, false},
+    {TrackVariant::Turbo, 2, 6, false},
     {TrackVariant::Marathon, 1, 8, false},
 };
 
@@ -132,8 +141,7 @@ TEST_P(DriverSweepDerby, StartsClearAndEndsWithinThreeMinutes) {
   EXPECT_GE(watch.out, watch.cars - 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, DriverSweepDerby, ::testing::ValuesIn(derby_runs),
-                         derby_name);
+INSTANTIATE_TEST_SUITE_P(Drivers, DriverSweepDerby, ::testing::ValuesIn(derby_runs), derby_name);
 
 }  // namespace
 }  // namespace rallox_logic

@@ -19,8 +19,8 @@ constexpr float inf = std::numeric_limits<float>::infinity();
 // A 3 x 3 grid of 16 px cells with distinct values, so every bilinear read is checkable.
 Field small_field() {
   Field field(3, 3, 16.0f, 256.0f);
-  field.values = {0.0f, 16.0f, 32.0f,  //
-                  8.0f, 24.0f, 40.0f,  //
+  field.values = {0.0f,  16.0f, 32.0f,  //
+                  8.0f,  24.0f, 40.0f,  //
                   -8.0f, -4.0f, 0.0f};
   return field;
 }
@@ -73,10 +73,18 @@ TEST(FieldSample, GridPointsAndBilinearValues) {
 TEST(FieldSample, OffTheGridReadsOutside) {
   const Field field = small_field();
   const Vector outside_points[] = {
-      {-0.001f, 0.0f}, {0.0f, -0.001f}, {-16.0f, 8.0f},
+      {-0.001f, 0.0f},
+      {0.0f, -0.001f},
+      {-16.0f, 8.0f},
       // The last column and row of grid points read as off the grid.
-      {32.0f, 8.0f}, {8.0f, 32.0f}, {32.0f, 32.0f}, {100.0f, 8.0f},
-      {nan, 8.0f}, {8.0f, nan}, {inf, 8.0f}, {-inf, 8.0f},
+      {32.0f, 8.0f},
+      {8.0f, 32.0f},
+      {32.0f, 32.0f},
+      {100.0f, 8.0f},
+      {nan, 8.0f},
+      {8.0f, nan},
+      {inf, 8.0f},
+      {-inf, 8.0f},
   };
   for (Vector p : outside_points) {
     EXPECT_EQ(field.sample(p), 256.0f) << p.x << "," << p.y;
@@ -157,10 +165,8 @@ TEST(FieldScan, BelowZeroScansMatchAPlainWalk) {
             last = i;
           }
         }
-        EXPECT_EQ(first_below_zero(values.data(), from, length), first)
-            << length << " " << at << " " << from;
-        EXPECT_EQ(last_below_zero(values.data(), from, length), last)
-            << length << " " << at << " " << from;
+        EXPECT_EQ(first_below_zero(values.data(), from, length), first) << length << " " << at << " " << from;
+        EXPECT_EQ(last_below_zero(values.data(), from, length), last) << length << " " << at << " " << from;
       }
     }
   }
@@ -170,8 +176,16 @@ TEST(FieldScan, BelowZeroScansMatchAPlainWalk) {
 // fill a block of sixteen, runs at both ends, -0 and NaN, which are not below zero.
 TEST(FieldScan, BelowZeroRunsMatchAPlainWalk) {
   const std::vector<std::array<std::size_t, 2>> patterns[] = {
-      {}, {{0, 0}}, {{0, 15}}, {{3, 40}}, {{15, 16}}, {{16, 31}}, {{5, 7}, {9, 9}, {30, 49}},
-      {{0, 49}}, {{47, 49}}, {{1, 14}, {17, 30}, {33, 46}},
+      {},
+      {{0, 0}},
+      {{0, 15}},
+      {{3, 40}},
+      {{15, 16}},
+      {{16, 31}},
+      {{5, 7}, {9, 9}, {30, 49}},
+      {{0, 49}},
+      {{47, 49}},
+      {{1, 14}, {17, 30}, {33, 46}},
   };
   for (const auto& pattern : patterns) {
     for (const std::size_t from : {0u, 1u, 7u}) {
@@ -209,8 +223,7 @@ TEST(FieldStamp, VisitsTheInclusiveFloorCeilBox) {
     return -1.0f;
   });
   // Columns floor(20/16) = 1 to ceil(40/16) = 3, rows 0 to 1, row by row.
-  const std::vector<Vector> expected = {{16, 0},  {32, 0},  {48, 0},
-                                        {16, 16}, {32, 16}, {48, 16}};
+  const std::vector<Vector> expected = {{16, 0}, {32, 0}, {48, 0}, {16, 16}, {32, 16}, {48, 16}};
   EXPECT_EQ(visited, expected);
   for (std::size_t r = 0; r < 6; ++r) {
     for (std::size_t c = 0; c < 6; ++c) {
@@ -290,7 +303,7 @@ TEST(FieldIntersect, ElementwiseMaxOverCommonPrefix) {
   field.intersect(other);
   EXPECT_EQ(field.values[0], -5.0f);
   EXPECT_EQ(field.values[1], 1.0f);
-  EXPECT_EQ(field.values[2], 2.0f);  // NaN in other leaves the value
+  EXPECT_EQ(field.values[2], 2.0f);   // NaN in other leaves the value
   EXPECT_EQ(field.values[3], -1.0f);  // beyond the other's values: untouched
 
   Field shorter(2, 1, 16.0f, 256.0f);
@@ -308,11 +321,11 @@ TEST(FieldIntersect, OverARangeOnly) {
     std::array<std::size_t, 4> range;  // first column, first row, last column, last row
     std::size_t other_values;
   };
-  const Case cases[] = {{{0, 0, 12, 4}, 65}, {{1, 1, 10, 3}, 65}, {{3, 2, 3, 2}, 65},
-                        {{2, 0, 11, 4}, 50}, {{0, 4, 12, 4}, 60}};
+  const Case cases[] = {
+      {{0, 0, 12, 4}, 65}, {{1, 1, 10, 3}, 65}, {{3, 2, 3, 2}, 65}, {{2, 0, 11, 4}, 50}, {{0, 4, 12, 4}, 60}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.range[0] << " " << c.range[1] << " " << c.range[2]
-                                      << " " << c.range[3] << " of " << c.other_values);
+    SCOPED_TRACE(::testing::Message() << c.range[0] << " " << c.range[1] << " " << c.range[2] << " " << c.range[3]
+                                      << " of " << c.other_values);
     Field field(13, 5, 16.0f, 256.0f);
     Field other(13, 5, 16.0f, 256.0f);
     other.values.resize(c.other_values);
@@ -357,8 +370,7 @@ TEST(FieldCellShape, SingleInsideCorner) {
 TEST(FieldCellShape, SaddleWithCentreInside) {
   const CellShape shape = one_cell(-3.0f, 1.0f, -3.0f, 1.0f).cell_shape(0, 0);
   ASSERT_EQ(shape.polygons.size(), 1u);
-  EXPECT_EQ(shape.polygons[0],
-            (Polygon{{0, 0}, {12, 0}, {16, 4}, {16, 16}, {4, 16}, {0, 12}}));
+  EXPECT_EQ(shape.polygons[0], (Polygon{{0, 0}, {12, 0}, {16, 4}, {16, 16}, {4, 16}, {0, 12}}));
   ASSERT_EQ(shape.edges.size(), 2u);
   EXPECT_EQ(shape.edges[0], (Segment{Vector{12, 0}, Vector{16, 4}}));
   EXPECT_EQ(shape.edges[1], (Segment{Vector{4, 16}, Vector{0, 12}}));

@@ -48,7 +48,7 @@ TEST(Language, ValuesAreFixed) {
 
 TEST(Language, NextCyclesThroughAllSixAndWraps) {
   Language language = Language::German;
-  const Language expected[] = {Language::English, Language::French, Language::Spanish,
+  const Language expected[] = {Language::English, Language::French,   Language::Spanish,
                                Language::Chinese, Language::Japanese, Language::German};
   for (Language want : expected) {
     language = next(language);
@@ -90,8 +90,8 @@ TEST(Language, DetectFromLangVariable) {
 
 TEST(AchievementText, EnglishAndUnknownIdsGiveNone) {
   EXPECT_EQ(achievement_text(Language::English, "crash_test"), std::nullopt);
-  for (Language language : {Language::German, Language::French, Language::Spanish,
-                            Language::Chinese, Language::Japanese}) {
+  for (Language language :
+       {Language::German, Language::French, Language::Spanish, Language::Chinese, Language::Japanese}) {
     EXPECT_EQ(achievement_text(language, "unknown"), std::nullopt);
     EXPECT_EQ(achievement_text(language, ""), std::nullopt);
     // Ids compare as exact text.
@@ -125,12 +125,11 @@ TEST(AchievementText, TranslatedEntries) {
 }
 
 TEST(AchievementText, EveryTranslatedLanguageCoversTheElevenIds) {
-  const char* ids[] = {"first_race",   "first_win",         "winner",     "veteran",
-                       "cup_champion", "cup_master",        "last_one_standing",
-                       "crash_test",   "road_warrior",      "record_setter",
+  const char* ids[] = {"first_race",    "first_win",         "winner",     "veteran",      "cup_champion",
+                       "cup_master",    "last_one_standing", "crash_test", "road_warrior", "record_setter",
                        "time_collector"};
-  for (Language language : {Language::German, Language::French, Language::Spanish,
-                            Language::Chinese, Language::Japanese}) {
+  for (Language language :
+       {Language::German, Language::French, Language::Spanish, Language::Chinese, Language::Japanese}) {
     for (const char* id : ids) {
       const auto text = achievement_text(language, id);
       ASSERT_TRUE(text.has_value()) << static_cast<int>(language) << " " << id;

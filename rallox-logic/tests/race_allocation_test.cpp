@@ -1,7 +1,7 @@
 // A race step allocates nothing but the list of events it returns.
 
-#include "basis/allocation_counter.hpp"
 #include <gtest/gtest.h>
+#include "basis/allocation_counter.hpp"
 
 #include "race_fixture.hpp"
 #include "rallox_logic/arena.hpp"

@@ -64,16 +64,13 @@ inline Track loop_track(std::uint32_t laps = 3) {
   track.width_tiles = 40;
   track.height_tiles = 26;
   track.road = blank_field(track);
-  const planar2::Vector corners[] = {{192.0f, 192.0f}, {1088.0f, 192.0f}, {1088.0f, 640.0f},
-                                     {192.0f, 640.0f}};
+  const planar2::Vector corners[] = {{192.0f, 192.0f}, {1088.0f, 192.0f}, {1088.0f, 640.0f}, {192.0f, 640.0f}};
   for (int i = 0; i < 4; ++i) {
     stamp(track.road, TaperedCapsule{corners[i], corners[(i + 1) % 4], 48.0f, 48.0f});
   }
-  track.centerline = {{192.0f, 192.0f},  {640.0f, 192.0f}, {1088.0f, 192.0f},
-                      {1088.0f, 416.0f}, {1088.0f, 640.0f}, {640.0f, 640.0f},
-                      {192.0f, 640.0f},  {192.0f, 416.0f}};
-  track.finish_line = {{loop_line_x, loop_top + 48.0f}, {loop_line_x, loop_top - 48.0f},
-                       {1.0f, 0.0f}};
+  track.centerline = {{192.0f, 192.0f},  {640.0f, 192.0f}, {1088.0f, 192.0f}, {1088.0f, 416.0f},
+                      {1088.0f, 640.0f}, {640.0f, 640.0f}, {192.0f, 640.0f},  {192.0f, 416.0f}};
+  track.finish_line = {{loop_line_x, loop_top + 48.0f}, {loop_line_x, loop_top - 48.0f}, {1.0f, 0.0f}};
   track.respawn = {loop_line_x - 96.0f, loop_top};
   track.laps = laps;
   track.closed = laps >= 2;

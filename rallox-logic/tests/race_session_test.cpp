@@ -79,10 +79,8 @@ TEST(SpawnPoints, DerbyCarsStartClearOfPillarsAndLava) {
         EXPECT_FALSE(blocked_start(arena, spawns[i].position));
 
         const float planned = static_cast<float>(i) * 2.0f * pi / static_cast<float>(count);
-        const Vector planned_at =
-            derby_centre + Vector{std::cos(planned), std::sin(planned)} * derby_ring;
-        const float moved =
-            derby_ring * std::abs(std::remainder(std::atan2(offset.y, offset.x) - planned, 2.0f * pi));
+        const Vector planned_at = derby_centre + Vector{std::cos(planned), std::sin(planned)} * derby_ring;
+        const float moved = derby_ring * std::abs(std::remainder(std::atan2(offset.y, offset.x) - planned, 2.0f * pi));
         if (blocked_start(arena, planned_at)) {
           // Off the pillar or the lava patch (102.4 px in radius) at its nearer edge.
           EXPECT_GT(moved, 1.0f);
@@ -101,8 +99,8 @@ TEST(BotVariants, WalkSkipsTheHumansCars) {
   using V = CarVariant;
   EXPECT_EQ(bot_variants({V::Racer, V::Buggy, V::Drifter}, 5),
             (std::vector<V>{V::Tank, V::Glass, V::Truck, V::Tank, V::Glass}));
-  EXPECT_EQ(bot_variants({}, 7), (std::vector<V>{V::Racer, V::Buggy, V::Drifter, V::Tank, V::Glass,
-                                                 V::Truck, V::Racer}));
+  EXPECT_EQ(bot_variants({}, 7),
+            (std::vector<V>{V::Racer, V::Buggy, V::Drifter, V::Tank, V::Glass, V::Truck, V::Racer}));
   EXPECT_EQ(bot_variants({V::Glass, V::Glass}, 2), (std::vector<V>{V::Racer, V::Buggy}));
   EXPECT_EQ(bot_variants({V::Racer, V::Buggy, V::Drifter, V::Tank, V::Glass, V::Truck}, 3),
             (std::vector<V>{V::Racer, V::Racer, V::Racer}));
@@ -277,8 +275,7 @@ TEST(RaceDistance, MeasuredFromTheLineAcrossTheFirstCenterlinePoint) {
   // left side. The plain progress puts the second car ahead by almost a lap.
   const RacePlayer ahead = player_at({260.0f, loop_top}, 1, true);
   const RacePlayer behind = player_at({192.0f, 500.0f}, 1, true);
-  EXPECT_LT(progress(track, ahead.car.position, ahead.laps),
-            progress(track, behind.car.position, behind.laps));
+  EXPECT_LT(progress(track, ahead.car.position, ahead.laps), progress(track, behind.car.position, behind.laps));
   EXPECT_GT(race_distance(track, ahead), race_distance(track, behind));
   EXPECT_NEAR(race_distance(track, ahead), 16.0f - (loop_line_x - 260.0f) / 448.0f, 1e-3f);
 }
@@ -359,7 +356,7 @@ TEST(RaceSession, RubberBandMeasuresFromTheLineWhereverTheCenterlineBegins) {
 TEST(Standings, FinishedByTimeThenByDistanceFromTheLine) {
   RaceState state;
   state.track = loop_track();
-  state.players = {player_at({192.0f, 500.0f}, 1, true), player_at(state.track.respawn, 0, false),
+  state.players = {player_at({192.0f, 500.0f}, 1, true),   player_at(state.track.respawn, 0, false),
                    player_at({260.0f, loop_top}, 1, true), player_at({600.0f, 640.0f}, 2, true),
                    player_at({700.0f, loop_top}, 0, true), player_at({700.0f, loop_top}, 0, true)};
   state.players[3].finished = true;
@@ -655,9 +652,7 @@ struct DerbyDuel {
     driver.difficulty = 1;
     player.car.velocity = {100.0f, 0.0f};
   }
-  void drive() {
-    driver.drive_derby(player, {&target, 1}, derby_centre, derby_radius, dt, plain_arena());
-  }
+  void drive() { driver.drive_derby(player, {&target, 1}, derby_centre, derby_radius, dt, plain_arena()); }
   // Drives `steps` steps or until the inputs change, whichever comes first; returns the steps.
   int drive_until_change(int steps) {
     const float steer = player.car.steer;
@@ -700,8 +695,8 @@ TEST(AiDriver, DerbyDriverWithoutContactBacksOffAndCharges) {
 TEST(AiDriver, DerbyDriverCalmedOnlyByBlowsTradedWithACar) {
   struct Case {
     const char* what;
-    float target_distance;   // when the damage rises
-    int steps_to_run_up;     // counted from the start
+    float target_distance;  // when the damage rises
+    int steps_to_run_up;    // counted from the start
   };
   const Case cases[] = {
       {"hit by another car", 15.0f, 240 + 300},
@@ -769,8 +764,7 @@ TEST(AiDriver, DerbyDriverSteersRoundBoostPadsAndMud) {
       {"pad a little to the left", TrackVariant::Turbo, {-80.0f, 5.0f}, {150.0f, 5.0f}, 1.0f},
       {"pad still far ahead", TrackVariant::Turbo, {-200.0f, 5.0f}, {150.0f, 5.0f}, any},
       {"mud ahead, firm ground right", TrackVariant::Mud, {-150.0f, 60.0f}, {300.0f, 60.0f}, 1.0f},
-      {"mud ahead, firm ground left", TrackVariant::Mud, {-150.0f, -60.0f}, {300.0f, -60.0f},
-       -1.0f},
+      {"mud ahead, firm ground left", TrackVariant::Mud, {-150.0f, -60.0f}, {300.0f, -60.0f}, -1.0f},
       {"target waiting in the mud", TrackVariant::Mud, {-150.0f, 60.0f}, {-70.0f, 60.0f}, any},
   };
   for (const Case& c : cases) {

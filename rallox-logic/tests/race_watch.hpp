@@ -52,8 +52,7 @@ struct RaceWatch {
 
 inline bool overlaps_obstacle(const Track& track, planar2::Vector position) {
   return std::ranges::any_of(track.obstacles, [&](const Obstacle& obstacle) {
-    return planar2::length(position - obstacle.closest_point(position)) <
-           obstacle.radius + car_radius;
+    return planar2::length(position - obstacle.closest_point(position)) < obstacle.radius + car_radius;
   });
 }
 
@@ -63,7 +62,7 @@ inline bool blocked_start(const Track& track, planar2::Vector position) {
 
 class RaceDigest {
  public:
-  template<class T>
+  template <class T>
   void add(const T& value) {
     const auto bytes = std::bit_cast<std::array<char, sizeof(T)>>(value);
     state_ = basis::fnv1a64_continue(state_, std::string_view(bytes.data(), bytes.size()));
@@ -175,8 +174,7 @@ inline RaceWatch watch_race(const RaceSetup& setup, float time_cap,
     const bool lapped = player.finished || !player.lap_times.empty();
     watch.finishers += player.finished ? 1 : 0;
     watch.lapped += lapped ? 1 : 0;
-    watch.fell_short +=
-        !setup.derby && !lapped && race_distance(state.track, player) < half_lap ? 1 : 0;
+    watch.fell_short += !setup.derby && !lapped && race_distance(state.track, player) < half_lap ? 1 : 0;
     watch.out += player.car.wrecked && setup.damage_mode == damage_permanent ? 1 : 0;
     watch.most_wrecks = std::max(watch.most_wrecks, records[i].wrecks);
   }

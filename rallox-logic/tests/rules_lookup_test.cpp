@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "basis/hash.hpp"
 #include <gtest/gtest.h>
+#include "basis/hash.hpp"
 
 #include "bench_plans.hpp"
 #include "ground_lookup.hpp"
@@ -96,8 +96,7 @@ TEST(GroundLookup, AgreesWithTheTrackOnOddSurfaces) {
 }
 
 // The obstacles that may come within `reach` of the box from a to b, by a plain test of each.
-std::vector<std::uint32_t> near_by_hand(const std::vector<Obstacle>& obstacles, Vector a, Vector b,
-                                        float extra) {
+std::vector<std::uint32_t> near_by_hand(const std::vector<Obstacle>& obstacles, Vector a, Vector b, float extra) {
   std::vector<std::uint32_t> near;
   for (std::uint32_t i = 0; i < obstacles.size(); ++i) {
     const Obstacle& o = obstacles[i];
@@ -184,8 +183,7 @@ std::optional<Track> strewn_track(std::mt19937& random, int index) {
       }
       segment.shape = Straight{straight_lengths[random() % straight_lengths.size()], ground};
     } else {
-      segment.shape = Curve{random() % 2 == 0 ? Side::Left : Side::Right,
-                            curve_angles[random() % curve_angles.size()],
+      segment.shape = Curve{random() % 2 == 0 ? Side::Left : Side::Right, curve_angles[random() % curve_angles.size()],
                             curve_radii[random() % curve_radii.size()]};
     }
     const auto items = random() % 6;

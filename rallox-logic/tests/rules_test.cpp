@@ -259,13 +259,12 @@ TEST(LoopCloses, Kinks) {
   const auto broken = of_rule(validate(single_turn(beyond)), Rule::LoopCloses);
   ASSERT_EQ(broken.size(), 2u);
   EXPECT_EQ(broken[0].detail, "curves sum to 20.01°, not ±360°");
-  EXPECT_EQ(broken[1].detail,
-            "kink of 20.01° at waypoint 1 Some([300.0, 100.0]) (loop does not close smoothly)");
+  EXPECT_EQ(broken[1].detail, "kink of 20.01° at waypoint 1 Some([300.0, 100.0]) (loop does not close smoothly)");
   EXPECT_EQ(broken[1].position, (Vector{300, 100}));
 
   // The same turn at the join of the last segment and the first is reported at waypoint 0.
-  const Track rotated = all_road(
-      40, {kink_corner, beyond, beyond, kink_return, kink_return, kink_start, kink_start}, 3);
+  const Track rotated =
+      all_road(40, {kink_corner, beyond, beyond, kink_return, kink_return, kink_start, kink_start}, 3);
   EXPECT_EQ(of_rule(validate(rotated), Rule::LoopCloses).back().detail,
             "kink of 20.01° at waypoint 0 Some([300.0, 100.0]) (loop does not close smoothly)");
 
@@ -291,20 +290,18 @@ TEST(LoopCloses, ClosedTrackWithoutSegments) {
 // --- Rule 1 ---
 
 TEST(LineOnRoad, GrassAndObstacles) {
-  Track track = road_track({horizontal_road(208.0f, 64.0f)},
-                           {{100, 208}, {300, 208}, {500, 208}, {500.5f, 400}}, 1);
+  Track track = road_track({horizontal_road(208.0f, 64.0f)}, {{100, 208}, {300, 208}, {500, 208}, {500.5f, 400}}, 1);
   track.obstacles = {
       {{300, 228}, {300, 228}, 13.0f, ObstacleKind::Pillar},   // clearance 7: fine
       {{500, 228}, {500, 228}, 13.01f, ObstacleKind::Pillar},  // clearance 6.99
       {{500, 410}, {500, 410}, 5.0f, ObstacleKind::Cone},
   };
   const auto broken = of_rule(validate(track), Rule::LineOnRoad);
-  EXPECT_EQ(details(broken),
-            (std::vector<std::string>{
-                "waypoint 2 at [500, 208] is 7.0px from an obstacle at [500.0, 228.0]",
-                "waypoint 3 at [500.5, 400] lies on grass",
-                "waypoint 3 at [500.5, 400] is 5.0px from an obstacle at [500.0, 410.0]",
-            }));
+  EXPECT_EQ(details(broken), (std::vector<std::string>{
+                                 "waypoint 2 at [500, 208] is 7.0px from an obstacle at [500.0, 228.0]",
+                                 "waypoint 3 at [500.5, 400] lies on grass",
+                                 "waypoint 3 at [500.5, 400] is 5.0px from an obstacle at [500.0, 410.0]",
+                             }));
   EXPECT_EQ(broken[1].position, (Vector{500.5f, 400}));
 }
 
@@ -313,28 +310,25 @@ TEST(LineOnRoad, GrassAndObstacles) {
 TEST(BoostsClear, ObstaclesAndHazards) {
   TrackGeometry geometry;
   geometry.road_shapes = {horizontal_road(208.0f, 64.0f)};
-  geometry.zones = {{GroundType::Mud, Disc{20.0f, {600, 208}}},
-                    {GroundType::Lava, Disc{10.0f, {925, 208}}}};
+  geometry.zones = {{GroundType::Mud, Disc{20.0f, {600, 208}}}, {GroundType::Lava, Disc{10.0f, {925, 208}}}};
   geometry.width_tiles = 40;
   geometry.height_tiles = 40;
   const std::vector<Boost> boosts{
-      {{300, 208}, 18.0f, 400.0f},  // an obstacle reaches into it
-      {{600, 208}, 18.0f, 400.0f},  // on mud from its centre out
-      {{900, 208}, 18.0f, 400.0f},  // its ring touches lava on the right
+      {{300, 208}, 18.0f, 400.0f},   // an obstacle reaches into it
+      {{600, 208}, 18.0f, 400.0f},   // on mud from its centre out
+      {{900, 208}, 18.0f, 400.0f},   // its ring touches lava on the right
       {{1100, 208}, 12.5f, 400.0f},  // clear
   };
-  const Track track =
-      Track::build(geometry, {{{300, 230}, {300, 230}, 10.0f, ObstacleKind::Pillar}}, boosts,
-                   FinishLine{}, {}, 1, {}, {});
+  const Track track = Track::build(geometry, {{{300, 230}, {300, 230}, 10.0f, ObstacleKind::Pillar}}, boosts,
+                                   FinishLine{}, {}, 1, {}, {});
   std::vector<Violation> broken;
   rules::boosts_clear(track, broken);
-  EXPECT_EQ(details(broken),
-            (std::vector<std::string>{
-                "obstacle at [300.0, 230.0] reaches 12.0px from the center of boost 0 at "
-                "[300.0, 208.0] (radius 18)",
-                "boost 1 at [600.0, 208.0] overlaps lava or mud at [600.0, 208.0]",
-                "boost 2 at [900.0, 208.0] overlaps lava or mud at [918.0, 208.0]",
-            }));
+  EXPECT_EQ(details(broken), (std::vector<std::string>{
+                                 "obstacle at [300.0, 230.0] reaches 12.0px from the center of boost 0 at "
+                                 "[300.0, 208.0] (radius 18)",
+                                 "boost 1 at [600.0, 208.0] overlaps lava or mud at [600.0, 208.0]",
+                                 "boost 2 at [900.0, 208.0] overlaps lava or mud at [918.0, 208.0]",
+                             }));
   EXPECT_EQ(broken[2].position, (Vector{900, 208}));
   EXPECT_EQ(details(of_rule(validate(track), Rule::BoostsClear)), details(broken));
 }
@@ -376,10 +370,8 @@ TEST(HazardsArePuddles, RegionSizes) {
       {block(10, 10, 4, 8), {}},  // 32 cells, 2.0 tiles²
       {missing_corner, {"1 hazard specks smaller than 2 tiles², first at [80.0, 80.0]"}},
       {block(10, 10, 20, 40), {}},  // 800 cells, 50.0 tiles²
-      {one_more,
-       {"hazard region at [80.0, 80.0] covers 50.1 tiles², a road section rather than a puddle"}},
-      {{{50, 60}, {5, 70}, {6, 70}, {100, 20}},
-       {"3 hazard specks smaller than 2 tiles², first at [800.0, 160.0]"}},
+      {one_more, {"hazard region at [80.0, 80.0] covers 50.1 tiles², a road section rather than a puddle"}},
+      {{{50, 60}, {5, 70}, {6, 70}, {100, 20}}, {"3 hazard specks smaller than 2 tiles², first at [800.0, 160.0]"}},
   };
   for (const Case& c : cases) {
     for (const GroundType ground : {GroundType::Mud, GroundType::Lava}) {
@@ -400,8 +392,7 @@ TEST(HazardsArePuddles, GroundsStayApart) {
   mark_cells(track, GroundType::Lava, block(14, 10, 4, 4));
   std::vector<Violation> broken;
   rules::hazards_are_puddles(track, broken);
-  EXPECT_EQ(details(broken),
-            std::vector<std::string>{"2 hazard specks smaller than 2 tiles², first at [80.0, 80.0]"});
+  EXPECT_EQ(details(broken), std::vector<std::string>{"2 hazard specks smaller than 2 tiles², first at [80.0, 80.0]"});
 
   // Water, ice and slippery ground are never hazards, however large or small.
   Track other = all_road(40);
@@ -441,8 +432,7 @@ TEST(ShortcutsWorthTaking, Width) {
 TEST(ShortcutsWorthTaking, Saving) {
   // The route makes a detour of 100 px between the ends of the 80 px shortcut 0; shortcut 1 skips
   // 520 px with 300.
-  const std::vector<Vector> route{{200, 600}, {200, 610}, {280, 610}, {280, 600},
-                                  {600, 600}, {600, 900}, {200, 900}};
+  const std::vector<Vector> route{{200, 600}, {200, 610}, {280, 610}, {280, 600}, {600, 600}, {600, 900}, {200, 900}};
   Track track = all_road(40, route, 3);
   track.shortcuts = {{{200, 600}, {280, 600}, 32.0f}, {{300, 600}, {300, 900}, 32.0f}};
   EXPECT_EQ(details(of_rule(validate(track), Rule::ShortcutsWorthTaking)),
@@ -454,23 +444,19 @@ TEST(ShortcutsWorthTaking, Saving) {
 TEST(RoadPassable, LaneWidths) {
   const std::vector<Vector> route{{100, 208}, {900, 208}};
   // A lane of exactly 10 passes.
-  EXPECT_TRUE(of_rule(validate(road_track({horizontal_road(209.0f, 13.5f)}, route, 1)),
-                      Rule::RoadPassable)
-                  .empty());
+  EXPECT_TRUE(of_rule(validate(road_track({horizontal_road(209.0f, 13.5f)}, route, 1)), Rule::RoadPassable).empty());
   // A lane of 8 everywhere: the first place along the route is reported.
-  const auto narrow =
-      of_rule(validate(road_track({horizontal_road(208.0f, 12.5f)}, route, 1)), Rule::RoadPassable);
+  const auto narrow = of_rule(validate(road_track({horizontal_road(208.0f, 12.5f)}, route, 1)), Rule::RoadPassable);
   ASSERT_EQ(narrow.size(), 1u);
-  EXPECT_EQ(narrow[0].detail,
-            "obstacles, hazards and walls leave only 8.0px for the car center at [100.0, 208.0]");
+  EXPECT_EQ(narrow[0].detail, "obstacles, hazards and walls leave only 8.0px for the car center at [100.0, 208.0]");
   EXPECT_EQ(narrow[0].position, (Vector{100, 208}));
 
   // A big pillar beside the line: lanes of 8, 6 and 8 at x = 492, 500 and 508; the narrowest counts.
   Track pillar = road_track({horizontal_road(208.0f, 49.0f)}, route, 1);
   pillar.obstacles.push_back({{500, 228}, {500, 228}, 45.5f, ObstacleKind::Pillar});
-  EXPECT_EQ(details(of_rule(validate(pillar), Rule::RoadPassable)),
-            std::vector<std::string>{
-                "obstacles, hazards and walls leave only 6.0px for the car center at [500.0, 208.0]"});
+  EXPECT_EQ(
+      details(of_rule(validate(pillar), Rule::RoadPassable)),
+      std::vector<std::string>{"obstacles, hazards and walls leave only 6.0px for the car center at [500.0, 208.0]"});
 }
 
 // --- Rule 7 ---
@@ -485,9 +471,8 @@ TEST(LineClearOfRoundObstacles, Clearances) {
   };
   std::vector<Violation> broken;
   rules::line_clear_of_round_obstacles(track, Centerline(track), broken);
-  EXPECT_EQ(details(broken),
-            std::vector<std::string>{"the racing line passes 4.0px from round obstacle 1 at "
-                                     "[500.0, 218.0] (radius 6) at [500.0, 208.0]"});
+  EXPECT_EQ(details(broken), std::vector<std::string>{"the racing line passes 4.0px from round obstacle 1 at "
+                                                      "[500.0, 218.0] (radius 6) at [500.0, 208.0]"});
   EXPECT_EQ(broken[0].position, (Vector{500, 218}));
 }
 
@@ -501,16 +486,16 @@ TEST(Validate, RuleOrder) {
   geometry.zones = {{GroundType::Lava, Disc{30.0f, {400, 208}}}};
   geometry.width_tiles = 40;
   geometry.height_tiles = 40;
-  const Track track = Track::build(geometry, {{{300, 208}, {300, 208}, 6.0f, ObstacleKind::Cone}},
-                                   {{{400, 208}, 18.0f, 400.0f}}, FinishLine{}, {}, 3, {},
-                                   {{100, 208}, {900, 208}, {900, 900}});
+  const Track track =
+      Track::build(geometry, {{{300, 208}, {300, 208}, 6.0f, ObstacleKind::Cone}}, {{{400, 208}, 18.0f, 400.0f}},
+                   FinishLine{}, {}, 3, {}, {{100, 208}, {900, 208}, {900, 900}});
   const auto violations = validate(track);
   ASSERT_GE(violations.size(), 5u);
   for (std::size_t i = 1; i < violations.size(); ++i) {
     EXPECT_LE(violations[i - 1].rule, violations[i].rule) << violations[i].detail;
   }
-  for (const Rule rule : {Rule::LoopCloses, Rule::LineOnRoad, Rule::BoostsClear,
-                          Rule::RoadPassable, Rule::LineClearOfRoundObstacles}) {
+  for (const Rule rule :
+       {Rule::LoopCloses, Rule::LineOnRoad, Rule::BoostsClear, Rule::RoadPassable, Rule::LineClearOfRoundObstacles}) {
     EXPECT_FALSE(of_rule(violations, rule).empty()) << static_cast<int>(rule);
   }
 }

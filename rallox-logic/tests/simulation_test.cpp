@@ -93,14 +93,21 @@ TEST(RaceStep, ImpactThresholds) {
     float damage;  // before the healing of the step
   };
   const Case cases[] = {
-      {CarVariant::Glass, 20.0f, damage_respawn,
-       {RaceEventKind::BoostPad, RaceEventKind::LightImpact}, 0.1f, 0.0005f},
+      {CarVariant::Glass, 20.0f, damage_respawn, {RaceEventKind::BoostPad, RaceEventKind::LightImpact}, 0.1f, 0.0005f},
       {CarVariant::Truck, 79.0f, damage_respawn, {RaceEventKind::BoostPad}, 0.0f, 0.0f},
       {CarVariant::Truck, 80.0f, damage_respawn, {RaceEventKind::BoostPad}, 0.0f, 0.0f},
-      {CarVariant::Racer, 81.0f, damage_respawn,
-       {RaceEventKind::BoostPad, RaceEventKind::HardImpact}, 0.27f, 41.0f * 41.0f / 250000.0f},
-      {CarVariant::Glass, 100.0f, damage_off,
-       {RaceEventKind::BoostPad, RaceEventKind::HardImpact}, 100.0f / 300.0f, 0.0f},
+      {CarVariant::Racer,
+       81.0f,
+       damage_respawn,
+       {RaceEventKind::BoostPad, RaceEventKind::HardImpact},
+       0.27f,
+       41.0f * 41.0f / 250000.0f},
+      {CarVariant::Glass,
+       100.0f,
+       damage_off,
+       {RaceEventKind::BoostPad, RaceEventKind::HardImpact},
+       100.0f / 300.0f,
+       0.0f},
   };
   constexpr float step = 0.0625f;
   for (const Case& c : cases) {
@@ -246,8 +253,7 @@ TEST(RaceStep, ExactlyOneExplosionEventPerWreck) {
   EXPECT_GE(wrecks, 5);
   // The explosion of the last wreck may still be due when the run ends.
   const std::size_t explosions = count_kind(respawn.events, RaceEventKind::WreckExplosion);
-  EXPECT_TRUE(explosions == static_cast<std::size_t>(wrecks) ||
-              explosions + 1 == static_cast<std::size_t>(wrecks))
+  EXPECT_TRUE(explosions == static_cast<std::size_t>(wrecks) || explosions + 1 == static_cast<std::size_t>(wrecks))
       << explosions << " explosions for " << wrecks << " wrecks";
 }
 
@@ -287,8 +293,8 @@ TEST(RaceStep, DestroyingHitWrecksAtOnceAndExplodesNextStep) {
   }
   ASSERT_TRUE(state.players[1].car.wrecked);
   ASSERT_EQ(count_kind(all, RaceEventKind::Hit), 1u);
-  const auto hit = std::find_if(all.begin(), all.end(),
-                                [](const RaceEvent& e) { return e.kind == RaceEventKind::Hit; });
+  const auto hit =
+      std::find_if(all.begin(), all.end(), [](const RaceEvent& e) { return e.kind == RaceEventKind::Hit; });
   EXPECT_EQ(hit->player, 1u);
   EXPECT_EQ(hit->other, 0u);
   EXPECT_EQ(count_kind(all, RaceEventKind::WreckExplosion), 0u);

@@ -45,8 +45,8 @@ TEST(TrackBuilder, CurvePointCounts) {
     float angle;
     std::size_t points;
   };
-  for (const Case c : {Case{45.0f, 3}, Case{90.0f, 6}, Case{10.0f, 2}, Case{0.0f, 2},
-                       Case{-90.0f, 6}, Case{180.0f, 12}, Case{-150.0f, 10}}) {
+  for (const Case c : {Case{45.0f, 3}, Case{90.0f, 6}, Case{10.0f, 2}, Case{0.0f, 2}, Case{-90.0f, 6}, Case{180.0f, 12},
+                       Case{-150.0f, 10}}) {
     SCOPED_TRACE(c.angle);
     TrackBuilder builder({1.0f, 2.0f}, 0.0f);
     builder.curve(c.angle, 5.0f);
@@ -80,8 +80,7 @@ TEST(TrackBuilder, CurveDirectionAndRecord) {
   EXPECT_NEAR(right.last_curve()->sweep, pi / 2.0f, 1e-6f);
   EXPECT_EQ(right.last_curve()->width, 3.0f);
   // Waypoint 3 of 6 lies halfway round the arc.
-  expect_near(right.waypoints()[3], {10.0f * std::sin(pi / 4.0f), 10.0f - 10.0f * std::cos(pi / 4.0f)},
-              1e-5f);
+  expect_near(right.waypoints()[3], {10.0f * std::sin(pi / 4.0f), 10.0f - 10.0f * std::cos(pi / 4.0f)}, 1e-5f);
 
   TrackBuilder left({0.0f, 0.0f}, 0.0f);
   left.curve_left(90.0f, 10.0f);
@@ -463,8 +462,8 @@ TEST(TrackAssembly, GridMeshesAndPassThroughLists) {
   const std::vector<Obstacle> obstacles{{{1.0f, 1.0f}, {2.0f, 2.0f}, 7.0f, ObstacleKind::Barrier}};
   const std::vector<Boost> boosts{{{300.0f, 200.0f}, 18.0f, 400.0f}};
   const FinishLine line{{400.0f, 140.0f}, {400.0f, 260.0f}, {1.0f, 0.0f}};
-  const Track track = Track::build(geometry, obstacles, boosts, line, {150.0f, 200.0f}, 2,
-                                   {Rgb{1, 2, 3}, Rgb{4, 5, 6}}, {{100.0f, 200.0f}, {500.0f, 200.0f}});
+  const Track track = Track::build(geometry, obstacles, boosts, line, {150.0f, 200.0f}, 2, {Rgb{1, 2, 3}, Rgb{4, 5, 6}},
+                                   {{100.0f, 200.0f}, {500.0f, 200.0f}});
   EXPECT_EQ(track.road.width, 41u);
   EXPECT_EQ(track.road.height, 25u);
   EXPECT_EQ(track.road.cell, 16.0f);

@@ -84,8 +84,8 @@ class TrackDigest {
   }
 
  private:
-  template<class T>
-    requires std::is_arithmetic_v<T> || std::is_enum_v<T>
+  template <class T>
+  requires std::is_arithmetic_v<T> || std::is_enum_v<T>
   void add(T value) {
     char raw[sizeof(T)];
     std::memcpy(raw, &value, sizeof(T));

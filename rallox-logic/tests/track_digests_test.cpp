@@ -17,17 +17,15 @@ namespace rallox_logic {
 namespace {
 
 constexpr std::uint64_t course_digests[track_variant_count] = {
-    0x58a9303f1bfe974b, 0xd5a40e7be270c90d, 0xd99339980b2eec22,
-    0x7806ee100c77c2f8, 0x37af43b0328dccb8, 0xe11ad327114ca23b,
-    0x8c55c018b71bd0dd, 0x949bbef406da9f0f, 0x174aebdf3ab2e063,
-    0xaba8a26c5356d356, 0x01833dc6808f0454, 0x44c7388c49f9e388,
+    0x58a9303f1bfe974b, 0xd5a40e7be270c90d, 0xd99339980b2eec22, 0x7806ee100c77c2f8,
+    0x37af43b0328dccb8, 0xe11ad327114ca23b, 0x8c55c018b71bd0dd, 0x949bbef406da9f0f,
+    0x174aebdf3ab2e063, 0xaba8a26c5356d356, 0x01833dc6808f0454, 0x44c7388c49f9e388,
 };
 
 constexpr std::uint64_t arena_digests[track_variant_count] = {
-    0x16a9877f5bc6342f, 0xc04e163d437730d6, 0x71bae9841019c54a,
-    0x583823ac344598c4, 0x6595ebfebe2f78bf, 0x003864656a15d8db,
-    0x6e7fd74818925928, 0x2c2fd01a157f7001, 0x0eeeb3b2a120a883,
-    0xfc2276bde2559279, 0x55dcdc3817a55aad, 0xc37bc45fd4649306,
+    0x16a9877f5bc6342f, 0xc04e163d437730d6, 0x71bae9841019c54a, 0x583823ac344598c4,
+    0x6595ebfebe2f78bf, 0x003864656a15d8db, 0x6e7fd74818925928, 0x2c2fd01a157f7001,
+    0x0eeeb3b2a120a883, 0xfc2276bde2559279, 0x55dcdc3817a55aad, 0xc37bc45fd4649306,
 };
 
 TEST(TrackDigests, BuiltInCourses) {

@@ -12,12 +12,12 @@
 namespace rallox_logic {
 namespace {
 
+using testing::curve;
+using testing::straight;
 using track_plan::Curve;
 using track_plan::Item;
 using track_plan::Segment;
 using track_plan::Straight;
-using testing::curve;
-using testing::straight;
 
 TrackPlan plan_of(std::string name, std::uint8_t theme, std::vector<Segment> segments) {
   TrackPlan plan;
@@ -28,10 +28,10 @@ TrackPlan plan_of(std::string name, std::uint8_t theme, std::vector<Segment> seg
 }
 
 TEST(TrackPlan, WriterOutput) {
-  const TrackPlan plan = plan_of(
-      "Ring", 1,
-      {straight(20, 5, SectionGround::Speed, {{ItemKind::Cone, 10, -2}, {ItemKind::Boost, 0, 7}}),
-       curve(Side::Left, 45, 7, 3), straight(6)});
+  const TrackPlan plan =
+      plan_of("Ring", 1,
+              {straight(20, 5, SectionGround::Speed, {{ItemKind::Cone, 10, -2}, {ItemKind::Boost, 0, 7}}),
+               curve(Side::Left, 45, 7, 3), straight(6)});
   EXPECT_EQ(plan.to_text(),
             "course 1\n"
             "name Ring\n"
@@ -46,13 +46,12 @@ TEST(TrackPlan, WriterOutput) {
 TEST(TrackPlan, RoundTrip) {
   std::vector<Item> every_item;
   for (std::uint8_t k = 0; k <= 6; ++k) {
-    every_item.push_back({static_cast<ItemKind>(k), static_cast<std::uint8_t>(k * 40),
-                          static_cast<std::int8_t>(k * 20 - 60)});
+    every_item.push_back(
+        {static_cast<ItemKind>(k), static_cast<std::uint8_t>(k * 40), static_cast<std::int8_t>(k * 20 - 60)});
   }
   every_item.push_back({ItemKind::Mud, 255, -128});
   const std::vector<TrackPlan> plans{
-      plan_of("Square", 0,
-              {straight(20), curve(Side::Right, 90, 10), straight(20), curve(Side::Right, 90, 10)}),
+      plan_of("Square", 0, {straight(20), curve(Side::Right, 90, 10), straight(20), curve(Side::Right, 90, 10)}),
       plan_of("", 4,
               {straight(30, 3, SectionGround::Ice, every_item),
                straight(12, 5, SectionGround::Slippery, {{ItemKind::Pillar, 0, 127}}),
@@ -107,7 +106,9 @@ TEST(TrackPlan, ReaderNames) {
       // A name cut just after a blank would gain it: the blank is dropped so the name reads back.
       {"course 1\nname " + std::string(23, 'y') + " and more\n", std::string(23, 'y')},
       // Bytes that are not UTF-8 become U+FFFD.
-      {"course 1\nname a\xFF" "b\n", "a\uFFFDb"},
+      {"course 1\nname a\xFF"
+       "b\n",
+       "a\uFFFDb"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -188,8 +189,7 @@ TEST(TrackPlan, ChoiceNumbers) {
   EXPECT_EQ(track_plan::number("radius", "+10", track_plan::curve_radii), 10);
   EXPECT_EQ(track_plan::number("radius", "9", track_plan::curve_radii).error(),
             "radius `9` is not one of the editor's choices");
-  EXPECT_EQ(track_plan::number("radius", " 7", track_plan::curve_radii).error(),
-            "radius ` 7` is not a number");
+  EXPECT_EQ(track_plan::number("radius", " 7", track_plan::curve_radii).error(), "radius ` 7` is not a number");
   const std::vector<std::string_view> none;
   EXPECT_EQ(track_plan::width(none), 4);
 }
@@ -203,9 +203,8 @@ TEST(TrackPlan, NewCutsTheName) {
 }
 
 TEST(TrackPlan, Turning) {
-  const TrackPlan plan = plan_of("", 0,
-                                 {curve(Side::Right, 90, 7), straight(6), curve(Side::Left, 45, 7),
-                                  curve(Side::Right, 45, 10)});
+  const TrackPlan plan =
+      plan_of("", 0, {curve(Side::Right, 90, 7), straight(6), curve(Side::Left, 45, 7), curve(Side::Right, 45, 10)});
   EXPECT_EQ(plan.turning(), 90);
   EXPECT_EQ(TrackPlan("").turning(), 0);
 }
@@ -220,15 +219,18 @@ TEST(TrackPlan, BuildWithoutSegments) {
 
 // The plan lays exactly the builder operations that a script would.
 TEST(TrackPlan, BuildMatchesTheBuilder) {
-  const TrackPlan plan = plan_of(
-      "Digest", 4,
-      {straight(20, 5, SectionGround::Speed,
-                {{ItemKind::Cone, 2, -3}, {ItemKind::Tires, 4, 3}, {ItemKind::Pillar, 6, 0},
-                 {ItemKind::Boost, 8, 1}, {ItemKind::Mud, 10, -1}, {ItemKind::Lava, 12, 2},
-                 {ItemKind::Puddle, 14, -2}}),
-       curve(Side::Right, 90, 10, 4), straight(12, 3, SectionGround::Water),
-       curve(Side::Left, 45, 7, 4, {{ItemKind::Cone, 1, 4}}), curve(Side::Right, 90, 7),
-       straight(30)});
+  const TrackPlan plan =
+      plan_of("Digest", 4,
+              {straight(20, 5, SectionGround::Speed,
+                        {{ItemKind::Cone, 2, -3},
+                         {ItemKind::Tires, 4, 3},
+                         {ItemKind::Pillar, 6, 0},
+                         {ItemKind::Boost, 8, 1},
+                         {ItemKind::Mud, 10, -1},
+                         {ItemKind::Lava, 12, 2},
+                         {ItemKind::Puddle, 14, -2}}),
+               curve(Side::Right, 90, 10, 4), straight(12, 3, SectionGround::Water),
+               curve(Side::Left, 45, 7, 4, {{ItemKind::Cone, 1, 4}}), curve(Side::Right, 90, 7), straight(30)});
   const auto built = plan.build();
   ASSERT_TRUE(built.has_value());
 

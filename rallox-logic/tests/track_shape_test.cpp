@@ -31,12 +31,12 @@ TEST(ShapeDistance, CapsuleWithEqualEndsIsADiscOfRadiusA) {
 TEST(ShapeDistance, RectangleHasNoEndCaps) {
   const float e = 3.0f;
   const Shape rectangle = OrientedRectangle{10.0f, {0.0f, 0.0f}, {100.0f, 0.0f}};
-  EXPECT_EQ(rectangle.distance({50.0f, 0.0f}), -10.0f);          // midpoint: -half_width
-  EXPECT_EQ(rectangle.distance({100.0f + e, 0.0f}), e);          // on the axis beyond b
-  EXPECT_EQ(rectangle.distance({-e, 0.0f}), e);                  // and before a
+  EXPECT_EQ(rectangle.distance({50.0f, 0.0f}), -10.0f);                      // midpoint: -half_width
+  EXPECT_EQ(rectangle.distance({100.0f + e, 0.0f}), e);                      // on the axis beyond b
+  EXPECT_EQ(rectangle.distance({-e, 0.0f}), e);                              // and before a
   EXPECT_EQ(rectangle.distance({100.0f + e, 10.0f + e}), std::hypot(e, e));  // corner: e * sqrt 2
   EXPECT_EQ(rectangle.distance({50.0f, -10.0f - e}), e);
-  EXPECT_EQ(rectangle.distance({98.0f, 0.0f}), -2.0f);           // nearer the end than the side
+  EXPECT_EQ(rectangle.distance({98.0f, 0.0f}), -2.0f);  // nearer the end than the side
 }
 
 TEST(ShapeDistance, RectangleIsOrientedAlongItsAxis) {
@@ -64,8 +64,7 @@ TEST(ShapeDistance, Disc) {
 
 TEST(ShapeStampBounds, PointsGrownByRadiusAndTheFieldReach) {
   EXPECT_EQ((Shape{TaperedCapsule{{100.0f, 50.0f}, {10.0f, 80.0f}, 4.0f, 6.0f}}.stamp_bounds()),
-            (Bounds{10.0f - 6.0f - 256.0f, 50.0f - 6.0f - 256.0f, 100.0f + 6.0f + 256.0f,
-                    80.0f + 6.0f + 256.0f}));
+            (Bounds{10.0f - 6.0f - 256.0f, 50.0f - 6.0f - 256.0f, 100.0f + 6.0f + 256.0f, 80.0f + 6.0f + 256.0f}));
   EXPECT_EQ((Shape{OrientedRectangle{5.0f, {0.0f, 0.0f}, {10.0f, -20.0f}}}.stamp_bounds()),
             (Bounds{-261.0f, -281.0f, 271.0f, 261.0f}));
   EXPECT_EQ((Shape{Disc{2.0f, {7.0f, 9.0f}}}.stamp_bounds()),
@@ -91,10 +90,10 @@ TEST(ShapeStamp, SameAsThePointByPointDistance) {
       TaperedCapsule{{37.3f, 41.9f}, {251.7f, 180.2f}, 23.5f, 61.25f},
       TaperedCapsule{{200.0f, 20.0f}, {20.0f, 200.0f}, 80.0f, 10.0f},
       TaperedCapsule{{99.0f, 99.0f}, {99.0f, 99.00001f}, 30.0f, 50.0f},  // a disc of radius_a
-      TaperedCapsule{{-300.0f, 50.0f}, {600.0f, 70.0f}, 40.0f, -5.0f},    // beyond the grid
+      TaperedCapsule{{-300.0f, 50.0f}, {600.0f, 70.0f}, 40.0f, -5.0f},   // beyond the grid
       TaperedCapsule{{nan, 50.0f}, {100.0f, 70.0f}, 40.0f, 40.0f},
       OrientedRectangle{44.0f, {30.5f, 60.25f}, {250.0f, 90.0f}},
-      OrientedRectangle{12.0f, {180.0f, 40.0f}, {40.0f, 200.0f}},  // corners all round
+      OrientedRectangle{12.0f, {180.0f, 40.0f}, {40.0f, 200.0f}},        // corners all round
       OrientedRectangle{50.0f, {120.0f, 120.0f}, {120.0f, 120.00002f}},  // reads 0 inside
       OrientedRectangle{20.0f, {100.0f, 100.0f}, {100.0f, nan}},
       Disc{57.0f, {123.4f, 88.8f}},
@@ -129,7 +128,7 @@ TEST(ShapeStamp, SameAsThePointByPointDistance) {
 
 // A field whose cells (c, r) are inside exactly where `inside(c, r)` holds, all grid corners of
 // such a cell being -1 and every other grid point 1.
-template<class Inside>
+template <class Inside>
 Field field_of_cells(std::size_t columns, std::size_t rows, Inside inside) {
   Field field(columns + 1, rows + 1, 16.0f, 256.0f);
   for (float& value : field.values) {
@@ -138,8 +137,8 @@ Field field_of_cells(std::size_t columns, std::size_t rows, Inside inside) {
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < columns; ++c) {
       if (inside(c, r)) {
-        for (std::size_t k : {r * (columns + 1) + c, r * (columns + 1) + c + 1,
-                              (r + 1) * (columns + 1) + c, (r + 1) * (columns + 1) + c + 1}) {
+        for (std::size_t k : {r * (columns + 1) + c, r * (columns + 1) + c + 1, (r + 1) * (columns + 1) + c,
+                              (r + 1) * (columns + 1) + c + 1}) {
           field.values[k] = -1.0f;
         }
       }
@@ -204,16 +203,15 @@ TEST(BuildMesh, SurfacesFollowTheirRoadCellInGivenOrderWithoutOutlines) {
   mud.values = {1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f};
   Field ice(3, 2, 16.0f, 256.0f);
   ice.values = road.values;
-  const std::vector<std::pair<GroundType, Field>> surfaces = {{GroundType::Mud, mud},
-                                                              {GroundType::Ice, ice}};
+  const std::vector<std::pair<GroundType, Field>> surfaces = {{GroundType::Mud, mud}, {GroundType::Ice, ice}};
   const std::vector<MeshChunk> chunks = build_mesh(road, surfaces, 2, 1);
   ASSERT_EQ(chunks.size(), 1u);
   std::vector<GroundType> grounds;
   for (const MeshPolygon& polygon : chunks[0].polygons) {
     grounds.push_back(polygon.ground);
   }
-  EXPECT_EQ(grounds, (std::vector<GroundType>{GroundType::Road, GroundType::Ice, GroundType::Road,
-                                              GroundType::Mud, GroundType::Ice}));
+  EXPECT_EQ(grounds, (std::vector<GroundType>{GroundType::Road, GroundType::Ice, GroundType::Road, GroundType::Mud,
+                                              GroundType::Ice}));
   EXPECT_EQ(chunks[0].polygons[3].points,
             (std::vector<Vector>{{24.0f, 0.0f}, {32.0f, 0.0f}, {32.0f, 16.0f}, {24.0f, 16.0f}}));
   // The mud's outline crosses the second cell, but only the road's outline is kept.
@@ -226,8 +224,7 @@ TEST(BuildMesh, RoadOutlineIsKept) {
   const std::vector<MeshChunk> chunks = build_mesh(road, {}, 1, 1);
   ASSERT_EQ(chunks.size(), 1u);
   ASSERT_EQ(chunks[0].polygons.size(), 1u);
-  EXPECT_EQ(chunks[0].polygons[0].points,
-            (std::vector<Vector>{{0.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, 4.0f}}));
+  EXPECT_EQ(chunks[0].polygons[0].points, (std::vector<Vector>{{0.0f, 0.0f}, {4.0f, 0.0f}, {0.0f, 4.0f}}));
   EXPECT_EQ(chunks[0].edges, (std::vector<Segment>{{Vector{4.0f, 0.0f}, Vector{0.0f, 4.0f}}}));
   EXPECT_EQ(chunks[0].bounds, (Bounds{0.0f, 0.0f, 256.0f, 256.0f}));
 }

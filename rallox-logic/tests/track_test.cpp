@@ -89,9 +89,9 @@ TEST(TrackVariantName, Table) {
 TEST(TrackGroundAt, RoadEdgeAndOutside) {
   Track track;
   track.road = Field(3, 3, 16.0f, 256.0f);
-  track.road.values = {-0.001f, 0.0f, 5.0f,  //
-                       -1.0f, -1.0f, 5.0f,   //
-                       5.0f, 5.0f, 5.0f};
+  track.road.values = {-0.001f, 0.0f,  5.0f,  //
+                       -1.0f,   -1.0f, 5.0f,  //
+                       5.0f,    5.0f,  5.0f};
   EXPECT_EQ(track.ground_at({0.0f, 0.0f}), GroundType::Road);      // -0.001 is on the road
   EXPECT_EQ(track.ground_at({16.0f, 0.0f}), GroundType::OffRoad);  // exactly on the edge
   EXPECT_EQ(track.ground_at({0.0f, 16.0f}), GroundType::Road);

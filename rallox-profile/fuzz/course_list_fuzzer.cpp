@@ -49,9 +49,8 @@ std::optional<std::string> slug_of(const std::string& name) {
   constexpr std::string_view suffix = ".course";
   if (name.size() <= suffix.size() || !name.ends_with(suffix)) return std::nullopt;
   std::string stem = name.substr(0, name.size() - suffix.size());
-  const bool valid = std::all_of(stem.begin(), stem.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-  });
+  const bool valid = std::all_of(stem.begin(), stem.end(),
+                                 [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
   return valid ? std::optional<std::string>(std::move(stem)) : std::nullopt;
 }
 

@@ -21,8 +21,7 @@ constexpr std::array<Achievement, 11> table{{
     {"crash_test", "Crash Test", "Wreck your car twenty-five times.", 25, Stat::Crashes},
     {"road_warrior", "Road Warrior", "Drive a marathon: 42.195 km.", 42195, Stat::Distance},
     {"record_setter", "Record Setter", "Set a best time.", 1, std::nullopt},
-    {"time_collector", "Time Collector", "Set a best time on six different tracks.", 6,
-     std::nullopt},
+    {"time_collector", "Time Collector", "Set a best time on six different tracks.", 6, std::nullopt},
 }};
 
 }  // namespace
@@ -39,8 +38,7 @@ const Achievement* Achievement::by_id(std::string_view id) {
 std::uint32_t Achievement::count(const Stats& stats, const Records& records) const {
   if (stat) return stats.count(*stat);
   const std::size_t courses = records.tracks_with_record().size();
-  return static_cast<std::uint32_t>(
-      std::min<std::size_t>(courses, std::numeric_limits<std::uint32_t>::max()));
+  return static_cast<std::uint32_t>(std::min<std::size_t>(courses, std::numeric_limits<std::uint32_t>::max()));
 }
 
 bool Achievement::reached(const Stats& stats, const Records& records) const {
@@ -67,12 +65,13 @@ std::vector<Achievement> Achievements::evaluate(const Stats& stats, const Record
   return gained;
 }
 
-std::vector<AchievementStatus> Achievements::list(const Stats& stats,
-                                                  const Records& records) const {
+std::vector<AchievementStatus> Achievements::list(const Stats& stats, const Records& records) const {
   std::vector<AchievementStatus> rows;
   for (const Achievement& row : table) {
-    if (is_unlocked(row.id)) rows.push_back({row, row.threshold, true});
-    else rows.push_back({row, row.progress(stats, records), false});
+    if (is_unlocked(row.id))
+      rows.push_back({row, row.threshold, true});
+    else
+      rows.push_back({row, row.progress(stats, records), false});
   }
   return rows;
 }

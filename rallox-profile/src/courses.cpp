@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <unistd.h>
 
 namespace rallox_profile::courses {
 
@@ -20,9 +20,7 @@ namespace {
 
 constexpr std::string_view extension = "course";
 
-bool is_slug_character(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-}
+bool is_slug_character(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }
 
 IoError no_data_directory() { return IoError{make_error_code(ProfileError::NoDataDirectory)}; }
 
@@ -52,14 +50,12 @@ std::string slug(std::string_view name) {
   return out;
 }
 
-bool is_valid_slug(std::string_view text) {
-  return !text.empty() && std::ranges::all_of(text, is_slug_character);
-}
+bool is_valid_slug(std::string_view text) { return !text.empty() && std::ranges::all_of(text, is_slug_character); }
 
 std::expected<fs::path, IoError> path_in(const fs::path& folder, std::string_view slug) {
   if (!is_valid_slug(slug)) {
-    return std::unexpected(IoError{std::make_error_code(std::errc::invalid_argument),
-                                   fmt::format("`{}` is not a course slug", slug)});
+    return std::unexpected(
+        IoError{std::make_error_code(std::errc::invalid_argument), fmt::format("`{}` is not a course slug", slug)});
   }
   return folder / fmt::format("{}.{}", slug, extension);
 }
@@ -93,8 +89,8 @@ std::expected<std::string, IoError> load_in(const fs::path& folder, std::string_
   auto text = basis::read_whole_file(*path);
   if (!text) return std::unexpected(IoError{text.error()});
   if (!basis::is_valid_utf8(*text)) {
-    return std::unexpected(IoError{std::make_error_code(std::errc::illegal_byte_sequence),
-                                   "the course file is not valid UTF-8"});
+    return std::unexpected(
+        IoError{std::make_error_code(std::errc::illegal_byte_sequence), "the course file is not valid UTF-8"});
   }
   return std::move(*text);
 }
@@ -105,8 +101,7 @@ std::expected<std::string, IoError> load(std::string_view slug) {
   return load_in(*folder, slug);
 }
 
-std::expected<void, IoError> save_in(const fs::path& folder, std::string_view slug,
-                                     std::string_view text) {
+std::expected<void, IoError> save_in(const fs::path& folder, std::string_view slug, std::string_view text) {
   const auto path = path_in(folder, slug);
   if (!path) return std::unexpected(path.error());
   std::error_code error;

@@ -17,24 +17,25 @@ struct VariantText {
   std::string_view name;
 };
 
-constexpr std::array<VariantText, 3> difficulty_texts{{
-    {"easy", "Easy"}, {"medium", "Medium"}, {"hard", "Hard"}}};
-constexpr std::array<VariantText, 3> weather_texts{{
-    {"day", "Day"}, {"night", "Night"}, {"rain", "Rain"}}};
-constexpr std::array<VariantText, 3> damage_texts{{
-    {"off", "Off"}, {"respawn", "Respawn"}, {"permanent", "Permanent"}}};
-constexpr std::array<VariantText, 2> direction_texts{{
-    {"forward", "Forward"}, {"reverse", "Reverse"}}};
-constexpr std::array<VariantText, 4> mode_texts{{
-    {"single_race", "SingleRace"}, {"cup", "Cup"}, {"derby", "Derby"}, {"time_trial", "TimeTrial"}}};
+constexpr std::array<VariantText, 3> difficulty_texts{{{"easy", "Easy"}, {"medium", "Medium"}, {"hard", "Hard"}}};
+constexpr std::array<VariantText, 3> weather_texts{{{"day", "Day"}, {"night", "Night"}, {"rain", "Rain"}}};
+constexpr std::array<VariantText, 3> damage_texts{{{"off", "Off"}, {"respawn", "Respawn"}, {"permanent", "Permanent"}}};
+constexpr std::array<VariantText, 2> direction_texts{{{"forward", "Forward"}, {"reverse", "Reverse"}}};
+constexpr std::array<VariantText, 4> mode_texts{
+    {{"single_race", "SingleRace"}, {"cup", "Cup"}, {"derby", "Derby"}, {"time_trial", "TimeTrial"}}};
 
 template <class E>
 constexpr std::span<const VariantText> texts_of() {
-  if constexpr (std::is_same_v<E, Difficulty>) return difficulty_texts;
-  else if constexpr (std::is_same_v<E, Weather>) return weather_texts;
-  else if constexpr (std::is_same_v<E, Damage>) return damage_texts;
-  else if constexpr (std::is_same_v<E, Direction>) return direction_texts;
-  else return mode_texts;
+  if constexpr (std::is_same_v<E, Difficulty>)
+    return difficulty_texts;
+  else if constexpr (std::is_same_v<E, Weather>)
+    return weather_texts;
+  else if constexpr (std::is_same_v<E, Damage>)
+    return damage_texts;
+  else if constexpr (std::is_same_v<E, Direction>)
+    return direction_texts;
+  else
+    return mode_texts;
 }
 
 template <class E>
@@ -60,9 +61,7 @@ std::optional<bool> bool_from_text(std::string_view text) {
 
 std::string bool_text(bool value) { return value ? "true" : "false"; }
 
-std::uint32_t clamp_laps(std::uint32_t laps) {
-  return laps == 0 ? 1 : std::min(laps, RaceOptions::max_laps);
-}
+std::uint32_t clamp_laps(std::uint32_t laps) { return laps == 0 ? 1 : std::min(laps, RaceOptions::max_laps); }
 
 bool is_dropped_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
@@ -161,9 +160,12 @@ void OnlineOptions::restore(std::string_view field, std::string_view text) {
     std::string cleaned = clean(text, limit);
     if (!cleaned.empty()) target = std::move(cleaned);
   };
-  if (field == "server_url") assign(server_url, server_url_limit);
-  else if (field == "room") assign(room, room_limit);
-  else if (field == "nickname") assign(nickname, nickname_limit);
+  if (field == "server_url")
+    assign(server_url, server_url_limit);
+  else if (field == "room")
+    assign(room, room_limit);
+  else if (field == "nickname")
+    assign(nickname, nickname_limit);
 }
 
 void OnlineOptions::normalize() {
@@ -197,16 +199,17 @@ std::ostream& operator<<(std::ostream& out, ModeKind value) { return out << name
 
 std::ostream& operator<<(std::ostream& out, const RaceOptions& o) {
   out << "RaceOptions { bots: " << o.bots << ", difficulty: " << o.difficulty << ", laps: ";
-  if (o.laps) out << *o.laps;
-  else out << "none";
-  return out << ", weather: " << o.weather << ", damage: " << o.damage
-             << ", ghost: " << bool_text(o.ghost) << ", weapons: " << bool_text(o.weapons)
-             << ", direction: " << o.direction << ", mode: " << o.mode << " }";
+  if (o.laps)
+    out << *o.laps;
+  else
+    out << "none";
+  return out << ", weather: " << o.weather << ", damage: " << o.damage << ", ghost: " << bool_text(o.ghost)
+             << ", weapons: " << bool_text(o.weapons) << ", direction: " << o.direction << ", mode: " << o.mode << " }";
 }
 
 std::ostream& operator<<(std::ostream& out, const OnlineOptions& o) {
-  return out << "OnlineOptions { server_url: \"" << o.server_url << "\", room: \"" << o.room
-             << "\", nickname: \"" << o.nickname << "\" }";
+  return out << "OnlineOptions { server_url: \"" << o.server_url << "\", room: \"" << o.room << "\", nickname: \""
+             << o.nickname << "\" }";
 }
 
 }  // namespace rallox_profile

@@ -70,9 +70,7 @@ const std::error_category& profile_error_category() {
   return category;
 }
 
-std::error_code make_error_code(ProfileError error) {
-  return {static_cast<int>(error), profile_error_category()};
-}
+std::error_code make_error_code(ProfileError error) { return {static_cast<int>(error), profile_error_category()}; }
 
 std::optional<fs::path> data_directory() {
   if (auto xdg = absolute_variable("XDG_DATA_HOME")) return *xdg / "rallox";

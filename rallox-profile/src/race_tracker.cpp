@@ -11,8 +11,7 @@ using rallox_logic::RaceEventKind;
 using rallox_logic::RacePlayer;
 using rallox_logic::RaceState;
 
-void RaceTracker::observe(const RaceState& race, std::span<const RaceEvent> events, float dt,
-                          std::size_t humans) {
+void RaceTracker::observe(const RaceState& race, std::span<const RaceEvent> events, float dt, std::size_t humans) {
   for (const RaceEvent& event : events) {
     if (event.kind == RaceEventKind::WreckExplosion && event.player < humans) ++crashes;
   }
@@ -47,8 +46,7 @@ std::optional<std::size_t> race_winner(const RaceState& race) {
 
 }  // namespace
 
-RaceOutcome RaceTracker::outcome(const RaceState& race, ModeKind mode,
-                                 std::span<const Human> humans, bool record_times,
+RaceOutcome RaceTracker::outcome(const RaceState& race, ModeKind mode, std::span<const Human> humans, bool record_times,
                                  std::uint64_t slot) const {
   RaceOutcome result;
   if (record_times) {

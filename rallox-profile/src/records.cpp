@@ -22,8 +22,7 @@ namespace {
 
 constexpr std::uint64_t course_count = 12;
 
-bool apply(Records& records, std::string_view slot_text, std::string_view car_text,
-           std::string_view seconds_text) {
+bool apply(Records& records, std::string_view slot_text, std::string_view car_text, std::string_view seconds_text) {
   const auto slot = basis::parse_int<std::uint64_t>(slot_text);
   const auto car = basis::parse_int<std::uint64_t>(car_text);
   const auto seconds = basis::parse_float(seconds_text);
@@ -72,8 +71,7 @@ std::optional<float> Records::best(std::uint64_t slot, std::uint64_t car) const 
 
 std::optional<float> Records::best_for_track(std::uint64_t slot) const {
   std::optional<float> fastest;
-  for (auto it = times_.lower_bound(RecordKey{slot, 0}); it != times_.end() && it->first.slot == slot;
-       ++it) {
+  for (auto it = times_.lower_bound(RecordKey{slot, 0}); it != times_.end() && it->first.slot == slot; ++it) {
     if (!fastest || it->second < *fastest) fastest = it->second;
   }
   return fastest;
@@ -158,8 +156,7 @@ std::optional<Ghost> decode_ghost(std::string_view bytes) {
   ghost.samples.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t offset = 1 + i * ghost_frame_size;
-    ghost.samples.push_back(
-        {float_at(bytes, offset), float_at(bytes, offset + 4), float_at(bytes, offset + 8)});
+    ghost.samples.push_back({float_at(bytes, offset), float_at(bytes, offset + 4), float_at(bytes, offset + 8)});
   }
   return ghost;
 }
@@ -172,8 +169,7 @@ std::optional<Ghost> load_ghost(std::uint64_t slot) {
   return decode_ghost(*bytes);
 }
 
-void save_ghost(std::uint64_t slot, std::span<const GhostFrame> samples,
-                rallox_logic::CarVariant car) {
+void save_ghost(std::uint64_t slot, std::span<const GhostFrame> samples, rallox_logic::CarVariant car) {
   if (static_cast<std::uint8_t>(car) >= rallox_logic::car_variant_count) {
     // A file with this car byte would read as no ghost and the slot's ghost would be lost.
     fmt::print(stderr, "ghost car index {} is not below {}\n", static_cast<unsigned>(car),

@@ -14,9 +14,8 @@ namespace rallox_profile {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> setting_keys{
-    "music_volume", "effects_volume", "ambient_volume", "language",
-    "fullscreen",   "screen_shake",   "unlock_all"};
+constexpr std::array<std::string_view, 7> setting_keys{"music_volume", "effects_volume", "ambient_volume", "language",
+                                                       "fullscreen",   "screen_shake",   "unlock_all"};
 
 constexpr std::array<std::string_view, 6> language_keys{"de", "en", "fr", "es", "zh", "ja"};
 
@@ -79,9 +78,7 @@ SettingKind kind(SettingId id) {
   }
 }
 
-std::string_view key(Language language) {
-  return language_keys[static_cast<std::size_t>(language)];
-}
+std::string_view key(Language language) { return language_keys[static_cast<std::size_t>(language)]; }
 
 std::optional<Language> language_from_key(std::string_view text) {
   for (std::size_t i = 0; i < language_keys.size(); ++i) {
@@ -95,20 +92,28 @@ namespace {
 template <class S>
 auto level_of(S& settings, SettingId id) -> decltype(&settings.music_volume) {
   switch (id) {
-    case SettingId::MusicVolume: return &settings.music_volume;
-    case SettingId::EffectsVolume: return &settings.effects_volume;
-    case SettingId::AmbientVolume: return &settings.ambient_volume;
-    case SettingId::ScreenShake: return &settings.screen_shake;
-    default: return nullptr;
+    case SettingId::MusicVolume:
+      return &settings.music_volume;
+    case SettingId::EffectsVolume:
+      return &settings.effects_volume;
+    case SettingId::AmbientVolume:
+      return &settings.ambient_volume;
+    case SettingId::ScreenShake:
+      return &settings.screen_shake;
+    default:
+      return nullptr;
   }
 }
 
 template <class S>
 auto switch_of(S& settings, SettingId id) -> decltype(&settings.fullscreen) {
   switch (id) {
-    case SettingId::Fullscreen: return &settings.fullscreen;
-    case SettingId::UnlockAll: return &settings.unlock_all;
-    default: return nullptr;
+    case SettingId::Fullscreen:
+      return &settings.fullscreen;
+    case SettingId::UnlockAll:
+      return &settings.unlock_all;
+    default:
+      return nullptr;
   }
 }
 
@@ -132,7 +137,8 @@ void Settings::set(SettingId id, SettingValue value) {
   } else if (bool* on = switch_of(*this, id)) {
     if (const auto* toggle = std::get_if<SettingValue::Toggle>(&value.value)) *on = toggle->on;
   } else if (const auto* choice = std::get_if<SettingValue::Choice>(&value.value)) {
-    if (choice->index == 0) language.reset();
+    if (choice->index == 0)
+      language.reset();
     else if (choice->index < language_labels.size())
       language = static_cast<Language>(choice->index - 1);
   }
@@ -200,12 +206,12 @@ Language language(const Settings& settings) {
 std::ostream& operator<<(std::ostream& out, const Settings& s) {
   out << "Settings { music_volume: " << basis::shortest_text(s.music_volume)
       << ", effects_volume: " << basis::shortest_text(s.effects_volume)
-      << ", ambient_volume: " << basis::shortest_text(s.ambient_volume) << ", language: "
-      << (s.language ? key(*s.language) : std::string_view{"none"})
+      << ", ambient_volume: " << basis::shortest_text(s.ambient_volume)
+      << ", language: " << (s.language ? key(*s.language) : std::string_view{"none"})
       << ", fullscreen: " << (s.fullscreen ? "true" : "false")
       << ", screen_shake: " << basis::shortest_text(s.screen_shake)
-      << ", unlock_all: " << (s.unlock_all ? "true" : "false") << ", race: " << s.race
-      << ", online: " << s.online << " }";
+      << ", unlock_all: " << (s.unlock_all ? "true" : "false") << ", race: " << s.race << ", online: " << s.online
+      << " }";
   return out;
 }
 

@@ -11,8 +11,7 @@ namespace rallox_profile {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> stat_keys{"races",      "wins",     "cup_wins",
-                                                    "derby_wins", "distance", "crashes"};
+constexpr std::array<std::string_view, 6> stat_keys{"races", "wins", "cup_wins", "derby_wins", "distance", "crashes"};
 
 }  // namespace
 
@@ -35,9 +34,7 @@ double Stats::get(Stat stat) const {
   return found == values_.end() ? 0.0 : found->second;
 }
 
-std::uint32_t Stats::count(Stat stat) const {
-  return basis::saturating_cast<std::uint32_t>(std::floor(get(stat)));
-}
+std::uint32_t Stats::count(Stat stat) const { return basis::saturating_cast<std::uint32_t>(std::floor(get(stat))); }
 
 void Stats::record(Stat stat, double amount) {
   if (!std::isfinite(amount) || amount < 0.0) return;

@@ -31,8 +31,7 @@ TEST(StatsCount, RoundsDownAndSaturates) {
 }
 
 TEST(StatsRecord, AddsOnlyFiniteNonNegativeAmounts) {
-  for (double bad : {-1.0, std::numeric_limits<double>::infinity(),
-                     -std::numeric_limits<double>::infinity(),
+  for (double bad : {-1.0, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                      std::numeric_limits<double>::quiet_NaN()}) {
     Stats stats;
     stats.record(Stat::Distance, bad);
@@ -66,10 +65,9 @@ TEST(StatsRestore, TakesFiniteNonNegativeNumbersForKnownKeys) {
     double races;
   };
   const Case cases[] = {
-      {"races", "7", 7.0},     {"races", "2.5", 2.5},  {"races", "-2", 4.0},
-      {"races", "nan", 4.0},   {"races", "inf", 4.0},  {"races", "1e309", 4.0},
-      {"races", "", 4.0},      {"races", "7 ", 4.0},   {"Races", "7", 4.0},
-      {"race", "7", 4.0},      {"races", "+8", 8.0},   {"races", "1e2", 100.0},
+      {"races", "7", 7.0},   {"races", "2.5", 2.5},   {"races", "-2", 4.0}, {"races", "nan", 4.0},
+      {"races", "inf", 4.0}, {"races", "1e309", 4.0}, {"races", "", 4.0},   {"races", "7 ", 4.0},
+      {"Races", "7", 4.0},   {"race", "7", 4.0},      {"races", "+8", 8.0}, {"races", "1e2", 100.0},
   };
   for (const Case& c : cases) {
     Stats stats;
@@ -97,9 +95,8 @@ TEST(StatDisplay, DistanceInKilometresOthersWhole) {
 TEST(AchievementTable, ElevenRowsInTheirFixedOrder) {
   std::vector<std::string> ids;
   for (const Achievement& row : Achievement::all()) ids.emplace_back(row.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"first_race", "first_win", "winner", "veteran",
-                                           "cup_champion", "cup_master", "last_one_standing",
-                                           "crash_test", "road_warrior", "record_setter",
+  EXPECT_EQ(ids, (std::vector<std::string>{"first_race", "first_win", "winner", "veteran", "cup_champion", "cup_master",
+                                           "last_one_standing", "crash_test", "road_warrior", "record_setter",
                                            "time_collector"}));
   const Achievement* warrior = Achievement::by_id("road_warrior");
   ASSERT_NE(warrior, nullptr);
@@ -115,8 +112,7 @@ TEST(AchievementsEvaluate, UnlocksWhatIsReachedOnce) {
   EXPECT_TRUE(achievements.evaluate(stats, records).empty());
   stats.record(Stat::Races, 1);
   stats.record(Stat::Wins, 1);
-  EXPECT_EQ(ids_of(achievements.evaluate(stats, records)),
-            (std::vector<std::string>{"first_race", "first_win"}));
+  EXPECT_EQ(ids_of(achievements.evaluate(stats, records)), (std::vector<std::string>{"first_race", "first_win"}));
   EXPECT_TRUE(achievements.evaluate(stats, records).empty());
   EXPECT_TRUE(achievements.is_unlocked("first_win"));
   EXPECT_FALSE(achievements.is_unlocked("winner"));
@@ -132,9 +128,8 @@ TEST(AchievementsEvaluate, ManyAtOnceComeInTableOrder) {
   for (std::uint64_t slot : {0, 1, 2, 3, 4, 17}) records.update(slot, 0, 60.0f);
   Achievements achievements;
   EXPECT_EQ(ids_of(achievements.evaluate(stats, records)),
-            (std::vector<std::string>{"first_win", "winner", "cup_champion", "cup_master",
-                                      "crash_test", "road_warrior", "record_setter",
-                                      "time_collector"}));
+            (std::vector<std::string>{"first_win", "winner", "cup_champion", "cup_master", "crash_test", "road_warrior",
+                                      "record_setter", "time_collector"}));
 }
 
 TEST(AchievementsList, CoursesNotSlotsCountForBestTimes) {

@@ -54,8 +54,7 @@ TEST(CourseSlug, FromCourseNames) {
 }
 
 TEST(CoursePath, OnlyForValidSlugs) {
-  EXPECT_EQ(courses::path_in("/data/courses", "my-course-2"),
-            fs::path("/data/courses/my-course-2.course"));
+  EXPECT_EQ(courses::path_in("/data/courses", "my-course-2"), fs::path("/data/courses/my-course-2.course"));
   const std::string_view refused[] = {"../x", "a.b", "My-Course", "",          "a/b",
                                       "/x",   "..",  "a b",       {"a\0b", 3}, "\xc3\xbc"};
   for (std::string_view bad : refused) {
@@ -88,8 +87,8 @@ TEST_F(CourseStore, RefusedSlugsTouchNothing) {
 }
 
 TEST_F(CourseStore, ListsOnlyCourseFilesWithValidSlugs) {
-  for (std::string_view name : {"a.course", "b.course.tmp", "g.course.k3j9a0qz1x.tmp", "C.course", "x.txt",
-                                ".course", "\xff.course", "d.COURSE", "e.course.", "f"}) {
+  for (std::string_view name : {"a.course", "b.course.tmp", "g.course.k3j9a0qz1x.tmp", "C.course", "x.txt", ".course",
+                                "\xff.course", "d.COURSE", "e.course.", "f"}) {
     write_bytes(folder() / name, "course 1\n");
   }
   EXPECT_EQ(courses::list_in(folder()), Strings{"a"});
@@ -157,8 +156,8 @@ TEST_F(CourseStore, WithoutADataDirectory) {
   remove_data_directory_variables();
   EXPECT_FALSE(courses::courses_directory().has_value());
   EXPECT_EQ(courses::list(), Strings{});
-  for (const auto& error : {courses::load("a").error(), courses::save("a", "").error(),
-                            courses::delete_("a").error()}) {
+  for (const auto& error :
+       {courses::load("a").error(), courses::save("a", "").error(), courses::delete_("a").error()}) {
     EXPECT_EQ(error.message, "no data directory");
     EXPECT_EQ(error.code, ProfileError::NoDataDirectory);
   }

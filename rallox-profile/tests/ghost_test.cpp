@@ -34,9 +34,7 @@ GhostFrame frame_of_bits(std::uint32_t x, std::uint32_t y, std::uint32_t angle) 
 
 class GhostFile : public TempDataDirectory {
  protected:
-  fs::path ghost_file(int slot) const {
-    return data() / ("ghost_" + std::to_string(slot) + ".bin");
-  }
+  fs::path ghost_file(int slot) const { return data() / ("ghost_" + std::to_string(slot) + ".bin"); }
 };
 
 TEST_F(GhostFile, PathIsNamedAfterTheSlot) {
@@ -47,8 +45,7 @@ TEST_F(GhostFile, PathIsNamedAfterTheSlot) {
 TEST_F(GhostFile, IsTheCarByteThenLittleEndianFrames) {
   const std::vector<GhostFrame> samples{{1.5f, -2.0f, 0.0f}};
   records::save_ghost(3, samples, CarVariant::Drifter);
-  EXPECT_EQ(read_bytes(ghost_file(3)),
-            std::string("\x02\x00\x00\xc0\x3f\x00\x00\x00\xc0\x00\x00\x00\x00", 13));
+  EXPECT_EQ(read_bytes(ghost_file(3)), std::string("\x02\x00\x00\xc0\x3f\x00\x00\x00\xc0\x00\x00\x00\x00", 13));
   EXPECT_EQ(tree(), (std::vector<std::string>{"rallox", "rallox/ghost_3.bin"}));
 
   const auto ghost = records::load_ghost(3);
@@ -58,8 +55,7 @@ TEST_F(GhostFile, IsTheCarByteThenLittleEndianFrames) {
 }
 
 TEST_F(GhostFile, EveryTruncationReadsTheWholeSamplesBeforeIt) {
-  const std::vector<GhostFrame> samples{
-      {1.0f, 2.0f, 3.0f}, {-4.0f, 5.5f, 0.25f}, {7.0f, 8.0f, -9.0f}};
+  const std::vector<GhostFrame> samples{{1.0f, 2.0f, 3.0f}, {-4.0f, 5.5f, 0.25f}, {7.0f, 8.0f, -9.0f}};
   const std::string full = records::encode_ghost(samples, CarVariant::Truck);
   ASSERT_EQ(full.size(), 37u);
   for (std::size_t length = 0; length <= full.size(); ++length) {
@@ -73,8 +69,7 @@ TEST_F(GhostFile, EveryTruncationReadsTheWholeSamplesBeforeIt) {
     ASSERT_TRUE(ghost.has_value());
     EXPECT_EQ(ghost->car, CarVariant::Truck);
     const std::size_t whole = (length - 1) / 12;
-    EXPECT_EQ(bits_of(ghost->samples),
-              bits_of(std::vector<GhostFrame>(samples.begin(), samples.begin() + whole)));
+    EXPECT_EQ(bits_of(ghost->samples), bits_of(std::vector<GhostFrame>(samples.begin(), samples.begin() + whole)));
   }
 }
 
@@ -109,8 +104,7 @@ TEST_F(GhostFile, NoSamplesIsAOneByteFileThatStillReads) {
 
 TEST_F(GhostFile, SlotsAreSeparateFiles) {
   records::save_ghost(3, std::vector<GhostFrame>{{1.0f, 1.0f, 1.0f}}, CarVariant::Buggy);
-  records::save_ghost(15, std::vector<GhostFrame>{{2.0f, 2.0f, 2.0f}, {3.0f, 3.0f, 3.0f}},
-                      CarVariant::Glass);
+  records::save_ghost(15, std::vector<GhostFrame>{{2.0f, 2.0f, 2.0f}, {3.0f, 3.0f, 3.0f}}, CarVariant::Glass);
   EXPECT_EQ(records::load_ghost(3)->samples.size(), 1u);
   EXPECT_EQ(records::load_ghost(15)->samples.size(), 2u);
   EXPECT_EQ(records::load_ghost(15)->car, CarVariant::Glass);
@@ -118,8 +112,7 @@ TEST_F(GhostFile, SlotsAreSeparateFiles) {
 }
 
 TEST_F(GhostFile, ASaveReplacesTheWholeOldGhost) {
-  records::save_ghost(2, std::vector<GhostFrame>(100, GhostFrame{1.0f, 2.0f, 3.0f}),
-                      CarVariant::Buggy);
+  records::save_ghost(2, std::vector<GhostFrame>(100, GhostFrame{1.0f, 2.0f, 3.0f}), CarVariant::Buggy);
   records::save_ghost(2, std::vector<GhostFrame>{{4.0f, 5.0f, 6.0f}}, CarVariant::Drifter);
   EXPECT_EQ(read_bytes(ghost_file(2)).size(), 13u);
   EXPECT_EQ(tree(), (std::vector<std::string>{"rallox", "rallox/ghost_2.bin"}));
@@ -138,8 +131,7 @@ TEST_F(GhostFile, AFailedWriteKeepsTheOldGhostAndSaysSo) {
   }
   const std::string printed = testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(printed, "Failed to save ghost: " +
-                         std::make_error_code(std::errc::file_too_large).message() + "\n");
+  EXPECT_EQ(printed, "Failed to save ghost: " + std::make_error_code(std::errc::file_too_large).message() + "\n");
   EXPECT_EQ(read_bytes(ghost_file(5)), before);
   EXPECT_EQ(bits_of(records::load_ghost(5)->samples), bits_of(best));
 }
@@ -167,8 +159,7 @@ TEST_F(GhostFile, WithoutADataDirectoryNothingIsReadOrWritten) {
 }
 
 TEST(GhostFileDeathTest, SavingACarOutsideTheTableIsACallerBug) {
-  EXPECT_DEATH(records::save_ghost(0, {}, static_cast<CarVariant>(6)),
-               "ghost car index 6 is not below 6");
+  EXPECT_DEATH(records::save_ghost(0, {}, static_cast<CarVariant>(6)), "ghost car index 6 is not below 6");
 }
 
 }  // namespace

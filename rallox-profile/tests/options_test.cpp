@@ -17,15 +17,24 @@ TEST(RaceOptionsRestore, LapsAndBots) {
   };
   // Every case starts from bots 3 and laps 5 so that "unchanged" is visible.
   const Case cases[] = {
-      {"laps", "0", 3, 1},           {"laps", "11", 3, 10},
-      {"laps", "+4", 3, 4},          {"laps", "-3", 3, 5},
-      {"laps", "4.5", 3, 5},         {"laps", "", 3, 5},
-      {"laps", "default", 3, std::nullopt}, {"laps", "Default", 3, 5},
-      {"laps", "4294967295", 3, 10}, {"laps", "4294967296", 3, 5},
-      {"bots", "99", 7, 5},          {"bots", "0", 0, 5},
-      {"bots", "4294967295", 7, 5},  {"bots", "4294967296", 3, 5},
-      {"bots", " 2", 3, 5},          {"bots", "+", 3, 5},
-      {"Bots", "1", 3, 5},           {"players", "1", 3, 5},
+      {"laps", "0", 3, 1},
+      {"laps", "11", 3, 10},
+      {"laps", "+4", 3, 4},
+      {"laps", "-3", 3, 5},
+      {"laps", "4.5", 3, 5},
+      {"laps", "", 3, 5},
+      {"laps", "default", 3, std::nullopt},
+      {"laps", "Default", 3, 5},
+      {"laps", "4294967295", 3, 10},
+      {"laps", "4294967296", 3, 5},
+      {"bots", "99", 7, 5},
+      {"bots", "0", 0, 5},
+      {"bots", "4294967295", 7, 5},
+      {"bots", "4294967296", 3, 5},
+      {"bots", " 2", 3, 5},
+      {"bots", "+", 3, 5},
+      {"Bots", "1", 3, 5},
+      {"players", "1", 3, 5},
   };
   for (const Case& c : cases) {
     RaceOptions options;
@@ -128,10 +137,15 @@ TEST(Clean, DropsControlsCutsByCharactersThenTrims) {
       {std::string(40, 'a'), 32, std::string(32, 'a')},
       {"\tab c  ", 32, "ab c"},
       {std::string("\x01 \x7f \x1f") + "\xc2\x85" + "\xc2\x9f", 32, ""},
-      {"   abcdef", 5, "ab"},              // leading blanks count against the limit
-      {"a\x02" "b\x1b" "c", 32, "abc"},
-      {"日本語日本語", 4, "日本語日"},     // characters, not bytes
-      {"x\xff" "y", 32, "x\xef\xbf\xbdy"},  // invalid UTF-8 is repaired
+      {"   abcdef", 5, "ab"},  // leading blanks count against the limit
+      {"a\x02"
+       "b\x1b"
+       "c",
+       32, "abc"},
+      {"日本語日本語", 4, "日本語日"},  // characters, not bytes
+      {"x\xff"
+       "y",
+       32, "x\xef\xbf\xbdy"},                        // invalid UTF-8 is repaired
       {"\xe3\x80\x80名前\xe3\x80\x80", 32, "名前"},  // ideographic spaces are white space
       {"abc  ", 4, "abc"},
       {"", 32, ""},

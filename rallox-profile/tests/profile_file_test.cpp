@@ -105,9 +105,15 @@ Profile random_profile(std::mt19937_64& random) {
     if (pick(4) == 0) continue;
     double value = 0.0;
     switch (pick(3)) {
-      case 0: value = static_cast<double>(pick(1000)); break;
-      case 1: value = std::bit_cast<double>(random() & 0x7fefffffffffffffull); break;
-      default: value = std::numeric_limits<double>::max() / static_cast<double>(1 + pick(9)); break;
+      case 0:
+        value = static_cast<double>(pick(1000));
+        break;
+      case 1:
+        value = std::bit_cast<double>(random() & 0x7fefffffffffffffull);
+        break;
+      default:
+        value = std::numeric_limits<double>::max() / static_cast<double>(1 + pick(9));
+        break;
     }
     profile.stats.record(stat, value);
   }
@@ -142,8 +148,7 @@ TEST(ProfileRoundTrip, KeepsNineStepLevelsAndExtremeNumbers) {
   profile.stats.record(Stat::Distance, std::numeric_limits<double>::max());
   profile.stats.record(Stat::Races, 9007199254740993.0);
   profile.stats.record(Stat::Crashes, std::numeric_limits<double>::denorm_min());
-  profile.records.update(std::numeric_limits<std::uint64_t>::max(), 5,
-                         std::numeric_limits<float>::denorm_min());
+  profile.records.update(std::numeric_limits<std::uint64_t>::max(), 5, std::numeric_limits<float>::denorm_min());
   profile.records.update(0, 0, std::numeric_limits<float>::max());
   const std::string text = profile.serialize();
   EXPECT_NE(text.find("settings.music_volume=0.90000004\n"), std::string::npos) << text;
@@ -168,28 +173,23 @@ struct ReaderCase {
 
 TEST(ProfileParse, IsLenient) {
   const ReaderCase cases[] = {
-      {"crlf line ends",
-       "# Rallox profile\r\nsettings.fullscreen=true\r\nrace.bots=3\r\nstats.races=2\r\n",
+      {"crlf line ends", "# Rallox profile\r\nsettings.fullscreen=true\r\nrace.bots=3\r\nstats.races=2\r\n",
        [](const Profile& p) {
          EXPECT_TRUE(p.settings.fullscreen);
          EXPECT_EQ(p.settings.race.bots, 3u);
          EXPECT_EQ(p.stats.get(Stat::Races), 2.0);
        }},
-      {"spaces around key, equals and value; level rounded",
-       " settings.music_volume = 0.55 \n\t race.mode\t=\tcup\t\n",
+      {"spaces around key, equals and value; level rounded", " settings.music_volume = 0.55 \n\t race.mode\t=\tcup\t\n",
        [](const Profile& p) {
          EXPECT_EQ(p.settings.stored(SettingId::MusicVolume), "0.6");
          EXPECT_EQ(p.settings.race.mode, ModeKind::Cup);
        }},
-      {"keys are case-sensitive",
-       "settings.Music_volume=0.5\nSettings.music_volume=0.5\nRACE.bots=3\nstats.Races=4\n",
+      {"keys are case-sensitive", "settings.Music_volume=0.5\nSettings.music_volume=0.5\nRACE.bots=3\nstats.Races=4\n",
        [](const Profile& p) { EXPECT_TRUE(p == Profile{}); }},
       {"achievement lines need a table id and the word unlocked",
        "achievement.x=unlocked\nachievement.first_race=yes\nachievement.winner=Unlocked\n"
        "achievement.veteran = unlocked\n",
-       [](const Profile& p) {
-         EXPECT_EQ(p.achievements.ids(), (std::set<std::string, std::less<>>{"veteran"}));
-       }},
+       [](const Profile& p) { EXPECT_EQ(p.achievements.ids(), (std::set<std::string, std::less<>>{"veteran"})); }},
       {"duplicate record lines keep the smaller time",
        "record.3.1=42\nrecord.3.1=40.5\nrecord.3.1=41\nrecord.4.0=9\nrecord.4.0=10\n",
        [](const Profile& p) {
@@ -207,29 +207,29 @@ TEST(ProfileParse, IsLenient) {
        "#settings.fullscreen=true\n\n   \nsettings.fullscreen\nsettings.volume=0\nfoo=bar\n"
        "=true\nsettings.=1\n  # race.bots=4\n",
        [](const Profile& p) { EXPECT_TRUE(p == Profile{}); }},
-      {"value splits at the first equals sign",
-       "online.room=a=b\nonline.nickname==x\n",
+      {"value splits at the first equals sign", "online.room=a=b\nonline.nickname==x\n",
        [](const Profile& p) {
          EXPECT_EQ(p.settings.online.room, "a=b");
          EXPECT_EQ(p.settings.online.nickname, "=x");
        }},
-      {"empty online value keeps the default",
-       "online.nickname=\nonline.room=   \n",
+      {"empty online value keeps the default", "online.nickname=\nonline.room=   \n",
        [](const Profile& p) {
          EXPECT_EQ(p.settings.online.nickname, "Player");
          EXPECT_EQ(p.settings.online.room, "default");
        }},
-      {"no final line end and a lone CR inside a line",
-       "race.laps=4\rrace.bots=2\nrace.weapons=true",
+      {"no final line end and a lone CR inside a line", "race.laps=4\rrace.bots=2\nrace.weapons=true",
        [](const Profile& p) {
          EXPECT_EQ(p.settings.race.laps, std::nullopt);
          EXPECT_EQ(p.settings.race.bots, 0u);
          EXPECT_TRUE(p.settings.race.weapons);
        }},
       {"invalid UTF-8 is repaired, not fatal",
-       "online.nickname=A\xff\xfe" "B\nsettings.fullscreen=true\n",
+       "online.nickname=A\xff\xfe"
+       "B\nsettings.fullscreen=true\n",
        [](const Profile& p) {
-         EXPECT_EQ(p.settings.online.nickname, "A\xef\xbf\xbd\xef\xbf\xbd" "B");
+         EXPECT_EQ(p.settings.online.nickname,
+                   "A\xef\xbf\xbd\xef\xbf\xbd"
+                   "B");
          EXPECT_TRUE(p.settings.fullscreen);
        }},
       {"nan and infinite levels",
@@ -262,19 +262,31 @@ TEST(ProfileRecordRace, CountsByModeAndOutcome) {
     NewUnlocks unlocks;
   };
   const Case cases[] = {
-      {"lost single race", {{}, 100.0f, 2, false, false, ModeKind::SingleRace}, 0, 0, 0,
-       {"first_race"}, {}},
-      {"won time trial", {{}, 100.0f, 0, true, false, ModeKind::TimeTrial}, 0, 0, 0,
-       {"first_race"}, {}},
-      {"won single race", {{}, 100.0f, 0, true, false, ModeKind::SingleRace}, 1, 0, 0,
-       {"first_race", "first_win"}, {{4}, {2}}},
-      {"won derby", {{}, 100.0f, 0, true, false, ModeKind::Derby}, 1, 1, 0,
-       {"first_race", "first_win", "last_one_standing"}, {{4}, {2}}},
+      {"lost single race", {{}, 100.0f, 2, false, false, ModeKind::SingleRace}, 0, 0, 0, {"first_race"}, {}},
+      {"won time trial", {{}, 100.0f, 0, true, false, ModeKind::TimeTrial}, 0, 0, 0, {"first_race"}, {}},
+      {"won single race",
+       {{}, 100.0f, 0, true, false, ModeKind::SingleRace},
+       1,
+       0,
+       0,
+       {"first_race", "first_win"},
+       {{4}, {2}}},
+      {"won derby",
+       {{}, 100.0f, 0, true, false, ModeKind::Derby},
+       1,
+       1,
+       0,
+       {"first_race", "first_win", "last_one_standing"},
+       {{4}, {2}}},
       {"lost derby", {{}, 100.0f, 0, false, false, ModeKind::Derby}, 0, 0, 0, {"first_race"}, {}},
-      {"cup flag", {{}, 100.0f, 0, false, true, ModeKind::Cup}, 0, 0, 1,
-       {"first_race", "cup_champion"}, {{8}, {5}}},
-      {"won cup race", {{}, 100.0f, 0, true, true, ModeKind::Cup}, 1, 0, 1,
-       {"first_race", "first_win", "cup_champion"}, {{4, 8}, {2, 5}}},
+      {"cup flag", {{}, 100.0f, 0, false, true, ModeKind::Cup}, 0, 0, 1, {"first_race", "cup_champion"}, {{8}, {5}}},
+      {"won cup race",
+       {{}, 100.0f, 0, true, true, ModeKind::Cup},
+       1,
+       0,
+       1,
+       {"first_race", "first_win", "cup_champion"},
+       {{4, 8}, {2, 5}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,14 +308,13 @@ TEST(ProfileRecordRace, CountsByModeAndOutcome) {
 
 TEST(ProfileRecordRace, StoresBestTimesAndUnlocksTheirAchievementsInTheSameRace) {
   Profile profile;
-  RaceOutcome outcome{{{{3, 1}, 45.0f}, {{3, 1}, 40.0f}, {{3, 2}, -1.0f}}, 500.0f, 1, true,
-                      false, ModeKind::SingleRace};
+  RaceOutcome outcome{
+      {{{3, 1}, 45.0f}, {{3, 1}, 40.0f}, {{3, 2}, -1.0f}}, 500.0f, 1, true, false, ModeKind::SingleRace};
   Rewards rewards = profile.record_race(outcome);
   EXPECT_TRUE(rewards.new_record);
   EXPECT_EQ(profile.records.best(3, 1), 40.0f);
   EXPECT_EQ(profile.records.best(3, 2), std::nullopt);
-  EXPECT_EQ(ids_of(rewards.achievements),
-            (std::vector<std::string>{"first_race", "first_win", "record_setter"}));
+  EXPECT_EQ(ids_of(rewards.achievements), (std::vector<std::string>{"first_race", "first_win", "record_setter"}));
   EXPECT_EQ(rewards.unlocks, (NewUnlocks{{4}, {2}}));
 
   outcome.times = {{{3, 1}, 41.0f}};
@@ -317,8 +328,7 @@ TEST(ProfileRecordRace, StoresBestTimesAndUnlocksTheirAchievementsInTheSameRace)
 }
 
 TEST(ProfileRecordRace, BadDistancesAddNothing) {
-  for (float distance : {-5.0f, std::numeric_limits<float>::quiet_NaN(),
-                         std::numeric_limits<float>::infinity()}) {
+  for (float distance : {-5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
     Profile profile;
     profile.record_race({{}, distance, 0, false, false, ModeKind::SingleRace});
     EXPECT_EQ(profile.stats.get(Stat::Races), 1.0);

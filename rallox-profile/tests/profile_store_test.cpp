@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +12,6 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace rallox_profile {
@@ -35,8 +35,10 @@ std::optional<std::string> variable(const char* name) {
 }
 
 void assign(const char* name, const std::optional<std::string>& value) {
-  if (value) setenv(name, value->c_str(), 1);
-  else unsetenv(name);
+  if (value)
+    setenv(name, value->c_str(), 1);
+  else
+    unsetenv(name);
 }
 
 // Points the data directory at a fresh temporary folder and puts the environment back after.
@@ -108,8 +110,7 @@ TEST_F(DataDirectory, ResolutionTakesOnlyAbsoluteVariables) {
     SCOPED_TRACE(testing::Message() << "XDG_DATA_HOME=" << c.xdg.value_or("(unset)")
                                     << " HOME=" << c.home.value_or("(unset)"));
     EXPECT_EQ(data_directory(), c.expected);
-    EXPECT_EQ(default_path(), c.expected ? std::optional(*c.expected / "profile.cfg")
-                                         : std::nullopt);
+    EXPECT_EQ(default_path(), c.expected ? std::optional(*c.expected / "profile.cfg") : std::nullopt);
   }
 }
 
@@ -191,8 +192,7 @@ TEST_F(DataDirectory, SaveReportsAFolderThatCannotBeCreated) {
 // What stands at profile.cfg in each case exists but does not read.
 enum class Unreadable { Folder, InputOutputError, SymlinkLoop, NoPermission };
 
-class UnreadableProfileFile : public DataDirectory,
-                              public testing::WithParamInterface<Unreadable> {
+class UnreadableProfileFile : public DataDirectory, public testing::WithParamInterface<Unreadable> {
  protected:
   // Returns a description of what is there now, to compare after the save attempt.
   std::string make_unreadable() {
@@ -259,13 +259,11 @@ std::string kind_name(const testing::TestParamInfo<Unreadable>& info) {
   return names[static_cast<int>(info.param)];
 }
 
-void PrintTo(Unreadable kind, std::ostream* out) {
-  *out << kind_name(testing::TestParamInfo<Unreadable>(kind, 0));
-}
+void PrintTo(Unreadable kind, std::ostream* out) { *out << kind_name(testing::TestParamInfo<Unreadable>(kind, 0)); }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableProfileFile,
-                         testing::Values(Unreadable::Folder, Unreadable::InputOutputError,
-                                         Unreadable::SymlinkLoop, Unreadable::NoPermission),
+                         testing::Values(Unreadable::Folder, Unreadable::InputOutputError, Unreadable::SymlinkLoop,
+                                         Unreadable::NoPermission),
                          kind_name);
 
 TEST_F(DataDirectory, LoadFromAnUnreadablePathProtectsThatPath) {

@@ -66,26 +66,14 @@ TEST(RaceTrackerOutcome, Winner) {
   const WinnerCase cases[] = {
       {"nobody finished", false, {{false, false, 30.0f}, {false, true, 20.0f}}, std::nullopt},
       {"only a bot finished", false, {{false, false, 70.0f}, {true, false, 61.0f}}, 1},
-      {"fastest finisher",
-       false,
-       {{true, false, 62.0f}, {true, false, 61.5f}, {false, false, 1.0f}},
-       1},
-      {"equal times: earlier index",
-       false,
-       {{false, false, 1.0f}, {true, false, 60.0f}, {true, false, 60.0f}},
-       1},
+      {"fastest finisher", false, {{true, false, 62.0f}, {true, false, 61.5f}, {false, false, 1.0f}}, 1},
+      {"equal times: earlier index", false, {{false, false, 1.0f}, {true, false, 60.0f}, {true, false, 60.0f}}, 1},
       {"human and bot on the same time", false, {{true, false, 60.0f}, {true, false, 60.0f}}, 0},
       {"a wrecked finisher still counts", false, {{true, false, 61.0f}, {true, true, 60.0f}}, 1},
       {"-0 is below +0", false, {{true, false, 0.0f}, {true, false, -0.0f}}, 1},
       {"NaN is above every time", false, {{true, false, nan}, {true, false, 99.0f}}, 1},
-      {"derby: every car wrecked",
-       true,
-       {{false, true, 30.0f}, {false, true, 40.0f}},
-       std::nullopt},
-      {"derby: longest survivor",
-       true,
-       {{false, false, 40.0f}, {false, false, 39.0f}, {false, true, 50.0f}},
-       0},
+      {"derby: every car wrecked", true, {{false, true, 30.0f}, {false, true, 40.0f}}, std::nullopt},
+      {"derby: longest survivor", true, {{false, false, 40.0f}, {false, false, 39.0f}, {false, true, 50.0f}}, 0},
       {"derby: equal times, later index",
        true,
        {{false, false, 40.0f}, {false, false, 40.0f}, {false, true, 40.0f}},
@@ -99,12 +87,9 @@ TEST(RaceTrackerOutcome, Winner) {
 }
 
 TEST(RaceTrackerOutcome, TimesOfFinishedHumansInSeatOrder) {
-  RaceState race = race_of(
-      {{true, false, 61.5f}, {true, false, 59.25f}, {false, false, 10.0f}, {true, false, 50.0f}});
-  const std::vector<Human> humans{{1, CarVariant::Truck},
-                                  {0, CarVariant::Drifter},
-                                  {2, CarVariant::Glass},
-                                  {7, CarVariant::Tank}};
+  RaceState race = race_of({{true, false, 61.5f}, {true, false, 59.25f}, {false, false, 10.0f}, {true, false, 50.0f}});
+  const std::vector<Human> humans{
+      {1, CarVariant::Truck}, {0, CarVariant::Drifter}, {2, CarVariant::Glass}, {7, CarVariant::Tank}};
   const RaceOutcome outcome = RaceTracker{}.outcome(race, ModeKind::Cup, humans, true, 15);
   const std::vector<std::pair<RecordKey, float>> expected{{{15, 5}, 59.25f}, {{15, 2}, 61.5f}};
   EXPECT_EQ(outcome.times, expected);
@@ -112,8 +97,7 @@ TEST(RaceTrackerOutcome, TimesOfFinishedHumansInSeatOrder) {
 
 TEST(RaceTrackerOutcome, NoTimesWithoutRecordTimesSoNoNewRecord) {
   const RaceState race = race_of({{true, false, 61.5f}});
-  const RaceOutcome outcome =
-      RaceTracker{}.outcome(race, ModeKind::SingleRace, first_humans(1), false, 3);
+  const RaceOutcome outcome = RaceTracker{}.outcome(race, ModeKind::SingleRace, first_humans(1), false, 3);
   EXPECT_TRUE(outcome.times.empty());
   EXPECT_TRUE(outcome.won);
   Profile profile;
@@ -125,9 +109,8 @@ TEST(RaceTrackerOutcome, CarriesTheTrackerAndTheMode) {
   RaceTracker tracker;
   tracker.distance = 1234.5f;
   tracker.crashes = 3;
-  const RaceOutcome outcome =
-      tracker.outcome(race_of({{false, false, 5.0f}, {false, false, 4.0f}}, true), ModeKind::Derby,
-                      first_humans(1), true, 0);
+  const RaceOutcome outcome = tracker.outcome(race_of({{false, false, 5.0f}, {false, false, 4.0f}}, true),
+                                              ModeKind::Derby, first_humans(1), true, 0);
   EXPECT_EQ(outcome.distance, 1234.5f);
   EXPECT_EQ(outcome.crashes, 3u);
   EXPECT_EQ(outcome.mode, ModeKind::Derby);

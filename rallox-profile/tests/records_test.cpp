@@ -120,7 +120,9 @@ TEST(RecordsLegacy, MergesSlotCarSecondsLines) {
       "\t 5   2\t60.25  \n"
       "6 1 x\n"
       "\n"
-      "7\xe3\x80\x80" "3\xe3\x80\x80" "70\n"  // ideographic spaces separate too
+      "7\xe3\x80\x80"
+      "3\xe3\x80\x80"
+      "70\n"  // ideographic spaces separate too
       "8 \xff 80\n"
       "9 0 -5\n"
       "10 1 100");

@@ -15,8 +15,8 @@ namespace {
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-constexpr SettingId level_ids[] = {SettingId::MusicVolume, SettingId::EffectsVolume,
-                                   SettingId::AmbientVolume, SettingId::ScreenShake};
+constexpr SettingId level_ids[] = {SettingId::MusicVolume, SettingId::EffectsVolume, SettingId::AmbientVolume,
+                                   SettingId::ScreenShake};
 
 float level(const Settings& settings, SettingId id) {
   return std::get<SettingValue::Number>(settings.get(id).value).value;
@@ -29,10 +29,9 @@ TEST(SettingsLevels, SetRoundsToSingleStepsOfATenthAndClamps) {
     const char* display;
   };
   const Case cases[] = {
-      {0.34f, "0.3", "30%"},   {0.35f, "0.4", "40%"}, {0.65f, "0.6", "60%"},
-      {0.05f, "0.1", "10%"},   {-0.2f, "0", "0%"},    {7.0f, "1", "100%"},
-      {nan, "0", "0%"},        {inf, "1", "100%"},    {-inf, "0", "0%"},
-      {0.9f, "0.90000004", "90%"}, {0.6f, "0.6", "60%"}, {-0.04f, "0", "0%"},
+      {0.34f, "0.3", "30%"}, {0.35f, "0.4", "40%"},       {0.65f, "0.6", "60%"}, {0.05f, "0.1", "10%"},
+      {-0.2f, "0", "0%"},    {7.0f, "1", "100%"},         {nan, "0", "0%"},      {inf, "1", "100%"},
+      {-inf, "0", "0%"},     {0.9f, "0.90000004", "90%"}, {0.6f, "0.6", "60%"},  {-0.04f, "0", "0%"},
       {1.04f, "1", "100%"},
   };
   for (SettingId id : level_ids) {
@@ -124,26 +123,16 @@ TEST(SettingsRestore, ReadsTheProfileTextsAndIgnoresWhatDoesNotFit) {
     const char* stored_after;
   };
   const Case cases[] = {
-      {SettingId::Fullscreen, "TRUE", "false"},
-      {SettingId::Fullscreen, "true", "true"},
-      {SettingId::Fullscreen, " true", "false"},
-      {SettingId::UnlockAll, "1", "false"},
-      {SettingId::Language, "en", "en"},
-      {SettingId::Language, "ja", "ja"},
-      {SettingId::Language, "EN", "auto"},
-      {SettingId::Language, "eng", "auto"},
-      {SettingId::Language, "", "auto"},
-      {SettingId::MusicVolume, "0.96", "1"},
-      {SettingId::MusicVolume, "0.55", "0.6"},
-      {SettingId::MusicVolume, "+.25", "0.3"},
-      {SettingId::MusicVolume, "abc", "1"},
-      {SettingId::MusicVolume, "0.5x", "1"},
-      {SettingId::MusicVolume, "", "1"},
-      {SettingId::MusicVolume, "nan", "0"},
-      {SettingId::MusicVolume, "NaN", "0"},
-      {SettingId::MusicVolume, "-Infinity", "0"},
-      {SettingId::MusicVolume, "1e40", "1"},
-      {SettingId::MusicVolume, "-1e40", "0"},
+      {SettingId::Fullscreen, "TRUE", "false"},  {SettingId::Fullscreen, "true", "true"},
+      {SettingId::Fullscreen, " true", "false"}, {SettingId::UnlockAll, "1", "false"},
+      {SettingId::Language, "en", "en"},         {SettingId::Language, "ja", "ja"},
+      {SettingId::Language, "EN", "auto"},       {SettingId::Language, "eng", "auto"},
+      {SettingId::Language, "", "auto"},         {SettingId::MusicVolume, "0.96", "1"},
+      {SettingId::MusicVolume, "0.55", "0.6"},   {SettingId::MusicVolume, "+.25", "0.3"},
+      {SettingId::MusicVolume, "abc", "1"},      {SettingId::MusicVolume, "0.5x", "1"},
+      {SettingId::MusicVolume, "", "1"},         {SettingId::MusicVolume, "nan", "0"},
+      {SettingId::MusicVolume, "NaN", "0"},      {SettingId::MusicVolume, "-Infinity", "0"},
+      {SettingId::MusicVolume, "1e40", "1"},     {SettingId::MusicVolume, "-1e40", "0"},
       {SettingId::MusicVolume, "infinit", "1"},
   };
   for (const Case& c : cases) {
@@ -179,8 +168,10 @@ class EnvironmentLanguage : public testing::Test {
     if (const char* lang = std::getenv("LANG")) saved_ = lang;
   }
   void TearDown() override {
-    if (saved_) setenv("LANG", saved_->c_str(), 1);
-    else unsetenv("LANG");
+    if (saved_)
+      setenv("LANG", saved_->c_str(), 1);
+    else
+      unsetenv("LANG");
   }
   std::optional<std::string> saved_;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace rallox_profile {
@@ -33,8 +33,7 @@ class TempDataDirectory : public testing::Test {
   void SetUp() override {
     saved_xdg_ = variable("XDG_DATA_HOME");
     saved_home_ = variable("HOME");
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "rallox_profile_XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "rallox_profile_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
     setenv("XDG_DATA_HOME", root_.c_str(), 1);

@@ -1,6 +1,6 @@
+#include "rallox_profile/toasts.hpp"
 #include "rallox_profile/portal.hpp"
 #include "rallox_profile/profile.hpp"
-#include "rallox_profile/toasts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +15,11 @@ namespace {
 // A short text per toast kind, so lists compare and print readably.
 std::string describe(const ToastKind& kind) {
   struct Visitor {
-    std::string operator()(const ToastKind::Achievement& a) const {
-      return "achievement " + std::string(a.row.id);
-    }
-    std::string operator()(const ToastKind::Track& t) const {
-      return "track " + std::to_string(t.course);
-    }
+    std::string operator()(const ToastKind::Achievement& a) const { return "achievement " + std::string(a.row.id); }
+    std::string operator()(const ToastKind::Track& t) const { return "track " + std::to_string(t.course); }
     std::string operator()(const ToastKind::Car& c) const { return "car " + std::to_string(c.car); }
-    std::string operator()(const ToastKind::RaceTimePlace& p) const {
-      return "race place " + std::to_string(p.place);
-    }
-    std::string operator()(const ToastKind::LapTimePlace& p) const {
-      return "lap place " + std::to_string(p.place);
-    }
+    std::string operator()(const ToastKind::RaceTimePlace& p) const { return "race place " + std::to_string(p.place); }
+    std::string operator()(const ToastKind::LapTimePlace& p) const { return "lap place " + std::to_string(p.place); }
   };
   return std::visit(Visitor{}, kind.value);
 }
@@ -71,8 +63,7 @@ TEST(Toasts, EachKeepsItsOwnClockAndTheirOrder) {
 
 TEST(Toasts, NoLimitOnHowManyLive) {
   Toasts toasts;
-  for (std::uint16_t place = 1; place <= 10; ++place)
-    toasts.push_kind(ToastKind::RaceTimePlace{place});
+  for (std::uint16_t place = 1; place <= 10; ++place) toasts.push_kind(ToastKind::RaceTimePlace{place});
   toasts.update(1.0f / 60.0f);
   EXPECT_EQ(toasts.size(), 10u);
   EXPECT_EQ(describe(toasts).back(), "race place 10");
@@ -99,11 +90,8 @@ TEST(ToastAlpha, FadesInAndOutOverHalfASecond) {
     float alpha;
   };
   const Case cases[] = {
-      {4.0f, 0.0f}, {3.75f, 0.5f},
-      {3.5f, 1.0f}, {2.0f, 1.0f},
-      {0.5f, 1.0f}, {0.25f, 0.5f},
-      {0.0f, 0.0f}, {-1.0f, 0.0f},
-      {5.0f, 0.0f}, {std::numeric_limits<float>::infinity(), 0.0f},
+      {4.0f, 0.0f},  {3.75f, 0.5f}, {3.5f, 1.0f},  {2.0f, 1.0f}, {0.5f, 1.0f},
+      {0.25f, 0.5f}, {0.0f, 0.0f},  {-1.0f, 0.0f}, {5.0f, 0.0f}, {std::numeric_limits<float>::infinity(), 0.0f},
   };
   for (const Case& c : cases) {
     const Toast toast{ToastKind::Track{0}, c.remaining};
@@ -130,9 +118,8 @@ TEST(RewardsPushToasts, CoursesThenCarsThenAchievements) {
   Toasts toasts;
   toasts.push_kind(ToastKind::RaceTimePlace{7});
   rewards.push_toasts(toasts);
-  EXPECT_EQ(describe(toasts),
-            (std::vector<std::string>{"race place 7", "track 4", "track 5", "car 2", "car 3",
-                                      "achievement first_race", "achievement first_win"}));
+  EXPECT_EQ(describe(toasts), (std::vector<std::string>{"race place 7", "track 4", "track 5", "car 2", "car 3",
+                                                        "achievement first_race", "achievement first_win"}));
   EXPECT_EQ(remaining(toasts), std::vector<float>(7, 4.0f));
 }
 
@@ -149,8 +136,7 @@ TEST(RewardsPushToasts, AFirstWonRaceAnnouncesWhatItOpened) {
   Toasts toasts;
   profile.record_race(outcome).push_toasts(toasts);
   EXPECT_EQ(describe(toasts),
-            (std::vector<std::string>{"track 4", "car 2", "achievement first_race",
-                                      "achievement first_win"}));
+            (std::vector<std::string>{"track 4", "car 2", "achievement first_race", "achievement first_win"}));
 }
 
 TEST(Portal, StartsWithItsOwnControlsAtDefaults) {

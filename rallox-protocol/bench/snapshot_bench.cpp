@@ -34,8 +34,10 @@ ServerMessage race_snapshot() {
     snapshot.bullets.emplace_back(std::array<float, 2>{10.0f * static_cast<float>(i), 300.0f},
                                   std::array<float, 2>{900.0f, -120.0f});
   }
-  snapshot.events = {{rallox_protocol::GunEvent::Shot{0}}, {rallox_protocol::GunEvent::Shot{3}},
-                     {rallox_protocol::GunEvent::Hit{0, 5}}, {rallox_protocol::GunEvent::Shot{1}}};
+  snapshot.events = {{rallox_protocol::GunEvent::Shot{0}},
+                     {rallox_protocol::GunEvent::Shot{3}},
+                     {rallox_protocol::GunEvent::Hit{0, 5}},
+                     {rallox_protocol::GunEvent::Shot{1}}};
   return ServerMessage{std::move(snapshot)};
 }
 
@@ -46,7 +48,8 @@ void EncodeSnapshot(benchmark::State& state) {
     benchmark::DoNotOptimize(bytes.data());
   }
   state.SetItemsProcessed(state.iterations());
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(rallox_protocol::encode_server(message).size()));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<std::int64_t>(rallox_protocol::encode_server(message).size()));
 }
 BENCHMARK(EncodeSnapshot);
 

@@ -56,17 +56,21 @@ constexpr const char* example_car_bytes =
 const std::vector<Example<ServerMessage>>& server_examples() {
   static const std::vector<Example<ServerMessage>> examples = {
       {"Joined", {S::Joined{"hi", 2}}, "00 00 00 00 00 00 00 00  02 00 00 00 68 69  02"},
-      {"Lobby", {S::Lobby{{{"Ana", 1, true}, {"", 5, false}}, 7, 0}},
+      {"Lobby",
+       {S::Lobby{{{"Ana", 1, true}, {"", 5, false}}, 7, 0}},
        "01 00 00 00 00 00 00 00  02 00 00 00  03 00 00 00 41 6E 61 01 01  00 00 00 00 05 00  07 00"},
       {"NotHost", {S::NotHost{}}, "02 00 00 00 00 00 00 00"},
       {"YourIndex", {S::YourIndex{3}}, "03 00 00 00 00 00 00 00 03"},
       {"Bots", {S::Bots{5, 1}}, "04 00 00 00 00 00 00 00 05 01"},
       {"Weapons", {S::Weapons{false}}, "05 00 00 00 00 00 00 00 00"},
-      {"TimeRecorded with a place", {S::TimeRecorded{{0, 0, false, TimeKind::RaceTime}, 258, true}},
+      {"TimeRecorded with a place",
+       {S::TimeRecorded{{0, 0, false, TimeKind::RaceTime}, 258, true}},
        "06 00 00 00 00 00 00 00  00 00 00 00 00 00 00 00 00 00 00  01 02 01  01"},
-      {"TimeRecorded without a place", {S::TimeRecorded{{9, 3, true, TimeKind::BestLap}, std::nullopt, false}},
+      {"TimeRecorded without a place",
+       {S::TimeRecorded{{9, 3, true, TimeKind::BestLap}, std::nullopt, false}},
        "06 00 00 00 00 00 00 00  09 03 01 01 00 00 00 00 00 00 00  00  00"},
-      {"LeaderboardAnswer", {S::LeaderboardAnswer{{11, 5, true, TimeKind::RaceTime}, {{"Zed", 42.25f}}}},
+      {"LeaderboardAnswer",
+       {S::LeaderboardAnswer{{11, 5, true, TimeKind::RaceTime}, {{"Zed", 42.25f}}}},
        "07 00 00 00 00 00 00 00  0B 05 01 00 00 00 00 00 00 00 00  01 00 00 00  03 00 00 00 5A 65 64  00 00 29 42"},
       {"RoomNotFound", {S::RoomNotFound{}}, "08 00 00 00 00 00 00 00"},
       {"RoomFull", {S::RoomFull{}}, "09 00 00 00 00 00 00 00"},
@@ -88,7 +92,10 @@ const std::vector<Example<ServerMessage>>& server_examples() {
        "  01 03 00 00 00 41 6E 61 00 00 B5 42 02 00 00 00 00 00 35 42 00 00 35 42 01"
        "  00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
       {"Reserved14", {S::Reserved14{200}}, "0E 00 00 00 00 00 00 00 C8"},
-      {"Notice", {S::Notice{"Ma\xC3\xB1" "ana"}}, "0F 00 00 00 00 00 00 00  07 00 00 00 4D 61 C3 B1 61 6E 61"},
+      {"Notice",
+       {S::Notice{"Ma\xC3\xB1"
+                  "ana"}},
+       "0F 00 00 00 00 00 00 00  07 00 00 00 4D 61 C3 B1 61 6E 61"},
   };
   return examples;
 }
@@ -160,7 +167,7 @@ TEST(ServerMessages, EveryBadFieldFailsTheWholeMessage) {
       {"tag in the high byte", hex("0F 00 00 00 00 00 00 01 00 00 00 00"),
        wirepack::invalid_data("Invalid enum discriminant: 72057594037927951")},
       {"driver 2", with_byte("Snapshot", car + 1, 2), discriminant(2)},
-      {"driver high byte", with_byte("Snapshot", car + 8, 1)  /* Bot is 1 */, discriminant(72057594037927937)},
+      {"driver high byte", with_byte("Snapshot", car + 8, 1) /* Bot is 1 */, discriminant(72057594037927937)},
       {"wrecked 2", with_byte("Snapshot", car + 41, 2), bad_byte},
       {"boosting 2", with_byte("Snapshot", car + 42, 2), bad_byte},
       {"finished 2", with_byte("Snapshot", car + 47, 2), bad_byte},

@@ -150,8 +150,9 @@ void BM_TireMarksRecord(benchmark::State& state) {
     }
     for (std::size_t k = 0; k < buckets.size(); ++k) {
       const float alpha = static_cast<float>(k) / 16.0f;
-      canvas.fill_path_internal(buckets[k], plenvas::PaintFlavor{plenvas::PaintFlavor::Color{{0.1f, 0.1f, 0.1f, alpha}}},
-                                true, plenvas::FillRule::NonZero);
+      canvas.fill_path_internal(buckets[k],
+                                plenvas::PaintFlavor{plenvas::PaintFlavor::Color{{0.1f, 0.1f, 0.1f, alpha}}}, true,
+                                plenvas::FillRule::NonZero);
     }
     benchmark::DoNotOptimize(canvas.flush_to_output(output));
   }

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -97,5 +97,3 @@ BENCHMARK(BM_RenderMenuSong)->ArgName("threaded")->Arg(0)->Unit(benchmark::kMill
 BENCHMARK(BM_RenderMenuSong)->ArgName("threaded")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The port is split off at the last colon, so a host is written back as it is, unless it came
   // out of brackets with a "[" of its own, which only brackets keep apart from the port again.
   const bool bracketed = url->host.starts_with("[");
-  const std::string written = "ws://" + (bracketed ? "[" + url->host + "]" : url->host) + ":" +
-                              std::to_string(url->port) + url->target;
+  const std::string written =
+      "ws://" + (bracketed ? "[" + url->host + "]" : url->host) + ":" + std::to_string(url->port) + url->target;
   const auto again = rallox::online::parse_ws_url(written);
   if (!again || again->host != url->host || again->port != url->port || again->target != url->target) {
     std::fprintf(stderr, "the parts do not read back from %s\n", written.c_str());

@@ -250,9 +250,8 @@ void add_mud_spray(CarEffects& effects, float L, float W, float v, float t) {
 }
 
 void add_ice_spray(CarEffects& effects, float L, float W, float v, float t) {
-  add_trail(effects, ice, L, std::min(v / 180.0f, 1.0f), t, [W](std::size_t j, float phi, float) {
-    return side_of(j) * (2.0f * std::cos(2.3f * phi) + 0.4f * W);
-  });
+  add_trail(effects, ice, L, std::min(v / 180.0f, 1.0f), t,
+            [W](std::size_t j, float phi, float) { return side_of(j) * (2.0f * std::cos(2.3f * phi) + 0.4f * W); });
 }
 
 void add_ground_spray(CarEffects& effects, const RacePlayer& player, float L, float W, float t) {
@@ -451,7 +450,8 @@ void draw_ghost(plenvas::Canvas<R>& canvas, const rallox_profile::Ghost& ghost, 
   const CarLook& look = car_look(ghost.car);
   const float L = look.length;
   const float W = look.width;
-  const rendering::CarTransform ground = rendering::ground_transform(rendering::CarFrame::of(pose->position, pose->heading));
+  const rendering::CarTransform ground =
+      rendering::ground_transform(rendering::CarFrame::of(pose->position, pose->heading));
   plenvas::Path3 outer;
   rendering::rect_c3d(outer, ground, {-L / 2, -W / 2}, {L, W});
   fill(canvas, outer, rgba(look.color, 70), projection);
@@ -510,9 +510,9 @@ void draw_car_stage(plenvas::Canvas<R>& canvas, const rendering::SceneView& view
   draw_chunk_walls(canvas, chunks, sight.projection);
 }
 
-#define RALLOX_CAR_DRAWING(Canvas)                                                                              \
-  template void render_car_effects(Canvas&, const RacePlayer&, float, const rendering::ScreenProjection&);       \
-  template void draw_car_stage(Canvas&, const rendering::SceneView&, std::size_t, const rendering::Sight&,        \
+#define RALLOX_CAR_DRAWING(Canvas)                                                                         \
+  template void render_car_effects(Canvas&, const RacePlayer&, float, const rendering::ScreenProjection&); \
+  template void draw_car_stage(Canvas&, const rendering::SceneView&, std::size_t, const rendering::Sight&, \
                                std::span<const rallox_logic::MeshChunk* const>);
 RALLOX_CAR_DRAWING(GameCanvas)
 RALLOX_CAR_DRAWING(RecordingCanvas)

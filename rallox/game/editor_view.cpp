@@ -85,8 +85,7 @@ void add_selected_segment(SideColumn& column, const rallox_logic::CourseEditor& 
   const track_plan::Segment& segment = segments[editor.selected];
   column.add(fmt::format("{} / {} · {}", editor.selected + 1, segments.size(), shape_text(segment)), heading_size,
              theme::TEXT, heading_step);
-  column.add(fmt::format("width {} · items {}", segment.width, segment.items.size()), line_size, theme::DIM,
-             line_step);
+  column.add(fmt::format("width {} · items {}", segment.width, segment.items.size()), line_size, theme::DIM, line_step);
 }
 
 void add_missing_turn(SideColumn& column, const Texts& texts, std::int32_t missing) {
@@ -125,8 +124,8 @@ void add_save_message(SideColumn& column, const Texts& texts, EditorState::Messa
 template <class R>
 void draw_title_and_panels(const Game& game, plenvas::Canvas<R>& canvas, const theme::FontPair& fonts) {
   theme::text(canvas, fonts, {40.0f, 50.0f},
-              fmt::format("{} · {}", game.texts[text::track_editor], game.editor->editor.plan.name), 30.0f,
-              Align::Left, theme::TEXT);
+              fmt::format("{} · {}", game.texts[text::track_editor], game.editor->editor.plan.name), 30.0f, Align::Left,
+              theme::TEXT);
   for (const plenvas::Rect& panel : {map_panel, side_panel}) {
     theme::fill_rounded(canvas, panel, 6.0f, theme::PANEL);
     theme::fill_rounded(canvas, {panel.x, panel.y, panel.w, 4.0f}, 2.0f, theme::ACCENT);
@@ -158,8 +157,8 @@ template <class R>
 void draw_key_help(const Game& game, plenvas::Canvas<R>& canvas, const theme::FontPair& fonts) {
   theme::fitted_text(canvas, fonts, {640.0f, 676.0f}, game.texts[text::editor_keys], 13.5f, 1200.0f, Align::Center,
                      theme::DIM);
-  theme::fitted_text(canvas, fonts, {640.0f, 700.0f}, game.texts[text::editor_buttons], 13.5f, 1200.0f,
-                     Align::Center, theme::DIM);
+  theme::fitted_text(canvas, fonts, {640.0f, 700.0f}, game.texts[text::editor_buttons], 13.5f, 1200.0f, Align::Center,
+                     theme::DIM);
 }
 
 }  // namespace
@@ -189,8 +188,7 @@ std::string shape_text(const track_plan::Segment& segment) {
     return fmt::format("straight {} · {}", straight->length, track_plan::display_name(*straight->ground));
   }
   const auto& curve = std::get<track_plan::Curve>(segment.shape);
-  return fmt::format("{} {}° r{}", curve.side == track_plan::Side::Left ? "left" : "right", curve.angle,
-                     curve.radius);
+  return fmt::format("{} {}° r{}", curve.side == track_plan::Side::Left ? "left" : "right", curve.angle, curve.radius);
 }
 
 std::string_view rule_text(const Texts& texts, Rule rule) {
@@ -239,7 +237,7 @@ void render_editor_view(Game& game, plenvas::Canvas<R>& canvas) {
   canvas.restore();
 }
 
-#define RALLOX_EDITOR_VIEW_DRAWING(Canvas)                                             \
+#define RALLOX_EDITOR_VIEW_DRAWING(Canvas)                                        \
   template void render_editor_side(const Game&, Canvas&, const theme::FontPair&); \
   template void render_editor_view(Game&, Canvas&);
 RALLOX_EDITOR_VIEW_DRAWING(GameCanvas)

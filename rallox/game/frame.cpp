@@ -4,8 +4,8 @@
 #include <cmath>
 #include <variant>
 
-#include "basis/saturate.hpp"
 #include <fmt/format.h>
+#include "basis/saturate.hpp"
 #include "plenvas/paint.hpp"
 #include "plenvas/path/path.hpp"
 #include "rallox/fonts.hpp"
@@ -110,9 +110,12 @@ namespace {
 
 Color lamp_color(Lamp lamp) {
   switch (lamp) {
-    case Lamp::Red: return theme::RED;
-    case Lamp::Green: return theme::GREEN;
-    case Lamp::Dark: break;
+    case Lamp::Red:
+      return theme::RED;
+    case Lamp::Green:
+      return theme::GREEN;
+    case Lamp::Dark:
+      break;
   }
   return rendering::rgba(55, 55, 60);
 }

@@ -32,19 +32,11 @@ std::optional<Gamepads> open_gamepads() {
 
 }  // namespace
 
-Game::Game()
-    : tracks(),
-      arenas(),
-      track(),
-      gamepads(open_gamepads()),
-      profile(),
-      toasts(),
-      portal() {
+Game::Game() : tracks(), arenas(), track(), gamepads(open_gamepads()), profile(), toasts(), portal() {
   tracks = generate_all(&rallox_logic::Track::generate);
   arenas = generate_all(&rallox_logic::arena::generate);
   profile = rallox_profile::Profile::load();
-  rallox_profile::portal::sync_unlocked(
-      [this](std::string_view id) { return profile.achievements.is_unlocked(id); });
+  rallox_profile::portal::sync_unlocked([this](std::string_view id) { return profile.achievements.is_unlocked(id); });
   language = rallox_profile::language(profile.settings);
 
   const rallox_profile::RaceOptions& options = profile.settings.race;

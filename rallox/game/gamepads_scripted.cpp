@@ -33,7 +33,9 @@ Gamepads::~Gamepads() = default;
 Gamepads::Gamepads(Gamepads&&) noexcept = default;
 Gamepads& Gamepads::operator=(Gamepads&&) noexcept = default;
 
-std::vector<GamepadEvent> Gamepads::drain_events(hostrig_window::ActiveEventLoop&) { return std::exchange(impl_->pending, {}); }
+std::vector<GamepadEvent> Gamepads::drain_events(hostrig_window::ActiveEventLoop&) {
+  return std::exchange(impl_->pending, {});
+}
 
 std::vector<GamepadId> Gamepads::connected() const {
   std::vector<GamepadId> ids;

@@ -93,7 +93,18 @@ constexpr std::array<KeyBinding<PlayersKey>, 19> players_page_keys{{
     {"PageDown", SeatKey{InputSource::arrows(), SeatAction::NextCar}},
 }};
 
-enum class LobbyKey : std::uint8_t { TrackBack, TrackOn, CarOn, CarBack, BotsUp, BotsDown, Weapons, Start, Ready, Difficulty };
+enum class LobbyKey : std::uint8_t {
+  TrackBack,
+  TrackOn,
+  CarOn,
+  CarBack,
+  BotsUp,
+  BotsDown,
+  Weapons,
+  Start,
+  Ready,
+  Difficulty
+};
 
 constexpr std::array<KeyBinding<LobbyKey>, 17> online_lobby_keys{{
     {"KeyA", LobbyKey::TrackBack},
@@ -165,16 +176,36 @@ bool players_page_key(Game& game, std::string_view code) {
 void online_lobby_key(Game& game, LobbyKey key) {
   online::OnlineState& online = *game.online;
   switch (key) {
-    case LobbyKey::TrackBack: online_step_track(game, -1); break;
-    case LobbyKey::TrackOn: online_step_track(game, 1); break;
-    case LobbyKey::CarOn: online_step_car(game, 1); break;
-    case LobbyKey::CarBack: online_step_car(game, -1); break;
-    case LobbyKey::BotsUp: online_step_bots(game, 1); break;
-    case LobbyKey::BotsDown: online_step_bots(game, -1); break;
-    case LobbyKey::Weapons: online.set_weapons(!online.weapons); break;
-    case LobbyKey::Start: online.start_race(); break;
-    case LobbyKey::Ready: online.confirm_car(); break;
-    case LobbyKey::Difficulty: online_step_difficulty(game); break;
+    case LobbyKey::TrackBack:
+      online_step_track(game, -1);
+      break;
+    case LobbyKey::TrackOn:
+      online_step_track(game, 1);
+      break;
+    case LobbyKey::CarOn:
+      online_step_car(game, 1);
+      break;
+    case LobbyKey::CarBack:
+      online_step_car(game, -1);
+      break;
+    case LobbyKey::BotsUp:
+      online_step_bots(game, 1);
+      break;
+    case LobbyKey::BotsDown:
+      online_step_bots(game, -1);
+      break;
+    case LobbyKey::Weapons:
+      online.set_weapons(!online.weapons);
+      break;
+    case LobbyKey::Start:
+      online.start_race();
+      break;
+    case LobbyKey::Ready:
+      online.confirm_car();
+      break;
+    case LobbyKey::Difficulty:
+      online_step_difficulty(game);
+      break;
   }
 }
 
@@ -268,12 +299,18 @@ struct SliderScale {
 std::optional<SliderScale> slider_scale(const Game& game, SettingId id) {
   using namespace ui::settings;
   switch (id) {
-    case SettingId::MusicVolume: return SliderScale{game.music_volume, unit_range, unit_step};
-    case SettingId::EffectsVolume: return SliderScale{game.effects_volume, unit_range, unit_step};
-    case SettingId::AmbientVolume: return SliderScale{game.ambient_volume, unit_range, unit_step};
-    case SettingId::ScreenShake: return SliderScale{game.profile.settings.screen_shake, unit_range, unit_step};
-    case SettingId::Bots: return SliderScale{static_cast<float>(game.bots), bots_range, bots_step};
-    default: return std::nullopt;
+    case SettingId::MusicVolume:
+      return SliderScale{game.music_volume, unit_range, unit_step};
+    case SettingId::EffectsVolume:
+      return SliderScale{game.effects_volume, unit_range, unit_step};
+    case SettingId::AmbientVolume:
+      return SliderScale{game.ambient_volume, unit_range, unit_step};
+    case SettingId::ScreenShake:
+      return SliderScale{game.profile.settings.screen_shake, unit_range, unit_step};
+    case SettingId::Bots:
+      return SliderScale{static_cast<float>(game.bots), bots_range, bots_step};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -291,7 +328,8 @@ void move_slider_to(Game& game, float fraction) {
 }
 
 void remove_seat_by_pointer(Game& game, std::size_t seat) {
-  if (seat < game.lobby.slots.size() && game.lobby.slots[seat].is_human()) seat_back(game, *game.lobby.slots[seat].source);
+  if (seat < game.lobby.slots.size() && game.lobby.slots[seat].is_human())
+    seat_back(game, *game.lobby.slots[seat].source);
 }
 
 void left_click(Game& game) {

@@ -21,11 +21,16 @@ using ui::Page;
 
 std::optional<MenuButton> direction_of(GamepadButton button) {
   switch (button) {
-    case GamepadButton::DPadUp: return MenuButton::Up;
-    case GamepadButton::DPadDown: return MenuButton::Down;
-    case GamepadButton::DPadLeft: return MenuButton::Left;
-    case GamepadButton::DPadRight: return MenuButton::Right;
-    default: return std::nullopt;
+    case GamepadButton::DPadUp:
+      return MenuButton::Up;
+    case GamepadButton::DPadDown:
+      return MenuButton::Down;
+    case GamepadButton::DPadLeft:
+      return MenuButton::Left;
+    case GamepadButton::DPadRight:
+      return MenuButton::Right;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -35,14 +40,29 @@ void add_press(GamepadPresses& presses, const GamepadEvent& event) {
     return;
   }
   switch (event.button) {
-    case GamepadButton::South: presses.south.insert(event.pad); break;
-    case GamepadButton::East: presses.east.insert(event.pad); break;
-    case GamepadButton::LeftShoulder: presses.left_shoulder.insert(event.pad); break;
-    case GamepadButton::RightShoulder: presses.right_shoulder.insert(event.pad); break;
-    case GamepadButton::Start: presses.start = true; break;
-    case GamepadButton::North: presses.north = true; break;
-    case GamepadButton::West: presses.west = true; break;
-    default: break;
+    case GamepadButton::South:
+      presses.south.insert(event.pad);
+      break;
+    case GamepadButton::East:
+      presses.east.insert(event.pad);
+      break;
+    case GamepadButton::LeftShoulder:
+      presses.left_shoulder.insert(event.pad);
+      break;
+    case GamepadButton::RightShoulder:
+      presses.right_shoulder.insert(event.pad);
+      break;
+    case GamepadButton::Start:
+      presses.start = true;
+      break;
+    case GamepadButton::North:
+      presses.north = true;
+      break;
+    case GamepadButton::West:
+      presses.west = true;
+      break;
+    default:
+      break;
   }
 }
 
@@ -86,13 +106,27 @@ void lobby_command(Game& game, const OnlineLobbyCommand& command) {
   using Kind = OnlineLobbyCommand::Kind;
   if (!game.online) return;
   switch (command.kind) {
-    case Kind::Car: online_step_car(game, command.step); break;
-    case Kind::Track: online_step_track(game, command.step); break;
-    case Kind::Bots: online_step_bots(game, command.step); break;
-    case Kind::Difficulty: online_step_difficulty(game); break;
-    case Kind::Weapons: game.online->set_weapons(!game.online->weapons); break;
-    case Kind::Ready: game.online->confirm_car(); break;
-    case Kind::Start: game.online->start_race(); break;
+    case Kind::Car:
+      online_step_car(game, command.step);
+      break;
+    case Kind::Track:
+      online_step_track(game, command.step);
+      break;
+    case Kind::Bots:
+      online_step_bots(game, command.step);
+      break;
+    case Kind::Difficulty:
+      online_step_difficulty(game);
+      break;
+    case Kind::Weapons:
+      game.online->set_weapons(!game.online->weapons);
+      break;
+    case Kind::Ready:
+      game.online->confirm_car();
+      break;
+    case Kind::Start:
+      game.online->start_race();
+      break;
   }
 }
 
@@ -154,16 +188,26 @@ std::vector<PadButton> pad_buttons(const GamepadPresses& presses) {
 std::optional<OnlineLobbyCommand> online_lobby_command(PadButton button) {
   using Kind = OnlineLobbyCommand::Kind;
   switch (button) {
-    case PadButton::South: return OnlineLobbyCommand{Kind::Ready};
-    case PadButton::West: return OnlineLobbyCommand{Kind::Weapons};
-    case PadButton::North: return OnlineLobbyCommand{Kind::Difficulty};
-    case PadButton::Start: return OnlineLobbyCommand{Kind::Start};
-    case PadButton::LeftShoulder: return OnlineLobbyCommand{Kind::Car, -1};
-    case PadButton::RightShoulder: return OnlineLobbyCommand{Kind::Car, 1};
-    case PadButton::Up: return OnlineLobbyCommand{Kind::Bots, 1};
-    case PadButton::Down: return OnlineLobbyCommand{Kind::Bots, -1};
-    case PadButton::Left: return OnlineLobbyCommand{Kind::Track, -1};
-    case PadButton::Right: return OnlineLobbyCommand{Kind::Track, 1};
+    case PadButton::South:
+      return OnlineLobbyCommand{Kind::Ready};
+    case PadButton::West:
+      return OnlineLobbyCommand{Kind::Weapons};
+    case PadButton::North:
+      return OnlineLobbyCommand{Kind::Difficulty};
+    case PadButton::Start:
+      return OnlineLobbyCommand{Kind::Start};
+    case PadButton::LeftShoulder:
+      return OnlineLobbyCommand{Kind::Car, -1};
+    case PadButton::RightShoulder:
+      return OnlineLobbyCommand{Kind::Car, 1};
+    case PadButton::Up:
+      return OnlineLobbyCommand{Kind::Bots, 1};
+    case PadButton::Down:
+      return OnlineLobbyCommand{Kind::Bots, -1};
+    case PadButton::Left:
+      return OnlineLobbyCommand{Kind::Track, -1};
+    case PadButton::Right:
+      return OnlineLobbyCommand{Kind::Track, 1};
     case PadButton::East:
     case PadButton::Confirm:
     case PadButton::Back:

@@ -26,8 +26,8 @@ namespace {
 
 using rallox_profile::ModeKind;
 using ui::Row;
-using ui::leaderboard::static_row;
 using ui::RowStyle;
+using ui::leaderboard::static_row;
 
 // ---- the fixed pages ----
 
@@ -40,13 +40,17 @@ constexpr std::array<Entry, 10> main_entries{
 };
 
 constexpr std::array<Entry, 5> play_entries{
-    Entry::Mode{ModeKind::SingleRace}, Entry::Mode{ModeKind::TimeTrial}, Entry::Mode{ModeKind::Cup},
-    Entry::Mode{ModeKind::Derby},      Entry::Back{},
+    Entry::Mode{ModeKind::SingleRace},
+    Entry::Mode{ModeKind::TimeTrial},
+    Entry::Mode{ModeKind::Cup},
+    Entry::Mode{ModeKind::Derby},
+    Entry::Back{},
 };
 
 constexpr std::array<Entry, 6> online_entries{
-    Entry::Field{FieldId::Server}, Entry::Field{FieldId::Room},       Entry::Field{FieldId::Nickname},
-    Entry::Connect{},              Entry::Page{Page::Leaderboard}, Entry::Back{},
+    Entry::Field{FieldId::Server},   Entry::Field{FieldId::Room},
+    Entry::Field{FieldId::Nickname}, Entry::Connect{},
+    Entry::Page{Page::Leaderboard},  Entry::Back{},
 };
 
 constexpr std::array<Entry, 2> quit_entries{Entry::Back{}, Entry::Quit{}};
@@ -68,18 +72,18 @@ constexpr std::array<SettingId, 8> race_and_cup_settings{
     SettingId::Bots,   SettingId::Difficulty, SettingId::Direction, SettingId::Weather,
     SettingId::Damage, SettingId::Ghost,      SettingId::Weapons,   SettingId::Laps,
 };
-constexpr std::array<SettingId, 4> derby_settings{
-    SettingId::Bots, SettingId::Difficulty, SettingId::Weather, SettingId::Weapons};
-constexpr std::array<SettingId, 4> time_trial_settings{
-    SettingId::Direction, SettingId::Weather, SettingId::Damage, SettingId::Laps};
+constexpr std::array<SettingId, 4> derby_settings{SettingId::Bots, SettingId::Difficulty, SettingId::Weather,
+                                                  SettingId::Weapons};
+constexpr std::array<SettingId, 4> time_trial_settings{SettingId::Direction, SettingId::Weather, SettingId::Damage,
+                                                       SettingId::Laps};
 
 // ---- texts ----
 
 // The name of each page as a menu entry shows it.
 constexpr std::array<std::size_t, ui::page_count> page_names{
-    text::title,      text::play,         text::choose_track, text::players_and_cars, text::online,
-    text::leaderboard, text::settings,    text::controls,     text::records,          text::statistics,
-    text::achievements, text::credits,    text::really_quit,  text::abandon_cup,      text::leave_race,
+    text::title,          text::play,     text::choose_track, text::players_and_cars, text::online,
+    text::leaderboard,    text::settings, text::controls,     text::records,          text::statistics,
+    text::achievements,   text::credits,  text::really_quit,  text::abandon_cup,      text::leave_race,
     text::reset_progress, text::pause,    text::finish,
 };
 
@@ -96,9 +100,9 @@ constexpr std::array<ModeTexts, 4> mode_texts{{
 }};
 
 constexpr std::array<std::size_t, setting_count> setting_labels{
-    text::bots,         text::difficulty, text::direction, text::weather,     text::damage,
-    text::ghost,        text::weapons,    text::laps,      text::music,       text::effects,
-    text::ambience,     text::language,   text::fullscreen, text::screen_shake, text::unlock_everything,
+    text::bots,     text::difficulty, text::direction,  text::weather,      text::damage,
+    text::ghost,    text::weapons,    text::laps,       text::music,        text::effects,
+    text::ambience, text::language,   text::fullscreen, text::screen_shake, text::unlock_everything,
 };
 
 constexpr std::array<std::size_t, 3> difficulty_names{text::easy, text::medium, text::hard};
@@ -198,15 +202,15 @@ Row board_row(const Game& game, BoardField field) {
   const std::string_view label = game.texts[board_labels[static_cast<std::size_t>(field) % board_labels.size()]];
   switch (field) {
     case BoardField::Course:
-      return choice(label, filter.track < text::course_name_count ? game.texts[text::course_names + filter.track]
-                                                                  : "?");
+      return choice(label,
+                    filter.track < text::course_name_count ? game.texts[text::course_names + filter.track] : "?");
     case BoardField::Car:
       return choice(label, filter.car < text::car_name_count ? game.texts[text::car_names + filter.car] : "?");
     case BoardField::Direction:
       return choice(label, game.texts[filter.reversed ? text::reversed : text::normal_direction]);
     case BoardField::TimeKind:
-      return choice(label, game.texts[filter.kind == rallox_protocol::TimeKind::BestLap ? text::best_lap
-                                                                                        : text::race_time]);
+      return choice(label,
+                    game.texts[filter.kind == rallox_protocol::TimeKind::BestLap ? text::best_lap : text::race_time]);
   }
   return choice(label, "?");
 }
@@ -290,9 +294,7 @@ ui::text_field::TextField& MenuState::field(FieldId id) {
   return server;
 }
 
-const ui::text_field::TextField& MenuState::field(FieldId id) const {
-  return const_cast<MenuState&>(*this).field(id);
-}
+const ui::text_field::TextField& MenuState::field(FieldId id) const { return const_cast<MenuState&>(*this).field(id); }
 
 std::string_view page_name(const Game& game, Page page) {
   if (page == Page::Tracks && is_derby(game)) return game.texts[text::choose_arena];
@@ -383,7 +385,7 @@ Row row(const Game& game, const Entry& entry) {
           return board_row(game, kind.field);
         } else if constexpr (std::is_same_v<Kind, Entry::Field>) {
           return static_row(texts[text::server + static_cast<std::size_t>(kind.field) % field_count],
-                          game.menu.field(kind.field).text(), RowStyle::TextField{});
+                            game.menu.field(kind.field).text(), RowStyle::TextField{});
         } else if constexpr (std::is_same_v<Kind, Entry::Connect>) {
           return action(texts[game.menu.connect_status.is_connecting() ? text::connecting : text::connect]);
         } else if constexpr (std::is_same_v<Kind, Entry::Editor>) {

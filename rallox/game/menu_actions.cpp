@@ -43,9 +43,7 @@ bool connecting(const Game& game) {
   return game.scene == Scene::Online && game.menu.stack.page != Page::LeaveRaceConfirm;
 }
 
-bool cup_has_round_after_this(const Game& game) {
-  return game.cup && game.cup->round + 1 < game.cup->tracks.size();
-}
+bool cup_has_round_after_this(const Game& game) { return game.cup && game.cup->round + 1 < game.cup->tracks.size(); }
 
 bool builtin_course_locked(const Game& game, std::size_t track) {
   return track < builtin_course_count && !settings::is_open(game.profile.unlocks().tracks, track);

@@ -77,8 +77,7 @@ DriveInput read_drive_input(const Game& game) {
 
 // The leave question stands over the race: the car must not drive on while it is open.
 void send_drive_input(Game& game) {
-  const DriveInput input =
-      game.menu.stack.page == ui::Page::LeaveRaceConfirm ? DriveInput{} : read_drive_input(game);
+  const DriveInput input = game.menu.stack.page == ui::Page::LeaveRaceConfirm ? DriveInput{} : read_drive_input(game);
   game.online->send_input(input.throttle, input.steer, input.strafe, input.fire);
 }
 

@@ -51,8 +51,8 @@ void render_online_scene(const Game& game, plenvas::Canvas<R>& canvas) {
   const online::scene::OnlineScene& scene = *state.scene;
   draw_sky(canvas, scene.track);
   const std::vector<TireMark> marks = tire_marks(scene);
-  const rendering::SceneView view{scene.track, scene.players, marks, state.bullets, nullptr, game.time,
-                                  rallox_profile::Weather::Day};
+  const rendering::SceneView view{
+      scene.track, scene.players, marks, state.bullets, nullptr, game.time, rallox_profile::Weather::Day};
   const float width = game.window_size[0], height = game.window_size[1];
   // The race camera needs a positive zoom; a window without height shows the sky only.
   if (!(height > 0.0f)) return;

@@ -164,12 +164,21 @@ void draw_results(const Game& game, plenvas::Canvas<R>& canvas, const FontPair& 
 template <class R>
 void draw_phase(const Game& game, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
   switch (game.online->phase) {
-    case OnlinePhase::Lobby: draw_lobby(game, canvas, fonts); break;
-    case OnlinePhase::Starting: draw_starting(game, canvas, fonts); break;
-    case OnlinePhase::Racing: draw_race(game, canvas, fonts); break;
-    case OnlinePhase::Results: draw_results(game, canvas, fonts); break;
+    case OnlinePhase::Lobby:
+      draw_lobby(game, canvas, fonts);
+      break;
+    case OnlinePhase::Starting:
+      draw_starting(game, canvas, fonts);
+      break;
+    case OnlinePhase::Racing:
+      draw_race(game, canvas, fonts);
+      break;
+    case OnlinePhase::Results:
+      draw_results(game, canvas, fonts);
+      break;
     case OnlinePhase::Connecting:
-    case OnlinePhase::Closed: break;
+    case OnlinePhase::Closed:
+      break;
   }
 }
 

@@ -171,7 +171,7 @@ void keep_faster_ghost(Game& game, std::optional<float> best_before) {
 }
 
 std::optional<ui::split::LapReference> ghost_best_lap(const Game& game, const Track& track, float lap_length,
-                                                       float start) {
+                                                      float start) {
   if (!game.ghost) return std::nullopt;
   std::vector<float> progress;
   progress.reserve(game.ghost->samples.size());

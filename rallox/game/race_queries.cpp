@@ -45,7 +45,8 @@ std::string format_time(float seconds) {
   const auto minutes = basis::saturating_cast<std::uint32_t>(seconds / 60.0f);
   const float within_minute = seconds - 60.0f * static_cast<float>(minutes);
   const auto whole_seconds = basis::saturating_cast<std::uint32_t>(within_minute);
-  const auto millis = basis::saturating_cast<std::uint32_t>(1000.0f * (within_minute - static_cast<float>(whole_seconds)));
+  const auto millis =
+      basis::saturating_cast<std::uint32_t>(1000.0f * (within_minute - static_cast<float>(whole_seconds)));
   return fmt::format("{}:{:02}.{:03}", minutes, whole_seconds, millis);
 }
 

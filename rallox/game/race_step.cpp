@@ -5,11 +5,11 @@
 // Steps return what happened (the race's events); the sounds react to them through the
 // `event_reactions` table.
 
+#include "rallox/game/race_step.hpp"
 #include "rallox/game/camera_zoom.hpp"
 #include "rallox/game/game.hpp"
 #include "rallox/game/race_flow.hpp"
 #include "rallox/game/race_queries.hpp"
-#include "rallox/game/race_step.hpp"
 #include "rallox/game/simulation.hpp"
 
 #include "basis/saturate.hpp"
@@ -32,7 +32,9 @@ using rallox_logic::RacePlayer;
 // ---- Countdown ----
 
 // The countdown in quarter seconds, rounded up: the tone sounds when it changes.
-std::int32_t quarters_left(float countdown) { return basis::saturating_cast<std::int32_t>(std::ceil(4.0f * countdown)); }
+std::int32_t quarters_left(float countdown) {
+  return basis::saturating_cast<std::int32_t>(std::ceil(4.0f * countdown));
+}
 
 // ---- Seat input ----
 
@@ -53,8 +55,8 @@ void read_seat_inputs(Game& game, float step) {
     RacePlayer& driven = players[seat.race_index];
     if (driven.car.wrecked) continue;
 
-    driven.fire = player::read_device(*slot.source, driven.car, game.held_keys,
-                                      game.gamepads ? &*game.gamepads : nullptr);
+    driven.fire =
+        player::read_device(*slot.source, driven.car, game.held_keys, game.gamepads ? &*game.gamepads : nullptr);
     const float cooldown_before = driven.car.dash_cooldown;
     seat.check_dash(driven.car, step);
     // Only a dash restarts the cooldown.
@@ -80,17 +82,17 @@ constexpr float max_shake = 15.0f;
 
 // By event kind.
 constexpr std::array<EventReaction, 11> event_reactions{{
-    {Cue::Explosion},                             // wreck explosion
-    {Cue::Crash, 1.0f, 4.0f},                     // hard impact
-    {Cue::WallHit, 1.0f, 2.5f},                   // light impact
-    {Cue::Boost},                                 // boost pad
-    {Cue::DriftBoost, 260.0f},                    // drift boost
-    {Cue::FinishLine, 0.0f, 0.0f, false, true},   // lap completed
-    {Cue::Victory},                               // finished
-    {Cue::Splash},                                // splash
-    {Cue::Back},                                  // finish line crossed backwards
-    {Cue::Shot, 0.0f, 0.0f, true},                // shot fired
-    {Cue::Hit},                                   // bullet hit
+    {Cue::Explosion},                            // wreck explosion
+    {Cue::Crash, 1.0f, 4.0f},                    // hard impact
+    {Cue::WallHit, 1.0f, 2.5f},                  // light impact
+    {Cue::Boost},                                // boost pad
+    {Cue::DriftBoost, 260.0f},                   // drift boost
+    {Cue::FinishLine, 0.0f, 0.0f, false, true},  // lap completed
+    {Cue::Victory},                              // finished
+    {Cue::Splash},                               // splash
+    {Cue::Back},                                 // finish line crossed backwards
+    {Cue::Shot, 0.0f, 0.0f, true},               // shot fired
+    {Cue::Hit},                                  // bullet hit
 }};
 static_assert(event_reactions.size() == static_cast<std::size_t>(RaceEventKind::Hit) + 1);
 

@@ -20,8 +20,7 @@ std::string requirement_text(const Texts& texts, const rallox_profile::Requireme
     return std::string(texts[text::unlocked]);
   }
   const auto [current, target] = requirement.progress(stats);
-  return fmt::format("{}: {} {}/{}", texts[text::locked], stat_name(texts, *requirement.stat),
-                     current, target);
+  return fmt::format("{}: {} {}/{}", texts[text::locked], stat_name(texts, *requirement.stat), current, target);
 }
 
 }  // namespace rallox::game

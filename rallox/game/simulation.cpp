@@ -35,8 +35,7 @@ void add_marks_of(std::vector<TireMark>& marks, const RacePlayer& player) {
 
 }  // namespace
 
-void update_tire_marks(std::vector<TireMark>& marks, std::span<const RacePlayer> players, float step,
-                       std::size_t cap) {
+void update_tire_marks(std::vector<TireMark>& marks, std::span<const RacePlayer> players, float step, std::size_t cap) {
   for (const RacePlayer& player : players) add_marks_of(marks, player);
 
   const float fade = 1.0f - numbrik::exp2(-0.02f * step);

@@ -36,7 +36,7 @@ using Clock = std::chrono::steady_clock;
 // close frame, Beast's teardown waits for the server to end TCP without a limit, so a server that
 // never does (or keeps sending) would hold a failed connection, and its reader, for good.
 class ServerStream {
-public:
+ public:
   using executor_type = beast::tcp_stream::executor_type;
 
   explicit ServerStream(asio::io_context& io) : stream_(io) {}
@@ -54,7 +54,7 @@ public:
     return stream_.async_write_some(buffers, std::forward<Handler>(handler));
   }
 
-private:
+ private:
   beast::tcp_stream stream_;
 };
 
@@ -63,7 +63,7 @@ private:
 // the reason the connection ended stays the one the WebSocket layer found.
 template <class Handler>
 class BoundedTeardown : public std::enable_shared_from_this<BoundedTeardown<Handler>> {
-public:
+ public:
   BoundedTeardown(beast::tcp_stream& stream, Handler handler) : stream_(stream), handler_(std::move(handler)) {}
 
   void start() {
@@ -71,7 +71,7 @@ public:
     read();
   }
 
-private:
+ private:
   void read() {
     auto self = this->shared_from_this();
     stream_.async_read_some(asio::buffer(discard_), [self](beast::error_code ec, std::size_t) {
@@ -201,8 +201,8 @@ struct Connection::Socket {
       if (inbox->messages.empty()) {
         inbox->wire_bytes = 0;
       }
-      const bool full = inbox->messages.size() >= inbox_message_limit ||
-                        inbox->wire_bytes + data.size() > inbox_byte_limit;
+      const bool full =
+          inbox->messages.size() >= inbox_message_limit || inbox->wire_bytes + data.size() > inbox_byte_limit;
       if (!full) {
         inbox->messages.push_back(std::move(*decoded));
         inbox->wire_bytes += data.size();
@@ -391,7 +391,6 @@ std::expected<std::vector<tcp::endpoint>, std::string> look_up(const std::string
   return std::move(result.endpoints);
 }
 
-
 // One connection attempt: look-up, TCP connect, WebSocket upgrade. A redirect answer comes
 // back as its location.
 std::expected<std::optional<Redirect>, std::string> attempt(Connection::Socket& socket, const WsUrl& url,
@@ -399,8 +398,7 @@ std::expected<std::optional<Redirect>, std::string> attempt(Connection::Socket& 
   asio::io_context& io = socket.io;
   socket.ws.emplace(io);
   auto& stream = beast::get_lowest_layer(*socket.ws);
-  const std::string timed_out =
-      fmt::format("Timed out connecting to {}", host_header(url));
+  const std::string timed_out = fmt::format("Timed out connecting to {}", host_header(url));
 
   std::vector<tcp::endpoint> endpoints;
   beast::error_code ec;
@@ -431,8 +429,7 @@ std::expected<std::optional<Redirect>, std::string> attempt(Connection::Socket& 
 
   websocket::response_type response;
   beast::error_code handshake_error;
-  socket.ws->async_handshake(response, host_header(url), url.target,
-                             [&](beast::error_code e) { handshake_error = e; });
+  socket.ws->async_handshake(response, host_header(url), url.target, [&](beast::error_code e) { handshake_error = e; });
   run_here(io);
   stream.expires_never();
   if (handshake_error == beast::error::timeout) {
@@ -464,8 +461,7 @@ std::expected<WsUrl, std::string> follow(const WsUrl& from, std::string_view loc
 
 }  // namespace
 
-Connection::Connection(std::shared_ptr<Socket> socket, std::shared_ptr<std::atomic<bool>> running,
-                       std::thread reader)
+Connection::Connection(std::shared_ptr<Socket> socket, std::shared_ptr<std::atomic<bool>> running, std::thread reader)
     : socket_(std::move(socket)), running_(std::move(running)), reader_(std::move(reader)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -494,9 +490,8 @@ void Connection::send(std::vector<std::uint8_t> bytes, Delivery delivery) {
     return;
   }
   Socket* socket = socket_.get();
-  asio::post(socket->io, [socket, bytes = std::move(bytes), delivery]() mutable {
-    socket->queue(std::move(bytes), delivery);
-  });
+  asio::post(socket->io,
+             [socket, bytes = std::move(bytes), delivery]() mutable { socket->queue(std::move(bytes), delivery); });
 }
 
 std::optional<std::string> Connection::failure() const {

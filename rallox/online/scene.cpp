@@ -11,9 +11,9 @@ namespace rallox::online::scene {
 
 namespace {
 
+using planar2::Vector;
 using rallox_logic::CarVariant;
 using rallox_logic::GroundType;
-using planar2::Vector;
 
 // Half the width of each car type, in car-variant order; the two wheel tracks of a skid lie this
 // far to either side of the car's centre.
@@ -24,9 +24,7 @@ constexpr float skid_threshold = 30.0f;
 constexpr float skid_full = 60.0f;
 constexpr float skid_alpha = 0.4f;
 
-CarVariant shown_variant(std::uint8_t car) {
-  return car <= 5 ? static_cast<CarVariant>(car) : CarVariant::Racer;
-}
+CarVariant shown_variant(std::uint8_t car) { return car <= 5 ? static_cast<CarVariant>(car) : CarVariant::Racer; }
 
 bool leaves_marks(GroundType ground) {
   return ground == GroundType::Road || ground == GroundType::Slippery || ground == GroundType::SpeedFloor;

@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "basis/parse.hpp"
 #include <fmt/format.h>
+#include "basis/parse.hpp"
 
 namespace rallox::online {
 

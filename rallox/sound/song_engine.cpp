@@ -9,7 +9,7 @@
 namespace rallox::sound::detail {
 
 class SongEngine {
-public:
+ public:
   songloom::track::player::SongPlayer player;
   std::shared_ptr<const songloom::track::player::SoundBank> instruments;
 };
@@ -61,8 +61,8 @@ std::optional<std::pair<songloom::synth::Voice, songloom::synth::VoiceHandle>> e
     const SongEngine& engine, rallox_logic::CarVariant variant) {
   if (!engine.instruments) return std::nullopt;
   const EngineSound sound = engine_for(variant);
-  auto made = songloom::track::player::sound_sustained(*engine.instruments, sound.sound,
-                                                       engine_pitch(sound.base_frequency));
+  auto made =
+      songloom::track::player::sound_sustained(*engine.instruments, sound.sound, engine_pitch(sound.base_frequency));
   if (!made) return std::nullopt;
   return std::move(*made);
 }

@@ -37,9 +37,9 @@ std::string_view text_of(std::span<const std::uint8_t> bytes) {
 // In theme order.
 using Embedded = std::span<const std::uint8_t> (*)();
 constexpr std::array<Embedded, theme_count> course_tracks{
-    rallox_embedded::normal_track, rallox_embedded::water_track, rallox_embedded::ice_track,
-    rallox_embedded::mud_track, rallox_embedded::turbo_track, rallox_embedded::speed_track,
-    rallox_embedded::lava_track, rallox_embedded::split_track, rallox_embedded::zigzag_track,
+    rallox_embedded::normal_track,    rallox_embedded::water_track,    rallox_embedded::ice_track,
+    rallox_embedded::mud_track,       rallox_embedded::turbo_track,    rallox_embedded::speed_track,
+    rallox_embedded::lava_track,      rallox_embedded::split_track,    rallox_embedded::zigzag_track,
     rallox_embedded::dragstrip_track, rallox_embedded::marathon_track, rallox_embedded::finale_track,
 };
 
@@ -106,8 +106,8 @@ std::optional<SongProgram> racing_program(std::size_t theme) {
 
   std::optional<songloom::Layer> final_lead;
   const bool has_lead = std::find(song.layers.begin(), song.layers.end(), "Lead") != song.layers.end();
-  if (const songloom::Layer* lead = has_lead ? songloom::track::multisong::resolve_layer(program.document, "Lead")
-                                             : nullptr) {
+  if (const songloom::Layer* lead =
+          has_lead ? songloom::track::multisong::resolve_layer(program.document, "Lead") : nullptr) {
     final_lead = *lead;
     final_lead->name = "Final Lead";
     for (songloom::song::Note& note : final_lead->notes) {

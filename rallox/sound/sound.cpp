@@ -121,12 +121,18 @@ EventSounds event_sounds(GameEvent event, float amount) {
 
 EngineSound engine_for(rallox_logic::CarVariant variant) {
   switch (variant) {
-    case rallox_logic::CarVariant::Racer: return {"engine_smooth", 80.0f};
-    case rallox_logic::CarVariant::Buggy: return {"engine_medium", 70.0f};
-    case rallox_logic::CarVariant::Drifter: return {"engine_smooth", 75.0f};
-    case rallox_logic::CarVariant::Tank: return {"engine_rough", 45.0f};
-    case rallox_logic::CarVariant::Glass: return {"engine_smooth", 90.0f};
-    case rallox_logic::CarVariant::Truck: return {"engine_rough", 35.0f};
+    case rallox_logic::CarVariant::Racer:
+      return {"engine_smooth", 80.0f};
+    case rallox_logic::CarVariant::Buggy:
+      return {"engine_medium", 70.0f};
+    case rallox_logic::CarVariant::Drifter:
+      return {"engine_smooth", 75.0f};
+    case rallox_logic::CarVariant::Tank:
+      return {"engine_rough", 45.0f};
+    case rallox_logic::CarVariant::Glass:
+      return {"engine_smooth", 90.0f};
+    case rallox_logic::CarVariant::Truck:
+      return {"engine_rough", 35.0f};
   }
   return {"engine_smooth", 80.0f};
 }
@@ -207,12 +213,24 @@ AmbientSounds::Result AmbientSounds::next(std::size_t theme, float dt) {
 Ambience ambience_for(std::size_t theme) {
   using Bed = Ambience::Bed;
   switch (theme) {
-    case 0: case 2: case 7: case 8: case 10: return {Bed::Wind, 0.4f};
-    case 1: return {Bed::Rain, 0.5f};
-    case 3: return {Bed::Rain, 0.15f};
-    case 4: case 5: case 9: return {Bed::Electric, 0.15f};
-    case 6: return {Bed::Lava, 1.0f};
-    default: return {Bed::Lava, 0.8f};
+    case 0:
+    case 2:
+    case 7:
+    case 8:
+    case 10:
+      return {Bed::Wind, 0.4f};
+    case 1:
+      return {Bed::Rain, 0.5f};
+    case 3:
+      return {Bed::Rain, 0.15f};
+    case 4:
+    case 5:
+    case 9:
+      return {Bed::Electric, 0.15f};
+    case 6:
+      return {Bed::Lava, 1.0f};
+    default:
+      return {Bed::Lava, 0.8f};
   }
 }
 
@@ -220,10 +238,14 @@ songloom::texture::Texture Ambience::texture() const {
   using songloom::texture::Texture;
   Texture texture = [this] {
     switch (bed) {
-      case Bed::Wind: return Texture::wind();
-      case Bed::Rain: return Texture::rain();
-      case Bed::Electric: return Texture::electric();
-      case Bed::Lava: return Texture::lava();
+      case Bed::Wind:
+        return Texture::wind();
+      case Bed::Rain:
+        return Texture::rain();
+      case Bed::Electric:
+        return Texture::electric();
+      case Bed::Lava:
+        return Texture::lava();
     }
     return Texture::lava();
   }();

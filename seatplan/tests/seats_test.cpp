@@ -59,22 +59,21 @@ TEST_P(PressOnASeat, FollowsThePressTable) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PressOnASeat,
-    ::testing::Values(SeatPress{B::Join, false, LobbyEvent::none(), 2, false},
-                      SeatPress{B::Join, true, LobbyEvent::none(), 2, true},
-                      SeatPress{B::Ready, false, LobbyEvent::of(Kind::Ready, 0), 2, true},
-                      SeatPress{B::Ready, true, LobbyEvent::none(), 2, true},
-                      SeatPress{B::Back, false, LobbyEvent::of(Kind::Left, 0), 1, false},
-                      SeatPress{B::Back, true, LobbyEvent::of(Kind::Unready, 0), 2, false},
-                      SeatPress{B::Leave, false, LobbyEvent::of(Kind::Left, 0), 1, false},
-                      SeatPress{B::Leave, true, LobbyEvent::of(Kind::Left, 0), 1, false},
-                      SeatPress{B::Unready, false, LobbyEvent::none(), 2, false},
-                      SeatPress{B::Unready, true, LobbyEvent::of(Kind::Unready, 0), 2, false},
-                      SeatPress{B::Left, false, LobbyEvent{Kind::Other, 0, B::Left}, 2, false},
-                      SeatPress{B::Down, true, LobbyEvent::none(), 2, true},
-                      SeatPress{B::Other, false, LobbyEvent{Kind::Other, 0, B::Other}, 2, false},
-                      SeatPress{B::Other, true, LobbyEvent::none(), 2, true}));
+INSTANTIATE_TEST_SUITE_P(Table, PressOnASeat,
+                         ::testing::Values(SeatPress{B::Join, false, LobbyEvent::none(), 2, false},
+                                           SeatPress{B::Join, true, LobbyEvent::none(), 2, true},
+                                           SeatPress{B::Ready, false, LobbyEvent::of(Kind::Ready, 0), 2, true},
+                                           SeatPress{B::Ready, true, LobbyEvent::none(), 2, true},
+                                           SeatPress{B::Back, false, LobbyEvent::of(Kind::Left, 0), 1, false},
+                                           SeatPress{B::Back, true, LobbyEvent::of(Kind::Unready, 0), 2, false},
+                                           SeatPress{B::Leave, false, LobbyEvent::of(Kind::Left, 0), 1, false},
+                                           SeatPress{B::Leave, true, LobbyEvent::of(Kind::Left, 0), 1, false},
+                                           SeatPress{B::Unready, false, LobbyEvent::none(), 2, false},
+                                           SeatPress{B::Unready, true, LobbyEvent::of(Kind::Unready, 0), 2, false},
+                                           SeatPress{B::Left, false, LobbyEvent{Kind::Other, 0, B::Left}, 2, false},
+                                           SeatPress{B::Down, true, LobbyEvent::none(), 2, true},
+                                           SeatPress{B::Other, false, LobbyEvent{Kind::Other, 0, B::Other}, 2, false},
+                                           SeatPress{B::Other, true, LobbyEvent::none(), 2, true}));
 
 struct FreePress {
   B button;

@@ -97,7 +97,8 @@ Layer lead_layer() {
 
 Layer bass_layer() {
   Layer layer("bass");
-  for (int i = 0; i < 64; ++i) layer.notes.push_back(note("bass", static_cast<float>(i), 1.0f, -24.0f + (i / 4 % 4) * 5.0f));
+  for (int i = 0; i < 64; ++i)
+    layer.notes.push_back(note("bass", static_cast<float>(i), 1.0f, -24.0f + (i / 4 % 4) * 5.0f));
   return layer;
 }
 
@@ -117,7 +118,8 @@ Layer hat_layer() {
   return layer;
 }
 
-void render_with(benchmark::State& state, const SoundBank& bank, const Layer& layer, const std::vector<song::Effect>& chain) {
+void render_with(benchmark::State& state, const SoundBank& bank, const Layer& layer,
+                 const std::vector<song::Effect>& chain) {
   const std::map<std::string, float> params;
   double seconds = 0.0;
   for (auto _ : state) {

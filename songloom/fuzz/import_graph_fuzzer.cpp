@@ -5,11 +5,11 @@
 
 #include "fuzz_checks.hpp"
 
-#include "songloom/track/graph.hpp"
-#include "songloom/track/layer_graph.hpp"
 #include "songloom/layer.hpp"
 #include "songloom/motif.hpp"
 #include "songloom/song_item.hpp"
+#include "songloom/track/graph.hpp"
+#include "songloom/track/layer_graph.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -44,18 +44,30 @@ const char* const layer_names[] = {"A", "B", "C", "D"};
 std::string import_line(Bytes& bytes) {
   const std::string source = "s" + std::to_string(bytes.next(4)) + ".track";
   switch (bytes.next(12)) {
-    case 0: return "@import " + source;
-    case 1: return "@import d/" + source;
-    case 2: return "@import " + source + " as K" + std::to_string(bytes.next(2));
-    case 3: return "@import std:drums";
-    case 4: return "@import std:instruments as Std";
-    case 5: return "@import http://host/" + source;
-    case 6: return "@import ../e/" + source + " refresh";
-    case 7: return "  @import " + source;
-    case 8: return "@import\t" + source;
-    case 9: return "@tempo 120";
-    case 10: return "@import std:nothing";
-    default: return "@import /" + source;
+    case 0:
+      return "@import " + source;
+    case 1:
+      return "@import d/" + source;
+    case 2:
+      return "@import " + source + " as K" + std::to_string(bytes.next(2));
+    case 3:
+      return "@import std:drums";
+    case 4:
+      return "@import std:instruments as Std";
+    case 5:
+      return "@import http://host/" + source;
+    case 6:
+      return "@import ../e/" + source + " refresh";
+    case 7:
+      return "  @import " + source;
+    case 8:
+      return "@import\t" + source;
+    case 9:
+      return "@tempo 120";
+    case 10:
+      return "@import std:nothing";
+    default:
+      return "@import /" + source;
   }
 }
 
@@ -66,7 +78,8 @@ std::string document(Bytes& bytes) {
   if (bytes.next(4) == 0) text += "kick: sine 1\n";
   for (unsigned i = bytes.next(5); i > 0; --i) {
     text += std::string("## ") + layer_names[bytes.next(4)] + "\n";
-    if (bytes.next(2)) text += "lead " + std::to_string(bytes.next(8)) + " 0 " + std::to_string(1 + bytes.next(4)) + "\n";
+    if (bytes.next(2))
+      text += "lead " + std::to_string(bytes.next(8)) + " 0 " + std::to_string(1 + bytes.next(4)) + "\n";
     if (bytes.next(3) == 0) text += "motif m " + std::to_string(bytes.next(8)) + " lead\n";
     for (unsigned p = bytes.next(4); p > 0; --p)
       text += std::string("subtrack ") + layer_names[bytes.next(4)] + " " + std::to_string(bytes.next(8)) + "\n";
@@ -86,7 +99,8 @@ std::string document(Bytes& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Bytes bytes(data, size);
   std::map<std::string, std::string, std::less<>> sources;
-  for (unsigned i = 0, count = 1 + bytes.next(4); i < count; ++i) sources["s" + std::to_string(i) + ".track"] = document(bytes);
+  for (unsigned i = 0, count = 1 + bytes.next(4); i < count; ++i)
+    sources["s" + std::to_string(i) + ".track"] = document(bytes);
   // Whatever is left is free text for one of the sources.
   sources["s" + std::to_string(bytes.next(4)) + ".track"] += bytes.rest();
 
@@ -97,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   check(program->entry_song() != nullptr, "the entry song exists");
-  for (const auto& song : program->document.sections.songs.items) check(program->song_length(song.name).has_value(), "song length");
+  for (const auto& song : program->document.sections.songs.items)
+    check(program->song_length(song.name).has_value(), "song length");
   (void)program->unresolved_jump_markers();
   (void)program->unresolved_jump_targets();
 

@@ -25,7 +25,7 @@ using namespace songloom::track;
 using songloom::fuzzing::check;
 using songloom::fuzzing::lines_of;
 
-template<class Parse, class Serialize, class Settled>
+template <class Parse, class Serialize, class Settled>
 void check_round_trip(const std::vector<std::string>& lines, Parse parse, Serialize serialize, Settled settled,
                       const char* what) {
   const auto first = parse(lines);
@@ -62,9 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(!token->empty(), "empty token");
       if (const auto value = format::parse_float(*token, 1, "x")) {
         const auto back = format::parse_float(serialize::float_text(*value), 1, "x");
-        check(back && (std::isnan(*value) ? std::isnan(*back)
-                                          : std::bit_cast<std::uint32_t>(*back) == std::bit_cast<std::uint32_t>(*value)),
-              "number form");
+        check(
+            back && (std::isnan(*value) ? std::isnan(*back)
+                                        : std::bit_cast<std::uint32_t>(*back) == std::bit_cast<std::uint32_t>(*value)),
+            "number form");
         const auto trimmed = format::parse_float(serialize::trim_float(*value), 1, "x");
         check(trimmed && (std::isnan(*value) || *trimmed == *value), "trimmed number form");
       }

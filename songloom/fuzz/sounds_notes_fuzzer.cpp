@@ -71,12 +71,12 @@ bool same(const Sound& a, const Sound& b) {
   }
   return equal && a.voice == b.voice && a.ensemble == b.ensemble && same(a.arpeggio.offsets, b.arpeggio.offsets) &&
          same(a.arpeggio.rate, b.arpeggio.rate) && same(a.distortion, b.distortion) && same(a.detune, b.detune) &&
-         same(a.vol_jitter, b.vol_jitter) && a.steps == b.steps && same(a.attack, b.attack) &&
-         same(a.decay, b.decay) && same(a.release, b.release) && same(a.sustain, b.sustain) &&
-         same(a.noise, b.noise) && same(a.vibrato, b.vibrato) && same(a.tremolo, b.tremolo) &&
-         same(a.slide_amount, b.slide_amount) && same(a.slide_time, b.slide_time) &&
-         same(a.filter_cutoff, b.filter_cutoff) && same(a.filter_env_amount, b.filter_env_amount) &&
-         same(a.filter_envelope, b.filter_envelope) && same(a.duty_sweep, b.duty_sweep) && same(a.volume, b.volume);
+         same(a.vol_jitter, b.vol_jitter) && a.steps == b.steps && same(a.attack, b.attack) && same(a.decay, b.decay) &&
+         same(a.release, b.release) && same(a.sustain, b.sustain) && same(a.noise, b.noise) &&
+         same(a.vibrato, b.vibrato) && same(a.tremolo, b.tremolo) && same(a.slide_amount, b.slide_amount) &&
+         same(a.slide_time, b.slide_time) && same(a.filter_cutoff, b.filter_cutoff) &&
+         same(a.filter_env_amount, b.filter_env_amount) && same(a.filter_envelope, b.filter_envelope) &&
+         same(a.duty_sweep, b.duty_sweep) && same(a.volume, b.volume);
 }
 
 // The sound as it comes back from its written text: what the writer leaves out returns at its
@@ -153,8 +153,7 @@ void check_effect(std::string_view line) {
     check(bits->bits >= 1 && bits->bits <= 16, "bit count within 1..16");
   }
   if (const auto* c = std::get_if<song::Effect::Compressor>(&effect->kind)) {
-    check(c->threshold >= 0.0f && c->threshold <= 1.0f && c->ratio >= 1.0f && c->attack >= 0.0f &&
-              c->release >= 0.0f,
+    check(c->threshold >= 0.0f && c->threshold <= 1.0f && c->ratio >= 1.0f && c->attack >= 0.0f && c->release >= 0.0f,
           "compressor limits");
   }
   const std::string text = track::serialize::format_effect(*effect);

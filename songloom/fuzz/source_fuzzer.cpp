@@ -18,7 +18,6 @@
 #include <string_view>
 #include <variant>
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t line_end = input.find('\n');
   const std::string_view name = input.substr(0, line_end);
-  const std::string_view content =
-      line_end == std::string_view::npos ? std::string_view{} : input.substr(line_end + 1);
+  const std::string_view content = line_end == std::string_view::npos ? std::string_view{} : input.substr(line_end + 1);
 
   if (basis::is_valid_utf8(name) && name.starts_with("std:")) {
     const auto source = format::read_source(fs::path(std::string(name)));

@@ -95,7 +95,6 @@ std::expected<void, ParseError> apply_volume(Layer& layer, std::string_view valu
   return {};
 }
 
-
 }  // namespace
 
 std::vector<std::string_view> split_directives(std::string_view line) {

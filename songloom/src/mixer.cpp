@@ -40,8 +40,8 @@ MixerLayer::MixerLayer(std::vector<float> samples, bool looping, std::uint64_t l
     : MixerLayer(std::make_shared<const std::vector<float>>(std::move(samples)), looping, loop_start_frame,
                  start_frame) {}
 
-MixerLayer::MixerLayer(std::shared_ptr<const std::vector<float>> samples, bool looping,
-                       std::uint64_t loop_start_frame, std::uint64_t start_frame)
+MixerLayer::MixerLayer(std::shared_ptr<const std::vector<float>> samples, bool looping, std::uint64_t loop_start_frame,
+                       std::uint64_t start_frame)
     : samples_(samples ? std::move(samples) : std::make_shared<const std::vector<float>>()),
       data_(samples_->data()),
       length_(samples_->size()) {
@@ -425,8 +425,8 @@ std::optional<float> MasterMix::next() {
 
 bool MasterMix::try_seek(audioout::Duration position) {
   const std::int64_t nanoseconds = position.count();
-  const double seconds = static_cast<double>(nanoseconds / 1'000'000'000) +
-                         static_cast<double>(nanoseconds % 1'000'000'000) / 1e9;
+  const double seconds =
+      static_cast<double>(nanoseconds / 1'000'000'000) + static_cast<double>(nanoseconds % 1'000'000'000) / 1e9;
   const auto frame = basis::saturating_cast<std::uint64_t>(seconds * static_cast<double>(mix_sample_rate));
   for (MixerLayer& layer : layers_) {
     layer.place(frame);

@@ -132,8 +132,7 @@ std::expected<SubtrackInstance, ParseError> parse_subtrack_placement(Tokens& tok
     placement.sound = std::string(*next);
     tokens.next();
   }
-  if (auto options = placement_options(tokens, line, "subtrack", placement.tuning, placement.transpose);
-      !options) {
+  if (auto options = placement_options(tokens, line, "subtrack", placement.tuning, placement.transpose); !options) {
     return std::unexpected(std::move(options.error()));
   }
   return placement;

@@ -6,11 +6,11 @@ namespace songloom {
 
 namespace {
 
-template<class... F>
+template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
-template<class... F>
+template <class... F>
 Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
@@ -28,16 +28,15 @@ quiredoc::ParseError item_error(const ParseError& error) {
 }
 
 std::string ParseError::message() const {
-  return std::visit(
-      Overloaded{
-          [](const Line& e) { return fmt::format("line {}: {}", e.line, e.message); },
-          [](const Document& e) { return e.message; },
-          [](const ImportRead& e) {
-            return fmt::format("import '{}': read error: {}", e.path.string(), e.error.message());
-          },
-          [](const ImportDownload& e) { return fmt::format("import download '{}': {}", e.url, e.error); },
-      },
-      kind);
+  return std::visit(Overloaded{
+                        [](const Line& e) { return fmt::format("line {}: {}", e.line, e.message); },
+                        [](const Document& e) { return e.message; },
+                        [](const ImportRead& e) {
+                          return fmt::format("import '{}': read error: {}", e.path.string(), e.error.message());
+                        },
+                        [](const ImportDownload& e) { return fmt::format("import download '{}': {}", e.url, e.error); },
+                    },
+                    kind);
 }
 
 std::string ParseError::debug() const {
@@ -46,8 +45,8 @@ std::string ParseError::debug() const {
           [](const Line& e) { return fmt::format("Line {{ line: {}, message: {:?} }}", e.line, e.message); },
           [](const Document& e) { return fmt::format("Document {{ message: {:?} }}", e.message); },
           [](const ImportRead& e) {
-            return fmt::format("ImportRead {{ path: {:?}, error: {} ({}) }}", e.path.string(),
-                               e.error.message(), e.error.value());
+            return fmt::format("ImportRead {{ path: {:?}, error: {} ({}) }}", e.path.string(), e.error.message(),
+                               e.error.value());
           },
           [](const ImportDownload& e) {
             return fmt::format("ImportDownload {{ url: {:?}, error: {:?} }}", e.url, e.error);

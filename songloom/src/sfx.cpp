@@ -1,8 +1,8 @@
 #include "songloom/sfx.hpp"
 
 #include "basis/saturate.hpp"
-#include "numbrik/float_functions.hpp"
 #include "numbrik/clamp.hpp"
+#include "numbrik/float_functions.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -75,7 +75,8 @@ std::vector<float> Sequence::make(const std::vector<std::pair<float, float>>& st
     const std::uint64_t frames = basis::saturating_cast<std::uint64_t>(seconds * 44'100.0f);
     song::Sound sound;
     sound.harmonics.push_back(sine_harmonic());
-    sound.attack = stage(static_cast<float>(std::min<std::uint64_t>(frames / 4, 200)) / 44'100.0f, song::Curve::linear());
+    sound.attack =
+        stage(static_cast<float>(std::min<std::uint64_t>(frames / 4, 200)) / 44'100.0f, song::Curve::linear());
     sound.decay = stage(static_cast<float>(std::max<std::uint64_t>(frames / 3, 1)) / 44'100.0f, song::Curve::linear());
     sound.release = stage(0.0f, song::Curve::ease());
     sound.filter_envelope = stage(0.0f, song::Curve::ease());

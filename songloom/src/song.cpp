@@ -20,8 +20,8 @@ std::size_t step_index(float whole_step) { return basis::saturating_cast<std::si
 }  // namespace
 
 Tuning::Tuning()
-    : ratios{1.0f, 1.0594631f, 1.122462f, 1.1892071f, 1.2599211f, 1.3348398f, 1.4142135f, 1.4983071f,
-             1.587401f, 1.6817929f, 1.7817974f, 1.8877486f},
+    : ratios{1.0f,       1.0594631f, 1.122462f, 1.1892071f, 1.2599211f, 1.3348398f,
+             1.4142135f, 1.4983071f, 1.587401f, 1.6817929f, 1.7817974f, 1.8877486f},
       period(2.0f) {}
 
 Tuning::Tuning(std::vector<float> ratios, float period) : ratios(std::move(ratios)), period(period) {}

@@ -3,8 +3,8 @@
 #include "songloom/waveform.hpp"
 
 #include "basis/saturate.hpp"
-#include "numbrik/float_functions.hpp"
 #include "numbrik/clamp.hpp"
+#include "numbrik/float_functions.hpp"
 
 #include <algorithm>
 #include <array>
@@ -76,9 +76,18 @@ constexpr double ln2_high = 6.93147180369123816490e-01;  // the low 21 bits are 
 constexpr double ln2_low = 1.90821492927058770002e-10;
 constexpr double inverse_ln2 = 1.44269504088896338700e+00;
 // 1/12! down to 1/1!.
-constexpr std::array<double, 12> inverse_factorials{
-    1.0 / 479'001'600.0, 1.0 / 39'916'800.0, 1.0 / 3'628'800.0, 1.0 / 362'880.0, 1.0 / 40'320.0, 1.0 / 5'040.0,
-    1.0 / 720.0,         1.0 / 120.0,        1.0 / 24.0,         1.0 / 6.0,       0.5,              1.0};
+constexpr std::array<double, 12> inverse_factorials{1.0 / 479'001'600.0,
+                                                    1.0 / 39'916'800.0,
+                                                    1.0 / 3'628'800.0,
+                                                    1.0 / 362'880.0,
+                                                    1.0 / 40'320.0,
+                                                    1.0 / 5'040.0,
+                                                    1.0 / 720.0,
+                                                    1.0 / 120.0,
+                                                    1.0 / 24.0,
+                                                    1.0 / 6.0,
+                                                    0.5,
+                                                    1.0};
 
 [[gnu::always_inline]] inline float tanh_of(float x) {
   // Beyond 10 the float result is 1.
@@ -234,7 +243,8 @@ struct FusedWaves {
   // tanh_of, four lanes at a time.
   [[gnu::target("avx2,fma")]] static __m256d tanh_of_magnitude(__m256d a) {
     const __m256d y = _mm256_mul_pd(_mm256_set1_pd(2.0), _mm256_min_pd(a, _mm256_set1_pd(10.0)));
-    const __m256d k = _mm256_floor_pd(_mm256_add_pd(_mm256_mul_pd(y, _mm256_set1_pd(inverse_ln2)), _mm256_set1_pd(0.5)));
+    const __m256d k =
+        _mm256_floor_pd(_mm256_add_pd(_mm256_mul_pd(y, _mm256_set1_pd(inverse_ln2)), _mm256_set1_pd(0.5)));
     const __m256d r = _mm256_sub_pd(_mm256_sub_pd(y, _mm256_mul_pd(k, _mm256_set1_pd(ln2_high))),
                                     _mm256_mul_pd(k, _mm256_set1_pd(ln2_low)));
     __m256d series = _mm256_set1_pd(inverse_factorials[0]);
@@ -258,7 +268,8 @@ struct FusedWaves {
       const __m256 x = _mm256_mul_ps(_mm256_loadu_ps(wave + i), drives);
       const __m256d low = _mm256_and_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(x)), magnitude);
       const __m256d high = _mm256_and_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(x, 1)), magnitude);
-      const __m256 t = _mm256_set_m128(_mm256_cvtpd_ps(tanh_of_magnitude(high)), _mm256_cvtpd_ps(tanh_of_magnitude(low)));
+      const __m256 t =
+          _mm256_set_m128(_mm256_cvtpd_ps(tanh_of_magnitude(high)), _mm256_cvtpd_ps(tanh_of_magnitude(low)));
       const __m256 signed_t = _mm256_or_ps(t, _mm256_and_ps(x, sign));
       _mm256_storeu_ps(wave + i, _mm256_blendv_ps(signed_t, x, _mm256_cmp_ps(x, x, _CMP_UNORD_Q)));
     }
@@ -427,8 +438,7 @@ struct BlockRenderer {
     // at the note end.
     if (v.decay_frames_ > 0 && saturating_add(n, v.decay_frames_) > v.note_frames_) {
       const std::uint64_t into_decay = saturating_add(n, v.decay_frames_) - v.note_frames_;
-      const float ramp =
-          std::max(1.0f - static_cast<float>(into_decay) / static_cast<float>(v.decay_frames_), 0.0f);
+      const float ramp = std::max(1.0f - static_cast<float>(into_decay) / static_cast<float>(v.decay_frames_), 0.0f);
       // Every curve maps 0 to 0, and the release ramp cannot turn 0 into anything else.
       if (ramp == 0.0f) {
         return 0.0f;
@@ -478,7 +488,9 @@ struct BlockRenderer {
     if (tremolo.depth > 0.0f) {
       const std::vector<float>& table = v.tremolo_table_;
       for (std::size_t i = 0; i < m; ++i) {
-        const float lfo = table.empty() ? 0.5f : 0.5f + 0.5f * read_table(table.data(), table.size(), lfo_phase(tremolo.rate, n0 + i));
+        const float lfo = table.empty()
+                              ? 0.5f
+                              : 0.5f + 0.5f * read_table(table.data(), table.size(), lfo_phase(tremolo.rate, n0 + i));
         level[i] = (1.0f - tremolo.depth * lfo) * level[i];
       }
     }
@@ -691,8 +703,7 @@ struct BlockRenderer {
   }
 
 #if defined(__x86_64__)
-  [[gnu::target("avx2,fma")]] static std::size_t block_fused(Voice& v, std::span<float> out,
-                                                              const CellValues* cells) {
+  [[gnu::target("avx2,fma")]] static std::size_t block_fused(Voice& v, std::span<float> out, const CellValues* cells) {
     return block<FusedWaves>(v, out, cells);
   }
 #endif

@@ -14,8 +14,8 @@ constexpr double two_pi_d = 6.283185307179586;
 // sin(2π · (cycles_per_second · t + offset)) at frame n, reduced to one cycle in double
 // precision first: t as a float stops resolving single frames after a few minutes.
 float cycle_sine(float cycles_per_second, float offset, std::uint64_t n) {
-  const double cycles = static_cast<double>(cycles_per_second) * (static_cast<double>(n) / rate_d) +
-                        static_cast<double>(offset);
+  const double cycles =
+      static_cast<double>(cycles_per_second) * (static_cast<double>(n) / rate_d) + static_cast<double>(offset);
   const float fraction = static_cast<float>(cycles - std::floor(cycles));
   return std::sin(waveform::two_pi * fraction);
 }
@@ -34,38 +34,43 @@ Texture::Band Texture::band(std::uint64_t block, float gain, float rate, float d
 }
 
 Texture Texture::cave() {
-  return Texture(Preset{{band(30, 0.03f, 0.1f, 0.7f, 0.0f, 88888),
-                         band(12, 0.02f, 0.2f, 0.5f, 0.6f, 99999),
+  return Texture(Preset{{band(30, 0.03f, 0.1f, 0.7f, 0.0f, 88888), band(12, 0.02f, 0.2f, 0.5f, 0.6f, 99999),
                          band(4, 0.01f, 0.5f, 0.8f, 0.3f, 10101)},
-                        65.0f, 0.015f, 0.04f});
+                        65.0f,
+                        0.015f,
+                        0.04f});
 }
 
 Texture Texture::lava() {
-  return Texture(Preset{{band(50, 0.08f, 0.06f, 0.9f, 0.0f, 55555),
-                         band(25, 0.04f, 0.15f, 0.7f, 0.5f, 66666),
+  return Texture(Preset{{band(50, 0.08f, 0.06f, 0.9f, 0.0f, 55555), band(25, 0.04f, 0.15f, 0.7f, 0.5f, 66666),
                          band(10, 0.02f, 0.3f, 0.8f, 0.2f, 77777)},
-                        40.0f, 0.02f, 0.05f});
+                        40.0f,
+                        0.02f,
+                        0.05f});
 }
 
 Texture Texture::rain() {
-  return Texture(Preset{{band(8, 0.03f, 0.5f, 0.4f, 0.0f, 22222),
-                         band(3, 0.04f, 0.8f, 0.5f, 0.4f, 33333),
+  return Texture(Preset{{band(8, 0.03f, 0.5f, 0.4f, 0.0f, 22222), band(3, 0.04f, 0.8f, 0.5f, 0.4f, 33333),
                          band(1, 0.02f, 1.2f, 0.6f, 0.8f, 44444)},
-                        80.0f, 0.005f, 0.3f});
+                        80.0f,
+                        0.005f,
+                        0.3f});
 }
 
 Texture Texture::wind() {
-  return Texture(Preset{{band(40, 0.06f, 0.12f, 0.8f, 0.0f, 12345),
-                         band(15, 0.03f, 0.25f, 0.6f, 0.3f, 67890),
+  return Texture(Preset{{band(40, 0.06f, 0.12f, 0.8f, 0.0f, 12345), band(15, 0.03f, 0.25f, 0.6f, 0.3f, 67890),
                          band(5, 0.015f, 0.4f, 0.9f, 0.7f, 11111)},
-                        55.0f, 0.01f, 0.08f});
+                        55.0f,
+                        0.01f,
+                        0.08f});
 }
 
 Texture Texture::electric() {
-  return Texture(Preset{{band(6, 0.02f, 0.7f, 0.3f, 0.0f, 20202),
-                         band(2, 0.03f, 1.5f, 0.5f, 0.2f, 30303),
+  return Texture(Preset{{band(6, 0.02f, 0.7f, 0.3f, 0.0f, 20202), band(2, 0.03f, 1.5f, 0.5f, 0.2f, 30303),
                          band(1, 0.01f, 3.0f, 0.7f, 0.5f, 40404)},
-                        120.0f, 0.01f, 0.5f});
+                        120.0f,
+                        0.01f,
+                        0.5f});
 }
 
 Texture Texture::custom(float master_gain, float tone_frequency, float tone_gain,

@@ -11,7 +11,7 @@
 
 namespace songloom::testing {
 
-template<class S>
+template <class S>
 std::vector<float> drain(S& source, std::size_t limit) {
   std::vector<float> out;
   while (out.size() < limit) {

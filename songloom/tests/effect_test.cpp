@@ -140,8 +140,7 @@ TEST(EffectWriter, EveryArgumentWrittenAndReadBack) {
       {{Effect::DelaySync{0.75f, 0.5f, 0.3f}}, "delay_sync 0.75 0.5 0.3"},
       {{Effect::Reverb{0.5f, 0.6f, 0.3f, 0.01f}}, "reverb 0.5 0.6 0.3 0.01"},
       {{Effect::ReverbNamed{"hall"}}, "reverb hall"},
-      {{Effect::Echo{std::numeric_limits<float>::infinity(), -0.0f, 1e20f}},
-       "echo inf 0 100000000000000000000"},
+      {{Effect::Echo{std::numeric_limits<float>::infinity(), -0.0f, 1e20f}}, "echo inf 0 100000000000000000000"},
   };
   for (const auto& [effect, text] : cases) {
     EXPECT_EQ(format_effect(effect), text);

@@ -1,8 +1,8 @@
 #include "sample_files.hpp"
 
+#include "songloom/mixer.hpp"
 #include "songloom/track/export.hpp"
 #include "songloom/track/graph.hpp"
-#include "songloom/mixer.hpp"
 #include "songloom/track/player/song_layers.hpp"
 
 #include <gtest/gtest.h>
@@ -99,9 +99,10 @@ std::vector<float> scaled_layer(const MusicDocument& document, std::string_view 
   const auto resolved = player::resolve_song_layers(document, song);
   EXPECT_TRUE(resolved.has_value());
   if (!resolved) return {};
-  const player::DocumentBank bank(std::shared_ptr<const MusicDocument>(std::shared_ptr<const MusicDocument>(), &document));
-  auto buffer = player::render_layer_buffer(*resolved->layers[index], bank, std::nullopt, resolved->tempo,
-                                            resolved->parameters);
+  const player::DocumentBank bank(
+      std::shared_ptr<const MusicDocument>(std::shared_ptr<const MusicDocument>(), &document));
+  auto buffer =
+      player::render_layer_buffer(*resolved->layers[index], bank, std::nullopt, resolved->tempo, resolved->parameters);
   EXPECT_TRUE(buffer.has_value());
   if (!buffer) return {};
   for (float& value : *buffer) value *= resolved->layers[index]->volume;
@@ -112,9 +113,9 @@ std::vector<float> scaled_layer(const MusicDocument& document, std::string_view 
 void expect_padded(const std::vector<float>& stem, const std::vector<float>& alone, const std::string& what) {
   ASSERT_GE(stem.size(), alone.size()) << what;
   EXPECT_TRUE(std::equal(alone.begin(), alone.end(), stem.begin())) << what;
-  EXPECT_TRUE(std::all_of(stem.begin() + static_cast<std::ptrdiff_t>(alone.size()), stem.end(),
-                          [](float value) { return value == 0.0f; }))
-      << what;
+  EXPECT_TRUE(std::all_of(stem.begin() + static_cast<std::ptrdiff_t>(alone.size()), stem.end(), [](float value) {
+    return value == 0.0f;
+  })) << what;
 }
 
 TEST(Export, StemsLeaveOutMutedAndUnsoloedLayersAndPadTheRest) {
@@ -238,11 +239,11 @@ TEST(Export, OverlappingLayersAreSummedBeforeTheClip) {
     float left;
   };
   const Frame frames[] = {
-      {0, 0.6f},                       // first alone, under the knee
+      {0, 0.6f},  // first alone, under the knee
       {offset - 1, 0.6f},
-      {offset, soft_clip(1.2f)},       // both
+      {offset, soft_clip(1.2f)},  // both
       {file_frames - 1, soft_clip(1.2f)},
-      {file_frames, 0.6f},             // second alone
+      {file_frames, 0.6f},  // second alone
       {offset + file_frames - 1, 0.6f},
   };
   for (const Frame& f : frames) {

@@ -41,8 +41,8 @@ std::ostream& operator<<(std::ostream& out, const Flat& f) {
 std::expected<std::vector<FlatNote>, PlayerError> flatten(const Layer& layer, const ListBank& bank) {
   std::vector<FlatNote> out;
   std::vector<std::string> visited;
-  auto done = flatten_into(layer, 0.0f, 0.0f, std::nullopt, default_tuning(), layer.root, std::nullopt, bank, visited,
-                           out);
+  auto done =
+      flatten_into(layer, 0.0f, 0.0f, std::nullopt, default_tuning(), layer.root, std::nullopt, bank, visited, out);
   if (!done) return std::unexpected(done.error());
   EXPECT_TRUE(visited.empty());
   return out;
@@ -76,10 +76,10 @@ TEST(Flatten, OwnNotesThenMotifsThenSubtracksDepthFirst) {
                                 {"lead", 1.0f, 2.0f},
                                 {"bass", 8.0f, -12.0f},
                                 {"bass", 9.0f, -11.0f},
-                                {"bell", 16.0f, 6.0f},     // the subtrack's own note
-                                {"pluck", 116.0f, 5.0f},   // its motif, with the offsets of both placements
+                                {"bell", 16.0f, 6.0f},    // the subtrack's own note
+                                {"pluck", 116.0f, 5.0f},  // its motif, with the offsets of both placements
                                 {"pluck", 117.0f, 6.0f},
-                                {"kick", 17.5f, 5.0f},     // and its subtrack
+                                {"kick", 17.5f, 5.0f},  // and its subtrack
                             }));
 }
 
@@ -142,17 +142,17 @@ TEST(Flatten, SoundReplacementAndTuning) {
   Layer leaf("leaf");
   leaf.root = 220.0f;
   leaf.notes = {note("own", 0.0f, 0.0f)};
-  leaf.motifs = {song::MotifInstance{"one", "motif-sound", std::optional<std::string>("nowhere"), {}, 0.0f, 0.0f,
-                                     std::nullopt}};
+  leaf.motifs = {
+      song::MotifInstance{"one", "motif-sound", std::optional<std::string>("nowhere"), {}, 0.0f, 0.0f, std::nullopt}};
   Layer middle("middle");
   middle.root = 330.0f;
-  middle.subtracks = {song::SubtrackInstance{"leaf", std::nullopt, std::optional<std::string>("five"), {}, 0.0f,
-                                             0.0f, std::nullopt}};
+  middle.subtracks = {
+      song::SubtrackInstance{"leaf", std::nullopt, std::optional<std::string>("five"), {}, 0.0f, 0.0f, std::nullopt}};
   bank.layers = {{"leaf", leaf}, {"middle", middle}};
   Layer top("top");
   top.root = 440.0f;
-  top.subtracks = {song::SubtrackInstance{"middle", std::optional<std::string>("outer"), std::nullopt, {}, 0.0f, 0.0f,
-                                          std::nullopt}};
+  top.subtracks = {song::SubtrackInstance{
+      "middle", std::optional<std::string>("outer"), std::nullopt, {}, 0.0f, 0.0f, std::nullopt}};
   auto flat = flatten(top, bank);
   ASSERT_TRUE(flat) << flat.error().message();
   ASSERT_EQ(flat->size(), 2u);
@@ -245,8 +245,8 @@ TEST(Flatten, ALayerThatMultipliesItsNotesIsCutAtTheLimit) {
       Layer layer(fmt::format("L{}", i));
       if (i + 1 < length) {
         for (const float start : {0.0f, 1.0f}) {
-          layer.subtracks.push_back(song::SubtrackInstance{fmt::format("L{}", i + 1), std::nullopt, std::nullopt, {},
-                                                           start, 0.0f, std::nullopt});
+          layer.subtracks.push_back(song::SubtrackInstance{
+              fmt::format("L{}", i + 1), std::nullopt, std::nullopt, {}, start, 0.0f, std::nullopt});
         }
       } else if (leaf_has_a_note) {
         layer.notes = {note("x", 0.0f, 0.0f)};

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <thread>
-#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -231,7 +231,8 @@ TEST(Followers, JumpAtsFireOnceInDocumentOrder) {
   const std::string song =
       "# Songs\n\n"
       "## a\n@tempo 120\n@length 16\n@layer a\n@marker 3 drop\n"
-      "@jump-at 1 b if lap >= 1\n@jump-at nomarker b\n@jump-at 2 c if random < 0\n@jump-at drop d 1\n@jump-at drop b\n\n"
+      "@jump-at 1 b if lap >= 1\n@jump-at nomarker b\n@jump-at 2 c if random < 0\n@jump-at drop d 1\n@jump-at drop "
+      "b\n\n"
       "## b\n@tempo 120\n@length 16\n@layer a\n\n## c\n@tempo 120\n@length 16\n@layer a\n\n"
       "## d\n@tempo 120\n@length 16\n@layer a\n@jump-at 8 b\n\n"
       "# Layers\n\n## a\nsaw 0 0 16\n";
@@ -330,10 +331,10 @@ TEST(Followers, ConditionsCompareRuntimeValuesThenDefaults) {
     bool holds;
   };
   const Case cases[] = {
-      {Comparison::Less, 1.0f, 2.0f, true},        {Comparison::Less, 2.0f, 2.0f, false},
-      {Comparison::LessEqual, 2.0f, 2.0f, true},   {Comparison::Greater, 2.0f, 2.0f, false},
+      {Comparison::Less, 1.0f, 2.0f, true},         {Comparison::Less, 2.0f, 2.0f, false},
+      {Comparison::LessEqual, 2.0f, 2.0f, true},    {Comparison::Greater, 2.0f, 2.0f, false},
       {Comparison::GreaterEqual, 2.0f, 2.0f, true}, {Comparison::Equal, 2.0f, 2.0f, true},
-      {Comparison::NotEqual, 2.0f, 2.0f, false},   {Comparison::Less, nan, 2.0f, false},
+      {Comparison::NotEqual, 2.0f, 2.0f, false},    {Comparison::Less, nan, 2.0f, false},
       {Comparison::GreaterEqual, nan, 2.0f, false}, {Comparison::Equal, nan, nan, false},
       {Comparison::NotEqual, nan, 2.0f, true},
   };

@@ -1,5 +1,5 @@
-#include "songloom/parse_error.hpp"
 #include "songloom/track/format.hpp"
+#include "songloom/parse_error.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,8 @@ std::vector<std::string> all_tokens(std::string_view text) {
 TEST(ParseErrorText, DisplayAndDebugForms) {
   EXPECT_EQ(err(3, "bad").message(), "line 3: bad");
   EXPECT_EQ(document_err("no songs").message(), "no songs");
-  const ParseError read{ParseError::ImportRead{"lib/a.track", std::make_error_code(std::errc::no_such_file_or_directory)}};
+  const ParseError read{
+      ParseError::ImportRead{"lib/a.track", std::make_error_code(std::errc::no_such_file_or_directory)}};
   EXPECT_EQ(read.message(), "import 'lib/a.track': read error: No such file or directory");
   const ParseError download{ParseError::ImportDownload{"http://x/a", "refused"}};
   EXPECT_EQ(download.message(), "import download 'http://x/a': refused");
@@ -42,7 +43,8 @@ TEST(Tokens, SplitOnUnicodeWhiteSpace) {
   // No-break space, ideographic space, line separator and next line separate tokens too.
   EXPECT_EQ(all_tokens("a\u00A0b\u3000c\u2028d\u0085e"), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
   // Other characters, a lone lead byte included, stay inside tokens.
-  EXPECT_EQ(all_tokens("\u00E9t\u00E9 x\xC2y \xE2\x80"), (std::vector<std::string>{"\u00E9t\u00E9", "x\xC2y", "\xE2\x80"}));
+  EXPECT_EQ(all_tokens("\u00E9t\u00E9 x\xC2y \xE2\x80"),
+            (std::vector<std::string>{"\u00E9t\u00E9", "x\xC2y", "\xE2\x80"}));
   EXPECT_TRUE(all_tokens(" \u2003 ").empty());
 
   Tokens tokens("ease 1");
@@ -76,7 +78,8 @@ TEST(ParsePositive, Table) {
   for (const auto& [token, value] : good) {
     EXPECT_EQ(parse_positive(token, 2, "count"), value) << token;
   }
-  for (const char* token : {"0", "+0", "-1", "4294967296", "99999999999999999999", "3.0", "", "+", "1e3", " 1", "0x1"}) {
+  for (const char* token :
+       {"0", "+0", "-1", "4294967296", "99999999999999999999", "3.0", "", "+", "1e3", " 1", "0x1"}) {
     const auto result = parse_positive(token, 2, "count");
     ASSERT_FALSE(result) << token;
     EXPECT_EQ(result.error().message(), std::string("line 2: invalid positive integer for count: '") + token + "'");

@@ -1,5 +1,5 @@
-#include "songloom/track/format/source.hpp"
 #include "songloom/track/graph.hpp"
+#include "songloom/track/format/source.hpp"
 
 #include <gtest/gtest.h>
 
@@ -63,20 +63,25 @@ TEST(KeptLines, LooseLinesFailWithAHint) {
   };
   const std::vector<Case> cases = {
       {"Songs", {"", "  "}, ""},
-      {"Songs", {"", " @bpm 120 "},
+      {"Songs",
+       {"", " @bpm 120 "},
        "'@bpm 120' sits before the first block of '# Songs', where nothing reads it: move it into a '## <name>' "
        "block under '# Songs'"},
-      {"Sounds", {"kick: sine 1 decay 0.2"},
+      {"Sounds",
+       {"kick: sine 1 decay 0.2"},
        "'kick: sine 1 decay 0.2' sits before the first block of '# Sounds', where nothing reads it: the pre-0.20 "
        "one-line sound syntax was replaced by a '## kick' block, one harmonic per line and every setting as its "
        "own '@' directive"},
-      {"Sounds", {"two words: x"},
+      {"Sounds",
+       {"two words: x"},
        "'two words: x' sits before the first block of '# Sounds', where nothing reads it: move it into a '## "
        "<name>' block under '# Sounds'"},
-      {"Sounds", {":x"},
+      {"Sounds",
+       {":x"},
        "':x' sits before the first block of '# Sounds', where nothing reads it: move it into a '## <name>' block "
        "under '# Sounds'"},
-      {"Layers", {"kick: sine 1"},
+      {"Layers",
+       {"kick: sine 1"},
        "'kick: sine 1' sits before the first block of '# Layers', where nothing reads it: move it into a '## "
        "<name>' block under '# Layers'"},
   };

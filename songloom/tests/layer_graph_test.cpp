@@ -167,7 +167,8 @@ TEST(LayerGraph, AgreesWithTheWalkOfEveryPathOnRandomGraphs) {
       const int placements = static_cast<int>(random() % 4);
       for (int p = 0; p < placements; ++p) {
         // Forward placements only in half of the rounds, so that many graphs have no cycle.
-        const int target = round % 2 ? static_cast<int>(random() % (count + 2)) : i + 1 + static_cast<int>(random() % 3);
+        const int target =
+            round % 2 ? static_cast<int>(random() % (count + 2)) : i + 1 + static_cast<int>(random() % 3);
         Builder::place(layer, fmt::format("L{}", target), static_cast<float>(random() % 5));
       }
     }

@@ -98,10 +98,11 @@ TEST(LayerBody, IndentedLinesNeedTheirClip) {
   } cases[] = {
       {body({"  pitch 0 0, 1 2"}), "line 1: indented pitch/volume curve without a preceding note",
        LayerBodyError::CurveWithoutNote},
-      {body({"lead 0 0 1", "  note 0 skip"}), "line 2: indented override without a preceding motif or subtrack instance",
+      {body({"lead 0 0 1", "  note 0 skip"}),
+       "line 2: indented override without a preceding motif or subtrack instance",
        LayerBodyError::OverrideWithoutPlacement},
-      {body({"motif riff 0 lead", "", "  pitch 0 0, 1 2"}), "line 3: indented pitch/volume curve without a preceding note",
-       LayerBodyError::CurveWithoutNote},
+      {body({"motif riff 0 lead", "", "  pitch 0 0, 1 2"}),
+       "line 3: indented pitch/volume curve without a preceding note", LayerBodyError::CurveWithoutNote},
       {body({"motif riff 0 lead", "  skip 3"}),
        "line 2: line 2: placement override must be 'note' or 'trim', got 'skip'", std::nullopt},
       {body({"", "", "lead x"}), "line 3: line 3: invalid number for start: 'x'", std::nullopt},
@@ -121,8 +122,9 @@ TEST(LayerBody, IndentedLinesNeedTheirClip) {
 }
 
 TEST(LayerBody, ClipsCurvesAndOverrides) {
-  auto layer = Layer::parse(body({"lead 4 0 1 \"a\"", "lead 0 0 1", "@pan 0.5", "  volume 0 1, 1 0", "lead 4 2 1 \"b\"",
-                                  "motif riff 8 bass", "  note 1 skip", "  trim 0 2", "subtrack drums 0", "\tnote 0 pitch 3"}));
+  auto layer =
+      Layer::parse(body({"lead 4 0 1 \"a\"", "lead 0 0 1", "@pan 0.5", "  volume 0 1, 1 0", "lead 4 2 1 \"b\"",
+                         "motif riff 8 bass", "  note 1 skip", "  trim 0 2", "subtrack drums 0", "\tnote 0 pitch 3"}));
   ASSERT_TRUE(layer);
   ASSERT_EQ(layer->notes.size(), 3u);
   EXPECT_EQ(layer->notes[0].start, 0.0f);
@@ -157,10 +159,10 @@ TEST(LayerBody, DirectiveLine) {
 }
 
 TEST(LayerBody, WrittenBodyReadsBack) {
-  auto layer = Layer::parse(body({"@volume param level 0.5 @effect reverb hall", "lead 4 0 1",
-                                  "lead 0 7 0.5 glide 2 \"la\"", "  volume 0 1, 0.5 0.2, 1 0", "motif riff 8 bass transpose -12",
-                                  "  note 1 skip text \"x y\"", "  trim 1 2", "subtrack drums 0 kit tuning just",
-                                  "  note 0 pitch-curve 0 0, 1 5"}));
+  auto layer =
+      Layer::parse(body({"@volume param level 0.5 @effect reverb hall", "lead 4 0 1", "lead 0 7 0.5 glide 2 \"la\"",
+                         "  volume 0 1, 0.5 0.2, 1 0", "motif riff 8 bass transpose -12", "  note 1 skip text \"x y\"",
+                         "  trim 1 2", "subtrack drums 0 kit tuning just", "  note 0 pitch-curve 0 0, 1 5"}));
   ASSERT_TRUE(layer) << layer.error().message();
   std::string out;
   layer->serialize(out);

@@ -22,7 +22,8 @@ TEST(MixerAllocation, StingersAndHandOffStayOffTheHeap) {
   auto [follower_tx, follower_rx] = follower_channel(graveyard);
   const auto shared = SharedMix::make({1.0f, 1.0f, 1.0f}, 1.0f);
   shared->set_expects_follower(true);
-  MasterMix mix(layers_of(3, 4'000, true), shared, 0, std::nullopt, 3'000, std::move(stinger_rx), std::move(follower_rx));
+  MasterMix mix(layers_of(3, 4'000, true), shared, 0, std::nullopt, 3'000, std::move(stinger_rx),
+                std::move(follower_rx));
 
   auto [next_stinger_tx, next_stinger_rx] = stinger_channel(graveyard);
   auto [next_follower_tx, next_follower_rx] = follower_channel(graveyard);

@@ -70,9 +70,9 @@ TEST(SoftClip, Values) {
     float in;
     float out;
   };
-  const Case cases[] = {{0.0f, 0.0f},           {0.5f, 0.5f},           {0.8f, 0.8f},
-                        {-0.8f, -0.8f},         {0.9f, 0.89242339f},    {1.0f, 0.95231885f},
-                        {-2.0f, -0.99999756f},  {1.2f, 0.99280548f},    {-1.2f, -0.99280548f}};
+  const Case cases[] = {{0.0f, 0.0f},          {0.5f, 0.5f},        {0.8f, 0.8f},
+                        {-0.8f, -0.8f},        {0.9f, 0.89242339f}, {1.0f, 0.95231885f},
+                        {-2.0f, -0.99999756f}, {1.2f, 0.99280548f}, {-1.2f, -0.99280548f}};
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(soft_clip(c.in), c.out) << c.in;
   }
@@ -274,7 +274,7 @@ TEST(MasterMix, SeekMovesEveryLayerAndDropsThePendingRight) {
   layers.emplace_back(ramp(100, 0.2f, 0.0f), true, 10, 0);
   const auto shared = SharedMix::make({1.0f, 1.0f}, 1.0f);
   MasterMix mix = rig.mix(std::move(layers), shared);
-  pull(mix, 3);  // ends after a left sample
+  pull(mix, 3);                                                                    // ends after a left sample
   ASSERT_TRUE(mix.try_seek(std::chrono::nanoseconds(50'000'000'000LL / 44'100)));  // 50 frames (rounded down)
   const std::uint64_t frame = shared->position_frames();
   EXPECT_EQ(frame, 49u);

@@ -169,8 +169,8 @@ TEST(Placement, TrimNearTheTopOfTheRangeDoesNotWrap) {
 }
 
 TEST(Placement, WritersReadBack) {
-  const char* lines[] = {"motif riff 4 lead", "motif riff 0.5 lead transpose -12 tuning just",
-                         "subtrack drums 0", "subtrack drums 2 kit transpose 2 tuning just"};
+  const char* lines[] = {"motif riff 4 lead", "motif riff 0.5 lead transpose -12 tuning just", "subtrack drums 0",
+                         "subtrack drums 2 kit transpose 2 tuning just"};
   for (const char* line : lines) {
     auto parsed = parse_track_line(line, 1);
     ASSERT_TRUE(parsed) << line;
@@ -179,9 +179,10 @@ TEST(Placement, WritersReadBack) {
                                     : format_subtrack_instance(std::get<SubtrackInstance>(*parsed));
     EXPECT_EQ(written, line);
   }
-  const char* overrides[] = {"note 2 skip pitch 7 start 1 duration 0.5 glide -2 volume 0.25 text \"la la\" "
-                             "pitch-curve 0 0, 1 5 linear",
-                             "note 0"};
+  const char* overrides[] = {
+      "note 2 skip pitch 7 start 1 duration 0.5 glide -2 volume 0.25 text \"la la\" "
+      "pitch-curve 0 0, 1 5 linear",
+      "note 0"};
   for (const char* line : overrides) {
     Overrides o;
     ASSERT_EQ(o.apply(line), "");

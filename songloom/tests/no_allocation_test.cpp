@@ -46,7 +46,8 @@ TEST(NoAllocation, VoiceAndTextureNext) {
   sound.release = {0.05f, song::Curve::ease_out_only()};
   const std::vector<float> lfo = *song::standard_waveform("sine", 64);
 
-  synth::Voice one_shot = synth::Voice(sound, 330.0f, 200ms).with_tables(sfx::resolve_tables(sound.harmonics)).with_lfo_tables(lfo, lfo);
+  synth::Voice one_shot =
+      synth::Voice(sound, 330.0f, 200ms).with_tables(sfx::resolve_tables(sound.harmonics)).with_lfo_tables(lfo, lfo);
   auto [engine, handle] = synth::Voice::sustained(sound, 110.0f);
   engine = std::move(engine).with_tables(sfx::resolve_tables(sound.harmonics)).with_lfo_tables(lfo, lfo);
   texture::Texture bed = texture::Texture::electric();

@@ -86,8 +86,9 @@ TEST(NoteLine, Errors) {
       {"kick.wav 0 0 1",
        "line 1: audio clips were replaced by sampler sounds: define '<name>: sample \"kick.wav\"' under '# Sounds' "
        "and place it as a note"},
-      {"Hat.OGG", "line 1: audio clips were replaced by sampler sounds: define '<name>: sample \"Hat.OGG\"' under "
-                  "'# Sounds' and place it as a note"},
+      {"Hat.OGG",
+       "line 1: audio clips were replaced by sampler sounds: define '<name>: sample \"Hat.OGG\"' under "
+       "'# Sounds' and place it as a note"},
       {"lead", "line 1: note needs start"},
       {"lead 0", "line 1: note needs pitch"},
       {"lead 0 12", "line 1: note needs duration"},
@@ -276,9 +277,9 @@ TEST(NoteTrajectory, PitchCurveReadsBackToTheSameSegments) {
   expect_round_trip(note);
 
   // Points read from text at awkward positions settle after one write.
-  for (const char* text : {"s 0 0 5.7031064\n  pitch 0.07 -7, 0.29 12, 1 3",
-                           "s 0 0 28.487459\n  pitch 0.14 -7, 0.43 -9",
-                           "s 0 0 3.3\n  pitch 0.1 1, 0.45 2, 0.8 3, 1.2 -4"}) {
+  for (const char* text :
+       {"s 0 0 5.7031064\n  pitch 0.07 -7, 0.29 12, 1 3", "s 0 0 28.487459\n  pitch 0.14 -7, 0.43 -9",
+        "s 0 0 3.3\n  pitch 0.1 1, 0.45 2, 0.8 3, 1.2 -4"}) {
     const std::string written = format_note(read(text));
     EXPECT_EQ(format_note(read(written)), written) << text;
   }

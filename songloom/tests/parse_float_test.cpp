@@ -174,8 +174,9 @@ std::string nudged(const std::string& exact, int direction) {
 // smallest step to either side must decide, however many digits it takes.
 TEST(ParseFloat, HalfwayCasesRoundToEven) {
   std::mt19937 random(42);
-  std::vector<float> lows = {0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
-                             1.0f, 16777216.0f, 0.1f, 3.0e38f};
+  std::vector<float> lows = {
+      0.0f,   std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(), 1.0f, 16777216.0f, 0.1f,
+      3.0e38f};
   for (int n = 0; n < 20000; ++n) {
     const float f = std::bit_cast<float>(static_cast<std::uint32_t>(random() % 0x7F7FFFFFu));
     lows.push_back(f);

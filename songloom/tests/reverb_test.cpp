@@ -63,8 +63,8 @@ TEST(ReverbPreset, Errors) {
 }
 
 TEST(ReverbPreset, WriteThenRead) {
-  for (const ReverbPreset& preset : {ReverbPreset{}, ReverbPreset{0, 1, 0.123456f, 12.5f},
-                                     ReverbPreset{1e-7f, 0.3333333f, 1, 0}}) {
+  for (const ReverbPreset& preset :
+       {ReverbPreset{}, ReverbPreset{0, 1, 0.123456f, 12.5f}, ReverbPreset{1e-7f, 0.3333333f, 1, 0}}) {
     const std::string text = written(preset);
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < text.size();) {

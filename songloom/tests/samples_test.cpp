@@ -26,10 +26,10 @@ TEST(Samples, ZoneChoice) {
     const char* expected;
   } cases[] = {
       {&two, 11.5f, "a"},  // equally far from both: the earlier wins
-      {&two, 30.0f, "b"},  {&two, -5.0f, "a"},  {&two, 12.0f, "b"},       {&two, 11.0f, "a"},
+      {&two, 30.0f, "b"},    {&two, -5.0f, "a"},    {&two, 12.0f, "b"},         {&two, 11.0f, "a"},
       {&three, 7.0f, "a"},  // 3 from a's upper end against 3 from b's lower end
-      {&three, 8.0f, "b"}, {&three, 16.5f, "b"}, {&three, 17.0f, "b"}, {&three, 17.5f, "c"},    {&three, 100.0f, "c"},
-      {&one, 50.0f, "only"}, {&overlapping, 12.0f, "a"},  // the first containing zone
+      {&three, 8.0f, "b"},   {&three, 16.5f, "b"},  {&three, 17.0f, "b"},       {&three, 17.5f, "c"},
+      {&three, 100.0f, "c"}, {&one, 50.0f, "only"}, {&overlapping, 12.0f, "a"},  // the first containing zone
   };
   for (const auto& c : cases) {
     const SampleZone* zone = choose_zone(*c.zones, c.pitch);
@@ -116,8 +116,7 @@ TEST(Samples, OneDecodePerPathAndFailuresAreNotCached) {
   auto open = load_sample(missing, cache);
   ASSERT_FALSE(open);
   EXPECT_EQ(open.error().kind, PlayerError::Kind::FileOpen);
-  EXPECT_EQ(open.error().message(),
-            "could not open audio file '" + missing.string() + "': No such file or directory");
+  EXPECT_EQ(open.error().message(), "could not open audio file '" + missing.string() + "': No such file or directory");
 
   const auto garbage = dir.path() / "garbage.wav";
   std::ofstream(garbage) << "this is not audio at all, just text";
@@ -176,8 +175,14 @@ TEST(Samples, ACorruptFileOfEveryFormatFailsWithTheDecodeMessage) {
 // A 16-bit PCM WAV file written byte by byte, so that its header can say what no writer would.
 std::string wav_bytes(std::uint16_t channels, std::uint32_t rate) {
   std::string bytes;
-  auto u16 = [&](std::uint16_t v) { bytes.push_back(static_cast<char>(v & 0xFF)); bytes.push_back(static_cast<char>(v >> 8)); };
-  auto u32 = [&](std::uint32_t v) { u16(static_cast<std::uint16_t>(v & 0xFFFF)); u16(static_cast<std::uint16_t>(v >> 16)); };
+  auto u16 = [&](std::uint16_t v) {
+    bytes.push_back(static_cast<char>(v & 0xFF));
+    bytes.push_back(static_cast<char>(v >> 8));
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(static_cast<std::uint16_t>(v & 0xFFFF));
+    u16(static_cast<std::uint16_t>(v >> 16));
+  };
   const std::uint32_t data_size = 8;
   bytes += "RIFF";
   u32(36 + data_size);

@@ -25,7 +25,7 @@ quiredoc::Instance instance(std::vector<std::string> lines, std::size_t first_li
   return quiredoc::Instance{"item", std::move(lines), {}, first_line};
 }
 
-template<class T>
+template <class T>
 std::string error_of(std::vector<std::string> lines, std::size_t first_line) {
   const std::vector<quiredoc::Instance> instances{instance(std::move(lines), first_line)};
   const auto list = quiredoc::SectionList<T>::from_blocks(instances);
@@ -52,7 +52,7 @@ TEST(ItemErrors, TheReaderErrorStaysReachable) {
   EXPECT_EQ(*inner, (songloom::ParseError{songloom::ParseError::Line{1, "invalid step count 'x'"}}));
 }
 
-template<class T>
+template <class T>
 quiredoc::SectionList<T> read_block(const std::string& text) {
   const auto split = quiredoc::split_document(text);
   EXPECT_TRUE(split);
@@ -63,7 +63,7 @@ quiredoc::SectionList<T> read_block(const std::string& text) {
 }
 
 // Items written into a document and read back out of it come back equal.
-template<class T>
+template <class T>
 void expect_document_round_trip(const std::string& text, std::size_t count) {
   const quiredoc::SectionList<T> first = read_block<T>(text);
   ASSERT_EQ(first.items.size(), count);

@@ -1,5 +1,5 @@
-#include "songloom/track/format.hpp"
 #include "songloom/track/serialize.hpp"
+#include "songloom/track/format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +47,8 @@ TEST(NumberForm, Examples) {
       {9223371487098961920.0f, "9223371500000000000", "9223371487098961920"},
       {std::numeric_limits<float>::max(), "340282350000000000000000000000000000000",
        "340282350000000000000000000000000000000"},
-      {std::numeric_limits<float>::denorm_min(),
-       "0.000000000000000000000000000000000000000000001", "0.000000000000000000000000000000000000000000001"},
+      {std::numeric_limits<float>::denorm_min(), "0.000000000000000000000000000000000000000000001",
+       "0.000000000000000000000000000000000000000000001"},
       {inf, "inf", "inf"},
       {-inf, "-inf", "-inf"},
       {nan, "NaN", "NaN"},
@@ -85,8 +85,8 @@ TEST(NumberForm, ReadsBackForASampleOfBitPatterns) {
   for (std::uint64_t pattern = 0; pattern < (std::uint64_t{1} << 32); pattern += 4093) {
     ASSERT_TRUE(reads_back(static_cast<std::uint32_t>(pattern)));
   }
-  for (std::uint32_t edge : {0x00000001u, 0x007FFFFFu, 0x00800000u, 0x7F7FFFFFu, 0x7F800000u, 0x7FC00000u,
-                             0x80000000u, 0x80000001u, 0xFF7FFFFFu, 0xFF800000u, 0xFFC00001u}) {
+  for (std::uint32_t edge : {0x00000001u, 0x007FFFFFu, 0x00800000u, 0x7F7FFFFFu, 0x7F800000u, 0x7FC00000u, 0x80000000u,
+                             0x80000001u, 0xFF7FFFFFu, 0xFF800000u, 0xFFC00001u}) {
     ASSERT_TRUE(reads_back(edge));
   }
 }

@@ -29,7 +29,7 @@ TEST(Tone, DecayFactors) {
     bool fades;
   };
   const Case cases[] = {{0.9995f, true}, {0.999f, true}, {1.0f, false}, {1.5f, false},
-                        {0.0f, false}, {-0.5f, false}, {NAN, false}};
+                        {0.0f, false},   {-0.5f, false}, {NAN, false}};
   for (const Case& c : cases) {
     synth::Voice tone = Tone::make(200ms, 400.0f, 0.0f, 0.5f, c.decay);
     const std::vector<float> samples = drain(tone, 100'000);
@@ -92,9 +92,9 @@ TEST(Sequence, StepsFollowEachOtherExactly) {
 }
 
 TEST(ResolveTables, StandardWavesOnly) {
-  const std::vector<std::vector<float>> tables = resolve_tables(
-      {song::Harmonic{"sine", 1.0f, 1.0f, 0.0f}, song::Harmonic{"lead_custom", 2.0f, 0.5f, 0.0f},
-       song::Harmonic{"saw", 3.0f, 0.5f, 0.0f}});
+  const std::vector<std::vector<float>> tables =
+      resolve_tables({song::Harmonic{"sine", 1.0f, 1.0f, 0.0f}, song::Harmonic{"lead_custom", 2.0f, 0.5f, 0.0f},
+                      song::Harmonic{"saw", 3.0f, 0.5f, 0.0f}});
   ASSERT_EQ(tables.size(), 3u);
   EXPECT_EQ(tables[0].size(), 256u);
   EXPECT_NEAR(tables[0][64], 1.0f, 1e-6f);
@@ -106,8 +106,8 @@ TEST(StereoPan, ClampsToTheRange) {
   struct Case {
     float x, half_width, pan;
   };
-  const Case cases[] = {{-3.0f, 2.0f, -1.0f}, {1.0f, 2.0f, 0.5f}, {0.0f, 2.0f, 0.0f}, {5.0f, 2.0f, 1.0f},
-                        {1.0f, 0.0f, 1.0f}};
+  const Case cases[] = {
+      {-3.0f, 2.0f, -1.0f}, {1.0f, 2.0f, 0.5f}, {0.0f, 2.0f, 0.0f}, {5.0f, 2.0f, 1.0f}, {1.0f, 0.0f, 1.0f}};
   for (const Case& c : cases) {
     EXPECT_EQ(stereo_pan(c.x, c.half_width), c.pan) << c.x << " " << c.half_width;
   }

@@ -1,5 +1,5 @@
-#include "songloom/snapshot.hpp"
 #include "songloom/song_item.hpp"
+#include "songloom/snapshot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -92,17 +92,19 @@ TEST(SongItem, MarkersAndJumps) {
 }
 
 TEST(SongItem, EveryFieldRoundTrips) {
-  auto song = Song::parse(body({"@tempo 90 135", "@signature 3", "@seed +42", "@param level 0.5", "@param alpha",
-                                "@length 64", "@layer drums", "@layer lead line", "@marker 8 chorus",
-                                "@jump outro 2 if plays < 4294967295", "@jump-at chorus next tempo 140 via fill sound bell"}));
+  auto song =
+      Song::parse(body({"@tempo 90 135", "@signature 3", "@seed +42", "@param level 0.5", "@param alpha", "@length 64",
+                        "@layer drums", "@layer lead line", "@marker 8 chorus", "@jump outro 2 if plays < 4294967295",
+                        "@jump-at chorus next tempo 140 via fill sound bell"}));
   ASSERT_TRUE(song) << song.error().message();
   EXPECT_EQ(song->seed, 42u);
   EXPECT_EQ(song->signature, (Signature{3, 4}));
   EXPECT_EQ(song->layers, (std::vector<std::string>{"drums", "lead line"}));
   const std::string out = written(*song);
-  EXPECT_EQ(out, "@tempo 90 135\n@signature 3 4\n@seed 42\n@param alpha 0\n@param level 0.5\n@length 64\n"
-                 "@layer drums\n@layer lead line\n@marker 8 chorus\n@jump outro 2 if plays < 4294967295\n"
-                 "@jump-at chorus next tempo 140 via fill sound bell\n");
+  EXPECT_EQ(out,
+            "@tempo 90 135\n@signature 3 4\n@seed 42\n@param alpha 0\n@param level 0.5\n@length 64\n"
+            "@layer drums\n@layer lead line\n@marker 8 chorus\n@jump outro 2 if plays < 4294967295\n"
+            "@jump-at chorus next tempo 140 via fill sound bell\n");
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < out.size();) {
     const std::size_t end = out.find('\n', start);
@@ -119,7 +121,8 @@ TEST(SongItem, PlaysConditionIsWrittenAsAWholeNumber) {
   song.jumps.push_back(Jump{"b", 0.0f, {}, {}, JumpCondition{Plays{}, Comparison::Equal, -3.5f}});
   song.jumps.push_back(Jump{"b", 0.0f, {}, {}, JumpCondition{Plays{}, Comparison::Equal, 2.9f}});
   song.jumps.push_back(Jump{"b", 0.0f, {}, {}, JumpCondition{Plays{}, Comparison::Equal, 1e20f}});
-  EXPECT_EQ(written(song), "@tempo 120\n@jump b if plays == 0\n@jump b if plays == 2\n@jump b if plays == 4294967295\n");
+  EXPECT_EQ(written(song),
+            "@tempo 120\n@jump b if plays == 0\n@jump b if plays == 2\n@jump b if plays == 4294967295\n");
 }
 
 TEST(SongItem, Errors) {
@@ -171,16 +174,18 @@ TEST(SongItem, Errors) {
       {"@jump b if lap > 1 now", "line 1: extra tokens after condition"},
   };
   for (const auto& c : cases) EXPECT_EQ(song_error({c.line}), c.message) << c.line;
-  EXPECT_EQ(song_error({"@marker 8 chorus", "", "@marker 9 chorus"}), "line 3: marker 'chorus' is defined twice in this song");
+  EXPECT_EQ(song_error({"@marker 8 chorus", "", "@marker 9 chorus"}),
+            "line 3: marker 'chorus' is defined twice in this song");
 }
 
 TEST(SongItem, RenamesItemReferencesOnly) {
-  auto song = Song::parse(body({"@param x 1", "@layer x", "@marker 4 x", "@jump x via x sound x if x > 1",
-                                "@jump-at x x via x sound x"}));
+  auto song = Song::parse(
+      body({"@param x 1", "@layer x", "@marker 4 x", "@jump x via x sound x if x > 1", "@jump-at x x via x sound x"}));
   ASSERT_TRUE(song);
   song->rename_references(quiredoc::RenameMap{{"x", "K::x"}});
-  EXPECT_EQ(written(*song), "@tempo 120\n@param x 1\n@layer K::x\n@marker 4 x\n@jump K::x via K::x sound K::x if x > 1\n"
-                            "@jump-at x K::x via K::x sound K::x\n");
+  EXPECT_EQ(written(*song),
+            "@tempo 120\n@param x 1\n@layer K::x\n@marker 4 x\n@jump K::x via K::x sound K::x if x > 1\n"
+            "@jump-at x K::x via K::x sound K::x\n");
 }
 
 TEST(Tempo, ConstantAndRamped) {
@@ -221,7 +226,8 @@ TEST(Snapshot, ReadsAndWrites) {
 }
 
 TEST(Subtitles, SortedStableAndWrittenBack) {
-  auto track = SubtitleTrack::parse(body({"8 Second verse", "0 First verse", "4 one", "16", "4.5   Hello   world", "4 two"}));
+  auto track =
+      SubtitleTrack::parse(body({"8 Second verse", "0 First verse", "4 one", "16", "4.5   Hello   world", "4 two"}));
   ASSERT_TRUE(track);
   std::string out;
   track->serialize(out);

@@ -146,8 +146,8 @@ TEST(SongLayers, EndFramesBindingsAndSubtitles) {
     float beat;
     std::optional<std::string> text;
   };
-  const At ats[] = {{-0.5f, std::nullopt}, {0.0f, "A"},  {3.99f, "A"},
-                    {4.0f, std::nullopt},  {7.9f, std::nullopt}, {8.0f, "B"}, {100.0f, "B"}};
+  const At ats[] = {{-0.5f, std::nullopt}, {0.0f, "A"}, {3.99f, "A"}, {4.0f, std::nullopt},
+                    {7.9f, std::nullopt},  {8.0f, "B"}, {100.0f, "B"}};
   for (const At& at : ats) {
     EXPECT_EQ(active_subtitle(subtitles, at.beat), at.text) << at.beat;
   }
@@ -165,7 +165,8 @@ TEST(SongLayers, MixerInputFromBuffers) {
   const std::vector<const Layer*> layers{&plain, &empty, &looped, &absent};
   RenderedLayers rendered{std::vector<float>(100, 0.1f), std::vector<float>{}, std::vector<float>(200'000, 0.2f),
                           std::nullopt};
-  const MixerInput input = build_mixer_from(layers, {{"level", 0.4f}}, std::move(rendered), steady, 30, {{"level", 1.0f}});
+  const MixerInput input =
+      build_mixer_from(layers, {{"level", 0.4f}}, std::move(rendered), steady, 30, {{"level", 1.0f}});
   ASSERT_EQ(input.layers.size(), 2u);
   EXPECT_EQ(input.layer_index, (std::vector<std::optional<std::size_t>>{0, std::nullopt, 1, std::nullopt}));
   EXPECT_EQ(input.start_volumes, (std::vector<float>{0.7f, 0.5f}));
@@ -175,7 +176,6 @@ TEST(SongLayers, MixerInputFromBuffers) {
   EXPECT_EQ(input.layers[1].cursor(), 60u);
   EXPECT_EQ(volume_bindings(layers)[2], looped.volume_binding);
 }
-
 
 graph::SongProgram program_of(const std::string& text) {
   const std::vector<std::pair<std::string, std::string>> sources = {{"song.track", text}};

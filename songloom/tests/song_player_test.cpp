@@ -1,6 +1,6 @@
+#include "songloom/track/player/song_player.hpp"
 #include "songloom/system.hpp"
 #include "songloom/track/graph.hpp"
-#include "songloom/track/player/song_player.hpp"
 
 #include "program_text.hpp"
 
@@ -10,9 +10,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 

@@ -43,7 +43,8 @@ const Sources menu_sources = {
     {"menu.track",
      "@import std:instruments\n@import sounds.track\n\n# Songs\n\n## menu\n@tempo 96\n@layer Pad\n@layer Bass\n"
      "@layer Lead\n@layer Drums\n\n# Layers\n\n## Pad\npad 0 0 16\n\n## Bass\nbass 0 -12 4\nbass 4 -10 4\n\n"
-     "## Lead\nmotif hook 8 lead\n\n## Drums\nsubtrack Beat 0\nsubtrack Beat 4\n\n## Beat\nkick 0 0 0.5\nhat 1 0 0.25\n\n"
+     "## Lead\nmotif hook 8 lead\n\n## Drums\nsubtrack Beat 0\nsubtrack Beat 4\n\n## Beat\nkick 0 0 0.5\nhat 1 0 "
+     "0.25\n\n"
      "# Motifs\n\n## hook\n0 0 1\n1 2 1\n2 4 2\n"},
     {"sounds.track", "# Sounds\n\n## hat\nsoft_square 0.1\n@noise 1\n\n## kick\nsine 0.5\n"},
 };
@@ -132,8 +133,8 @@ TEST(SongProgram, EntryAndSources) {
   SongProgram later = build("a", {{"a", "# Songs\n## early\n"}, {"a", "# Songs\n## late\n"}});
   EXPECT_EQ(later.entry, "late");
   // Imports are found by file name; a cycle back to the entry adds nothing, even under an alias.
-  SongProgram cycle =
-      build("a", {{"a", "@import dir/b\n# Songs\n## s\n@layer L\n# Layers\n## L\n"}, {"b", "@import ../a as A\n# Layers\n## M\n"}});
+  SongProgram cycle = build("a", {{"a", "@import dir/b\n# Songs\n## s\n@layer L\n# Layers\n## L\n"},
+                                  {"b", "@import ../a as A\n# Layers\n## M\n"}});
   EXPECT_EQ(names_of(cycle.document.sections.layers), (Names{"L", "M"}));
 }
 
@@ -152,10 +153,10 @@ TEST(SongProgram, FilesInTheWorkingDirectoryDoNotChangeWhatIsImported) {
   fs::create_symlink(dir / "a.track", dir / "b.track");
   const fs::path previous = fs::current_path();
   fs::current_path(dir);
-  auto program = SongProgram::from_sources(
-      "main", Sources{{"main", "@import a.track\n@import b.track\n# Songs\n## s\n"},
-                      {"a.track", "# Layers\n## A\n"},
-                      {"b.track", "# Layers\n## B\n"}});
+  auto program =
+      SongProgram::from_sources("main", Sources{{"main", "@import a.track\n@import b.track\n# Songs\n## s\n"},
+                                                {"a.track", "# Layers\n## A\n"},
+                                                {"b.track", "# Layers\n## B\n"}});
   fs::current_path(previous);
   fs::remove_all(dir);
   ASSERT_TRUE(program.has_value()) << program.error().message();
@@ -164,19 +165,21 @@ TEST(SongProgram, FilesInTheWorkingDirectoryDoNotChangeWhatIsImported) {
 
 TEST(SongProgram, Diagnostics) {
   SongProgram program = build(
-      "a", {{"a", "# Songs\n## s\n@marker 0 intro\n@jump-at outro t\n@jump-at intro gone\n@jump-at 4 s\n@jump nowhere\n"
-                  "@layer A\n\n## t\n@jump-at end s\n@jump s\n\n"
-                  "# Layers\n## A\nsubtrack B 0\n## B\nsubtrack A 0\n## C\nsubtrack C 0\n## D\nsubtrack A 0\n"}});
+      "a", {{"a",
+             "# Songs\n## s\n@marker 0 intro\n@jump-at outro t\n@jump-at intro gone\n@jump-at 4 s\n@jump nowhere\n"
+             "@layer A\n\n## t\n@jump-at end s\n@jump s\n\n"
+             "# Layers\n## A\nsubtrack B 0\n## B\nsubtrack A 0\n## C\nsubtrack C 0\n## D\nsubtrack A 0\n"}});
   EXPECT_EQ(program.cyclic_subtracks(), (Names{"A", "B", "C"}));
   EXPECT_EQ(program.unresolved_jump_markers(), (Names{"s::outro", "t::end"}));
   EXPECT_EQ(program.unresolved_jump_targets(), (Names{"nowhere", "gone"}));
 }
 
 TEST(SongProgram, LookUpsFindTheFirstItemOfEachKind) {
-  SongProgram program = build(
-      "a", {{"a", "# Songs\n## s\n@tempo 90\n## s\n@tempo 60\n# Layers\n## L\n@pan 0.5\n# Sounds\n## k\nsine 0.5\n"
-                  "# Tunings\n## just\n1 9/8 5/4\n# Waves\n## w\n0 -1\n1 1\n# Subtitles\n## sub\n0 First\n"
-                  "# Motifs\n## m\n0 0 1\n# Snapshots\n## calm\nintensity 0.2\n# Reverb\n## hall\nroom_size 0.9\n"}});
+  SongProgram program =
+      build("a", {{"a",
+                   "# Songs\n## s\n@tempo 90\n## s\n@tempo 60\n# Layers\n## L\n@pan 0.5\n# Sounds\n## k\nsine 0.5\n"
+                   "# Tunings\n## just\n1 9/8 5/4\n# Waves\n## w\n0 -1\n1 1\n# Subtitles\n## sub\n0 First\n"
+                   "# Motifs\n## m\n0 0 1\n# Snapshots\n## calm\nintensity 0.2\n# Reverb\n## hall\nroom_size 0.9\n"}});
   const auto& d = program.document;
   ASSERT_NE(multisong::resolve_song(d, "s"), nullptr);
   EXPECT_EQ(multisong::resolve_song(d, "s")->bpm, 90.0f);

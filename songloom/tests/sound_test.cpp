@@ -218,11 +218,10 @@ TEST(SoundDirectives, VoiceAndSamples) {
       "@sample \"a   b.wav\" @60..72 ignored\n"
       "@sample \"c.wav\" @ -inf..0.5\n");
   EXPECT_EQ(s.voice, "chant");
-  EXPECT_EQ(s.voice_overrides,
-            (std::vector<VoiceOverride>{{0.2f, VoiceParam::Tilt},
-                                        {-1, VoiceParam::FormantShift},
-                                        {0.5f, VoiceParam::Vibrato},
-                                        {0.1f, VoiceParam::Breathiness}}));
+  EXPECT_EQ(s.voice_overrides, (std::vector<VoiceOverride>{{0.2f, VoiceParam::Tilt},
+                                                           {-1, VoiceParam::FormantShift},
+                                                           {0.5f, VoiceParam::Vibrato},
+                                                           {0.1f, VoiceParam::Breathiness}}));
   EXPECT_EQ(s.ensemble, 4u);
   ASSERT_EQ(s.samples.size(), 3u);
   EXPECT_EQ(s.samples[0], SampleZone::full_range("kick.wav"));

@@ -1,5 +1,5 @@
-#include "songloom/song/sound.hpp"
 #include "songloom/track/format/source.hpp"
+#include "songloom/song/sound.hpp"
 #include "songloom/track/format/sounds.hpp"
 #include "songloom/track/serialize/sounds.hpp"
 #include "songloom/track/source.hpp"
@@ -38,18 +38,31 @@ struct LibraryDocument {
 
 const std::vector<LibraryDocument>& sound_documents() {
   static const std::vector<LibraryDocument> documents = {
-      {"std:orchestral", "Orchestral Sounds",
-       "Acoustic-style instrument palette: mallets, winds, reed/sax, piano and pads", "orchestral",
+      {"std:orchestral",
+       "Orchestral Sounds",
+       "Acoustic-style instrument palette: mallets, winds, reed/sax, piano and pads",
+       "orchestral",
        {"lead", "marimba", "glock", "pluck", "pad", "bass", "drone", "reed", "flute", "sax", "piano", "panflute",
         "horn", "strings", "timpani"}},
-      {"std:chiptune", "Chiptune Sounds", "8-bit style square/saw leads, bass and blips for retro or action tracks",
-       "chiptune", {"pulse1", "pulse2", "tri_bass", "blip", "arp", "lead_saw", "noise_hit"}},
-      {"std:drums", "Drum Sounds", "Synthesized percussion kit: kick, snare, toms, hats, claps and rim", "drums",
+      {"std:chiptune",
+       "Chiptune Sounds",
+       "8-bit style square/saw leads, bass and blips for retro or action tracks",
+       "chiptune",
+       {"pulse1", "pulse2", "tri_bass", "blip", "arp", "lead_saw", "noise_hit"}},
+      {"std:drums",
+       "Drum Sounds",
+       "Synthesized percussion kit: kick, snare, toms, hats, claps and rim",
+       "drums",
        {"kick", "tom", "snare", "clap", "rim", "hihat", "openhat"}},
-      {"std:electronic", "Electronic Sounds",
-       "Dark synth palette: pulse and grit bass, stabs, a razor lead, ping, sub boom and a riser", "electronic",
+      {"std:electronic",
+       "Electronic Sounds",
+       "Dark synth palette: pulse and grit bass, stabs, a razor lead, ping, sub boom and a riser",
+       "electronic",
        {"pulse", "grit", "stab", "razor", "ping", "boom", "riser"}},
-      {"std:japanese", "Japanese Sounds", "Koto, shamisen, shakuhachi, wind bell and taiko", "japanese",
+      {"std:japanese",
+       "Japanese Sounds",
+       "Koto, shamisen, shakuhachi, wind bell and taiko",
+       "japanese",
        {"koto", "shamisen", "shaku", "furin", "taiko"}},
   };
   return documents;
@@ -129,8 +142,9 @@ TEST(Library, ASoundReadsAsWritten) {
             std::string_view::npos);
   text = std_source("std:japanese");
   ASSERT_TRUE(text.has_value());
-  EXPECT_TRUE(text->ends_with("\n## taiko\nsine@0.2 1\n@attack 0.001\n@decay 0.3 ease-out\n@noise 0.1\n"
-                              "@slide 10 0.09\n@volume 0.85\n"));
+  EXPECT_TRUE(
+      text->ends_with("\n## taiko\nsine@0.2 1\n@attack 0.001\n@decay 0.3 ease-out\n@noise 0.1\n"
+                      "@slide 10 0.09\n@volume 0.85\n"));
 }
 
 TEST(Library, NamesMatchExactly) {
@@ -182,8 +196,8 @@ TEST_F(ReadSource, LibraryNamesComeFromTheLibraryAndUnknownOnesFail) {
     ASSERT_NE(read, nullptr) << result.error().debug();
     EXPECT_EQ(read->path, fs::path(name));
     EXPECT_EQ(read->error, std::errc::no_such_file_or_directory);
-    EXPECT_EQ(result.error().message(),
-              std::string("import '") + name + "': read error: unknown std import (enable the 'std-instruments' feature)");
+    EXPECT_EQ(result.error().message(), std::string("import '") + name +
+                                            "': read error: unknown std import (enable the 'std-instruments' feature)");
   }
 }
 
@@ -195,8 +209,7 @@ TEST_F(ReadSource, WebAddressesAreNeverFetchedEvenWhenSuchAFileExists) {
   for (const std::string& address : {std::string("https://example.org/x.track"), existing}) {
     auto result = read_source(address);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(),
-              (ParseError{ParseError::ImportDownload{address, "the 'online' feature is disabled"}}));
+    EXPECT_EQ(result.error(), (ParseError{ParseError::ImportDownload{address, "the 'online' feature is disabled"}}));
     EXPECT_EQ(result.error().message(), "import download '" + address + "': the 'online' feature is disabled");
   }
   // The address is shown as text even when it is not UTF-8.

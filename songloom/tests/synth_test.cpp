@@ -76,11 +76,7 @@ TEST(Voice, OneShotLengthsAndDurations) {
     std::size_t samples;
   };
   const Case cases[] = {
-      {0ns, 0.0f, 0},
-      {1s, 0.0f, 44'100},
-      {100ms, 0.0f, 4'410},
-      {100ms, 0.05f, 4'410 + 2'205},
-      {-5s, 0.0f, 0},
+      {0ns, 0.0f, 0}, {1s, 0.0f, 44'100}, {100ms, 0.0f, 4'410}, {100ms, 0.05f, 4'410 + 2'205}, {-5s, 0.0f, 0},
   };
   for (const Case& c : cases) {
     Sound sound = single_harmonic();
@@ -173,7 +169,7 @@ TEST(Voice, SustainedVoiceFadesOverItsReleaseLength) {
   };
   const Case cases[] = {
       {0.0f, 0.0f, 662},
-      {0.01f, 0.0f, 662},     // 441 frames, below the shortest fade
+      {0.01f, 0.0f, 662},  // 441 frames, below the shortest fade
       {0.1f, 0.0f, 4'410},
       {0.0f, 0.05f, 2'205},
   };
@@ -327,8 +323,10 @@ std::vector<FeatureVoice> feature_voices() {
   std::vector<FeatureVoice> voices;
 
   Sound harmonics = single_harmonic();
-  harmonics.harmonics = {{"saw", 1.0f, 0.4f, 0.0f},        {"triangle", 2.0f, 0.3f, 0.0f},
-                         {"sine", 1.5f, 0.2f, 0.0f},       {"hard_square", 0.5f, 0.2f, 0.0f},
+  harmonics.harmonics = {{"saw", 1.0f, 0.4f, 0.0f},
+                         {"triangle", 2.0f, 0.3f, 0.0f},
+                         {"sine", 1.5f, 0.2f, 0.0f},
+                         {"hard_square", 0.5f, 0.2f, 0.0f},
                          {"soft_square", 3.01f, 0.1f, 0.0f}};
   voices.push_back({"five harmonics", one_shot(harmonics,
                                                {wave_table("saw"), wave_table("triangle"), wave_table("sine"),
@@ -392,10 +390,11 @@ std::vector<FeatureVoice> feature_voices() {
   Sound engine = driven;
   engine.decay = {0.05f, Curve::ease()};
   engine.release = {0.08f, Curve::ease_in_only()};
-  voices.push_back({"sustained voice steered by its handle", [=] {
-                      auto [voice, handle] = Voice::sustained(engine, 110.0f);
-                      return std::pair{std::move(voice).with_tables({sine_table()}), std::optional<VoiceHandle>(handle)};
-                    }});
+  voices.push_back(
+      {"sustained voice steered by its handle", [=] {
+         auto [voice, handle] = Voice::sustained(engine, 110.0f);
+         return std::pair{std::move(voice).with_tables({sine_table()}), std::optional<VoiceHandle>(handle)};
+       }});
   return voices;
 }
 

@@ -29,7 +29,7 @@ std::vector<float> left_channel(audioout::Mixer& mixer, std::size_t frames) {
 texture::Texture hum(float frequency) { return texture::Texture::custom(1.0f, frequency, 0.5f, {}); }
 
 class PulledMixer : public ::testing::Test {
-protected:
+ protected:
   audioout::Mixer mixer{2, 44'100};
   Backend backend = Backend::on_mixer(mixer.input(), audioout::StreamConfig{2, 44'100, 512});
 };
@@ -144,7 +144,8 @@ TEST_F(PulledMixer, SinksAndLatency) {
   audioout::Player sink = backend.create_sink();
   sink.append(sfx::Tone::make(10ms, 441.0f, 0.0f, 0.5f, 1.0f));
   EXPECT_GT(testing::peak(left_channel(mixer, 441)), 0.4f);
-  EXPECT_EQ(backend.output_latency(), std::chrono::duration_cast<Duration>(std::chrono::duration<double>(512.0 / 44'100.0)));
+  EXPECT_EQ(backend.output_latency(),
+            std::chrono::duration_cast<Duration>(std::chrono::duration<double>(512.0 / 44'100.0)));
   const Backend device_buffer = Backend::on_mixer(mixer.input(), audioout::StreamConfig{2, 44'100, std::nullopt});
   EXPECT_EQ(device_buffer.output_latency(), Duration::zero());
 }

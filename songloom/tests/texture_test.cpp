@@ -43,11 +43,13 @@ TEST(Texture, PresetsAreDeterministicBoundedAndAlive) {
 TEST(Texture, RainBandsStartAsTheirBlocksSay) {
   // Only band 3 (block 1) sounds in rain's first frames besides the quiet hum; band 1 (block 8)
   // holds 0 for seven frames. Muting everything else shows band 3 alone.
-  Texture only_white = Texture::custom(1.0f, 0.0f, 0.0f, {{{8, 0.0f, 0.0f, 0.0f}, {3, 0.0f, 0.0f, 0.0f}, {1, 1.0f, 0.0f, 0.0f}}});
+  Texture only_white =
+      Texture::custom(1.0f, 0.0f, 0.0f, {{{8, 0.0f, 0.0f, 0.0f}, {3, 0.0f, 0.0f, 0.0f}, {1, 1.0f, 0.0f, 0.0f}}});
   const std::uint32_t state = 11111u * 1'103'515'245u + 12'345u;
   EXPECT_EQ(only_white.next(), static_cast<float>(state >> 16) / 32'768.0f - 1.0f);
 
-  Texture blocky = Texture::custom(1.0f, 0.0f, 0.0f, {{{8, 1.0f, 0.0f, 0.0f}, {3, 0.0f, 0.0f, 0.0f}, {1, 0.0f, 0.0f, 0.0f}}});
+  Texture blocky =
+      Texture::custom(1.0f, 0.0f, 0.0f, {{{8, 1.0f, 0.0f, 0.0f}, {3, 0.0f, 0.0f, 0.0f}, {1, 0.0f, 0.0f, 0.0f}}});
   const std::vector<float> samples = drain(blocky, 16);
   for (std::size_t n = 0; n < 7; ++n) {
     EXPECT_EQ(samples[n], 0.0f) << n;
@@ -64,7 +66,8 @@ TEST(Texture, CustomToneAndSilence) {
   EXPECT_NEAR(testing::peak_frequency(samples, 80.0, 120.0, 0.5), 100.0, 0.5);
   EXPECT_LE(testing::peak(samples), 0.5f);
 
-  Texture silent = Texture::custom(0.0f, 100.0f, 0.5f, {{{0, 1.0f, 1.0f, 0.5f}, {2, 1.0f, 1.0f, 0.5f}, {3, 1.0f, 1.0f, 0.5f}}});
+  Texture silent =
+      Texture::custom(0.0f, 100.0f, 0.5f, {{{0, 1.0f, 1.0f, 0.5f}, {2, 1.0f, 1.0f, 0.5f}, {3, 1.0f, 1.0f, 0.5f}}});
   const std::vector<float> quiet = drain(silent, 44'100);
   ASSERT_EQ(quiet.size(), 44'100u) << "a silent texture is still endless";
   EXPECT_EQ(testing::peak(quiet), 0.0f);

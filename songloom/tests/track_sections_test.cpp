@@ -198,8 +198,9 @@ TEST(TrackSections, ClaimsExactlyTheNineBlockNames) {
 }
 
 TEST(TrackSections, RepeatedBlocksAndNames) {
-  auto document = read("# Songs\n\nfirst\n\n## intro\n@tempo 100\n\n## intro\n@tempo 80\n\n# Layers\n\n## l\n\n"
-                       "# Songs\n\nsecond\n\n## outro\n");
+  auto document = read(
+      "# Songs\n\nfirst\n\n## intro\n@tempo 100\n\n## intro\n@tempo 80\n\n# Layers\n\n## l\n\n"
+      "# Songs\n\nsecond\n\n## outro\n");
   ASSERT_TRUE(document);
   const auto& songs = document->sections.songs;
   ASSERT_EQ(songs.items.size(), 3u);

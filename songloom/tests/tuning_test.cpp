@@ -1,13 +1,13 @@
+#include "songloom/track/multisong/tuning.hpp"
 #include "songloom/song.hpp"
 #include "songloom/track/format.hpp"
-#include "songloom/track/multisong/tuning.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <variant>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -103,9 +103,7 @@ TEST(TuningBody, Reading) {
   EXPECT_EQ(read({"0 1 2"}), Tuning({0, 1, 2}, 2.0f));
 }
 
-TEST(TuningBody, LargestEqualStepCount) {
-  EXPECT_EQ(read({"equal 65536"}).ratios.size(), 65536u);
-}
+TEST(TuningBody, LargestEqualStepCount) { EXPECT_EQ(read({"equal 65536"}).ratios.size(), 65536u); }
 
 TEST(TuningBody, Errors) {
   const std::pair<std::vector<std::string>, const char*> cases[] = {

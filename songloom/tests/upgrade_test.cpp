@@ -1,5 +1,5 @@
-#include "songloom/track/format/sounds.hpp"
 #include "songloom/track/upgrade.hpp"
+#include "songloom/track/format/sounds.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,10 @@ TEST(SoundEntryLine, OldSettingsGainTheirAtAndHarmonicsStay) {
       {"sample \"a, b.wav\"", "@sample \"a, b.wav\""},
       {"arpeggio 0 4 7 rate 8", "@arpeggio 0 4 7 rate 8"},
       {"distortion\t1.5", "@distortion\t1.5"},
-      {"release\xE2\x80\x83" "0.2", "@release\xE2\x80\x83" "0.2"},  // an em space ends the word too
+      {"release\xE2\x80\x83"
+       "0.2",
+       "@release\xE2\x80\x83"
+       "0.2"},  // an em space ends the word too
       {"sine 0.5", "sine 0.5"},
       {"triangle@0.5 0.5", "triangle@0.5 0.5"},
       {"filter 800", "filter 800"},
@@ -81,7 +84,8 @@ TEST(OldSounds, Failures) {
   const std::vector<Case> cases = {
       {"hello", "'hello' sits before the first block of '# Sounds' and is not a pre-0.20 sound definition either"},
       {"kick: sine 1", "sound 'kick' is defined both in the old one-line syntax and as a '## kick' block"},
-      {"snare: sine 1, sample \"a.wav", "sound 'snare' has an unbalanced quote, so its entries cannot be split on commas safely"},
+      {"snare: sine 1, sample \"a.wav",
+       "sound 'snare' has an unbalanced quote, so its entries cannot be split on commas safely"},
       // A balanced quote is only counted: the comma inside it still splits, and the reader then
       // meets the open quote of the first part, on the second body line.
       {"snare: sine 1, sample \"a,b.wav\"", ""},
@@ -127,9 +131,9 @@ TEST(TopLineSong, PlainTopLinesBecomeASong) {
   EXPECT_EQ(song.layers, layers);
   EXPECT_EQ(top_lines, Lines{"@import base.track"});
 
-  made = song_from_top_lines(Lines{"\t@import a.track", "@layer Lead", "@jump next.track", "@jump-at 8 songs/b.v2.track",
-                                   "@jump plain"},
-                             layers);
+  made = song_from_top_lines(
+      Lines{"\t@import a.track", "@layer Lead", "@jump next.track", "@jump-at 8 songs/b.v2.track", "@jump plain"},
+      layers);
   ASSERT_TRUE(made.has_value()) << made.error().message();
   ASSERT_TRUE(made->has_value());
   EXPECT_EQ((*made)->song.layers, Lines{"Lead"}) << "a song naming its layers keeps them";
@@ -210,7 +214,8 @@ TEST(UpgradePre020, FailuresKeepWhatWasChangedBefore) {
   MusicDocument both = parse("# Sounds\npad: sine 1\nkick: sine 1\n## kick\nsine 0.5\n");
   result = upgrade_pre_0_20(both, "main");
   ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().message(), "sound 'kick' is defined both in the old one-line syntax and as a '## kick' block");
+  EXPECT_EQ(result.error().message(),
+            "sound 'kick' is defined both in the old one-line syntax and as a '## kick' block");
   EXPECT_EQ(names(both.sections.sounds), (std::vector<std::string>{"kick", "pad"})) << "no rollback";
   EXPECT_TRUE(both.sections.sounds.lines.empty());
 

@@ -135,8 +135,9 @@ TEST(Voices, WaveOscillator) {
   EXPECT_NEAR((*tone)[250], 0.0f, 1e-3f);
   EXPECT_NEAR((*tone)[275], -1.0f, 1e-3f);
   // The fade-in scales frame 110 by a half.
-  EXPECT_NEAR((*tone)[110], 0.5f * synth::table_sample(*song::standard_waveform("sine", 256),
-                                                         6.2831855f * (110.0f * 441.0f / 44'100.0f - 1.0f)),
+  EXPECT_NEAR((*tone)[110],
+              0.5f * synth::table_sample(*song::standard_waveform("sine", 256),
+                                         6.2831855f * (110.0f * 441.0f / 44'100.0f - 1.0f)),
               1e-3f);
 
   EXPECT_EQ(wave_oscillator(bank, "up", 100.0f, 10ms)->size(), 441u);

@@ -1,5 +1,5 @@
-#include "songloom/song.hpp"
 #include "songloom/track/multisong/wave.hpp"
+#include "songloom/song.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +56,11 @@ TEST(WaveBody, Errors) {
 }
 
 TEST(WaveBody, WritingAndReadingBack) {
-  const Wave wave{{{0, -1, ease}, {0.25f, 1e20f, linear}, {0.5f, 0.1f, Curve::ease_in_only()},
-                   {0.5f, -0.0f, Curve::ease_out_only()}, {1, 2, ease}}};
+  const Wave wave{{{0, -1, ease},
+                   {0.25f, 1e20f, linear},
+                   {0.5f, 0.1f, Curve::ease_in_only()},
+                   {0.5f, -0.0f, Curve::ease_out_only()},
+                   {1, 2, ease}}};
   const std::string text = written(wave);
   EXPECT_EQ(text, "0 -1\n0.25 100000000000000000000 linear\n0.5 0.1 ease-in\n0.5 0 ease-out\n1 2\n");
   std::vector<std::string> lines;

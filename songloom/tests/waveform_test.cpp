@@ -1,5 +1,5 @@
-#include "songloom/song.hpp"
 #include "songloom/waveform.hpp"
+#include "songloom/song.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ TEST(Waveform, ValuesAcrossOnePeriod) {
     float hard_square, saw, triangle;
   };
   const Case cases[] = {
-      {0.0f, 1, -1, 0},        {0.125f, 1, -0.75f, 0.5f}, {0.25f, 1, -0.5f, 1},  {0.375f, 1, -0.25f, 0.5f},
-      {0.5f, -1, 0, 0},        {0.625f, -1, 0.25f, -0.5f}, {0.75f, -1, 0.5f, -1}, {0.875f, -1, 0.75f, -0.5f},
+      {0.0f, 1, -1, 0}, {0.125f, 1, -0.75f, 0.5f},  {0.25f, 1, -0.5f, 1},  {0.375f, 1, -0.25f, 0.5f},
+      {0.5f, -1, 0, 0}, {0.625f, -1, 0.25f, -0.5f}, {0.75f, -1, 0.5f, -1}, {0.875f, -1, 0.75f, -0.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fraction);

@@ -1,7 +1,7 @@
 #include "wirepack/text.hpp"
 
-#include "basis/utf8.hpp"
 #include <fmt/format.h>
+#include "basis/utf8.hpp"
 
 namespace wirepack {
 

@@ -23,8 +23,7 @@ struct Point {
 };
 
 template <class R, class Visit>
-  requires std::same_as<std::remove_const_t<R>, Point>
-wirepack::Status wire_fields(R& point, Visit&& visit) {
+requires std::same_as<std::remove_const_t<R>, Point> wirepack::Status wire_fields(R& point, Visit&& visit) {
   return visit(point.id, wirepack::at_most(point.label, 4), wirepack::at_most(point.weights, 2));
 }
 
@@ -33,10 +32,7 @@ struct Empty {
 };
 
 template <class R, class Visit>
-  requires std::same_as<std::remove_const_t<R>, Empty>
-wirepack::Status wire_fields(R&, Visit&& visit) {
-  return visit();
-}
+requires std::same_as<std::remove_const_t<R>, Empty> wirepack::Status wire_fields(R&, Visit&& visit) { return visit(); }
 
 using Shape = std::variant<Empty, Point, Colour>;
 
@@ -132,8 +128,7 @@ TEST(Enumeration, IsAnEightByteIndexThenTheFields) {
 
 TEST(Record, ReadsFieldsInOrderAndStopsAtTheFirstFailure) {
   expect_round_trip(Point{1, "", {}}, "01 00 00 00 00 00 00 00 00");
-  expect_round_trip(Point{1, "abcd", {1.0f, 2.0f}},
-                    "01 04 00 00 00 61 62 63 64 02 00 00 00 00 00 80 3F 00 00 00 40");
+  expect_round_trip(Point{1, "abcd", {1.0f, 2.0f}}, "01 04 00 00 00 61 62 63 64 02 00 00 00 00 00 80 3F 00 00 00 40");
 
   // Limits act on the declared size, before the elements: the trailing bytes stay unread.
   auto long_label = expect_failure<Point>("01 05 00 00 00 61 62 63 64 65", 5);

@@ -65,20 +65,20 @@ TEST(Text, RefusesIllFormedUtf8AndNamesTheByte) {
     std::size_t position;
   };
   const Case cases[] = {
-      {"80", 0},                   // lone continuation byte
-      {"61 C0 80", 1},             // overlong NUL
-      {"C1 BF", 0},                // overlong two-byte form
-      {"E0 80 80", 0},             // overlong three-byte form
-      {"E0 9F BF", 0},             // overlong U+07FF
-      {"F0 80 80 80", 0},          // overlong four-byte form
-      {"F0 8F BF BF", 0},          // overlong U+FFFF
-      {"61 62 ED A0 80", 2},       // high surrogate U+D800
-      {"ED BF BF", 0},             // low surrogate U+DFFF
-      {"F4 90 80 80", 0},          // above U+10FFFF
-      {"F5 80 80 80", 0},          // lead byte that never occurs
+      {"80", 0},              // lone continuation byte
+      {"61 C0 80", 1},        // overlong NUL
+      {"C1 BF", 0},           // overlong two-byte form
+      {"E0 80 80", 0},        // overlong three-byte form
+      {"E0 9F BF", 0},        // overlong U+07FF
+      {"F0 80 80 80", 0},     // overlong four-byte form
+      {"F0 8F BF BF", 0},     // overlong U+FFFF
+      {"61 62 ED A0 80", 2},  // high surrogate U+D800
+      {"ED BF BF", 0},        // low surrogate U+DFFF
+      {"F4 90 80 80", 0},     // above U+10FFFF
+      {"F5 80 80 80", 0},     // lead byte that never occurs
       {"FF", 0},
-      {"E2 28 A1", 0},             // bad continuation
-      {"61 E2 82", 1},             // sequence cut off by the end of the text
+      {"E2 28 A1", 0},  // bad continuation
+      {"61 E2 82", 1},  // sequence cut off by the end of the text
       {"C3 A9 F0 9F 8F", 2},
   };
   for (const Case& c : cases) {
@@ -96,11 +96,10 @@ TEST(Text, RefusesIllFormedUtf8AndNamesTheByte) {
 }
 
 TEST(Text, AcceptsTheEdgesOfTheValidRanges) {
-  for (const char* text_bytes : {"00", "7F", "C2 80", "DF BF", "E0 A0 80", "ED 9F BF", "EE 80 80", "EF BF BF",
-                                 "F0 90 80 80", "F4 8F BF BF"}) {
+  for (const char* text_bytes :
+       {"00", "7F", "C2 80", "DF BF", "E0 A0 80", "ED 9F BF", "EE 80 80", "EF BF BF", "F0 90 80 80", "F4 8F BF BF"}) {
     auto bytes = hex(text_bytes);
-    EXPECT_EQ(wirepack::utf8_error_position({reinterpret_cast<const char*>(bytes.data()), bytes.size()}),
-              std::nullopt)
+    EXPECT_EQ(wirepack::utf8_error_position({reinterpret_cast<const char*>(bytes.data()), bytes.size()}), std::nullopt)
         << text_bytes;
   }
 }

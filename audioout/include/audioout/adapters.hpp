@@ -19,9 +19,7 @@ namespace audioout {
 
 namespace detail {
 
-inline double seconds_of(Duration duration) {
-  return std::chrono::duration<double>(duration).count();
-}
+inline double seconds_of(Duration duration) { return std::chrono::duration<double>(duration).count(); }
 
 inline std::uint64_t frames_in(Duration duration, std::uint32_t sample_rate) {
   return basis::saturating_cast<std::uint64_t>(seconds_of(duration) * static_cast<double>(sample_rate));
@@ -40,9 +38,9 @@ inline std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
 // Changes the channel count. One channel is copied to every output channel; several channels
 // become one by their mean; otherwise output channel c takes input channel c, wrapping around
 // when the output has more channels than the input.
-template<SampleSource S>
+template <SampleSource S>
 class ChannelConvert {
-public:
+ public:
   ChannelConvert(S source, std::uint16_t output_channels)
       : source_(std::move(source)),
         input_channels_(source_.channels()),
@@ -74,14 +72,12 @@ public:
   std::uint32_t sample_rate() const { return source_.sample_rate(); }
   std::optional<Duration> total_duration() const { return source_.total_duration(); }
 
-  bool try_seek(Duration position)
-    requires SeekableSource<S>
-  {
+  bool try_seek(Duration position) requires SeekableSource<S> {
     channel_ = 0;
     return source_.try_seek(position);
   }
 
-private:
+ private:
   // A frame cut short by the end of the source is completed with silence.
   bool read_frame() {
     for (std::uint16_t c = 0; c < input_channels_; ++c) {
@@ -108,9 +104,9 @@ private:
 // Changes the sample rate by linear interpolation between neighbouring frames. Output frame k
 // sits at input position k · input rate / output rate, tracked as an exact fraction so that
 // long streams do not drift; the output ends after the last input frame.
-template<SampleSource S>
+template <SampleSource S>
 class Resample {
-public:
+ public:
   Resample(S source, std::uint32_t output_rate)
       : source_(std::move(source)),
         input_rate_(source_.sample_rate()),
@@ -139,9 +135,7 @@ public:
   std::uint32_t sample_rate() const { return output_rate_; }
   std::optional<Duration> total_duration() const { return source_.total_duration(); }
 
-  bool try_seek(Duration position)
-    requires SeekableSource<S>
-  {
+  bool try_seek(Duration position) requires SeekableSource<S> {
     started_ = false;
     ended_ = false;
     fraction_ = 0;
@@ -149,7 +143,7 @@ public:
     return source_.try_seek(position);
   }
 
-private:
+ private:
   bool read_frame(std::vector<float>& frame) {
     for (std::uint16_t c = 0; c < channels_; ++c) {
       const std::optional<float> sample = source_.next();
@@ -218,9 +212,9 @@ private:
 
 // Silence of the given length, then the source. The length is rounded down to whole frames at
 // the source's rate.
-template<SampleSource S>
+template <SampleSource S>
 class Delay {
-public:
+ public:
   Delay(S source, Duration delay)
       : source_(std::move(source)),
         delay_(delay),
@@ -247,7 +241,7 @@ public:
     return *inner + delay_;
   }
 
-private:
+ private:
   S source_;
   Duration delay_;
   std::uint64_t silent_samples_;
@@ -256,10 +250,10 @@ private:
 // Plays the source again from its start each time it ends, never ending itself. The restart
 // copies a kept original, so the source type must copy without allocating when the shapes
 // match (plain values, shared buffers, vectors of equal size).
-template<SampleSource S>
-  requires std::copyable<S>
+template <SampleSource S>
+requires std::copyable<S>
 class Repeat {
-public:
+ public:
   explicit Repeat(S source) : original_(source), current_(std::move(source)) {}
 
   std::optional<float> next() {
@@ -275,14 +269,14 @@ public:
   std::uint32_t sample_rate() const { return current_.sample_rate(); }
   std::optional<Duration> total_duration() const { return std::nullopt; }
 
-private:
+ private:
   S original_;
   S current_;
 };
 
 // Samples held in memory, shared by every copy. Seekable.
 class BufferSource {
-public:
+ public:
   BufferSource(std::shared_ptr<const std::vector<float>> samples, std::uint16_t channels, std::uint32_t sample_rate)
       : samples_(std::move(samples)), channels_(channels), sample_rate_(sample_rate) {}
 
@@ -309,7 +303,7 @@ public:
     return true;
   }
 
-private:
+ private:
   std::shared_ptr<const std::vector<float>> samples_;
   std::uint16_t channels_;
   std::uint32_t sample_rate_;
@@ -317,7 +311,7 @@ private:
 };
 
 // The source in the given channel count and sample rate; a no-op where they already match.
-template<SampleSource S>
+template <SampleSource S>
 Resample<ChannelConvert<S>> convert(S source, std::uint16_t channels, std::uint32_t sample_rate) {
   return Resample<ChannelConvert<S>>(ChannelConvert<S>(std::move(source), channels), sample_rate);
 }

@@ -26,7 +26,7 @@ struct DeviceError {
 };
 
 class OutputStream {
-public:
+ public:
   // Opens the default output device for interleaved 32-bit float stereo at 44,100 Hz (the
   // driver converts to whatever the hardware takes), with the device's default buffer, and
   // starts pulling a new mixer.
@@ -42,7 +42,7 @@ public:
   const StreamConfig& config() const { return config_; }
   MixerInput mixer() const { return mixer_->input(); }
 
-private:
+ private:
   OutputStream(std::uint32_t device, StreamConfig config, std::unique_ptr<Mixer> mixer)
       : device_(device), config_(config), mixer_(std::move(mixer)) {}
   void close();

@@ -24,7 +24,7 @@ struct SourceNode;
 }  // namespace detail
 
 class MixerInput {
-public:
+ public:
   std::uint16_t channels() const;
   std::uint32_t sample_rate() const;
 
@@ -32,7 +32,7 @@ public:
   // rate. A source without channels or without a rate is dropped and false returned.
   bool add(std::unique_ptr<Source> source) const;
 
-  template<SampleSource S>
+  template <SampleSource S>
   bool add(S source) const {
     return add(adapt(std::move(source)));
   }
@@ -41,7 +41,7 @@ public:
   // source without channels or rate.
   std::unique_ptr<Source> adapt(std::unique_ptr<Source> source) const;
 
-  template<SampleSource S>
+  template <SampleSource S>
   std::unique_ptr<Source> adapt(S source) const {
     if (source.channels() == 0 || source.sample_rate() == 0) {
       return nullptr;
@@ -55,7 +55,7 @@ public:
   // Frees the sources that the audio thread has finished with.
   void collect_garbage() const;
 
-private:
+ private:
   friend class Mixer;
   friend class Player;
   explicit MixerInput(std::shared_ptr<detail::MixerShared> shared) : shared_(std::move(shared)) {}
@@ -65,7 +65,7 @@ private:
 };
 
 class Mixer {
-public:
+ public:
   // Output samples are processed in blocks of this many frames.
   static constexpr std::size_t block_frames = 512;
 
@@ -86,7 +86,7 @@ public:
   // last render.
   std::size_t active_sources() const { return active_count_; }
 
-private:
+ private:
   void retire(detail::SourceNode* node);
 
   std::shared_ptr<detail::MixerShared> shared_;

@@ -31,7 +31,7 @@ enum class SeekError : std::uint8_t {
 std::string_view message(SeekError error);
 
 class Player {
-public:
+ public:
   // How long `seek` waits for the audio thread unless told otherwise: many control periods,
   // and still short enough that a stalled device does not freeze the caller noticeably.
   static constexpr Duration default_wait = std::chrono::milliseconds(250);
@@ -52,7 +52,7 @@ public:
   // Queues the source behind those already queued, converted to the mixer's format. A source
   // without channels or rate is dropped and false returned.
   bool append(std::unique_ptr<Source> source);
-  template<SampleSource S>
+  template <SampleSource S>
   bool append(S source) {
     return append_adapted(input_.adapt(std::move(source)));
   }
@@ -82,7 +82,7 @@ public:
   // Waits at most `wait` until nothing is queued; true when the queue ran empty.
   bool wait_until_end(Duration wait) const;
 
-private:
+ private:
   Player(MixerInput input, std::shared_ptr<detail::PlayerShared> shared)
       : input_(std::move(input)), shared_(std::move(shared)) {}
   bool append_adapted(std::unique_ptr<Source> source);

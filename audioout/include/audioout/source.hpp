@@ -20,7 +20,7 @@ namespace audioout {
 
 using Duration = std::chrono::nanoseconds;
 
-template<class S>
+template <class S>
 concept SampleSource = std::movable<S> && requires(S& source, const S& view) {
   { source.next() } -> std::same_as<std::optional<float>>;
   { view.channels() } -> std::convertible_to<std::uint16_t>;
@@ -30,7 +30,7 @@ concept SampleSource = std::movable<S> && requires(S& source, const S& view) {
 
 // Seeking is optional: a source that can move its read position offers `try_seek`, which
 // reports whether it moved.
-template<class S>
+template <class S>
 concept SeekableSource = SampleSource<S> && requires(S& source, Duration position) {
   { source.try_seek(position) } -> std::same_as<bool>;
 };
@@ -39,7 +39,7 @@ concept SeekableSource = SampleSource<S> && requires(S& source, Duration positio
 // wrote; fewer than `out.size()` means the source has ended. Audio-thread code only calls
 // `read` and `try_seek`, and neither may allocate, free or block.
 class Source {
-public:
+ public:
   virtual ~Source() = default;
   virtual std::size_t read(std::span<float> out) = 0;
   virtual std::uint16_t channels() const = 0;
@@ -48,9 +48,9 @@ public:
   virtual bool try_seek(Duration) { return false; }
 };
 
-template<SampleSource S>
+template <SampleSource S>
 class Boxed final : public Source {
-public:
+ public:
   explicit Boxed(S source) : source_(std::move(source)) {}
 
   std::size_t read(std::span<float> out) override {
@@ -78,18 +78,18 @@ public:
 
   S& get() { return source_; }
 
-private:
+ private:
   S source_;
 };
 
-template<SampleSource S>
+template <SampleSource S>
 std::unique_ptr<Source> boxed(S source) {
   return std::make_unique<Boxed<S>>(std::move(source));
 }
 
 // A type-erased source seen as a `SampleSource` again, so that the adapters can wrap it.
 class DynamicSource {
-public:
+ public:
   explicit DynamicSource(std::unique_ptr<Source> source) : source_(std::move(source)) {}
 
   std::optional<float> next() {
@@ -104,7 +104,7 @@ public:
   std::optional<Duration> total_duration() const { return source_->total_duration(); }
   bool try_seek(Duration position) { return source_->try_seek(position); }
 
-private:
+ private:
   std::unique_ptr<Source> source_;
 };
 

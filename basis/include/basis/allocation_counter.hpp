@@ -12,7 +12,7 @@ namespace basis::testing {
 
 // Arms counting on the calling thread for its lifetime; the counts start again at zero.
 class AllocationScope {
-public:
+ public:
   AllocationScope();
   ~AllocationScope();
   AllocationScope(const AllocationScope&) = delete;

@@ -12,7 +12,7 @@
 namespace basis::testing {
 
 class FileSizeLimit {
-public:
+ public:
   explicit FileSizeLimit(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &saved_);
     saved_signal_ = std::signal(SIGXFSZ, SIG_IGN);
@@ -27,7 +27,7 @@ public:
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-private:
+ private:
   rlimit saved_{};
   void (*saved_signal_)(int) = SIG_DFL;
 };

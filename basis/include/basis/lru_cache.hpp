@@ -12,7 +12,7 @@ namespace basis {
 // A map of bounded size that forgets its least recently used entry when a new one arrives at
 // full capacity. `get` and `put` make an entry the most recent; `peek` and `contains` do not.
 // The key needs std::hash and ==. A cache of capacity 0 stores nothing.
-template<class K, class V>
+template <class K, class V>
 class LruCache {
  public:
   explicit LruCache(std::size_t capacity) : capacity_(capacity) {}
@@ -89,7 +89,7 @@ class LruCache {
   std::size_t capacity() const { return capacity_; }
 
   // Calls f(key, value) from the most to the least recently used entry.
-  template<class F>
+  template <class F>
   void for_each(F&& f) const {
     for (const auto& [key, value] : entries_) {
       f(key, value);

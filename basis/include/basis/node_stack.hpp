@@ -13,9 +13,9 @@
 
 namespace basis {
 
-template<class Node, Node* Node::* Link>
+template <class Node, Node* Node::*Link>
 class NodeStack {
-public:
+ public:
   NodeStack() = default;
   NodeStack(const NodeStack&) = delete;
   NodeStack& operator=(const NodeStack&) = delete;
@@ -55,7 +55,7 @@ public:
     return count;
   }
 
-private:
+ private:
   std::atomic<Node*> head_{nullptr};
 };
 

@@ -25,9 +25,8 @@ std::optional<double> parse_double(std::string_view text, Overflow overflow = Ov
 
 // Strict decimal integer parsing: an optional "+" (or "-" for signed types) followed by
 // digits only, the whole token consumed; a value outside the type's range is refused.
-template<std::integral I>
-  requires(!std::same_as<I, bool>)
-std::optional<I> parse_int(std::string_view text) {
+template <std::integral I>
+requires(!std::same_as<I, bool>) std::optional<I> parse_int(std::string_view text) {
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     // std::from_chars would take "+-5" as -5 once the "+" is gone.

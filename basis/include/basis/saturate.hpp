@@ -12,7 +12,7 @@ namespace detail {
 
 // 2^digits of I: the first value above I's range; a power of two is exact in every float type.
 // A variable template, so that it is worked out once by the compiler and not on every call.
-template<std::integral I, std::floating_point F>
+template <std::integral I, std::floating_point F>
 inline constexpr F above_integer_range = [] {
   F value{1};
   for (int i = 0; i < std::numeric_limits<I>::digits; ++i) {
@@ -26,9 +26,8 @@ inline constexpr F above_integer_range = [] {
 // Float to integer conversion that is defined for every input: the value is truncated toward
 // zero, NaN gives 0 and anything beyond the integer type's range (infinities included) gives
 // the nearest bound. A plain static_cast of an out-of-range float is undefined behaviour.
-template<std::integral I, std::floating_point F>
-  requires(!std::same_as<I, bool>)
-constexpr I saturating_cast(F v) {
+template <std::integral I, std::floating_point F>
+requires(!std::same_as<I, bool>) constexpr I saturating_cast(F v) {
   using limits = std::numeric_limits<I>;
   if (v != v) {
     return I{0};
@@ -52,9 +51,8 @@ constexpr I saturating_cast(F v) {
 }
 
 // Remainder of a / b that is never negative: 0 <= result < |b|. b == 0 is a broken invariant.
-template<std::integral I>
-  requires(!std::same_as<I, bool>)
-constexpr I rem_euclid(I a, I b) {
+template <std::integral I>
+requires(!std::same_as<I, bool>) constexpr I rem_euclid(I a, I b) {
   if (b == I{0}) {
     std::fputs("rem_euclid: division by zero\n", stderr);
     std::abort();

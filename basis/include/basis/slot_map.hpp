@@ -20,7 +20,7 @@ struct SlotKey {
 // slot's version, so the key of a removed value never reaches a later value that reuses the
 // slot. Freed slots are reused most recently freed first; a slot whose version would wrap is
 // retired instead, so a stale key can never come back to life.
-template<class T>
+template <class T>
 class SlotMap {
  public:
   using Key = SlotKey;
@@ -41,9 +41,7 @@ class SlotMap {
 
   bool contains(Key key) const { return get(key) != nullptr; }
 
-  T* get(Key key) {
-    return const_cast<T*>(std::as_const(*this).get(key));
-  }
+  T* get(Key key) { return const_cast<T*>(std::as_const(*this).get(key)); }
   const T* get(Key key) const {
     if (key.index >= slots_.size()) {
       return nullptr;
@@ -84,7 +82,7 @@ class SlotMap {
   bool empty() const { return size_ == 0; }
 
   // Calls f(key, value) for every live value in slot order.
-  template<class F>
+  template <class F>
   void for_each(F&& f) {
     for (std::uint32_t i = 0; i < slots_.size(); ++i) {
       if (slots_[i].value) {
@@ -92,7 +90,7 @@ class SlotMap {
       }
     }
   }
-  template<class F>
+  template <class F>
   void for_each(F&& f) const {
     for (std::uint32_t i = 0; i < slots_.size(); ++i) {
       if (slots_[i].value) {

@@ -15,7 +15,7 @@
 namespace basis::testing {
 
 class TempFolder {
-public:
+ public:
   explicit TempFolder(std::string_view prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "_XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {
@@ -33,7 +33,7 @@ public:
 
   const std::filesystem::path& path() const { return path_; }
 
-private:
+ private:
   std::filesystem::path path_;
 };
 

@@ -78,9 +78,7 @@ class Utf8Scalars {
    private:
     friend class Utf8Scalars;
     iterator(std::string_view text, std::size_t offset) : text_(text), offset_(offset) { load(); }
-    void load() {
-      step_ = offset_ < text_.size() ? decode_utf8_step(text_.substr(offset_)) : Utf8Step{0, 0, true};
-    }
+    void load() { step_ = offset_ < text_.size() ? decode_utf8_step(text_.substr(offset_)) : Utf8Step{0, 0, true}; }
 
     std::string_view text_;
     std::size_t offset_ = 0;

@@ -48,7 +48,7 @@ class Adapter;
 class Surface;
 
 class Buffer {
-public:
+ public:
   Buffer() = default;
   std::uint64_t size() const;
   Flags<BufferUsage> usage() const;
@@ -63,7 +63,7 @@ public:
 class TextureView;
 
 class Texture {
-public:
+ public:
   Texture() = default;
   TextureView create_view() const;
   std::uint32_t width() const;
@@ -78,7 +78,7 @@ public:
 
 // Views are always whole-texture views with the texture's format.
 class TextureView {
-public:
+ public:
   TextureView() = default;
   const Texture& texture() const { return texture_; }
   explicit operator bool() const { return static_cast<bool>(texture_); }
@@ -87,7 +87,7 @@ public:
 };
 
 class Sampler {
-public:
+ public:
   Sampler() = default;
   explicit operator bool() const { return state_ != nullptr; }
   friend bool operator==(const Sampler&, const Sampler&) = default;
@@ -96,7 +96,7 @@ public:
 };
 
 class BindGroupLayout {
-public:
+ public:
   BindGroupLayout() = default;
   explicit operator bool() const { return state_ != nullptr; }
   std::shared_ptr<detail::BindGroupLayoutState> state_;
@@ -120,7 +120,7 @@ struct BindGroupDescriptor {
 };
 
 class BindGroup {
-public:
+ public:
   BindGroup() = default;
   explicit operator bool() const { return state_ != nullptr; }
   std::shared_ptr<detail::BindGroupState> state_;
@@ -132,7 +132,7 @@ struct PipelineLayoutDescriptor {
 };
 
 class PipelineLayout {
-public:
+ public:
   PipelineLayout() = default;
   explicit operator bool() const { return state_ != nullptr; }
   std::shared_ptr<detail::PipelineLayoutState> state_;
@@ -164,7 +164,7 @@ struct ShaderModuleDescriptor {
 };
 
 class ShaderModule {
-public:
+ public:
   ShaderModule() = default;
   explicit operator bool() const { return state_ != nullptr; }
   std::shared_ptr<detail::ShaderModuleState> state_;
@@ -192,7 +192,7 @@ struct RenderPipelineDescriptor {
 };
 
 class RenderPipeline {
-public:
+ public:
   RenderPipeline() = default;
   explicit operator bool() const { return state_ != nullptr; }
   friend bool operator==(const RenderPipeline&, const RenderPipeline&) = default;
@@ -240,14 +240,14 @@ struct TexelCopyBufferInfo {
 };
 
 class CommandBuffer {
-public:
+ public:
   CommandBuffer() = default;
   std::shared_ptr<detail::CommandList> list_;
 };
 
 // Records into its encoder. Ends when `end` is called or when it is destroyed.
 class RenderPass {
-public:
+ public:
   RenderPass() = default;
   RenderPass(RenderPass&& other) noexcept;
   RenderPass& operator=(RenderPass&& other) noexcept;
@@ -256,19 +256,17 @@ public:
   ~RenderPass();
 
   void set_pipeline(const RenderPipeline& pipeline);
-  void set_bind_group(std::uint32_t index, const BindGroup& group,
-                      std::span<const std::uint32_t> dynamic_offsets = {});
+  void set_bind_group(std::uint32_t index, const BindGroup& group, std::span<const std::uint32_t> dynamic_offsets = {});
   void set_vertex_buffer(std::uint32_t slot, const Buffer& buffer, std::uint64_t offset = 0,
                          std::optional<std::uint64_t> size = std::nullopt);
   void set_viewport(float x, float y, float width, float height, float min_depth, float max_depth);
   void set_stencil_reference(std::uint32_t reference);
   void set_index_buffer(const Buffer& buffer, IndexFormat format, std::uint64_t offset = 0,
                         std::optional<std::uint64_t> size = std::nullopt);
-  void draw(std::uint32_t vertex_count, std::uint32_t instance_count = 1,
-            std::uint32_t first_vertex = 0);
+  void draw(std::uint32_t vertex_count, std::uint32_t instance_count = 1, std::uint32_t first_vertex = 0);
   // Vertices chosen by the bound index buffer; each index is offset by `base_vertex`.
-  void draw_indexed(std::uint32_t index_count, std::uint32_t instance_count = 1,
-                    std::uint32_t first_index = 0, std::int32_t base_vertex = 0);
+  void draw_indexed(std::uint32_t index_count, std::uint32_t instance_count = 1, std::uint32_t first_index = 0,
+                    std::int32_t base_vertex = 0);
   void end();
 
   std::shared_ptr<detail::EncoderState> encoder_;
@@ -276,19 +274,19 @@ public:
 };
 
 class CommandEncoder {
-public:
+ public:
   CommandEncoder() = default;
   // Only one pass may be open at a time; beginning a new one ends the open one first.
   RenderPass begin_render_pass(const RenderPassDescriptor& descriptor);
-  void copy_texture_to_buffer(const TexelCopyTextureInfo& source,
-                              const TexelCopyBufferInfo& destination, Extent3D size);
+  void copy_texture_to_buffer(const TexelCopyTextureInfo& source, const TexelCopyBufferInfo& destination,
+                              Extent3D size);
   CommandBuffer finish();
 
   std::shared_ptr<detail::EncoderState> state_;
 };
 
 class Queue {
-public:
+ public:
   Queue() = default;
   void write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data);
   void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
@@ -332,7 +330,7 @@ struct DeviceDescriptor {
 };
 
 class Device {
-public:
+ public:
   Device() = default;
   const Limits& limits() const;
   Queue queue() const;
@@ -360,7 +358,7 @@ public:
 };
 
 class Adapter {
-public:
+ public:
   Adapter() = default;
   AdapterInfo get_info() const;
   const Limits& limits() const;
@@ -377,13 +375,12 @@ struct SurfaceTexture {
 };
 
 class Surface {
-public:
+ public:
   Surface() = default;
   SurfaceCapabilities get_capabilities(const Adapter& adapter) const;
   // Usage render attachment, the first format, the first present mode, automatic alpha; absent
   // when the adapter cannot draw into this surface.
-  std::optional<SurfaceConfiguration> get_default_config(const Adapter& adapter,
-                                                         std::uint32_t width,
+  std::optional<SurfaceConfiguration> get_default_config(const Adapter& adapter, std::uint32_t width,
                                                          std::uint32_t height) const;
   void configure(const Device& device, const SurfaceConfiguration& config);
   SurfaceTexture get_current_texture();
@@ -401,7 +398,7 @@ struct RequestAdapterOptions {
 };
 
 class Instance {
-public:
+ public:
   static std::expected<Instance, Error> create(const InstanceDescriptor& descriptor);
   // The window must have been created with SDL_WINDOW_OPENGL after `prepare_window_attributes`.
   std::expected<Surface, Error> create_surface(SDL_Window* window) const;
@@ -419,9 +416,7 @@ void prepare_window_attributes();
 }  // namespace gpu
 
 // Textures are keys by identity (for example, the stencil texture that belongs to an image).
-template<>
+template <>
 struct std::hash<gpu::Texture> {
-  std::size_t operator()(const gpu::Texture& t) const noexcept {
-    return std::hash<const void*>{}(t.state_.get());
-  }
+  std::size_t operator()(const gpu::Texture& t) const noexcept { return std::hash<const void*>{}(t.state_.get()); }
 };

@@ -36,7 +36,7 @@ bool has_depth(TextureFormat format);
 // Bytes of one texel in copies; 0 for the depth-stencil formats, which cannot be copied.
 std::uint32_t bytes_per_texel(TextureFormat format);
 
-template<class E>
+template <class E>
 struct Flags {
   std::uint32_t bits = 0;
   constexpr Flags() = default;
@@ -133,7 +133,7 @@ struct Limits {
 };
 
 struct AdapterInfo {
-  std::string name;    // the GL renderer string
+  std::string name;  // the GL renderer string
   std::string vendor;
   std::string driver;  // the GL version string
   Backend backend = Backend::Headless;

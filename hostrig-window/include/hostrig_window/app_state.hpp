@@ -29,15 +29,19 @@ namespace hostrig_window {
 // make windows), the user context and the windows (to add, remove or resize them).
 template <class App, class Canvas, class User, class Data>
 concept WindowInput = requires(App& app, WindowId id, const WindowEvent& event, ActiveEventLoop& loop, User& user,
-                               Windows<Canvas, Data>& windows) { app.input(id, event, loop, user, windows); };
+                               Windows<Canvas, Data>& windows) {
+  app.input(id, event, loop, user, windows);
+};
 
 // Finishes a frame recorded on the canvas and shows it in the window.
 template <class App, class Canvas, class Data>
-concept Present = requires(App& app, Canvas& canvas, Data& data) { app.present(canvas, data); };
+concept Present = requires(App& app, Canvas& canvas, Data& data) {
+  app.present(canvas, data);
+};
 
 template <class App, class Canvas, class User, class Data>
-concept Application = hostrig::Update<App> && hostrig::Render<App, Canvas> &&
-                      WindowInput<App, Canvas, User, Data> && Present<App, Canvas, Data>;
+concept Application = hostrig::Update<App> && hostrig::Render<App, Canvas> && WindowInput<App, Canvas, User, Data> &&
+    Present<App, Canvas, Data>;
 
 // The user context of an application that needs none.
 struct NoContext {};
@@ -47,7 +51,7 @@ using StartClosure = std::move_only_function<Windows<Canvas, Data>(ActiveEventLo
 
 template <class App, class Canvas, class User = NoContext, class Data = WindowData,
           hostrig::Clock Clock = hostrig::SteadyClock>
-  requires Application<App, Canvas, User, Data>
+requires Application<App, Canvas, User, Data>
 class AppState {
  public:
   AppState(std::unique_ptr<App> app, std::uint32_t updates_per_second, StartClosure<Canvas, Data> start,
@@ -116,7 +120,7 @@ class AppState {
 // Runs the event loop with the application until the loop ends, then drops the application and
 // every window. An update rate of 0 stops the program.
 template <class App, class Canvas, class User = NoContext>
-  requires Application<App, Canvas, User, WindowData>
+requires Application<App, Canvas, User, WindowData>
 void run(std::unique_ptr<App> app, EventLoop event_loop, std::uint32_t updates_per_second,
          StartClosure<Canvas, WindowData> start) {
   AppState<App, Canvas, User> state(std::move(app), updates_per_second, std::move(start));

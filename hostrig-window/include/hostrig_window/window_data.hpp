@@ -56,8 +56,7 @@ struct BasicWindowData {
   static std::expected<BasicWindowData, Error> new_wgpu(ActiveEventLoop& event_loop,
                                                         const WindowAttributes& attributes);
   // The same with the GPU instance's settings given instead of read from the environment.
-  static std::expected<BasicWindowData, Error> new_wgpu(ActiveEventLoop& event_loop,
-                                                        const WindowAttributes& attributes,
+  static std::expected<BasicWindowData, Error> new_wgpu(ActiveEventLoop& event_loop, const WindowAttributes& attributes,
                                                         const gpu::InstanceDescriptor& instance);
 
   // Applies a new inner size to the configuration (each side at least 1) and configures the

@@ -8,10 +8,14 @@ namespace hostrig {
 
 // Advances the application by one fixed step, given in seconds.
 template <class App>
-concept Update = requires(App& app, float step_seconds) { app.update(step_seconds); };
+concept Update = requires(App& app, float step_seconds) {
+  app.update(step_seconds);
+};
 
 // Records the application's picture of one window on that window's canvas.
 template <class App, class Canvas>
-concept Render = requires(App& app, Canvas& canvas) { app.render(canvas); };
+concept Render = requires(App& app, Canvas& canvas) {
+  app.render(canvas);
+};
 
 }  // namespace hostrig

@@ -15,22 +15,22 @@ __extension__ typedef unsigned __int128 u128;
 
 namespace detail {
 
-template<class T, class... Ts>
+template <class T, class... Ts>
 inline constexpr bool is_one_of = (std::same_as<T, Ts> || ...);
 
 // Every signed and unsigned integer type of the platform (the fixed-width, size and pointer-difference
 // types are all among them). Characters and bool are not numbers here. __int128 is listed by hand
 // because the standard traits only know it in GNU mode.
-template<class T>
+template <class T>
 inline constexpr bool is_clamp_integer =
-    is_one_of<T, signed char, short, int, long, long long, i128,
-              unsigned char, unsigned short, unsigned int, unsigned long, unsigned long long, u128>;
+    is_one_of<T, signed char, short, int, long, long long, i128, unsigned char, unsigned short, unsigned int,
+              unsigned long, unsigned long long, u128>;
 
 [[noreturn]] void inverted_clamp_bounds(i128 min, i128 max);
 [[noreturn]] void inverted_clamp_bounds(u128 min, u128 max);
 [[noreturn]] void inverted_clamp_bounds(double min, double max);
 
-template<class F>
+template <class F>
 constexpr F clamp_float(F value, F min, F max) {
   if (max < min) {
     inverted_clamp_bounds(static_cast<double>(min), static_cast<double>(max));
@@ -43,21 +43,21 @@ constexpr F clamp_float(F value, F min, F max) {
 
 }  // namespace detail
 
-template<class T>
+template <class T>
 concept Clamp = detail::is_clamp_integer<T>;
 
-template<Clamp T>
+template <Clamp T>
 constexpr T max(T a, T b) {
   return a < b ? b : a;
 }
 
-template<Clamp T>
+template <Clamp T>
 constexpr T min(T a, T b) {
   return b < a ? b : a;
 }
 
 // Aborts with "min > max. min = {}, max = {}" when max < min.
-template<Clamp T>
+template <Clamp T>
 constexpr T clamp(T value, T min, T max) {
   if (max < min) {
     if constexpr (static_cast<T>(-1) < static_cast<T>(0)) {

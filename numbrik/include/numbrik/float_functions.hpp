@@ -42,26 +42,26 @@ inline double atan(double x) { return ::atan(x); }
 inline float atan2(float y, float x) { return ::atan2f(y, x); }
 inline double atan2(double y, double x) { return ::atan2(y, x); }
 
-template<class T>
+template <class T>
 concept Exp = requires(T x) {
   { numbrik::exp(x) } -> std::same_as<T>;
   { numbrik::exp2(x) } -> std::same_as<T>;
 };
 
-template<class T>
+template <class T>
 concept Logarithm = requires(T x) {
   { numbrik::ln(x) } -> std::same_as<T>;
   { numbrik::log2(x) } -> std::same_as<T>;
   { numbrik::powf(x, x) } -> std::same_as<T>;
 };
 
-template<class T>
+template <class T>
 concept Trigonometry = requires(T x) {
   { numbrik::tan(x) } -> std::same_as<T>;
   { numbrik::sin_cos(x) } -> std::same_as<std::pair<T, T>>;
 };
 
-template<class T>
+template <class T>
 concept InverseTrigonometry = requires(T x) {
   { numbrik::acos(x) } -> std::same_as<T>;
   { numbrik::asin(x) } -> std::same_as<T>;

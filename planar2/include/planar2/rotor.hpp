@@ -25,9 +25,7 @@ struct Rotor {
   friend constexpr bool operator==(Rotor, Rotor) = default;
 };
 
-constexpr Rotor operator*(Rotor p, Rotor q) {
-  return {p.s * q.s - p.b * q.b, p.b * q.s + p.s * q.b};
-}
+constexpr Rotor operator*(Rotor p, Rotor q) { return {p.s * q.s - p.b * q.b, p.b * q.s + p.s * q.b}; }
 
 constexpr Rotor& operator*=(Rotor& p, Rotor q) { return p = p * q; }
 

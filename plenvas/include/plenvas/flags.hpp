@@ -26,7 +26,7 @@ namespace detail {
 std::string format_flags(std::uint32_t bits, std::span<const FlagName> names);
 // max_value bounds hexadecimal parts to the width of the set.
 std::expected<std::uint32_t, FlagsParseError> parse_flags(std::string_view text, std::span<const FlagName> names,
-                                                         std::uint32_t max_value);
+                                                          std::uint32_t max_value);
 }  // namespace detail
 
 }  // namespace plenvas

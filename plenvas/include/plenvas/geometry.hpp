@@ -122,7 +122,7 @@ struct fmt::formatter<plenvas::Vector> : fmt::formatter<std::string_view> {
 template <>
 struct fmt::formatter<plenvas::Bounds> : fmt::formatter<std::string_view> {
   auto format(const plenvas::Bounds& b, fmt::format_context& ctx) const {
-    return fmt::format_to(ctx.out(), "Bounds {{ minx: {}, miny: {}, maxx: {}, maxy: {} }}", b.minx, b.miny,
-                          b.maxx, b.maxy);
+    return fmt::format_to(ctx.out(), "Bounds {{ minx: {}, miny: {}, maxx: {}, maxy: {} }}", b.minx, b.miny, b.maxx,
+                          b.maxy);
   }
 };

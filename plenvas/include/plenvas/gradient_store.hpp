@@ -35,7 +35,8 @@ class GradientStore {
     auto id = images.alloc(backend, info);
     if (!id) return std::unexpected(std::move(id.error()));
     const auto texels = linear_gradient_stops(gradient);
-    auto uploaded = images.update(backend, *id, ImageSource::rgba(texels, gradient_strip_width, 1, gradient_strip_width), 0, 0);
+    auto uploaded =
+        images.update(backend, *id, ImageSource::rgba(texels, gradient_strip_width, 1, gradient_strip_width), 0, 0);
     if (!uploaded) {
       // Neither frame map would ever release a strip left behind here.
       images.remove(backend, *id);

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "basis/slot_map.hpp"
 #include <fmt/format.h>
+#include "basis/slot_map.hpp"
 
 #include "plenvas/error.hpp"
 #include "plenvas/flags.hpp"
@@ -53,7 +53,10 @@ class ImageFlags {
 
   constexpr ImageFlags operator|(ImageFlags o) const { return ImageFlags(bits_ | o.bits_); }
   constexpr ImageFlags operator&(ImageFlags o) const { return ImageFlags(bits_ & o.bits_); }
-  constexpr ImageFlags& operator|=(ImageFlags o) { bits_ |= o.bits_; return *this; }
+  constexpr ImageFlags& operator|=(ImageFlags o) {
+    bits_ |= o.bits_;
+    return *this;
+  }
   friend constexpr bool operator==(ImageFlags, ImageFlags) = default;
 
   // Names of the set flags joined by " | ", then unnamed bits as "0x…"; empty for no flags.

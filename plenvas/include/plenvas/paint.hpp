@@ -4,8 +4,8 @@
 
 #include <array>
 #include <compare>
-#include <initializer_list>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -49,9 +49,7 @@ class MultiStopGradient {
   // Stop lists element by element (a prefix is smaller), then alpha by the IEEE-754 total order.
   // Equal gradients share one strip texture.
   friend std::strong_ordering operator<=>(const MultiStopGradient& lhs, const MultiStopGradient& rhs);
-  friend bool operator==(const MultiStopGradient& lhs, const MultiStopGradient& rhs) {
-    return (lhs <=> rhs) == 0;
-  }
+  friend bool operator==(const MultiStopGradient& lhs, const MultiStopGradient& rhs) { return (lhs <=> rhs) == 0; }
 
  private:
   std::shared_ptr<const std::vector<GradientStop>> stops_;

@@ -6,15 +6,15 @@ namespace plenvas::opengl {
 
 std::expected<GlContext, ErrorKind> GlContext::load(const Loader& loader, bool is_gles2) {
   GlContext gl;
-#define PLENVAS_GL_LOAD_REQUIRED(name, ret, ...)                                                     \
-  gl.name = reinterpret_cast<ret (*)(__VA_ARGS__)>(loader("gl" #name));                            \
-  if (gl.name == nullptr) {                                                                          \
-    return std::unexpected(ErrorKind(ErrorKind::GeneralError, "missing GL function gl" #name));   \
+#define PLENVAS_GL_LOAD_REQUIRED(name, ret, ...)                                                \
+  gl.name = reinterpret_cast<ret (*)(__VA_ARGS__)>(loader("gl" #name));                         \
+  if (gl.name == nullptr) {                                                                     \
+    return std::unexpected(ErrorKind(ErrorKind::GeneralError, "missing GL function gl" #name)); \
   }
   PLENVAS_GL_REQUIRED_FUNCTIONS(PLENVAS_GL_LOAD_REQUIRED)
 #undef PLENVAS_GL_LOAD_REQUIRED
 
-#define PLENVAS_GL_LOAD_OPTIONAL(name, ret, ...)                                                     \
+#define PLENVAS_GL_LOAD_OPTIONAL(name, ret, ...) \
   gl.name = reinterpret_cast<ret (*)(__VA_ARGS__)>(loader(is_gles2 ? "gl" #name "OES" : "gl" #name));
   PLENVAS_GL_OPTIONAL_FUNCTIONS(PLENVAS_GL_LOAD_OPTIONAL)
 #undef PLENVAS_GL_LOAD_OPTIONAL

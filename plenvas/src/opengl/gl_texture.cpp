@@ -83,8 +83,7 @@ GlTexture& GlTexture::operator=(GlTexture&& other) noexcept {
 
 std::expected<void, ErrorKind> GlTexture::update(const ImageSource& source, std::size_t x, std::size_t y,
                                                  bool is_gles2) {
-  if (x > info_.width || source.width() > info_.width - x || y > info_.height ||
-      source.height() > info_.height - y) {
+  if (x > info_.width || source.width() > info_.width - x || y > info_.height || source.height() > info_.height - y) {
     return std::unexpected(ErrorKind(ErrorKind::ImageUpdateOutOfBounds));
   }
   if (source.format() != info_.format) return std::unexpected(ErrorKind(ErrorKind::ImageUpdateWithDifferentFormat));

@@ -170,8 +170,7 @@ void OpenGl::render_surfaceless(ImageStore<Image>& images, std::span<const Verte
 
   if (vertex_array_ != 0) g.BindVertexArray(vertex_array_);
   g.BindBuffer(GL_ARRAY_BUFFER, vertex_buffer_);
-  g.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex)), verts.data(),
-               GL_STREAM_DRAW);
+  g.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex)), verts.data(), GL_STREAM_DRAW);
   g.EnableVertexAttribArray(0);
   g.EnableVertexAttribArray(1);
   g.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
@@ -472,7 +471,8 @@ void OpenGl::render_filtered_image(ImageStore<Image>& images, const Command& cmd
   const float width = static_cast<float>(info.width);
   const float height = static_cast<float>(info.height);
 
-  const PaintFlavor paint{PaintFlavor::Image{source, {0.0f, 0.0f}, {width, 0.0f}, {0.0f, height}, Color{1.0f, 1.0f, 1.0f, 1.0f}}};
+  const PaintFlavor paint{
+      PaintFlavor::Image{source, {0.0f, 0.0f}, {width, 0.0f}, {0.0f, height}, Color{1.0f, 1.0f, 1.0f, 1.0f}}};
   Params params = Params::make(images, Transform2D::identity(), paint, 0, Scissor{}, 0.0f, 0.0f, 0.0f);
   params.shader_type = ShaderType::FilterImage;
   params.extent = {width, height};

@@ -128,8 +128,8 @@ std::expected<MainProgram, ErrorKind> MainProgram::make(SharedContext gl, bool a
                                                         bool glyph_texture) {
   auto vertex = Shader::compile(gl, GL_VERTEX_SHADER, vertex_source(antialias), "Vertex stage");
   if (!vertex) return std::unexpected(std::move(vertex.error()));
-  auto fragment = Shader::compile(gl, GL_FRAGMENT_SHADER, fragment_source(antialias, shader_type, glyph_texture),
-                                  "Fragment stage");
+  auto fragment =
+      Shader::compile(gl, GL_FRAGMENT_SHADER, fragment_source(antialias, shader_type, glyph_texture), "Fragment stage");
   if (!fragment) return std::unexpected(std::move(fragment.error()));
   auto program = Program::link(gl, *vertex, *fragment);
   if (!program) return std::unexpected(std::move(program.error()));

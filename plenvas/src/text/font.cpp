@@ -86,8 +86,8 @@ struct Reader {
 std::int16_t wrap16(long v) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(v)); }
 
 std::int16_t clamp16(long v) {
-  return static_cast<std::int16_t>(std::clamp<long>(v, std::numeric_limits<std::int16_t>::min(),
-                                                    std::numeric_limits<std::int16_t>::max()));
+  return static_cast<std::int16_t>(
+      std::clamp<long>(v, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
 std::uint16_t clamp_u16(std::uint32_t v) {
@@ -146,8 +146,8 @@ int sink_conic_to(const FT_Vector* control, const FT_Vector* to, void* user) {
   return 0;
 }
 int sink_cubic_to(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-  static_cast<OutlineSink*>(user)->path->curve_to(float(c1->x), float(c1->y), float(c2->x), float(c2->y),
-                                                  float(to->x), float(to->y));
+  static_cast<OutlineSink*>(user)->path->curve_to(float(c1->x), float(c1->y), float(c2->x), float(c2->y), float(to->x),
+                                                  float(to->y));
   return 0;
 }
 
@@ -224,8 +224,8 @@ std::expected<std::unique_ptr<Font>, ErrorKind> Font::new_with_data(std::vector<
   // Only TrueType and OpenType: the shaper and the table readers below know nothing else.
   if (!FT_IS_SFNT(h.face)) return std::unexpected(ErrorKind::FontUnreadable);
 
-  h.blob = hb_blob_create(reinterpret_cast<const char*>(font->data_.data()),
-                          static_cast<unsigned>(font->data_.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  h.blob = hb_blob_create(reinterpret_cast<const char*>(font->data_.data()), static_cast<unsigned>(font->data_.size()),
+                          HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   h.hb_face = hb_face_create(h.blob, face_index);
   h.hb_font = hb_font_create(h.hb_face);
   h.scratch = hb_font_create(h.hb_face);
@@ -326,8 +326,8 @@ FaceRef Font::face_ref_with_normalized_coords(std::span<const std::int16_t> coor
   for (std::size_t i = 0; i < axes.size() && i < coords.size(); ++i) {
     const VariationAxisInfo& a = axes[i];
     const float n = float(coords[i]) / 16384.0f;
-    const float value =
-        n < 0.0f ? a.default_value + n * (a.default_value - a.min_value) : a.default_value + n * (a.max_value - a.default_value);
+    const float value = n < 0.0f ? a.default_value + n * (a.default_value - a.min_value)
+                                 : a.default_value + n * (a.max_value - a.default_value);
     list.push_back({make_tag(a.tag[0], a.tag[1], a.tag[2], a.tag[3]), value});
   }
   if (axes.empty()) return FaceRef(this, {});
@@ -490,15 +490,20 @@ std::optional<RasterGlyphImage> Font::raster_image(std::uint16_t glyph_id, std::
     const Reader* metrics_from = &cbdt;
     std::size_t metrics_at = *offset;
     switch (*image_format) {
-      case 17: data_at = *offset + 5; break;
-      case 18: data_at = *offset + 8; break;
+      case 17:
+        data_at = *offset + 5;
+        break;
+      case 18:
+        data_at = *offset + 8;
+        break;
       case 19:
         if (!big_metrics) return std::nullopt;
         data_at = *offset;
         metrics_from = &cblc;
         metrics_at = *big_metrics;
         break;
-      default: return std::nullopt;
+      default:
+        return std::nullopt;
     }
     height = metrics_from->u8(metrics_at);
     width = metrics_from->u8(metrics_at + 1);
@@ -567,13 +572,13 @@ const Glyph* Font::glyph(const FaceRef& face, std::uint16_t glyph_id, std::span<
 std::optional<GlyphRepresentation> Font::glyph_rendering_representation(const FaceRef& face, std::uint16_t glyph_id,
                                                                         std::uint16_t pixels_per_em,
                                                                         std::span<const std::int16_t> coords) const {
-  if (const auto raster = raster_image(glyph_id, pixels_per_em);
-      raster && !raster->data.empty() && raster->data.size() <= std::size_t(INT32_MAX) &&
-      png_safe_for_decoder(raster->data)) {
+  if (const auto raster = raster_image(glyph_id, pixels_per_em); raster && !raster->data.empty() &&
+                                                                 raster->data.size() <= std::size_t(INT32_MAX) &&
+                                                                 png_safe_for_decoder(raster->data)) {
     int w = 0, h = 0, channels = 0;
     // Whatever the font declares, the bytes are tried as PNG; failures fall back to the outline.
-    stbi_uc* pixels = stbi_load_from_memory(raster->data.data(), static_cast<int>(raster->data.size()), &w, &h,
-                                            &channels, 4);
+    stbi_uc* pixels =
+        stbi_load_from_memory(raster->data.data(), static_cast<int>(raster->data.size()), &w, &h, &channels, 4);
     if (pixels) {
       GlyphBitmap bitmap;
       bitmap.image.width = std::size_t(w);

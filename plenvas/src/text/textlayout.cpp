@@ -26,7 +26,7 @@ namespace {
 }
 
 struct DecodedChar {
-  std::size_t byte = 0;  // first byte in the text
+  std::size_t byte = 0;   // first byte in the text
   std::uint32_t u16 = 0;  // first UTF-16 unit
   char32_t cp = 0;
 };
@@ -268,7 +268,7 @@ std::pair<bool, ShapedWord> shape_word(FontId id, const Font& font, std::string_
   hb_font_t* hb_font = font.hb_font_for(face);
 
   static thread_local std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> buffer(hb_buffer_create(),
-                                                                                         &hb_buffer_destroy);
+                                                                                        &hb_buffer_destroy);
   hb_buffer_t* buf = buffer.get();
   hb_buffer_reset(buf);
   const int length = static_cast<int>(std::min<std::size_t>(word.size(), std::numeric_limits<int>::max()));
@@ -436,8 +436,8 @@ struct ShapeRun {
     if (text.empty()) return result;
     if (!seg.load(text)) return std::unexpected(ErrorKind::Unspecified);
     UErrorCode status = U_ZERO_ERROR;
-    ubidi_setPara(seg.paragraph, reinterpret_cast<const UChar*>(seg.u16.data()), std::int32_t(seg.u16.size()),
-                  0, nullptr, &status);
+    ubidi_setPara(seg.paragraph, reinterpret_cast<const UChar*>(seg.u16.data()), std::int32_t(seg.u16.size()), 0,
+                  nullptr, &status);
     if (U_FAILURE(status) || ubidi_countParagraphs(seg.paragraph) < 1) return result;
     std::int32_t para_start = 0;
     std::int32_t para_limit = 0;
@@ -508,10 +508,18 @@ std::expected<TextMetrics, ErrorKind> shape(float x, float y, TextContextImpl& c
 
   float baseline = 0.0f;
   switch (settings.text_baseline) {
-    case Baseline::Top: baseline = ascender; break;
-    case Baseline::Middle: baseline = float((double(ascender) + double(descender)) / 2.0); break;
-    case Baseline::Alphabetic: baseline = 0.0f; break;
-    case Baseline::Bottom: baseline = descender; break;
+    case Baseline::Top:
+      baseline = ascender;
+      break;
+    case Baseline::Middle:
+      baseline = float((double(ascender) + double(descender)) / 2.0);
+      break;
+    case Baseline::Alphabetic:
+      baseline = 0.0f;
+      break;
+    case Baseline::Bottom:
+      baseline = descender;
+      break;
   }
 
   float pen_x = x0;

@@ -99,9 +99,8 @@ Bounds quick_vertex_bounds(std::span<const Vertex> verts) {
   alignas(16) float low[4], high[4];
   _mm_store_ps(low, _mm_min_ps(low_a, low_b));
   _mm_store_ps(high, _mm_max_ps(high_a, high_b));
-  Running r{low[0] < low[2] ? low[0] : low[2], low[1] < low[3] ? low[1] : low[3],
-            high[0] > high[2] ? high[0] : high[2], high[1] > high[3] ? high[1] : high[3],
-            _mm_movemask_ps(nan) != 0};
+  Running r{low[0] < low[2] ? low[0] : low[2], low[1] < low[3] ? low[1] : low[3], high[0] > high[2] ? high[0] : high[2],
+            high[1] > high[3] ? high[1] : high[3], _mm_movemask_ps(nan) != 0};
   for (const Vertex& v : verts.subspan(wide)) r.take(v);
   if (r.nan) return everywhere;
   float minx = r.minx, miny = r.miny, maxx = r.maxx, maxy = r.maxy;
@@ -122,8 +121,7 @@ Bounds quick_vertex_bounds(std::span<const Vertex> verts) { return vertex_bounds
 #endif
 
 Bounds bounds_union(const Bounds& a, const Bounds& b) {
-  return {std::fmin(a.minx, b.minx), std::fmin(a.miny, b.miny), std::fmax(a.maxx, b.maxx),
-          std::fmax(a.maxy, b.maxy)};
+  return {std::fmin(a.minx, b.minx), std::fmin(a.miny, b.miny), std::fmax(a.maxx, b.maxx), std::fmax(a.maxy, b.maxy)};
 }
 
 Bounds command_bounds(std::span<const Vertex> verts, const Command& cmd) {

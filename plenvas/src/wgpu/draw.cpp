@@ -15,8 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 namespace plenvas {
@@ -83,7 +83,8 @@ std::pair<gpu::TextureView, gpu::Sampler> create_texture_view_and_sampler(gpu::D
   s.address_mode_u = flags.contains(ImageFlags::REPEAT_X) ? gpu::AddressMode::Repeat : gpu::AddressMode::ClampToEdge;
   s.address_mode_v = flags.contains(ImageFlags::REPEAT_Y) ? gpu::AddressMode::Repeat : gpu::AddressMode::ClampToEdge;
   s.address_mode_w = gpu::AddressMode::ClampToEdge;
-  const gpu::FilterMode filter = flags.contains(ImageFlags::NEAREST) ? gpu::FilterMode::Nearest : gpu::FilterMode::Linear;
+  const gpu::FilterMode filter =
+      flags.contains(ImageFlags::NEAREST) ? gpu::FilterMode::Nearest : gpu::FilterMode::Linear;
   s.mag_filter = filter;
   s.min_filter = filter;
   s.mipmap_filter = gpu::FilterMode::Nearest;
@@ -158,7 +159,8 @@ class RenderPassBuilder {
     const gpu::Texture& texture = entry->texture.texture;
     auto it = image_stencils_.find(texture);
     if (it == image_stencils_.end()) {
-      it = image_stencils_.emplace(texture, make_stencil_texture(device_, texture.width(), texture.height(), depth_buffer_))
+      it = image_stencils_
+               .emplace(texture, make_stencil_texture(device_, texture.width(), texture.height(), depth_buffer_))
                .first;
     }
     set_render_target_texture(texture, it->second, load);
@@ -521,8 +523,14 @@ class CommandToPipelineAndBindGroupMapper {
   CommandToPipelineAndBindGroupMapper(gpu::Device& device, const gpu::Texture& empty, PipelineBase base,
                                       const gpu::BindGroupLayout& params_layout, PipelineCache& cache,
                                       const gpu::Buffer& params, std::uint32_t page_bytes, std::uint32_t page_stride)
-      : device_(device), empty_(empty), base_(std::move(base)), params_layout_(params_layout), cache_(cache),
-        params_(params), page_bytes_(page_bytes), page_stride_(page_stride) {}
+      : device_(device),
+        empty_(empty),
+        base_(std::move(base)),
+        params_layout_(params_layout),
+        cache_(cache),
+        params_(params),
+        page_bytes_(page_bytes),
+        page_stride_(page_stride) {}
 
   void update_renderpass(RenderPassBuilder& builder, const DrawKind& kind, gpu::PrimitiveTopology topology,
                          const ImageStoreT& images) {
@@ -660,8 +668,8 @@ struct WGPUFrameScratch {
   WGPUFrameScratch(std::uint32_t records_per_page, std::uint32_t page_stride) : pages(records_per_page, page_stride) {}
 
   ParamPages pages;
-  std::vector<float> slots;   // per vertex, then per copied vertex
-  VertexArray extra;  // copies of vertices that two commands with other parameters share, and quads
+  std::vector<float> slots;  // per vertex, then per copied vertex
+  VertexArray extra;         // copies of vertices that two commands with other parameters share, and quads
   DrawBatcher batcher;
   BoundsGrid stroke_layers;
   std::vector<DrawKind> kinds;
@@ -780,7 +788,8 @@ class WGPUFrame {
   void draw(RenderPassBuilder& builder, CommandToPipelineAndBindGroupMapper& mapper, const Batch& batch) {
     if (!builder.can_draw()) return;
     if (!batch.direct && batch.index_count == 0) return;
-    const gpu::PrimitiveTopology topology = batch.direct ? batch.direct->topology : gpu::PrimitiveTopology::TriangleStrip;
+    const gpu::PrimitiveTopology topology =
+        batch.direct ? batch.direct->topology : gpu::PrimitiveTopology::TriangleStrip;
     mapper.update_renderpass(builder, kinds_[batch.kind], topology, images_);
     if (batch.direct) {
       builder.pass().draw(static_cast<std::uint32_t>(batch.direct->range.count), 1,
@@ -921,7 +930,8 @@ class WGPUFrame {
     WGPURenderer& r = renderer_;
     if (end <= uploaded_end_) return;
     const std::size_t count = end - uploaded_end_;
-    r.queue_.write_buffer(r.vertex_buffer_, uploaded_end_ * sizeof(Vertex), as_bytes(verts_.subspan(uploaded_end_, count)));
+    r.queue_.write_buffer(r.vertex_buffer_, uploaded_end_ * sizeof(Vertex),
+                          as_bytes(verts_.subspan(uploaded_end_, count)));
     r.queue_.write_buffer(r.slot_buffer_, uploaded_end_ * sizeof(float),
                           as_bytes(std::span<const float>(slots_).subspan(uploaded_end_, count)));
     uploaded_end_ = end;
@@ -998,8 +1008,8 @@ class WGPUFrame {
   }
 
   void plan(const Command& cmd, const CommandType::ClearRect& clear) {
-    Params params = Params::make_with_image(nullptr, Transform2D::identity(), PaintFlavor{PaintFlavor::Color{clear.color}},
-                                            0, Scissor{}, 0.0f, 0.0f, 0.0f);
+    Params params = Params::make_with_image(
+        nullptr, Transform2D::identity(), PaintFlavor{PaintFlavor::Color{clear.color}}, 0, Scissor{}, 0.0f, 0.0f, 0.0f);
     params.shader_type = ShaderType::FillColorUnclipped;
     const ParamSlot at = pages_.add(params, nullptr);
     const Geometry& g = claim_geometry(cmd, at);
@@ -1033,10 +1043,10 @@ class WGPUFrame {
 
     // Winding numbers into the stencil: front faces count up, back faces down.
     DrawKind winding = kind_for(at, fill.stencil_params, 0, std::nullopt, GlyphTexture::none(), DepthMode::Off);
-    winding.stencil = StencilSetting{{face(CompareFunction::Always, Op::Keep, Op::Keep, Op::IncrementWrap),
-                                      face(CompareFunction::Always, Op::Keep, Op::Keep, Op::DecrementWrap), all_ones,
-                                      all_ones},
-                                     0};
+    winding.stencil =
+        StencilSetting{{face(CompareFunction::Always, Op::Keep, Op::Keep, Op::IncrementWrap),
+                        face(CompareFunction::Always, Op::Keep, Op::Keep, Op::DecrementWrap), all_ones, all_ones},
+                       0};
     for (const Drawable& d : g.drawables) add_draw(winding, d.fill_verts, gpu::PrimitiveTopology::TriangleList);
 
     // The anti-aliased fringe, only outside the filled area.
@@ -1198,7 +1208,7 @@ class WGPUFrame {
   ParamPages& pages_;
   std::vector<float>& slots_;
   VertexArray& extra_;
-  std::size_t claimed_end_ = 0;  // the end of the last range given a slot
+  std::size_t claimed_end_ = 0;   // the end of the last range given a slot
   std::size_t uploaded_end_ = 0;  // the canvas's vertices before this are on the GPU
   Geometry& geometry_;
   Bounds command_bounds_;
@@ -1221,8 +1231,8 @@ class WGPUFrame {
 };
 
 std::optional<WGPURenderer::CommandBuffer> WGPURenderer::render(Output& output, ImageStore<Image>& images,
-                                                                 std::span<const Vertex> verts,
-                                                                 std::vector<Command> commands) {
+                                                                std::span<const Vertex> verts,
+                                                                std::vector<Command> commands) {
   stats_ = {};
   if (commands.empty()) return std::nullopt;
 

@@ -38,17 +38,28 @@ std::uint64_t blend_bits(const gpu::BlendComponent& c) {
 
 gpu::BlendFactor factor(BlendFactor f) {
   switch (f) {
-    case BlendFactor::Zero: return gpu::BlendFactor::Zero;
-    case BlendFactor::One: return gpu::BlendFactor::One;
-    case BlendFactor::SrcColor: return gpu::BlendFactor::Src;
-    case BlendFactor::OneMinusSrcColor: return gpu::BlendFactor::OneMinusSrc;
-    case BlendFactor::DstColor: return gpu::BlendFactor::Dst;
-    case BlendFactor::OneMinusDstColor: return gpu::BlendFactor::OneMinusDst;
-    case BlendFactor::SrcAlpha: return gpu::BlendFactor::SrcAlpha;
-    case BlendFactor::OneMinusSrcAlpha: return gpu::BlendFactor::OneMinusSrcAlpha;
-    case BlendFactor::DstAlpha: return gpu::BlendFactor::DstAlpha;
-    case BlendFactor::OneMinusDstAlpha: return gpu::BlendFactor::OneMinusDstAlpha;
-    case BlendFactor::SrcAlphaSaturate: return gpu::BlendFactor::SrcAlphaSaturated;
+    case BlendFactor::Zero:
+      return gpu::BlendFactor::Zero;
+    case BlendFactor::One:
+      return gpu::BlendFactor::One;
+    case BlendFactor::SrcColor:
+      return gpu::BlendFactor::Src;
+    case BlendFactor::OneMinusSrcColor:
+      return gpu::BlendFactor::OneMinusSrc;
+    case BlendFactor::DstColor:
+      return gpu::BlendFactor::Dst;
+    case BlendFactor::OneMinusDstColor:
+      return gpu::BlendFactor::OneMinusDst;
+    case BlendFactor::SrcAlpha:
+      return gpu::BlendFactor::SrcAlpha;
+    case BlendFactor::OneMinusSrcAlpha:
+      return gpu::BlendFactor::OneMinusSrcAlpha;
+    case BlendFactor::DstAlpha:
+      return gpu::BlendFactor::DstAlpha;
+    case BlendFactor::OneMinusDstAlpha:
+      return gpu::BlendFactor::OneMinusDstAlpha;
+    case BlendFactor::SrcAlphaSaturate:
+      return gpu::BlendFactor::SrcAlphaSaturated;
   }
   return gpu::BlendFactor::One;
 }
@@ -108,10 +119,9 @@ gpu::RenderPipeline build_pipeline(const PipelineBase& base, const PipelineState
   d.layout = base.layout;
   d.vertex.module = base.module;
   d.vertex.entry_point = wgpu_detail::vertex_entry_point(key.target_is_texture, key.param_role);
-  d.vertex.buffers = {{20,
-                       gpu::VertexStepMode::Vertex,
-                       {{gpu::VertexFormat::Float32x3, 0, 0}, {gpu::VertexFormat::Float32x2, 12, 1}}},
-                      {4, gpu::VertexStepMode::Vertex, {{gpu::VertexFormat::Float32, 0, 2}}}};
+  d.vertex.buffers = {
+      {20, gpu::VertexStepMode::Vertex, {{gpu::VertexFormat::Float32x3, 0, 0}, {gpu::VertexFormat::Float32x2, 12, 1}}},
+      {4, gpu::VertexStepMode::Vertex, {{gpu::VertexFormat::Float32, 0, 2}}}};
   d.primitive.topology = key.topology;
   // Merged draws are strips joined by restart indices.
   if (key.topology == gpu::PrimitiveTopology::TriangleStrip) d.primitive.strip_index_format = gpu::IndexFormat::Uint32;
@@ -145,10 +155,10 @@ gpu::RenderPipeline build_pipeline(const PipelineBase& base, const PipelineState
     }
     d.depth_stencil = ds;
   }
-  d.fragment = gpu::FragmentState{base.module,
-                                  wgpu_detail::fragment_entry_point(key.shader_type, key.glyph_texture, key.may_discard,
-                                                                    key.scissored),
-                                  {{key.format, key.blend, key.write_mask}}};
+  d.fragment = gpu::FragmentState{
+      base.module,
+      wgpu_detail::fragment_entry_point(key.shader_type, key.glyph_texture, key.may_discard, key.scissored),
+      {{key.format, key.blend, key.write_mask}}};
   gpu::Device device = base.device;
   return device.create_render_pipeline(d);
 }

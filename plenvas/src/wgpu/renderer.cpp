@@ -38,16 +38,15 @@ WGPURenderer::WGPURenderer(gpu::Device device, gpu::Queue queue)
 
   gpu::BindGroupLayoutEntry viewport{0, gpu::ShaderStage::Vertex, gpu::BindingType::UniformBuffer, false, 0};
   viewport_layout_ = device_.create_bind_group_layout({"Bind Group Layout for Viewport uniform", {viewport}});
-  params_layout_ = device_.create_bind_group_layout(
-      {"",
-       {
-           {0, gpu::ShaderStage::Vertex | gpu::ShaderStage::Fragment, gpu::BindingType::UniformBuffer, true,
-            page_bytes},
-           {1, gpu::ShaderStage::Fragment, gpu::BindingType::Texture},
-           {2, gpu::ShaderStage::Fragment, gpu::BindingType::Sampler},
-           {3, gpu::ShaderStage::Fragment, gpu::BindingType::Texture},
-           {4, gpu::ShaderStage::Fragment, gpu::BindingType::Sampler},
-       }});
+  params_layout_ = device_.create_bind_group_layout({"",
+                                                     {
+                                                         {0, gpu::ShaderStage::Vertex | gpu::ShaderStage::Fragment,
+                                                          gpu::BindingType::UniformBuffer, true, page_bytes},
+                                                         {1, gpu::ShaderStage::Fragment, gpu::BindingType::Texture},
+                                                         {2, gpu::ShaderStage::Fragment, gpu::BindingType::Sampler},
+                                                         {3, gpu::ShaderStage::Fragment, gpu::BindingType::Texture},
+                                                         {4, gpu::ShaderStage::Fragment, gpu::BindingType::Sampler},
+                                                     }});
   pipeline_layout_ = device_.create_pipeline_layout({"", {viewport_layout_, params_layout_}});
 
   vertex_buffer_ = device_.create_buffer(
@@ -84,8 +83,8 @@ std::expected<void, ErrorKind> WGPURenderer::update_image(Image& image, const Im
   }
   if (source.height() == 0) return {};
 
-  const gpu::TexelCopyTextureInfo destination{image.texture, 0,
-                                              {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0}};
+  const gpu::TexelCopyTextureInfo destination{
+      image.texture, 0, {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0}};
   const gpu::Extent3D extent{static_cast<std::uint32_t>(source.width()), static_cast<std::uint32_t>(source.height()),
                              1};
   if (source.format() == PixelFormat::Rgb8) {
@@ -97,8 +96,7 @@ std::expected<void, ErrorKind> WGPURenderer::update_image(Image& image, const Im
         rgba.insert(rgba.end(), {pixels[i], pixels[i + 1], pixels[i + 2], std::uint8_t{255}});
       }
     }
-    queue_.write_texture(destination, rgba, {0, static_cast<std::uint32_t>(source.width() * 4), std::nullopt},
-                         extent);
+    queue_.write_texture(destination, rgba, {0, static_cast<std::uint32_t>(source.width() * 4), std::nullopt}, extent);
     return {};
   }
   // Rows are read with the source's stride, so a view into a wider buffer uploads only its own

@@ -44,22 +44,26 @@ struct SceneImages {
     for (int y = 0; y < 4; ++y) {
       for (int x = 0; x < 4; ++x) {
         const bool on = (x + y) % 2 == 0;
-        for (const int c : {on ? 255 : 20, on ? 40 : 200, on ? 90 : 30, 255}) checker_pixels.push_back(static_cast<std::uint8_t>(c));
+        for (const int c : {on ? 255 : 20, on ? 40 : 200, on ? 90 : 30, 255})
+          checker_pixels.push_back(static_cast<std::uint8_t>(c));
       }
     }
     std::vector<std::uint8_t> ramp_pixels;
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
-        for (const int c : {x * 32, y * 32, 255 - x * 16, 128 + y * 16}) ramp_pixels.push_back(static_cast<std::uint8_t>(c));
+        for (const int c : {x * 32, y * 32, 255 - x * 16, 128 + y * 16})
+          ramp_pixels.push_back(static_cast<std::uint8_t>(c));
       }
     }
     std::vector<std::uint8_t> mask_pixels;
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) mask_pixels.push_back(static_cast<std::uint8_t>(std::min(255, (x + y) * 20)));
     }
-    checker = upload(canvas, ImageInfo{4, 4, ImageFlags::NEAREST, PixelFormat::Rgba8}, ImageSource::rgba(checker_pixels, 4, 4, 4));
+    checker = upload(canvas, ImageInfo{4, 4, ImageFlags::NEAREST, PixelFormat::Rgba8},
+                     ImageSource::rgba(checker_pixels, 4, 4, 4));
     ramp = upload(canvas, ImageInfo{8, 8, ImageFlags{}, PixelFormat::Rgba8}, ImageSource::rgba(ramp_pixels, 8, 8, 8));
-    mask = upload(canvas, ImageInfo{8, 8, ImageFlags::NEAREST, PixelFormat::Gray8}, ImageSource::gray(mask_pixels, 8, 8, 8));
+    mask = upload(canvas, ImageInfo{8, 8, ImageFlags::NEAREST, PixelFormat::Gray8},
+                  ImageSource::gray(mask_pixels, 8, 8, 8));
   }
 
   static ImageId upload(Canvas<R>& canvas, const ImageInfo& info, const ImageSource& source) {
@@ -102,137 +106,162 @@ struct Scene {
 };
 
 // The body is written once and compiled for each back end.
-#define PLENVAS_SCENE(name, ...)                                                           \
-  Scene{name,                                                                              \
-        [](Canvas<OpenGl>& canvas, const SceneImages<OpenGl>& images) __VA_ARGS__,          \
-        [](Canvas<WGPURenderer>& canvas, const SceneImages<WGPURenderer>& images) __VA_ARGS__}
+#define PLENVAS_SCENE(name, ...)                                                               \
+  Scene {                                                                                      \
+    name, [](Canvas<OpenGl> & canvas, const SceneImages<OpenGl>& images) __VA_ARGS__,          \
+        [](Canvas<WGPURenderer> & canvas, const SceneImages<WGPURenderer>& images) __VA_ARGS__ \
+  }
 
 const std::vector<Scene>& scenes() {
   static const std::vector<Scene> all{
-      PLENVAS_SCENE("convex_fill", {
-        (void)images;
-        Path2 rect;
-        rect.rect({6.5f, 5.25f}, {30.0f, 20.5f});
-        canvas.fill_path_internal(rect, solid(Color{1.0f, 0.6f, 0.2f, 1.0f}), true, FillRule::NonZero);
-        Path2 ellipse;
-        ellipse.ellipse({44.0f, 42.0f}, {15.0f, 10.0f});
-        canvas.fill_path_internal(ellipse, solid(Color{0.2f, 0.4f, 1.0f, 0.7f}), true, FillRule::NonZero);
-      }),
-      PLENVAS_SCENE("concave_fill_nonzero", {
-        (void)images;
-        Path2 path = polygon(star(32, 32, 28));
-        canvas.fill_path_internal(path, solid(Color{0.9f, 0.1f, 0.3f, 1.0f}), true, FillRule::NonZero);
-      }),
-      PLENVAS_SCENE("concave_fill_evenodd", {
-        (void)images;
-        Path2 path = polygon(star(32, 32, 28));
-        path.ellipse({32.0f, 32.0f}, {6.0f, 6.0f});
-        canvas.fill_path_internal(path, solid(Color{0.1f, 0.9f, 0.3f, 0.8f}), true, FillRule::EvenOdd);
-      }),
-      PLENVAS_SCENE("stroke", {
-        (void)images;
-        Path2 path;
-        path.move_to(6, 10);
-        path.line_to(56, 14);
-        path.quad_to(60, 50, 20, 54);
-        path.line_to(10, 30);
-        StrokeSettings settings;
-        settings.line_width = 4.5f;
-        settings.stencil_strokes = false;
-        settings.line_join = LineJoin::Round;
-        settings.line_cap_start = LineCap::Round;
-        settings.line_cap_end = LineCap::Square;
-        canvas.stroke_path_internal(path, solid(Color{1.0f, 1.0f, 0.3f, 0.6f}), true, settings);
-      }),
-      PLENVAS_SCENE("stencil_stroke", {
-        (void)images;
-        Path2 path;
-        path.move_to(8, 20);
-        path.line_to(56, 24);
-        path.line_to(40, 58);
-        path.line_to(30, 4);
-        path.line_to(12, 50);
-        StrokeSettings settings;
-        settings.line_width = 6.0f;
-        settings.line_join = LineJoin::Bevel;
-        const float dashes[] = {9.0f, 3.0f};
-        canvas.stroke_path_internal(path, solid(Color{0.3f, 0.8f, 1.0f, 0.5f}), true, settings.with_dash(dashes));
-        Path2 thin;
-        thin.move_to(4, 60);
-        thin.line_to(60, 40);
-        settings.line_width = 0.5f;  // thinner than the fringe: faded instead
-        canvas.stroke_path_internal(thin, solid(Color{1, 1, 1, 1}), true, settings);
-      }),
-      PLENVAS_SCENE("gradients", {
-        (void)images;
-        Path2 a;
-        a.rect({2, 2}, {28, 28});
-        canvas.fill_path_internal(a, Paint::linear_gradient({2, 2}, {30, 20}, Color{1, 0, 0, 1}, Color{0, 0, 1, 0.5f}).flavor,
-                                  true, FillRule::NonZero);
-        Path2 b;
-        b.ellipse({48, 16}, {14, 14});
-        canvas.fill_path_internal(b, Paint::radial_gradient({46, 14}, 2, 14, Color{1, 1, 1, 1}, Color{0, 0.5f, 0, 1}).flavor,
-                                  true, FillRule::NonZero);
-        Path2 c;
-        c.rounded_rect({4, 36}, {26, 24}, 5);
-        canvas.fill_path_internal(
-            c, PaintFlavor{PaintFlavor::BoxGradient{6, 38, 22, 20, 4, 6, TwoStop{Color{1, 0.8f, 0, 1}, Color{0.2f, 0, 0.4f, 1}}}},
-            true, FillRule::NonZero);
-        Path2 d;
-        d.rect({34, 34}, {28, 28});
-        canvas.fill_path_internal(
-            d, PaintFlavor{PaintFlavor::ConicGradient{{48, 48}, TwoStop{Color{0, 1, 1, 1}, Color{1, 0, 1, 1}}}}, true,
-            FillRule::NonZero);
-      }),
-      PLENVAS_SCENE("multi_stop_gradients", {
-        (void)images;
-        const MultiStopGradient stops{{0.0f, Color{1, 0, 0, 1}}, {0.4f, Color{0, 1, 0, 1}}, {1.0f, Color{0, 0, 1, 1}}};
-        Path2 a;
-        a.rect({2, 2}, {60, 28});
-        canvas.fill_path_internal(a, PaintFlavor{PaintFlavor::LinearGradient{{2, 0}, {62, 0}, stops}}, true,
-                                  FillRule::NonZero);
-        Path2 b;
-        b.rect({2, 34}, {60, 28});
-        canvas.fill_path_internal(b, PaintFlavor{PaintFlavor::ConicGradient{{32, 48}, stops}}, true, FillRule::NonZero);
-      }),
-      PLENVAS_SCENE("images", {
-        Path2 a;
-        a.rect({4, 4}, {24, 24});
-        canvas.fill_path_internal(a, Paint::image_tint(images.checker, {4, 4}, {24, 24}, 0.0f, Color{1, 1, 1, 1}).flavor,
-                                  true, FillRule::NonZero);
-        Path2 b;
-        b.rect({36, 4}, {24, 24});
-        canvas.fill_path_internal(b, Paint::image_tint(images.ramp, {36, 4}, {24, 24}, 0.0f, Color{1, 1, 1, 0.8f}).flavor,
-                                  true, FillRule::NonZero);
-        Path2 c;
-        c.ellipse({20, 46}, {14, 14});
-        canvas.fill_path_internal(c, Paint::image_tint(images.ramp, {10, 32}, {20, 20}, 0.5f, Color{1, 0.5f, 1, 1}).flavor,
-                                  true, FillRule::NonZero);
-        Path2 d;
-        d.rect({36, 36}, {24, 24});
-        canvas.fill_path_internal(d, Paint::image_tint(images.mask, {36, 36}, {24, 24}, 0.0f, Color{1, 1, 1, 1}).flavor,
-                                  true, FillRule::NonZero);
-      }),
-      PLENVAS_SCENE("glyph_mask_and_scissor", {
-        // Glyph quads over a coverage mask, as text through an atlas draws them.
-        VertexArray quads;
-        for (int i = 0; i < 3; ++i) {
-          const float x = 4.0f + 20.0f * static_cast<float>(i);
-          for (const auto& [px, py, u, v] : std::vector<std::array<float, 4>>{
-                   {x, 8, 0, 0}, {x + 16, 24, 1, 1}, {x + 16, 8, 1, 0}, {x, 8, 0, 0}, {x, 24, 0, 1}, {x + 16, 24, 1, 1}}) {
-            quads.push_back(Vertex(px, py, u, v));
-          }
-        }
-        canvas.render_triangles(quads, Transform2D::identity(), solid(Color{1.0f, 0.9f, 0.6f, 1.0f}),
-                                GlyphTexture::alpha_mask(images.mask));
-        canvas.save();
-        canvas.scissor({10.5f, 30}, {40, 20});
-        Path2 big;
-        big.ellipse({32, 44}, {30, 18});
-        canvas.fill_path_internal(big, solid(Color{0.5f, 1.0f, 0.5f, 1.0f}), true, FillRule::NonZero);
-        canvas.restore();
-        canvas.clear_rect({50, 2}, {10, 6}, Color{0.2f, 0.3f, 0.4f, 0.5f});
-      }),
+      PLENVAS_SCENE("convex_fill",
+                    {
+                      (void)images;
+                      Path2 rect;
+                      rect.rect({6.5f, 5.25f}, {30.0f, 20.5f});
+                      canvas.fill_path_internal(rect, solid(Color{1.0f, 0.6f, 0.2f, 1.0f}), true, FillRule::NonZero);
+                      Path2 ellipse;
+                      ellipse.ellipse({44.0f, 42.0f}, {15.0f, 10.0f});
+                      canvas.fill_path_internal(ellipse, solid(Color{0.2f, 0.4f, 1.0f, 0.7f}), true, FillRule::NonZero);
+                    }),
+      PLENVAS_SCENE("concave_fill_nonzero",
+                    {
+                      (void)images;
+                      Path2 path = polygon(star(32, 32, 28));
+                      canvas.fill_path_internal(path, solid(Color{0.9f, 0.1f, 0.3f, 1.0f}), true, FillRule::NonZero);
+                    }),
+      PLENVAS_SCENE("concave_fill_evenodd",
+                    {
+                      (void)images;
+                      Path2 path = polygon(star(32, 32, 28));
+                      path.ellipse({32.0f, 32.0f}, {6.0f, 6.0f});
+                      canvas.fill_path_internal(path, solid(Color{0.1f, 0.9f, 0.3f, 0.8f}), true, FillRule::EvenOdd);
+                    }),
+      PLENVAS_SCENE("stroke",
+                    {
+                      (void)images;
+                      Path2 path;
+                      path.move_to(6, 10);
+                      path.line_to(56, 14);
+                      path.quad_to(60, 50, 20, 54);
+                      path.line_to(10, 30);
+                      StrokeSettings settings;
+                      settings.line_width = 4.5f;
+                      settings.stencil_strokes = false;
+                      settings.line_join = LineJoin::Round;
+                      settings.line_cap_start = LineCap::Round;
+                      settings.line_cap_end = LineCap::Square;
+                      canvas.stroke_path_internal(path, solid(Color{1.0f, 1.0f, 0.3f, 0.6f}), true, settings);
+                    }),
+      PLENVAS_SCENE(
+          "stencil_stroke",
+          {
+            (void)images;
+            Path2 path;
+            path.move_to(8, 20);
+            path.line_to(56, 24);
+            path.line_to(40, 58);
+            path.line_to(30, 4);
+            path.line_to(12, 50);
+            StrokeSettings settings;
+            settings.line_width = 6.0f;
+            settings.line_join = LineJoin::Bevel;
+            const float dashes[] = {9.0f, 3.0f};
+            canvas.stroke_path_internal(path, solid(Color{0.3f, 0.8f, 1.0f, 0.5f}), true, settings.with_dash(dashes));
+            Path2 thin;
+            thin.move_to(4, 60);
+            thin.line_to(60, 40);
+            settings.line_width = 0.5f;  // thinner than the fringe: faded instead
+            canvas.stroke_path_internal(thin, solid(Color{1, 1, 1, 1}), true, settings);
+          }),
+      PLENVAS_SCENE(
+          "gradients",
+          {
+            (void)images;
+            Path2 a;
+            a.rect({2, 2}, {28, 28});
+            canvas.fill_path_internal(
+                a, Paint::linear_gradient({2, 2}, {30, 20}, Color{1, 0, 0, 1}, Color{0, 0, 1, 0.5f}).flavor, true,
+                FillRule::NonZero);
+            Path2 b;
+            b.ellipse({48, 16}, {14, 14});
+            canvas.fill_path_internal(
+                b, Paint::radial_gradient({46, 14}, 2, 14, Color{1, 1, 1, 1}, Color{0, 0.5f, 0, 1}).flavor, true,
+                FillRule::NonZero);
+            Path2 c;
+            c.rounded_rect({4, 36}, {26, 24}, 5);
+            canvas.fill_path_internal(c,
+                                      PaintFlavor{PaintFlavor::BoxGradient{
+                                          6, 38, 22, 20, 4, 6, TwoStop{Color{1, 0.8f, 0, 1}, Color{0.2f, 0, 0.4f, 1}}}},
+                                      true, FillRule::NonZero);
+            Path2 d;
+            d.rect({34, 34}, {28, 28});
+            canvas.fill_path_internal(
+                d, PaintFlavor{PaintFlavor::ConicGradient{{48, 48}, TwoStop{Color{0, 1, 1, 1}, Color{1, 0, 1, 1}}}},
+                true, FillRule::NonZero);
+          }),
+      PLENVAS_SCENE("multi_stop_gradients",
+                    {
+                      (void)images;
+                      const MultiStopGradient stops{
+                          {0.0f, Color{1, 0, 0, 1}}, {0.4f, Color{0, 1, 0, 1}}, {1.0f, Color{0, 0, 1, 1}}};
+                      Path2 a;
+                      a.rect({2, 2}, {60, 28});
+                      canvas.fill_path_internal(a, PaintFlavor{PaintFlavor::LinearGradient{{2, 0}, {62, 0}, stops}},
+                                                true, FillRule::NonZero);
+                      Path2 b;
+                      b.rect({2, 34}, {60, 28});
+                      canvas.fill_path_internal(b, PaintFlavor{PaintFlavor::ConicGradient{{32, 48}, stops}}, true,
+                                                FillRule::NonZero);
+                    }),
+      PLENVAS_SCENE("images",
+                    {
+                      Path2 a;
+                      a.rect({4, 4}, {24, 24});
+                      canvas.fill_path_internal(
+                          a, Paint::image_tint(images.checker, {4, 4}, {24, 24}, 0.0f, Color{1, 1, 1, 1}).flavor, true,
+                          FillRule::NonZero);
+                      Path2 b;
+                      b.rect({36, 4}, {24, 24});
+                      canvas.fill_path_internal(
+                          b, Paint::image_tint(images.ramp, {36, 4}, {24, 24}, 0.0f, Color{1, 1, 1, 0.8f}).flavor, true,
+                          FillRule::NonZero);
+                      Path2 c;
+                      c.ellipse({20, 46}, {14, 14});
+                      canvas.fill_path_internal(
+                          c, Paint::image_tint(images.ramp, {10, 32}, {20, 20}, 0.5f, Color{1, 0.5f, 1, 1}).flavor,
+                          true, FillRule::NonZero);
+                      Path2 d;
+                      d.rect({36, 36}, {24, 24});
+                      canvas.fill_path_internal(
+                          d, Paint::image_tint(images.mask, {36, 36}, {24, 24}, 0.0f, Color{1, 1, 1, 1}).flavor, true,
+                          FillRule::NonZero);
+                    }),
+      PLENVAS_SCENE("glyph_mask_and_scissor",
+                    {
+                      // Glyph quads over a coverage mask, as text through an atlas draws them.
+                      VertexArray quads;
+                      for (int i = 0; i < 3; ++i) {
+                        const float x = 4.0f + 20.0f * static_cast<float>(i);
+                        for (const auto& [px, py, u, v] : std::vector<std::array<float, 4>>{{x, 8, 0, 0},
+                                                                                            {x + 16, 24, 1, 1},
+                                                                                            {x + 16, 8, 1, 0},
+                                                                                            {x, 8, 0, 0},
+                                                                                            {x, 24, 0, 1},
+                                                                                            {x + 16, 24, 1, 1}}) {
+                          quads.push_back(Vertex(px, py, u, v));
+                        }
+                      }
+                      canvas.render_triangles(quads, Transform2D::identity(), solid(Color{1.0f, 0.9f, 0.6f, 1.0f}),
+                                              GlyphTexture::alpha_mask(images.mask));
+                      canvas.save();
+                      canvas.scissor({10.5f, 30}, {40, 20});
+                      Path2 big;
+                      big.ellipse({32, 44}, {30, 18});
+                      canvas.fill_path_internal(big, solid(Color{0.5f, 1.0f, 0.5f, 1.0f}), true, FillRule::NonZero);
+                      canvas.restore();
+                      canvas.clear_rect({50, 2}, {10, 6}, Color{0.2f, 0.3f, 0.4f, 0.5f});
+                    }),
   };
   return all;
 }

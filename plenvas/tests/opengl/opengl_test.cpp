@@ -1,5 +1,5 @@
-#include "plenvas/canvas/canvas.hpp"
 #include "plenvas/renderer/opengl/opengl.hpp"
+#include "plenvas/canvas/canvas.hpp"
 
 #include <array>
 #include <cmath>
@@ -28,9 +28,9 @@ Rgba pixel(const RgbaImage& image, std::size_t x, std::size_t y) {
 ::testing::AssertionResult near(const Rgba& actual, const Rgba& expected, int tolerance) {
   for (std::size_t c = 0; c < 4; ++c) {
     if (std::abs(actual[c] - expected[c]) > tolerance) {
-      return ::testing::AssertionFailure() << "got (" << actual[0] << ", " << actual[1] << ", " << actual[2] << ", "
-                                           << actual[3] << ") expected (" << expected[0] << ", " << expected[1]
-                                           << ", " << expected[2] << ", " << expected[3] << ") ±" << tolerance;
+      return ::testing::AssertionFailure()
+             << "got (" << actual[0] << ", " << actual[1] << ", " << actual[2] << ", " << actual[3] << ") expected ("
+             << expected[0] << ", " << expected[1] << ", " << expected[2] << ", " << expected[3] << ") ±" << tolerance;
     }
   }
   return ::testing::AssertionSuccess();
@@ -196,8 +196,8 @@ TEST_F(GlBackend, ImagePaintSamplesTheImageTopRowFirst) {
   GlCanvas& canvas = make_canvas();
   auto id = canvas.images().alloc(canvas.renderer(), ImageInfo{2, 2, ImageFlags::NEAREST, PixelFormat::Rgba8});
   ASSERT_TRUE(id.has_value());
-  const std::vector<std::uint8_t> pixels{255, 0, 0, 255, 0, 255, 0, 255,  // top: red, green
-                                         0, 0, 255, 255, 255, 255, 255, 255};  // bottom: blue, white
+  const std::vector<std::uint8_t> pixels{255, 0, 0,   255, 0,   255, 0,   255,   // top: red, green
+                                         0,   0, 255, 255, 255, 255, 255, 255};  // bottom: blue, white
   ASSERT_TRUE(canvas.images().update(canvas.renderer(), *id, ImageSource::rgba(pixels, 2, 2, 2), 0, 0).has_value());
   canvas.clear_rect({0, 0}, {width, height}, Color{0, 0, 0, 0});
   Path2 path = rect_path(8, 8, 32, 32);
@@ -301,11 +301,11 @@ TEST(FramebufferStatus, MessagesNameTheStatus) {
     GLenum status;
     const char* message;
   };
-  for (const Case& c : {Case{0x8CD6, "(36054) Framebuffer incomplete attachment"},
-                        Case{0x8CD7, "(36055) Framebuffer incomplete missing attachment"},
-                        Case{0x8CDD, "(36061) Framebuffer unsupported"},
-                        Case{0x8D56, "(36182) Framebuffer incomplete multisample"},
-                        Case{0x8CD9, "(36057) Framebuffer not complete!"}}) {
+  for (const Case& c :
+       {Case{0x8CD6, "(36054) Framebuffer incomplete attachment"},
+        Case{0x8CD7, "(36055) Framebuffer incomplete missing attachment"},
+        Case{0x8CDD, "(36061) Framebuffer unsupported"}, Case{0x8D56, "(36182) Framebuffer incomplete multisample"},
+        Case{0x8CD9, "(36057) Framebuffer not complete!"}}) {
     EXPECT_EQ(framebuffer_status_message(c.status), c.message);
   }
 }
@@ -438,7 +438,8 @@ TEST(GlSources, CarryTheSwitchesInFront) {
   EXPECT_EQ(fragment_source(true, ShaderType::FillImage, true)
                 .rfind("#version 100\n#define EDGE_AA 1\n#define SELECT_SHADER 1\n#define ENABLE_GLYPH_TEXTURE\n", 0),
             0u);
-  EXPECT_EQ(fragment_source(false, ShaderType::FillGradientConic, false).rfind("#version 100\n\n#define SELECT_SHADER 8\n\n", 0),
+  EXPECT_EQ(fragment_source(false, ShaderType::FillGradientConic, false)
+                .rfind("#version 100\n\n#define SELECT_SHADER 8\n\n", 0),
             0u);
 }
 
@@ -482,8 +483,10 @@ TEST(GlUniforms, GroupElevenHoldsGlyphTypeDirectionAndSigma) {
 TEST_F(GlBackend, ShaderTypeSevenDrawsWithTheTypeZeroProgram) {
   GlCanvas& canvas = make_canvas();
   const OpenGl& backend = canvas.renderer();
-  EXPECT_EQ(backend.program_id(ShaderType::FillColorUnclipped, false), backend.program_id(ShaderType::FillGradient, false));
-  EXPECT_EQ(backend.program_id(ShaderType::FillColorUnclipped, true), backend.program_id(ShaderType::FillGradient, true));
+  EXPECT_EQ(backend.program_id(ShaderType::FillColorUnclipped, false),
+            backend.program_id(ShaderType::FillGradient, false));
+  EXPECT_EQ(backend.program_id(ShaderType::FillColorUnclipped, true),
+            backend.program_id(ShaderType::FillGradient, true));
   EXPECT_EQ(backend.program_id(ShaderType::Stencil, true), backend.program_id(ShaderType::FillGradient, true));
   EXPECT_NE(backend.program_id(ShaderType::Stencil, false), backend.program_id(ShaderType::FillGradient, false));
   EXPECT_NE(backend.program_id(ShaderType::FillColor, true), backend.program_id(ShaderType::FillColor, false));
@@ -521,7 +524,7 @@ TEST_F(GlBackend, GlyphMaskMultipliesThePaintColour) {
   ASSERT_TRUE(canvas.images().update(canvas.renderer(), *mask, ImageSource::gray(coverage, 2, 1, 2), 0, 0));
   canvas.clear_rect({0, 0}, {width, height}, Color{0, 0, 0, 0});
   const VertexArray quad{Vertex(0, 0, 0, 0), Vertex(20, 10, 1, 1), Vertex(20, 0, 1, 0),
-                                 Vertex(0, 0, 0, 0), Vertex(0, 10, 0, 1), Vertex(20, 10, 1, 1)};
+                         Vertex(0, 0, 0, 0), Vertex(0, 10, 0, 1),  Vertex(20, 10, 1, 1)};
   canvas.render_triangles(quad, Transform2D::identity(), solid(Color{0, 1, 1, 1}), GlyphTexture::alpha_mask(*mask));
   const RgbaImage shot = flush();
   EXPECT_TRUE(near(pixel(shot, 4, 5), {0, 255, 255, 255}, 1));

@@ -139,7 +139,8 @@ TEST_F(BatchingScene, MergedDrawsGiveTheSamePicture) {
   EXPECT_LT(merged.draw_calls + 100, single.draw_calls);
   ASSERT_EQ(merged.picture.rgba.size(), single.picture.rgba.size());
   std::size_t differing = 0;
-  for (std::size_t i = 0; i < merged.picture.rgba.size(); ++i) differing += merged.picture.rgba[i] != single.picture.rgba[i];
+  for (std::size_t i = 0; i < merged.picture.rgba.size(); ++i)
+    differing += merged.picture.rgba[i] != single.picture.rgba[i];
   EXPECT_EQ(differing, 0u);
   // The scene drew something where every part lies.
   for (auto [x, y] : {std::pair{10, 10}, {80, 60}, {140, 100}, {110, 80}}) {

@@ -100,10 +100,10 @@ TEST_F(CanvasDraw, RoundCapsAndJoinsAreMirrorImages) {
   auto target = make_target(size, size);
   using Points = std::vector<std::array<float, 2>>;
   const Points shapes[] = {
-      {{10, 32}, {54, 32}},                      // caps alone
-      {{6, 44}, {32, 20}, {58, 44}},             // a right angle: a ring with steps between
-      {{6, 20}, {32, 44}, {58, 20}},             // the same turning the other way
-      {{4, 36}, {32, 30}, {60, 36}},             // a slight turn: two steps
+      {{10, 32}, {54, 32}},           // caps alone
+      {{6, 44}, {32, 20}, {58, 44}},  // a right angle: a ring with steps between
+      {{6, 20}, {32, 44}, {58, 20}},  // the same turning the other way
+      {{4, 36}, {32, 30}, {60, 36}},  // a slight turn: two steps
   };
   for (const Points& points : shapes) {
     SCOPED_TRACE(points[1][1]);
@@ -136,15 +136,17 @@ TEST_F(CanvasDraw, StrokesWithoutTheStencilGiveTheStencilledPicture) {
   const auto draw = [&] {
     Path2 backdrop;
     backdrop.rect({0, 0}, {64, 64});
-    canvas->fill_path_internal(backdrop, PaintFlavor{PaintFlavor::LinearGradient{{0, 0}, {64, 64}, TwoStop{red, green}}},
-                               false, FillRule::NonZero);
+    canvas->fill_path_internal(backdrop,
+                               PaintFlavor{PaintFlavor::LinearGradient{{0, 0}, {64, 64}, TwoStop{red, green}}}, false,
+                               FillRule::NonZero);
     StrokeSettings settings;
     settings.stencil_strokes = true;
     for (int k = 0; k < 6; ++k) {
       Path2 line;
       line.move_to({2, 6.0f + 9.0f * static_cast<float>(k)});
       for (int i = 1; i <= 10; ++i) {
-        line.line_to({2.0f + 6.0f * static_cast<float>(i), 6.0f + 9.0f * static_cast<float>(k) + 3.0f * std::sin(1.1f * static_cast<float>(i + k))});
+        line.line_to({2.0f + 6.0f * static_cast<float>(i),
+                      6.0f + 9.0f * static_cast<float>(k) + 3.0f * std::sin(1.1f * static_cast<float>(i + k))});
       }
       settings.line_width = 1.0f + 0.4f * static_cast<float>(k);
       settings.line_join = k % 2 == 0 ? LineJoin::Round : LineJoin::Miter;
@@ -162,7 +164,8 @@ TEST_F(CanvasDraw, StrokesWithoutTheStencilGiveTheStencilledPicture) {
 
   draw();
   std::size_t plain = 0;
-  for (const Command& cmd : canvas->commands()) plain += std::holds_alternative<CommandType::Stroke>(cmd.cmd_type.value);
+  for (const Command& cmd : canvas->commands())
+    plain += std::holds_alternative<CommandType::Stroke>(cmd.cmd_type.value);
   ASSERT_EQ(plain, 8u);
   const Picture one_pass = flush(target);
 
@@ -191,9 +194,11 @@ TEST_F(CanvasDraw, GoldenCanvasScene) {
   panel.rounded_rect({6, 6}, {72, 40}, 8);
   canvas->fill_path_internal(
       panel,
-      PaintFlavor{PaintFlavor::LinearGradient{
-          {6, 6}, {6, 46}, MultiStopGradient{{0.0f, Color{0.3f, 0.5f, 0.9f, 1}}, {0.6f, Color{0.1f, 0.2f, 0.5f, 1}},
-                                             {1.0f, Color{0.05f, 0.05f, 0.2f, 1}}}}},
+      PaintFlavor{PaintFlavor::LinearGradient{{6, 6},
+                                              {6, 46},
+                                              MultiStopGradient{{0.0f, Color{0.3f, 0.5f, 0.9f, 1}},
+                                                                {0.6f, Color{0.1f, 0.2f, 0.5f, 1}},
+                                                                {1.0f, Color{0.05f, 0.05f, 0.2f, 1}}}}},
       true, FillRule::NonZero);
   StrokeSettings outline;
   outline.line_width = 2.0f;
@@ -201,9 +206,10 @@ TEST_F(CanvasDraw, GoldenCanvasScene) {
 
   Path2 disc;
   disc.ellipse({100, 26}, {20, 16});
-  canvas->fill_path_internal(
-      disc, PaintFlavor{PaintFlavor::RadialGradient{{96, 22}, 2, 20, TwoStop{Color{1, 0.9f, 0.5f, 1}, Color{0.9f, 0.2f, 0.1f, 1}}}},
-      true, FillRule::NonZero);
+  canvas->fill_path_internal(disc,
+                             PaintFlavor{PaintFlavor::RadialGradient{
+                                 {96, 22}, 2, 20, TwoStop{Color{1, 0.9f, 0.5f, 1}, Color{0.9f, 0.2f, 0.1f, 1}}}},
+                             true, FillRule::NonZero);
 
   Path2 graph;
   graph.move_to(8, 80);

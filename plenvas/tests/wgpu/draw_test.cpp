@@ -18,8 +18,7 @@ TEST_F(WgpuCanvas, AntiAliasedConvexRect) {
   clear(0, 0, size, size, black);
   // Edges on pixel centres: the edge pixels are half covered. The interior stops where the
   // fringe's full coverage begins, half a pixel inside the edge.
-  convex_fill(rect_triangles(17, 17, 47, 47), rect_fringe(16.5f, 16.5f, 47.5f, 47.5f),
-              color_params(Color{1, 1, 1, 1}));
+  convex_fill(rect_triangles(17, 17, 47, 47), rect_fringe(16.5f, 16.5f, 47.5f, 47.5f), color_params(Color{1, 1, 1, 1}));
   const Picture p = flush(target);
   EXPECT_TRUE(near_pixel(p.at(32, 32), {255, 255, 255, 255}, 0));
   EXPECT_TRUE(near_pixel(p.at(17, 30), {255, 255, 255, 255}, 0));
@@ -170,8 +169,8 @@ TEST_F(WgpuCanvas, TwoStopRadialGradient) {
 // A multi-stop gradient samples its strip image: red → green → blue along x.
 TEST_F(WgpuCanvas, MultiStopGradient) {
   auto target = make_target(size, size);
-  const PaintFlavor gradient{PaintFlavor::LinearGradient{
-      {0, 0}, {64, 0}, MultiStopGradient{{0.0f, red}, {0.5f, green}, {1.0f, blue}}}};
+  const PaintFlavor gradient{
+      PaintFlavor::LinearGradient{{0, 0}, {64, 0}, MultiStopGradient{{0.0f, red}, {0.5f, green}, {1.0f, blue}}}};
   Command& cmd = convex_fill(rect_triangles(0, 0, size, size), {}, paint_params(gradient));
   cmd.image = canvas->paint_image(gradient);
   ASSERT_TRUE(cmd.image);
@@ -343,7 +342,8 @@ TEST_F(WgpuCanvas, ImageFormatsAndUploads) {
             ErrorKind::ImageUpdateWithDifferentFormat);
   EXPECT_EQ(canvas->images().update(renderer(), gray, ImageSource::gray(gray_bytes, 2, 2, 3), 2, 0).error().kind(),
             ErrorKind::ImageUpdateOutOfBounds);
-  EXPECT_EQ(canvas->images().update(renderer(), rgb, ImageSource::rgba(std::vector<std::uint8_t>(16), 2, 2, 2), 0, 1)
+  EXPECT_EQ(canvas->images()
+                .update(renderer(), rgb, ImageSource::rgba(std::vector<std::uint8_t>(16), 2, 2, 2), 0, 1)
                 .error()
                 .kind(),
             ErrorKind::ImageUpdateOutOfBounds);
@@ -353,14 +353,15 @@ TEST_F(WgpuCanvas, ImageFormatsAndUploads) {
 TEST_F(WgpuCanvas, GlyphTextures) {
   auto target = make_target(size, size);
   const ImageId mask = alloc_image(2, 1, PixelFormat::Gray8, ImageFlags::NEAREST);
-  ASSERT_TRUE(canvas->images().update(renderer(), mask, ImageSource::gray(std::vector<std::uint8_t>{255, 64}, 2, 1, 2), 0, 0));
+  ASSERT_TRUE(
+      canvas->images().update(renderer(), mask, ImageSource::gray(std::vector<std::uint8_t>{255, 64}, 2, 1, 2), 0, 0));
   const ImageId colour = alloc_image(1, 1, PixelFormat::Rgba8, ImageFlags::NEAREST);
   ASSERT_TRUE(canvas->images().update(renderer(), colour,
                                       ImageSource::rgba(std::vector<std::uint8_t>{0, 255, 0, 128}, 1, 1, 1), 0, 0));
   clear(0, 0, size, size, black);
   auto quad = [](float x0, float y0, float x1, float y1) {
     return VertexArray{Vertex(x0, y0, 0, 0), Vertex(x0, y1, 0, 1), Vertex(x1, y1, 1, 1),
-                               Vertex(x0, y0, 0, 0), Vertex(x1, y1, 1, 1), Vertex(x1, y0, 1, 0)};
+                       Vertex(x0, y0, 0, 0), Vertex(x1, y1, 1, 1), Vertex(x1, y0, 1, 0)};
   };
   canvas->render_triangles(quad(0, 0, 32, 32), Transform2D::identity(), PaintFlavor{PaintFlavor::Color{red}},
                            GlyphTexture::alpha_mask(mask));

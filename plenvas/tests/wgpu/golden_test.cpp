@@ -30,7 +30,8 @@ TEST_F(WgpuCanvas, GoldenHandMadeScene) {
 
   const PaintFlavor box{PaintFlavor::BoxGradient{
       6, 34, 30, 24, 6, 8,
-      MultiStopGradient{{0.0f, Color{0.1f, 0.9f, 0.4f, 1}}, {0.5f, Color{1, 1, 1, 1}}, {1.0f, Color{0.3f, 0.2f, 0.9f, 0.5f}}}}};
+      MultiStopGradient{
+          {0.0f, Color{0.1f, 0.9f, 0.4f, 1}}, {0.5f, Color{1, 1, 1, 1}}, {1.0f, Color{0.3f, 0.2f, 0.9f, 0.5f}}}}};
   const Scissor scissor{Transform2D::translation(18, 48), Float2{11.5f, 13.5f}};
   Command& boxed = convex_fill(rect_triangles(2, 30, 40, 62), {}, paint_params(box, scissor));
   boxed.image = canvas->paint_image(box);

@@ -24,9 +24,9 @@ using Pixel = std::array<int, 4>;
 inline ::testing::AssertionResult near_pixel(const Pixel& actual, const Pixel& expected, int tolerance = 1) {
   for (int c = 0; c < 4; ++c) {
     if (std::abs(actual[c] - expected[c]) > tolerance) {
-      return ::testing::AssertionFailure() << "pixel (" << actual[0] << ", " << actual[1] << ", " << actual[2] << ", "
-                                           << actual[3] << ") expected (" << expected[0] << ", " << expected[1]
-                                           << ", " << expected[2] << ", " << expected[3] << ") ±" << tolerance;
+      return ::testing::AssertionFailure()
+             << "pixel (" << actual[0] << ", " << actual[1] << ", " << actual[2] << ", " << actual[3] << ") expected ("
+             << expected[0] << ", " << expected[1] << ", " << expected[2] << ", " << expected[3] << ") ±" << tolerance;
     }
   }
   return ::testing::AssertionSuccess();
@@ -189,8 +189,8 @@ class WgpuCanvas : public ::testing::Test {
     return cmd;
   }
 
-  Command& concave_fill(const VertexArray& fill, const VertexArray& fringe,
-                        const VertexArray& cover, const Params& params, FillRule rule) {
+  Command& concave_fill(const VertexArray& fill, const VertexArray& fringe, const VertexArray& cover,
+                        const Params& params, FillRule rule) {
     Drawable d;
     if (!fill.empty()) d.fill_verts = add(fill);
     if (!fringe.empty()) d.stroke_verts = add(fringe);

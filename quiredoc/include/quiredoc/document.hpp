@@ -63,9 +63,9 @@ struct Document {
   // Merges every import, nested ones included, into `sections`. `entry_key` is the cache key of
   // this document itself, so that a cycle leading back to it adds nothing.
   template <ImportLoader L>
-  std::expected<void, ParseError> resolve_imports_with_strictness(
-      const std::optional<std::filesystem::path>& base, bool refresh_all, bool strict, L&& loader,
-      const std::optional<std::string>& entry_key);
+  std::expected<void, ParseError> resolve_imports_with_strictness(const std::optional<std::filesystem::path>& base,
+                                                                  bool refresh_all, bool strict, L&& loader,
+                                                                  const std::optional<std::string>& entry_key);
 
   friend bool operator==(const Document&, const Document&) = default;
 };
@@ -75,8 +75,7 @@ std::expected<Document<S>, ParseError> Document<S>::parse_with(std::string_view 
   auto split = split_document(text);
   if (!split) return std::unexpected(std::move(split.error()));
   if (strict) {
-    if (auto stray = reject_stray_meta(split->preamble); !stray)
-      return std::unexpected(std::move(stray.error()));
+    if (auto stray = reject_stray_meta(split->preamble); !stray) return std::unexpected(std::move(stray.error()));
   }
 
   Document document;
@@ -87,8 +86,7 @@ std::expected<Document<S>, ParseError> Document<S>::parse_with(std::string_view 
       if (!meta) return std::unexpected(std::move(meta.error()));
       document.meta = std::move(*meta);
     } else if (block.name == "Imports") {
-      auto checked =
-          check_imports_section(block.lines, block.first_line, block.first_subheader_line, block.instances);
+      auto checked = check_imports_section(block.lines, block.first_line, block.first_subheader_line, block.instances);
       if (!checked) return std::unexpected(std::move(checked.error()));
       document.unknown.push_back(
           UnknownSection{std::move(block.name), std::move(block.lines), std::move(block.instances)});
@@ -108,8 +106,8 @@ std::expected<Document<S>, ParseError> Document<S>::parse_with(std::string_view 
 template <Sections S, ImportLoader L>
 std::expected<void, ParseError> load_import(S& sections, const std::optional<std::filesystem::path>& base,
                                             std::string_view path, const std::optional<std::string>& alias,
-                                            bool refresh, bool refresh_all, bool strict, L& loader,
-                                            LoadedSet& loaded, std::size_t depth = 0) {
+                                            bool refresh, bool refresh_all, bool strict, L& loader, LoadedSet& loaded,
+                                            std::size_t depth = 0) {
   const std::filesystem::path resolved = resolve_import_path(base, path);
   std::string key;
   if constexpr (KeyedImportLoader<L>) {
@@ -137,8 +135,8 @@ std::expected<void, ParseError> load_import(S& sections, const std::optional<std
   if (resolved.has_parent_path()) nested_base = resolved.parent_path();
   for (const auto& import : nested) {
     // Only top-level imports ask for a refresh of their own; nested loads follow refresh-all.
-    auto result = load_import(sections, nested_base, import.path, import.alias, refresh_all, refresh_all,
-                              strict, loader, loaded, depth + 1);
+    auto result = load_import(sections, nested_base, import.path, import.alias, refresh_all, refresh_all, strict,
+                              loader, loaded, depth + 1);
     if (!result) return result;
   }
   return {};
@@ -155,8 +153,8 @@ std::expected<void, ParseError> Document<S>::resolve_imports_with_strictness(
   LoadedSet loaded;
   if (entry_key) loaded.insert(*entry_key);
   for (const auto& import : imports_of(preamble, unknown)) {
-    auto result = load_import(sections, base, import.path, import.alias, import.refresh || refresh_all,
-                              refresh_all, strict, loader, loaded);
+    auto result = load_import(sections, base, import.path, import.alias, import.refresh || refresh_all, refresh_all,
+                              strict, loader, loaded);
     if (!result) return result;
   }
   return {};

@@ -24,8 +24,7 @@ class Error {
 
 // Any copyable value with a `message()` can be boxed, whether or not it derives from Error.
 template <class E>
-concept ErrorValue = std::copy_constructible<std::remove_cvref_t<E>> &&
-    requires(const std::remove_cvref_t<E>& e) {
+concept ErrorValue = std::copy_constructible<std::remove_cvref_t<E>> && requires(const std::remove_cvref_t<E>& e) {
   { e.message() } -> std::convertible_to<std::string>;
 };
 

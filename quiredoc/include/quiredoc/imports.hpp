@@ -43,13 +43,11 @@ std::expected<std::optional<Import>, ImportsError> parse_section_line(std::strin
 std::expected<std::vector<Import>, ParseError> parse_imports_section(std::span<const std::string> lines,
                                                                      std::size_t first_line);
 
-std::expected<void, ParseError> check_imports_section(std::span<const std::string> lines,
-                                                      std::size_t first_line,
+std::expected<void, ParseError> check_imports_section(std::span<const std::string> lines, std::size_t first_line,
                                                       std::optional<std::size_t> first_subheader_line,
                                                       std::span<const Instance> instances);
 
 // Every import of a parsed document: preamble lines first, then each "Imports" block in order.
-std::vector<Import> imports_of(std::span<const std::string> preamble,
-                               std::span<const UnknownSection> unknown);
+std::vector<Import> imports_of(std::span<const std::string> preamble, std::span<const UnknownSection> unknown);
 
 }  // namespace quiredoc

@@ -19,8 +19,7 @@ bool has_scheme(std::string_view path);
 bool is_url(std::string_view text);
 
 // Where an import written in a document whose directory is `base` points to.
-std::filesystem::path resolve_import_path(const std::optional<std::filesystem::path>& base,
-                                          std::string_view path);
+std::filesystem::path resolve_import_path(const std::optional<std::filesystem::path>& base, std::string_view path);
 
 // The key under which a source counts as loaded: URLs as they are, files by their canonical
 // absolute path, anything that is not an existing file as it is.

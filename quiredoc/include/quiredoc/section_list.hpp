@@ -28,9 +28,8 @@ using RenameMap = std::unordered_map<std::string, std::string>;
 // Optionally `static std::expected<T, ParseError> parse_nested(const Instance&)`, when the kind
 // needs more of the instance than its lines.
 template <class T>
-concept Section = std::movable<T> &&
-    requires(const T& item, T& mutable_item, std::span<const std::string> lines, std::string& out,
-             const RenameMap& renames) {
+concept Section = std::movable<T> && requires(const T& item, T& mutable_item, std::span<const std::string> lines,
+                                              std::string& out, const RenameMap& renames) {
   { T::block_name } -> std::convertible_to<std::string_view>;
   { T::parse(lines) } -> std::same_as<std::expected<T, ParseError>>;
   { item.serialize(out) } -> std::same_as<void>;
@@ -115,8 +114,7 @@ struct SectionList {
   }
 
   void merge_first_wins(SectionList&& other) {
-    lines.insert(lines.end(), std::make_move_iterator(other.lines.begin()),
-                 std::make_move_iterator(other.lines.end()));
+    lines.insert(lines.end(), std::make_move_iterator(other.lines.begin()), std::make_move_iterator(other.lines.end()));
     for (auto& incoming : other.items) {
       if (find(incoming.name) == nullptr) items.push_back(std::move(incoming));
     }
@@ -168,8 +166,8 @@ struct SectionList {
 template <class S>
 concept Sections = std::default_initializable<S> && std::movable<S> &&
     requires(S& set, const S& const_set, S&& other, S& imported, std::string_view text,
-             std::span<const std::string> lines, std::span<const Instance> instances,
-             const std::filesystem::path& path, std::string& out) {
+             std::span<const std::string> lines, std::span<const Instance> instances, const std::filesystem::path& path,
+             std::string& out) {
   { set.try_parse_into(text, lines, instances) } -> std::same_as<std::expected<bool, ParseError>>;
   { set.set_origin(path) } -> std::same_as<void>;
   { set.merge_first_wins(std::move(other)) } -> std::same_as<void>;

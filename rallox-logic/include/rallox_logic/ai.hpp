@@ -58,8 +58,7 @@ struct AiDriver {
   std::uint8_t difficulty = 0;
 
   AiDriver() = default;
-  AiDriver(std::size_t player, std::uint8_t difficulty, float lane, const Track& track,
-           planar2::Vector position);
+  AiDriver(std::size_t player, std::uint8_t difficulty, float lane, const Track& track, planar2::Vector position);
 
   // Sets the inputs of the driver's car on a course; `band` scales its throttle. The driver keeps
   // its way off lava, and near a place where it came to grief twice it drives the centerline,
@@ -68,8 +67,8 @@ struct AiDriver {
   // Sets the inputs in a derby arena: chase the nearest target, stay away from the rim; after a
   // while without trading a knock, back off and charge. The arena's boost pads (which repair a
   // car) and mud are steered round.
-  void drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targets,
-                   planar2::Vector centre, float radius, float dt, const Track& arena);
+  void drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targets, planar2::Vector centre, float radius,
+                   float dt, const Track& arena);
 
   // The target a derby driver goes for and its squared distance.
   struct Chase {

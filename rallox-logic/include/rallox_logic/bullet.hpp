@@ -55,9 +55,8 @@ bool in_line_of_fire(const Car& car, const Car& other);
 // The computer drivers' trigger: false for a wrecked car, else whether any other live player (the
 // shooter itself skipped by its index) is in its line of fire. `car_of` maps an element of
 // `players` to its Car.
-template<std::ranges::random_access_range Players, class CarOf = std::identity>
-bool ai_wants_to_fire(const Car& car, std::size_t own_index, const Players& players,
-                      CarOf car_of = {}) {
+template <std::ranges::random_access_range Players, class CarOf = std::identity>
+bool ai_wants_to_fire(const Car& car, std::size_t own_index, const Players& players, CarOf car_of = {}) {
   if (car.wrecked) {
     return false;
   }
@@ -85,17 +84,15 @@ struct Weapons {
   // Advances cooldowns and bullets by dt and reports each hit to `on_hit` in the order the hits
   // happen. Hit cars are pushed and damaged here but not wrecked: that is the race step's job.
   // `cars` holds every car of the race in player order (through `car_of`). Nothing is allocated.
-  template<std::ranges::random_access_range Cars, class OnHit, class CarOf = std::identity>
-  void advance(float dt, const Track& track, Cars& cars, float damage_per_hit, OnHit&& on_hit,
-               CarOf car_of = {});
+  template <std::ranges::random_access_range Cars, class OnHit, class CarOf = std::identity>
+  void advance(float dt, const Track& track, Cars& cars, float damage_per_hit, OnHit&& on_hit, CarOf car_of = {});
 
   // `advance`, collecting the hits into a list.
-  template<std::ranges::random_access_range Cars, class CarOf = std::identity>
-  std::vector<BulletHit> tick(float dt, const Track& track, Cars& cars, float damage_per_hit,
-                              CarOf car_of = {}) {
+  template <std::ranges::random_access_range Cars, class CarOf = std::identity>
+  std::vector<BulletHit> tick(float dt, const Track& track, Cars& cars, float damage_per_hit, CarOf car_of = {}) {
     std::vector<BulletHit> hits;
-    advance(dt, track, cars, damage_per_hit,
-            [&hits](const BulletHit& hit) { hits.push_back(hit); }, car_of);
+    advance(
+        dt, track, cars, damage_per_hit, [&hits](const BulletHit& hit) { hits.push_back(hit); }, car_of);
     return hits;
   }
 
@@ -103,9 +100,8 @@ struct Weapons {
   float cooldown_fraction(std::size_t index) const;
 };
 
-template<std::ranges::random_access_range Cars, class OnHit, class CarOf>
-void Weapons::advance(float dt, const Track& track, Cars& cars, float damage_per_hit,
-                      OnHit&& on_hit, CarOf car_of) {
+template <std::ranges::random_access_range Cars, class OnHit, class CarOf>
+void Weapons::advance(float dt, const Track& track, Cars& cars, float damage_per_hit, OnHit&& on_hit, CarOf car_of) {
   for (float& cooldown : cooldowns) {
     cooldown = cooldown - dt > 0.0f ? cooldown - dt : 0.0f;
   }

@@ -60,7 +60,7 @@ struct Field {
 
   // Merges a region into the field as a union. Only grid points inside `bounds` are visited, so
   // the bounds must hold every point where the region's distance is below `outside`.
-  template<class Distance>
+  template <class Distance>
   void stamp(const Bounds& bounds, Distance&& distance);
 
   // The grid points that `stamp` visits for a box, as {first column, first row, last column,
@@ -99,14 +99,11 @@ struct Field {
   // The pieces of `cell_shape`, handed over one at a time: each polygon (as an rvalue list of
   // points) to `on_polygon`, then each outline segment to `on_edge`. Saves the mesh builder the
   // per-cell lists.
-  template<class OnPolygon, class OnEdge>
-  void trace_cell(std::size_t column, std::size_t row, OnPolygon&& on_polygon,
-                  OnEdge&& on_edge) const;
+  template <class OnPolygon, class OnEdge>
+  void trace_cell(std::size_t column, std::size_t row, OnPolygon&& on_polygon, OnEdge&& on_edge) const;
 
   // The stored value at an index, or `outside` beyond the stored values.
-  float value_at(std::size_t index) const {
-    return index < values.size() ? values[index] : outside;
-  }
+  float value_at(std::size_t index) const { return index < values.size() ? values[index] : outside; }
 
   // What `stamp` does at one grid point with the region's distance there: the stored value
   // becomes the smaller of itself and the distance, a distance beyond `outside` (or NaN) counting
@@ -234,7 +231,7 @@ inline std::optional<std::array<std::size_t, 4>> Field::stamp_range(const Bounds
   return std::array<std::size_t, 4>{c0, r0, c1, r1};
 }
 
-template<class Distance>
+template <class Distance>
 void Field::stamp(const Bounds& bounds, Distance&& distance) {
   const auto range = stamp_range(bounds);
   if (!range) {
@@ -249,16 +246,15 @@ void Field::stamp(const Bounds& bounds, Distance&& distance) {
   }
 }
 
-template<class OnPolygon, class OnEdge>
-void Field::trace_cell(std::size_t column, std::size_t row, OnPolygon&& on_polygon,
-                       OnEdge&& on_edge) const {
+template <class OnPolygon, class OnEdge>
+void Field::trace_cell(std::size_t column, std::size_t row, OnPolygon&& on_polygon, OnEdge&& on_edge) const {
   using planar2::Vector;
   if (column + 1 >= width || row + 1 >= height) {
     return;
   }
   const std::size_t top_left = row * width + column;
-  const std::array<float, 4> value{value_at(top_left), value_at(top_left + 1),
-                                   value_at(top_left + width + 1), value_at(top_left + width)};
+  const std::array<float, 4> value{value_at(top_left), value_at(top_left + 1), value_at(top_left + width + 1),
+                                   value_at(top_left + width)};
   std::array<bool, 4> inside{};
   int inside_count = 0;
   for (int k = 0; k < 4; ++k) {

@@ -85,8 +85,7 @@ inline bool is_circuit(const Track& track) { return track.closed; }
 void wreck(RacePlayer& player);
 
 // Whether segment p1-p2 crosses segment q1-q2 (parallel segments never do).
-bool segments_intersect(planar2::Vector p1, planar2::Vector p2, planar2::Vector q1,
-                        planar2::Vector q2);
+bool segments_intersect(planar2::Vector p1, planar2::Vector p2, planar2::Vector q1, planar2::Vector q2);
 
 // Keeps a car's 7 px body inside the road: the road's edge acts as a wall.
 void wall_push(Car& car, const Track& track);
@@ -130,11 +129,11 @@ struct RaceState {
   RaceParts parts_with(std::span<RacePlayer> players);
   void add_player(planar2::Vector position, float angle, CarVariant variant);
   // Sets the fire flag of every computer-driven car (each driver names its player).
-  template<class Drivers>
+  template <class Drivers>
   void aim_bots(const Drivers& drivers);
 };
 
-template<class Drivers>
+template <class Drivers>
 void RaceState::aim_bots(const Drivers& drivers) {
   if (!weapons) {
     return;
@@ -144,8 +143,7 @@ void RaceState::aim_bots(const Drivers& drivers) {
       continue;
     }
     RacePlayer& player = players[driver.player];
-    player.fire = !player.car.wrecked &&
-                  ai_wants_to_fire(player.car, driver.player, players, &RacePlayer::car);
+    player.fire = !player.car.wrecked && ai_wants_to_fire(player.car, driver.player, players, &RacePlayer::car);
   }
 }
 

@@ -89,7 +89,7 @@ struct Shortcut {
 // Scenery beside the road; no effect on the race.
 struct Decoration {
   planar2::Vector position;
-  float size = 0.0f;  // 9 to 15
+  float size = 0.0f;      // 9 to 15
   std::uint8_t kind = 0;  // 0, 1 or 2
 };
 
@@ -143,10 +143,9 @@ struct Track {
   // Stamps the road and the zones into fields, clips the surfaces to the road, cuts the meshes
   // and scatters the scenery (those two only for a drawn track). The same input always gives the
   // same track.
-  static Track build(const TrackGeometry& geometry, std::vector<Obstacle> obstacles,
-                     std::vector<Boost> boosts, FinishLine finish_line, planar2::Vector respawn,
-                     std::uint32_t laps, std::array<Rgb, 2> ground_colors,
-                     std::vector<planar2::Vector> centerline,
+  static Track build(const TrackGeometry& geometry, std::vector<Obstacle> obstacles, std::vector<Boost> boosts,
+                     FinishLine finish_line, planar2::Vector respawn, std::uint32_t laps,
+                     std::array<Rgb, 2> ground_colors, std::vector<planar2::Vector> centerline,
                      TrackDetail detail = TrackDetail::Drawn);
 
   // The built-in course of a variant; a value outside the known variants builds Normal.

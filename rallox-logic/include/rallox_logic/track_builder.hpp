@@ -40,8 +40,8 @@ struct SurfaceZone {
 
 // The last arc the pen laid, for cones along its inside.
 struct CurveRecord {
-  planar2::Vector centre;  // tiles
-  float radius = 0.0f;     // tiles
+  planar2::Vector centre;    // tiles
+  float radius = 0.0f;       // tiles
   float start_angle = 0.0f;  // radians, from the centre to the arc's first point
   float sweep = 0.0f;        // radians, signed
   float width = 0.0f;        // road half-width when the arc was laid

@@ -127,9 +127,7 @@ struct PlanError {
 
   static PlanError first_line() { return {Kind::FirstLine, 0, {}}; }
   static PlanError no_segments() { return {Kind::NoSegments, 0, {}}; }
-  static PlanError at_line(std::size_t line, std::string reason) {
-    return {Kind::Line, line, std::move(reason)};
-  }
+  static PlanError at_line(std::size_t line, std::string reason) { return {Kind::Line, line, std::move(reason)}; }
 
   std::string message() const;
 

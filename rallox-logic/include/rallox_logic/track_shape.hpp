@@ -75,8 +75,7 @@ inline constexpr std::size_t mesh_chunk_cells = 16;
 // Cuts the road and surface fields into chunks of polygons, block row by block row, left to
 // right; blocks without any polygon are dropped. `columns` and `rows` count grid cells (one less
 // than the fields' width and height).
-std::vector<MeshChunk> build_mesh(const Field& road,
-                                  const std::vector<std::pair<GroundType, Field>>& surfaces,
+std::vector<MeshChunk> build_mesh(const Field& road, const std::vector<std::pair<GroundType, Field>>& surfaces,
                                   std::size_t columns, std::size_t rows);
 
 }  // namespace rallox_logic

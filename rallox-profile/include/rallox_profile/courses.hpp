@@ -37,8 +37,7 @@ std::string slug(std::string_view name);
 bool is_valid_slug(std::string_view text);
 
 // "<folder>/<slug>.course", or an error for an invalid slug.
-std::expected<std::filesystem::path, IoError> path_in(const std::filesystem::path& folder,
-                                                      std::string_view slug);
+std::expected<std::filesystem::path, IoError> path_in(const std::filesystem::path& folder, std::string_view slug);
 
 // The slugs of the course files in the folder, in byte order; empty when the folder does not
 // read. Names that are not "<valid slug>.course" are skipped.
@@ -46,14 +45,12 @@ std::vector<std::string> list_in(const std::filesystem::path& folder);
 std::vector<std::string> list();
 
 // The course text; a file that is not valid UTF-8 is an error, not repaired.
-std::expected<std::string, IoError> load_in(const std::filesystem::path& folder,
-                                            std::string_view slug);
+std::expected<std::string, IoError> load_in(const std::filesystem::path& folder, std::string_view slug);
 std::expected<std::string, IoError> load(std::string_view slug);
 
 // Creates the folder when needed and replaces the course file as a whole, through a temporary
 // file of its own ("<slug>.course.<random>.tmp", which the listing skips) and a rename.
-std::expected<void, IoError> save_in(const std::filesystem::path& folder, std::string_view slug,
-                                     std::string_view text);
+std::expected<void, IoError> save_in(const std::filesystem::path& folder, std::string_view slug, std::string_view text);
 std::expected<void, IoError> save(std::string_view slug, std::string_view text);
 
 // Removes the course file; a missing file is an error.

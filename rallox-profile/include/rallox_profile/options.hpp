@@ -39,10 +39,8 @@ Direction next(Direction value);
 ModeKind next(ModeKind value);
 
 template <class E>
-  requires std::is_enum_v<E>
-constexpr std::uint8_t index(E value) {
-  return static_cast<std::uint8_t>(value);
-}
+requires std::is_enum_v<E>
+constexpr std::uint8_t index(E value) { return static_cast<std::uint8_t>(value); }
 
 // The variant whose key equals `text` exactly (lower case, no spaces).
 template <class E>

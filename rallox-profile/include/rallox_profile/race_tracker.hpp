@@ -25,16 +25,16 @@ struct RaceTracker {
 
   // Once per race step, after the step, with that step's events. Players below `humans` are the
   // local players.
-  void observe(const rallox_logic::RaceState& race, std::span<const rallox_logic::RaceEvent> events,
-               float dt, std::size_t humans);
+  void observe(const rallox_logic::RaceState& race, std::span<const rallox_logic::RaceEvent> events, float dt,
+               std::size_t humans);
 
   // The result for the profile once the race is over. The winner is, in a derby, the car that
   // stayed longest among those not wrecked (the later index on a tie), otherwise the fastest
   // finisher (the earlier index on a tie); `won` when that is a local player. Candidate best
   // times of the finished local players are gathered only when `record_times` is set, all under
   // `slot`.
-  RaceOutcome outcome(const rallox_logic::RaceState& race, ModeKind mode,
-                      std::span<const Human> humans, bool record_times, std::uint64_t slot) const;
+  RaceOutcome outcome(const rallox_logic::RaceState& race, ModeKind mode, std::span<const Human> humans,
+                      bool record_times, std::uint64_t slot) const;
 };
 
 }  // namespace rallox_profile

@@ -79,8 +79,7 @@ std::optional<Ghost> load_ghost(std::uint64_t slot);
 // Replaces the slot's ghost file as a whole, so a failed save keeps the previous ghost. Does
 // nothing without a data directory; a failure is printed on standard error and otherwise
 // ignored, as a lost ghost must not affect the race result.
-void save_ghost(std::uint64_t slot, std::span<const GhostFrame> samples,
-                rallox_logic::CarVariant car);
+void save_ghost(std::uint64_t slot, std::span<const GhostFrame> samples, rallox_logic::CarVariant car);
 
 // The file format: the car's index byte, then x, y and angle of every sample as little-endian
 // IEEE-754 single-precision floats, without header or padding.

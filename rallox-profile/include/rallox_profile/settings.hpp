@@ -29,13 +29,12 @@ enum class SettingId : std::uint8_t {
 };
 
 inline constexpr std::array<SettingId, 7> all_setting_ids{
-    SettingId::MusicVolume, SettingId::EffectsVolume, SettingId::AmbientVolume,
-    SettingId::Language,    SettingId::Fullscreen,    SettingId::ScreenShake,
-    SettingId::UnlockAll};
+    SettingId::MusicVolume, SettingId::EffectsVolume, SettingId::AmbientVolume, SettingId::Language,
+    SettingId::Fullscreen,  SettingId::ScreenShake,   SettingId::UnlockAll};
 
 // "Auto" followed by the six languages by their own names, in language order.
-inline constexpr std::array<std::string_view, 7> language_labels{
-    "Auto", "Deutsch", "English", "Français", "Español", "中文", "日本語"};
+inline constexpr std::array<std::string_view, 7> language_labels{"Auto",    "Deutsch", "English", "Français",
+                                                                 "Español", "中文",    "日本語"};
 
 // The kind of control a setting is changed with.
 struct SettingKind {

@@ -224,8 +224,7 @@ struct ServerMessage {
   using Notice = server_message::Notice;
 
   using Variant = std::variant<Joined, Lobby, NotHost, YourIndex, Bots, Weapons, TimeRecorded, LeaderboardAnswer,
-                               RoomNotFound, RoomFull, RaceStarting, Snapshot, Reserved12, Results, Reserved14,
-                               Notice>;
+                               RoomNotFound, RoomFull, RaceStarting, Snapshot, Reserved12, Results, Reserved14, Notice>;
   Variant value;
 
   bool operator==(const ServerMessage&) const = default;

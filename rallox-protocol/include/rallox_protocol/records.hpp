@@ -57,10 +57,10 @@ struct CarState {
   float drift = 0.0f;  // seconds spent drifting
   float x = 0.0f;
   float y = 0.0f;
-  float angle = 0.0f;                       // heading, radians
-  std::array<float, 2> velocity{};          // pixels per second
-  float speed = 0.0f;                       // pixels per second
-  float damage = 0.0f;                      // 0 to 1
+  float angle = 0.0f;               // heading, radians
+  std::array<float, 2> velocity{};  // pixels per second
+  float speed = 0.0f;               // pixels per second
+  float damage = 0.0f;              // 0 to 1
   bool wrecked = false;
   bool boosting = false;
   std::uint32_t laps = 0;  // completed laps

@@ -15,8 +15,7 @@
 
 namespace rallox::game::rendering {
 
-Camera Camera::chase(Viewport viewport, float zoom, plenvas::Float2 shake, planar2::Vector position,
-                     float heading) {
+Camera Camera::chase(Viewport viewport, float zoom, plenvas::Float2 shake, planar2::Vector position, float heading) {
   Camera camera;
   camera.viewport = viewport;
   camera.focal = viewport.h / vertical_field_of_view;
@@ -118,8 +117,8 @@ void ScreenProjection::project(std::span<const plenvas::Float3> points, std::spa
     const Four fwd =
         _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dy, four_of(yaw_cos)), _mm_mul_ps(dx, four_of(yaw_sin))), four_of(back));
     const Four up = _mm_sub_ps(_mm_mul_ps(dz, four_of(pitch_cos)), _mm_mul_ps(fwd, four_of(pitch_sin)));
-    const Four depth = _mm_sub_ps(_mm_mul_ps(_mm_xor_ps(fwd, four_of(-0.0f)), four_of(pitch_cos)),
-                                  _mm_mul_ps(dz, four_of(pitch_sin)));
+    const Four depth =
+        _mm_sub_ps(_mm_mul_ps(_mm_xor_ps(fwd, four_of(-0.0f)), four_of(pitch_cos)), _mm_mul_ps(dz, four_of(pitch_sin)));
     const Four rho = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(right, right), _mm_mul_ps(up, up)));
     const Four off_axis = _mm_div_ps(_mm_mul_ps(four_of(focal), angle_off_axis(rho, depth)), rho);
     // maxps gives its second operand for a NaN, as fmax gives the number.
@@ -272,8 +271,7 @@ void kept_contours(std::span<const plenvas::PackedVerb> verbs, std::span<const p
     const ContourOnScreen& c = contours[i];
     scratch.kept_verbs.insert(scratch.kept_verbs.end(), verbs.begin() + static_cast<std::ptrdiff_t>(c.first_verb),
                               verbs.begin() + static_cast<std::ptrdiff_t>(c.end_verb));
-    scratch.kept_points.insert(scratch.kept_points.end(),
-                               points.begin() + static_cast<std::ptrdiff_t>(c.first_point),
+    scratch.kept_points.insert(scratch.kept_points.end(), points.begin() + static_cast<std::ptrdiff_t>(c.first_point),
                                points.begin() + static_cast<std::ptrdiff_t>(c.end_point));
   }
   if (!scratch.kept_verbs.empty()) out.append(scratch.kept_verbs, scratch.kept_points);
@@ -473,8 +471,9 @@ void project_all_into(const plenvas::Path3& path, const ScreenProjection& projec
   const std::span<const plenvas::Float3> coords = path.coords();
   // Appending sets the last position to the last point; a path whose last position is another
   // point goes through `map`, which projects that too.
-  if (coords.empty() || std::bit_cast<std::array<std::uint32_t, 3>>(coords.back()) !=
-                            std::bit_cast<std::array<std::uint32_t, 3>>(path.last_pos()) ||
+  if (coords.empty() ||
+      std::bit_cast<std::array<std::uint32_t, 3>>(coords.back()) !=
+          std::bit_cast<std::array<std::uint32_t, 3>>(path.last_pos()) ||
       path.dist_tol() != plenvas::Path2{}.dist_tol()) {
     out = path.map(projection);
     return;

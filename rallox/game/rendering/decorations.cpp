@@ -42,13 +42,17 @@ void draw_tree(plenvas::Canvas<R>& canvas, const Decoration& tree, const Sight& 
   const float y = tree.position.y;
   // The trunk stands in the plane of constant y, edge-on when seen along the world's x axis.
   fill_built(canvas, rgba(82, 58, 34), sight.projection, [&](plenvas::Path3& trunk) {
-    add_quad(trunk, {{{x - 0.14f * s, y, 0.0f}, {x + 0.14f * s, y, 0.0f}, {x + 0.14f * s, y, 1.2f * s},
+    add_quad(trunk, {{{x - 0.14f * s, y, 0.0f},
+                      {x + 0.14f * s, y, 0.0f},
+                      {x + 0.14f * s, y, 1.2f * s},
                       {x - 0.14f * s, y, 1.2f * s}}});
   });
-  fill_built(canvas, rgba(32, 92, 42, 240), sight.projection,
-             [&](plenvas::Path3& lower) { add_flat_circle(lower, {x, y, 1.2f * s}, s); });
-  fill_built(canvas, rgba(52, 122, 58, 240), sight.projection,
-             [&](plenvas::Path3& upper) { add_flat_circle(upper, {x, y, 1.9f * s}, 0.6f * s); });
+  fill_built(canvas, rgba(32, 92, 42, 240), sight.projection, [&](plenvas::Path3& lower) {
+    add_flat_circle(lower, {x, y, 1.2f * s}, s);
+  });
+  fill_built(canvas, rgba(52, 122, 58, 240), sight.projection, [&](plenvas::Path3& upper) {
+    add_flat_circle(upper, {x, y, 1.9f * s}, 0.6f * s);
+  });
 }
 
 }  // namespace

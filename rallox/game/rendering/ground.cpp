@@ -18,14 +18,14 @@ namespace {
 
 // Indexed by GroundType.
 constexpr std::array<SurfaceColors, 8> surface_table{{
-    {{34, 139, 34}, {31, 129, 31}},     // off-road
-    {{90, 90, 90}, {83, 83, 83}},       // road
-    {{160, 210, 230}, {148, 195, 213}}, // ice
-    {{110, 75, 35}, {102, 69, 32}},     // mud
-    {{100, 80, 120}, {93, 74, 111}},    // slippery
-    {{230, 200, 60}, {213, 186, 55}},   // speed floor
-    {{180, 60, 20}, {167, 55, 18}},     // lava
-    {{50, 120, 200}, {46, 111, 186}},   // water
+    {{34, 139, 34}, {31, 129, 31}},      // off-road
+    {{90, 90, 90}, {83, 83, 83}},        // road
+    {{160, 210, 230}, {148, 195, 213}},  // ice
+    {{110, 75, 35}, {102, 69, 32}},      // mud
+    {{100, 80, 120}, {93, 74, 111}},     // slippery
+    {{230, 200, 60}, {213, 186, 55}},    // speed floor
+    {{180, 60, 20}, {167, 55, 18}},      // lava
+    {{50, 120, 200}, {46, 111, 186}},    // water
 }};
 
 // Off-road and road polygons share the road batch; every other ground has its own.
@@ -156,9 +156,7 @@ std::size_t tire_mark_bucket(float alpha) {
   return std::min(basis::saturating_cast<std::size_t>(16.0f * alpha), tire_mark_buckets - 1);
 }
 
-int tire_bucket_alpha(std::size_t bucket) {
-  return channel((static_cast<float>(bucket) + 0.5f) * 0.0625f * 255.0f);
-}
+int tire_bucket_alpha(std::size_t bucket) { return channel((static_cast<float>(bucket) + 0.5f) * 0.0625f * 255.0f); }
 
 template <class R>
 void draw_ground(plenvas::Canvas<R>& canvas, const Track& track, const TileRange& tiles,
@@ -178,7 +176,7 @@ namespace {
 struct SurfaceFills {
   std::vector<ScreenFill> fills;  // [2 * batch + layer]
   GroundPoints ground;
-  std::vector<std::uint32_t> corners;  // each polygon's points as indices into `ground`
+  std::vector<std::uint32_t> corners;      // each polygon's points as indices into `ground`
   std::vector<plenvas::Float2> on_screen;  // of `ground`
 
   template <class F>
@@ -271,11 +269,11 @@ void draw_tire_marks(plenvas::Canvas<R>& canvas, std::span<const TireMark> marks
   }
 }
 
-#define RALLOX_GROUND_STAGES(Canvas)                                                                           \
-  template void draw_ground(Canvas&, const Track&, const TileRange&, const ScreenProjection&);                 \
-  template void draw_surfaces(Canvas&, std::span<const MeshChunk* const>, const ScreenProjection&);           \
-  template void draw_finish_line(Canvas&, const rallox_logic::FinishLine&, const ScreenProjection&);           \
-  template void draw_boost_pads(Canvas&, std::span<const rallox_logic::Boost>, const Sight&, float);           \
+#define RALLOX_GROUND_STAGES(Canvas)                                                                 \
+  template void draw_ground(Canvas&, const Track&, const TileRange&, const ScreenProjection&);       \
+  template void draw_surfaces(Canvas&, std::span<const MeshChunk* const>, const ScreenProjection&);  \
+  template void draw_finish_line(Canvas&, const rallox_logic::FinishLine&, const ScreenProjection&); \
+  template void draw_boost_pads(Canvas&, std::span<const rallox_logic::Boost>, const Sight&, float); \
   template void draw_tire_marks(Canvas&, std::span<const TireMark>, const Sight&);
 RALLOX_GROUND_STAGES(GameCanvas)
 RALLOX_GROUND_STAGES(RecordingCanvas)

@@ -26,20 +26,30 @@ using ui::settings::clamp_unit;
 
 std::string_view place_suffix(Language language, std::size_t place) {
   switch (language) {
-    case Language::German: return ".";
-    case Language::French: return place == 1 ? "er" : "e";
-    case Language::Spanish: return "º";
-    case Language::Chinese: return "名";
-    case Language::Japanese: return "位";
-    case Language::English: break;
+    case Language::German:
+      return ".";
+    case Language::French:
+      return place == 1 ? "er" : "e";
+    case Language::Spanish:
+      return "º";
+    case Language::Chinese:
+      return "名";
+    case Language::Japanese:
+      return "位";
+    case Language::English:
+      break;
   }
   const std::size_t last_two = place % 100;
   if (last_two >= 11 && last_two <= 13) return "th";
   switch (place % 10) {
-    case 1: return "st";
-    case 2: return "nd";
-    case 3: return "rd";
-    default: return "th";
+    case 1:
+      return "st";
+    case 2:
+      return "nd";
+    case 3:
+      return "rd";
+    default:
+      return "th";
   }
 }
 

@@ -15,8 +15,7 @@ namespace rallox::game::rendering::obstacles {
 using rallox_logic::Obstacle;
 using rallox_logic::ObstacleKind;
 
-void cylinder(plenvas::Path3& path, planar2::Vector centre, std::array<float, 2> radii,
-              std::array<float, 2> heights) {
+void cylinder(plenvas::Path3& path, planar2::Vector centre, std::array<float, 2> radii, std::array<float, 2> heights) {
   const auto [r0, r1] = radii;
   const auto [z0, z1] = heights;
   const auto ring_point = [&](std::size_t i, float radius, float z) {
@@ -24,8 +23,8 @@ void cylinder(plenvas::Path3& path, planar2::Vector centre, std::array<float, 2>
     return plenvas::Float3{centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle), z};
   };
   for (std::size_t i = 0; i < cylinder_faces; ++i) {
-    add_solid_quad(path, {ring_point(i, r0, z0), ring_point(i + 1, r0, z0), ring_point(i + 1, r1, z1),
-                          ring_point(i, r1, z1)});
+    add_solid_quad(
+        path, {ring_point(i, r0, z0), ring_point(i + 1, r0, z0), ring_point(i + 1, r1, z1), ring_point(i, r1, z1)});
   }
 }
 

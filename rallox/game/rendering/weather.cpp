@@ -67,8 +67,8 @@ void veil(plenvas::Canvas<R>& canvas, const Viewport& viewport, plenvas::Color c
 }
 
 template <class R>
-void draw_night(plenvas::Canvas<R>& canvas, std::span<const rallox_logic::RacePlayer> players,
-                const Viewport& viewport, const ScreenProjection& projection) {
+void draw_night(plenvas::Canvas<R>& canvas, std::span<const rallox_logic::RacePlayer> players, const Viewport& viewport,
+                const ScreenProjection& projection) {
   veil(canvas, viewport, rgba(8, 10, 35, 115));
   for (const BeamPass& pass : beam_passes) {
     fill(canvas, headlight_pass(players, pass.scale), rgba(255, 240, 170, pass.alpha), projection);
@@ -107,7 +107,7 @@ void draw_weather(plenvas::Canvas<R>& canvas, rallox_profile::Weather weather,
 
 template void draw_weather(GameCanvas&, rallox_profile::Weather, std::span<const rallox_logic::RacePlayer>, float,
                            const Viewport&, const ScreenProjection&);
-template void draw_weather(RecordingCanvas&, rallox_profile::Weather, std::span<const rallox_logic::RacePlayer>,
-                           float, const Viewport&, const ScreenProjection&);
+template void draw_weather(RecordingCanvas&, rallox_profile::Weather, std::span<const rallox_logic::RacePlayer>, float,
+                           const Viewport&, const ScreenProjection&);
 
 }  // namespace rallox::game::rendering

@@ -79,7 +79,8 @@ void add_body(Pieces& p, CarVariant variant, const Measures& m) {
     case CarVariant::Racer:
     default:
       p.add(polygon({{-hL, 2 - hW}, {hL - 2, -hW / 2}, {hL, 0}, {hL - 2, hW / 2}, {-hL, hW - 2}}, shade));
-      p.add(polygon({{2 - hL, 3 - hW}, {hL - 4, 1 - hW / 2}, {hL - 2, 0}, {hL - 4, hW / 2 - 1}, {2 - hL, hW - 3}}, base));
+      p.add(
+          polygon({{2 - hL, 3 - hW}, {hL - 4, 1 - hW / 2}, {hL - 2, 0}, {hL - 4, hW / 2 - 1}, {2 - hL, hW - 3}}, base));
       p.add(rect({-3 - hL, 1 - hW}, {3, W - 2}, shade));
       break;
   }
@@ -129,8 +130,8 @@ Pieces pieces_of(CarVariant variant) {
   const auto index = static_cast<std::size_t>(variant);
   const CarVariant kind = index < rallox_logic::car_variant_count ? variant : CarVariant::Racer;
   const CarLook& look = car_look(kind);
-  const Measures m{look.length,      look.width, look.half_length(), look.half_width(), rgba(look.color),
-                   rendering::shaded(look.color, shade_factor)};
+  const Measures m{look.length,       look.width,       look.half_length(),
+                   look.half_width(), rgba(look.color), rendering::shaded(look.color, shade_factor)};
   Pieces p;
   add_body(p, kind, m);
   if (kind != CarVariant::Glass && kind != CarVariant::Truck) {

@@ -43,7 +43,9 @@ std::size_t saturating_sub(std::size_t a, std::size_t b) { return a > b ? a - b 
 
 float as_float(std::size_t n) { return static_cast<float>(n); }
 
-std::size_t card_rows(std::size_t count) { return std::max<std::size_t>((count + cards_per_row - 1) / cards_per_row, 1); }
+std::size_t card_rows(std::size_t count) {
+  return std::max<std::size_t>((count + cards_per_row - 1) / cards_per_row, 1);
+}
 
 // The block between the title area and the rows.
 float block_height_of(LayoutKind kind, std::size_t extra, std::size_t count) {
@@ -143,8 +145,8 @@ PageLayout layout(LayoutKind kind, std::size_t extra, std::size_t count, std::si
   page.count = count;
   page.first = window.first;
   page.visible = window.visible;
-  page.panel_rect = {(1280.0f - m.panel_width) / 2.0f, std::fmax((720.0f - panel_height) / 2.0f, 10.0f),
-                     m.panel_width, panel_height};
+  page.panel_rect = {(1280.0f - m.panel_width) / 2.0f, std::fmax((720.0f - panel_height) / 2.0f, 10.0f), m.panel_width,
+                     panel_height};
   page.content_x = page.panel_rect.x + panel_padding;
   page.content_top = page.panel_rect.y + panel_padding + header;
   page.content_width = m.panel_width - 2.0f * panel_padding;
@@ -167,8 +169,8 @@ std::optional<Rect> PageLayout::entry_rect(std::size_t index) const {
     if (row < first || row >= first + visible) return std::nullopt;
     const std::size_t in_row = std::min(count - cards_per_row * row, cards_per_row);
     const float row_width = card_size[0] * as_float(in_row) + card_gap * as_float(in_row - 1);
-    const float x = content_x + (content_width - row_width) / 2.0f +
-                    (card_size[0] + card_gap) * as_float(index % cards_per_row);
+    const float x =
+        content_x + (content_width - row_width) / 2.0f + (card_size[0] + card_gap) * as_float(index % cards_per_row);
     return Rect{x, content_top + card_row_step * as_float(row - first), card_size[0], card_size[1]};
   }
   if (index < first || index - first >= visible) return std::nullopt;

@@ -33,7 +33,8 @@ std::optional<MiniatureGrid> miniature_grid(const Rect& card, std::size_t column
   const auto c = static_cast<float>(columns);
   const auto r = static_cast<float>(rows);
   const float tile = std::fmin(card.w / c, card.h / r);
-  return MiniatureGrid{tile, std::ceil(tile), {card.x + (card.w - c * tile) / 2.0f, card.y + (card.h - r * tile) / 2.0f}};
+  return MiniatureGrid{
+      tile, std::ceil(tile), {card.x + (card.w - c * tile) / 2.0f, card.y + (card.h - r * tile) / 2.0f}};
 }
 
 const rallox_logic::Track* card_track(const Game& game, std::size_t index) {
@@ -77,9 +78,9 @@ void render_track_preview(plenvas::Canvas<R>& canvas, const Game& game, std::siz
                                    (static_cast<float>(i) + 0.5f) * world_tile};
       const auto ground = static_cast<std::size_t>(track->ground_at(centre));
       if (ground == 0 || ground >= drawn_grounds) continue;
-      paths[ground].rect({grid->origin[0] + static_cast<float>(j) * grid->tile,
-                          grid->origin[1] + static_cast<float>(i) * grid->tile},
-                         {grid->side, grid->side});
+      paths[ground].rect(
+          {grid->origin[0] + static_cast<float>(j) * grid->tile, grid->origin[1] + static_cast<float>(i) * grid->tile},
+          {grid->side, grid->side});
     }
   }
   for (std::size_t ground = 1; ground < drawn_grounds; ++ground) {
@@ -241,8 +242,8 @@ void draw_standings_line(plenvas::Canvas<R>& canvas, const Game& game, const the
                      fmt::format("{} · {}", driver_name(game, player), car_name(game, racer.car.variant)), 16.0f,
                      page.content_width / 2.0f, Align::Left, human ? theme::TEXT : theme::DIM);
   const bool wrecked = game.mode == rallox_profile::ModeKind::Derby && racer.car.wrecked;
-  theme::text(canvas, fonts, {x + page.content_width - 16.0f, y}, wrecked ? std::string("✕") : format_time(racer.race_time),
-              16.0f, Align::Right, theme::TEXT);
+  theme::text(canvas, fonts, {x + page.content_width - 16.0f, y},
+              wrecked ? std::string("✕") : format_time(racer.race_time), 16.0f, Align::Right, theme::TEXT);
 }
 
 }  // namespace
@@ -277,8 +278,8 @@ void render_cup_table(plenvas::Canvas<R>& canvas, const Game& game, const theme:
   const float x = table->x;
   const float y = table->y;
   theme::panel(canvas, *table, theme::ACCENT);
-  theme::text(canvas, fonts, {x + 115.0f, y + 30.0f}, game.texts[cup_decided(cup) ? text::cup_champion : text::standings],
-              20.0f, Align::Center, theme::ACCENT);
+  theme::text(canvas, fonts, {x + 115.0f, y + 30.0f},
+              game.texts[cup_decided(cup) ? text::cup_champion : text::standings], 20.0f, Align::Center, theme::ACCENT);
   theme::text(canvas, fonts, {x + 115.0f, y + 54.0f}, fmt::format("{}/{}", cup.round + 1, cup.tracks.size()), 15.0f,
               Align::Center, theme::DIM);
   const std::vector<std::size_t> order = cup_order(cup.points);
@@ -291,8 +292,8 @@ void render_cup_table(plenvas::Canvas<R>& canvas, const Game& game, const theme:
   }
 }
 
-#define RALLOX_PAGE_BLOCKS(Canvas)                                                                        \
-  template void render_track_preview(Canvas&, const Game&, std::size_t, const Rect&);                     \
+#define RALLOX_PAGE_BLOCKS(Canvas)                                                                         \
+  template void render_track_preview(Canvas&, const Game&, std::size_t, const Rect&);                      \
   template void draw_track_cards(Canvas&, const Game&, const theme::FontPair&, const layout::PageLayout&); \
   template void draw_seat_cards(Canvas&, const Game&, const theme::FontPair&, const layout::PageLayout&);  \
   template void render_standings(Canvas&, const Game&, const theme::FontPair&, const layout::PageLayout&); \

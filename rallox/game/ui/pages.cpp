@@ -104,8 +104,8 @@ std::optional<Row> leaderboard_status(const Game& game) {
   const std::optional<online::OnlineState>& connection = game.menu.leaderboard;
   if (!connection) return text(failure_text(texts, texts[text::disconnected]));
   if (connection->phase == online::OnlinePhase::Closed) {
-    return text(failure_text(texts, connection->error ? std::string_view(*connection->error)
-                                                      : texts[text::disconnected]));
+    return text(
+        failure_text(texts, connection->error ? std::string_view(*connection->error) : texts[text::disconnected]));
   }
   const std::optional<online::Leaderboard>& answer = connection->leaderboard;
   if (!answer || !(answer->key == game.menu.leaderboard_filter)) return text(texts[text::loading]);
@@ -115,9 +115,7 @@ std::optional<Row> leaderboard_status(const Game& game) {
 
 }  // namespace
 
-std::string best_or_dash(std::optional<float> seconds) {
-  return seconds ? format_time(*seconds) : "\u2014";
-}
+std::string best_or_dash(std::optional<float> seconds) { return seconds ? format_time(*seconds) : "\u2014"; }
 
 Row line(std::string_view label, std::string_view value) {
   return leaderboard::static_row(label, value, RowStyle::Line{});
@@ -204,8 +202,8 @@ std::vector<Row> statistics_rows(const Game& game) {
   rows.push_back(line(texts[text::track], fmt::format("{}/{}", count_true(unlocks.tracks), unlocks.tracks.size())));
   for (std::size_t course = 0; course < rallox_profile::course_requirements.size(); ++course) {
     if (settings::is_open(unlocks.tracks, course)) continue;
-    rows.push_back(line(course_name(texts, course),
-                        requirement_text(texts, rallox_profile::course_requirements[course], stats)));
+    rows.push_back(
+        line(course_name(texts, course), requirement_text(texts, rallox_profile::course_requirements[course], stats)));
   }
 
   rows.push_back(line(texts[text::choose_car], fmt::format("{}/{}", count_true(unlocks.cars), unlocks.cars.size())));
@@ -226,11 +224,9 @@ std::vector<Row> achievement_entries(const Game& game) {
     const std::string_view name = translated ? translated->title : achievement.name;
     const std::string_view description = translated ? translated->description : achievement.description;
     const std::uint32_t target = std::max<std::uint32_t>(achievement.threshold, 1);
-    const std::string value = status.unlocked
-                                  ? fmt::format("\u2713 {}", game.texts[text::unlocked])
-                                  : fmt::format("{} / {}", std::min(status.progress, target), target);
-    const float fraction =
-        settings::clamp_unit(static_cast<float>(status.progress) / static_cast<float>(target));
+    const std::string value = status.unlocked ? fmt::format("\u2713 {}", game.texts[text::unlocked])
+                                              : fmt::format("{} / {}", std::min(status.progress, target), target);
+    const float fraction = settings::clamp_unit(static_cast<float>(status.progress) / static_cast<float>(target));
     rows.push_back(leaderboard::static_row(name, value, RowStyle::Achievement{status.unlocked, fraction, description}));
   }
   return rows;

@@ -33,7 +33,8 @@ void extend(std::vector<LapPoint>& trace, float distance, float time) {
 }  // namespace
 
 std::optional<float> LapReference::time_at(float d) const {
-  const auto below = std::partition_point(points.begin(), points.end(), [d](const LapPoint& p) { return p.distance < d; });
+  const auto below =
+      std::partition_point(points.begin(), points.end(), [d](const LapPoint& p) { return p.distance < d; });
   if (below == points.end()) return std::nullopt;
   if (below == points.begin()) return points.front().time;
   const LapPoint& a = *(below - 1);
@@ -44,7 +45,8 @@ std::optional<float> LapReference::time_at(float d) const {
 }
 
 float LiveSplit::unwrap(float q) {
-  const float u = last_ ? last_->second + step_between(last_->first, q, lap_length_) : from_line(q, start_, lap_length_);
+  const float u =
+      last_ ? last_->second + step_between(last_->first, q, lap_length_) : from_line(q, start_, lap_length_);
   last_ = {q, u};
   return u;
 }

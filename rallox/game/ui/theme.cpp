@@ -33,8 +33,7 @@ float pulse(float time) {
 }
 
 Viewport Viewport::of_window(Float2 window_size) {
-  const float scale =
-      std::fmax(0.001f, std::fmin(window_size[0] / layout_width, window_size[1] / layout_height));
+  const float scale = std::fmax(0.001f, std::fmin(window_size[0] / layout_width, window_size[1] / layout_height));
   return {{(window_size[0] - layout_width * scale) / 2.0f, (window_size[1] - layout_height * scale) / 2.0f}, scale};
 }
 
@@ -107,7 +106,8 @@ template <class R>
 void bar(plenvas::Canvas<R>& canvas, const Rect& rect, float fraction, Color color) {
   fill_rounded(canvas, rect, rect.h / 2.0f, bar_track);
   const float filled = clamp_unit(fraction) * rect.w;
-  if (filled > 0.5f) fill_rounded(canvas, {rect.x, rect.y, filled, rect.h}, std::fmin(rect.h / 2.0f, filled / 2.0f), color);
+  if (filled > 0.5f)
+    fill_rounded(canvas, {rect.x, rect.y, filled, rect.h}, std::fmin(rect.h / 2.0f, filled / 2.0f), color);
 }
 
 template <class R>
@@ -131,8 +131,8 @@ void fitted_text(plenvas::Canvas<R>& canvas, const FontPair& fonts, Float2 pos, 
 }
 
 template <class R>
-void button(plenvas::Canvas<R>& canvas, const FontPair& fonts, const Rect& rect, std::string_view label,
-            bool selected, float pulse) {
+void button(plenvas::Canvas<R>& canvas, const FontPair& fonts, const Rect& rect, std::string_view label, bool selected,
+            float pulse) {
   if (selected) {
     highlight_bar(canvas, rect, pulse);
   } else {
@@ -215,23 +215,22 @@ void title_decor(plenvas::Canvas<R>& canvas, const layout::PageLayout& page) {
   }
 }
 
-#define RALLOX_THEME_DRAWING(Canvas)                                                                           \
-  template void fill_rect(Canvas&, Float2, Float2, Color);                                                     \
-  template void fill_rounded(Canvas&, const Rect&, float, Color);                                              \
-  template void fill_circle(Canvas&, Float2, float, Color);                                                    \
-  template void outline(Canvas&, const Rect&, float, float, Color);                                            \
-  template void panel(Canvas&, const Rect&, Color);                                                            \
-  template void highlight_bar(Canvas&, const Rect&, float);                                                    \
-  template void bar(Canvas&, const Rect&, float, Color);                                                       \
-  template void text(Canvas&, const FontPair&, Float2, std::string_view, float, plenvas::Align, Color);        \
-  template void fitted_text(Canvas&, const FontPair&, Float2, std::string_view, float, float, plenvas::Align,  \
-                            Color);                                                                            \
-  template float text_width(Canvas&, const FontPair&, float, std::string_view);                                \
-  template void button(Canvas&, const FontPair&, const Rect&, std::string_view, bool, float);                  \
-  template void badge(Canvas&, const FontPair&, Float2, std::string_view, Color);                              \
-  template void clear_screen(Canvas&);                                                                         \
-  template void shade_screen(Canvas&, Float2, float);                                                          \
-  template void backdrop(Canvas&, float);                                                                      \
+#define RALLOX_THEME_DRAWING(Canvas)                                                                                  \
+  template void fill_rect(Canvas&, Float2, Float2, Color);                                                            \
+  template void fill_rounded(Canvas&, const Rect&, float, Color);                                                     \
+  template void fill_circle(Canvas&, Float2, float, Color);                                                           \
+  template void outline(Canvas&, const Rect&, float, float, Color);                                                   \
+  template void panel(Canvas&, const Rect&, Color);                                                                   \
+  template void highlight_bar(Canvas&, const Rect&, float);                                                           \
+  template void bar(Canvas&, const Rect&, float, Color);                                                              \
+  template void text(Canvas&, const FontPair&, Float2, std::string_view, float, plenvas::Align, Color);               \
+  template void fitted_text(Canvas&, const FontPair&, Float2, std::string_view, float, float, plenvas::Align, Color); \
+  template float text_width(Canvas&, const FontPair&, float, std::string_view);                                       \
+  template void button(Canvas&, const FontPair&, const Rect&, std::string_view, bool, float);                         \
+  template void badge(Canvas&, const FontPair&, Float2, std::string_view, Color);                                     \
+  template void clear_screen(Canvas&);                                                                                \
+  template void shade_screen(Canvas&, Float2, float);                                                                 \
+  template void backdrop(Canvas&, float);                                                                             \
   template void title_decor(Canvas&, const layout::PageLayout&);
 RALLOX_THEME_DRAWING(GameCanvas)
 RALLOX_THEME_DRAWING(RecordingCanvas)

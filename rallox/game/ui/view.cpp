@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "basis/saturate.hpp"
 #include <fmt/format.h>
+#include "basis/saturate.hpp"
 #include "rallox/fonts.hpp"
 
 #include "rallox/game/game.hpp"
@@ -204,7 +204,8 @@ void draw_header(plenvas::Canvas<R>& canvas, const theme::FontPair& fonts, const
   if (!row.value.empty()) {
     theme::text(canvas, fonts, {frame.right, frame.cy + 2.0f}, row.value, 15.0f, Align::Right, theme::ACCENT);
   }
-  theme::fill_rect(canvas, {r.x + 12.0f, r.y + r.h - 3.0f}, {r.w - 24.0f, 1.0f}, theme::with_alpha(theme::ACCENT, 0.5f));
+  theme::fill_rect(canvas, {r.x + 12.0f, r.y + r.h - 3.0f}, {r.w - 24.0f, 1.0f},
+                   theme::with_alpha(theme::ACCENT, 0.5f));
 }
 
 template <class R>
@@ -331,8 +332,8 @@ void draw_status_line(plenvas::Canvas<R>& canvas, const Game& game, const theme:
 }
 
 template <class R>
-void draw_help_line(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
-                    const PageLayout& page, const std::vector<Entry>& entries) {
+void draw_help_line(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts, const PageLayout& page,
+                    const std::vector<Entry>& entries) {
   const ui::stack::Stack& stack = game.menu.stack;
   const std::optional<Entry> selected =
       stack.selection < entries.size() ? std::optional<Entry>(entries[stack.selection]) : std::nullopt;
@@ -392,10 +393,10 @@ void render_overlay(Game& game, plenvas::Canvas<R>& canvas) {
   canvas.restore();
 }
 
-#define RALLOX_VIEW_DRAWING(Canvas)                                                 \
+#define RALLOX_VIEW_DRAWING(Canvas)                                                     \
   template void draw_row(Canvas&, const theme::FontPair&, const Row&, const RowPlace&); \
-  template void render_page(Game&, Canvas&, const theme::FontPair&);                 \
-  template void render_menu(Game&, Canvas&);                                          \
+  template void render_page(Game&, Canvas&, const theme::FontPair&);                    \
+  template void render_menu(Game&, Canvas&);                                            \
   template void render_overlay(Game&, Canvas&);
 RALLOX_VIEW_DRAWING(GameCanvas)
 RALLOX_VIEW_DRAWING(RecordingCanvas)

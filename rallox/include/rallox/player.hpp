@@ -51,11 +51,11 @@ bool read_device(const InputSource& source, rallox_logic::Car& car, const HeldKe
 
 // One human seat's state. Everything starts at zero.
 struct Player {
-  std::size_t race_index = 0;  // the seat's car in the race: its seat position at the race start
-  std::size_t car = 0;         // the chosen car type, an index into the car order
-  float prev_strafe = 0.0f;    // the strafe input seen at the previous racing step
-  float tap_dir = 0.0f;        // the last tap's direction, -1 or +1; 0 before the first tap
-  float tap_time = 0.0f;       // seconds since the last tap
+  std::size_t race_index = 0;    // the seat's car in the race: its seat position at the race start
+  std::size_t car = 0;           // the chosen car type, an index into the car order
+  float prev_strafe = 0.0f;      // the strafe input seen at the previous racing step
+  float tap_dir = 0.0f;          // the last tap's direction, -1 or +1; 0 before the first tap
+  float tap_time = 0.0f;         // seconds since the last tap
   std::uint8_t drift_level = 0;  // the drift-charge level last announced by a tone, 0 to 3
 
   // Writes the car's inputs from the pad. A pad that is not connected (unplugged mid-race)

@@ -38,14 +38,17 @@ void present_frame(ExclusiveCell<std::optional<Pass>>& cell, game::Scene scene, 
   auto frame = data.surface.get_current_texture();
   switch (frame.status) {
     case gpu::SurfaceTextureStatus::Success:
-    case gpu::SurfaceTextureStatus::Suboptimal: break;
+    case gpu::SurfaceTextureStatus::Suboptimal:
+      break;
     case gpu::SurfaceTextureStatus::Outdated:
       data.surface.configure(data.device, data.config);
       canvas.discard_frame();
       return;
     case gpu::SurfaceTextureStatus::Timeout:
     case gpu::SurfaceTextureStatus::Occluded:
-    case gpu::SurfaceTextureStatus::Lost: canvas.discard_frame(); return;
+    case gpu::SurfaceTextureStatus::Lost:
+      canvas.discard_frame();
+      return;
   }
   auto pass = cell.borrow();
   if (!*pass) pass->emplace(data.device, data.config.format);

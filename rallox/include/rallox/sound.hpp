@@ -118,7 +118,7 @@ concept SoundOutput = requires(O& output, const EventSound& sound, float volume,
 
 // The sound set's output on the real sound system: without a device everything is dropped.
 class SystemOutput {
-public:
+ public:
   SystemOutput() = default;
   explicit SystemOutput(songloom::system::SoundSystem system) : system_(std::move(system)) {}
 
@@ -131,7 +131,7 @@ public:
 
   songloom::system::SoundSystem& system() { return system_; }
 
-private:
+ private:
   songloom::system::SoundSystem system_;
 };
 
@@ -229,7 +229,7 @@ struct Volumes {
 
 template <SoundOutput Output>
 class BasicGameSounds {
-public:
+ public:
   // Starts with the built-in instruments ("sounds.track") for the engines.
   BasicGameSounds() : BasicGameSounds(Output{}) {}
   explicit BasicGameSounds(Output output) : output_(std::move(output)), songs_(detail::make_song_engine()) {}
@@ -351,7 +351,7 @@ public:
   }
   std::uint32_t ambient_state() const { return ambient_.state; }
 
-private:
+ private:
   void play(GameEvent event, float amount = 0.0f) {
     for (EventSound sound : event_sounds(event, amount)) {
       sound.volume = sound.volume * volumes_.effects;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <span>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -56,10 +56,8 @@ TEST(Projection, TheCarLiesAFixedShareOfTheHeightBelowTheCentre) {
     planar2::Vector car;
   };
   const std::vector<Case> cases = {
-      {{0, 0, 1280, 720}, 12.0f, 0.0f, {0, 0}},
-      {{0, 0, 1280, 720}, 12.0f, 2.5f, {830, 410}},
-      {{0, 0, 1280, 720}, 3.0f, -1.2f, {-50, 4000}},
-      {{640, 360, 640, 360}, 6.0f, pi, {1600, 1600}},
+      {{0, 0, 1280, 720}, 12.0f, 0.0f, {0, 0}},        {{0, 0, 1280, 720}, 12.0f, 2.5f, {830, 410}},
+      {{0, 0, 1280, 720}, 3.0f, -1.2f, {-50, 4000}},   {{640, 360, 640, 360}, 6.0f, pi, {1600, 1600}},
       {{0, 0, 400, 900}, 40.0f, 5.9f, {12.5f, 7.25f}},
   };
   for (const Case& c : cases) {
@@ -220,8 +218,7 @@ TEST(Projection, ManyAtOnceGiveTheBitsOfOneAtATime) {
 }
 
 TEST(Projection, AWholePathComesOutAsMapMakesIt) {
-  const ScreenProjection project =
-      make_screen_projection(Camera::chase({0, 0, 1280, 720}, 8.0f, {0, 0}, {0, 0}, 1.0f));
+  const ScreenProjection project = make_screen_projection(Camera::chase({0, 0, 1280, 720}, 8.0f, {0, 0}, {0, 0}, 1.0f));
   const auto same_bits = [](std::span<const plenvas::Float2> a, std::span<const plenvas::Float2> b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size_bytes()) == 0;
   };
@@ -281,8 +278,8 @@ TEST(CarShapes, RectanglesAndPolygonsGoThroughTheCarTransform) {
   }
   const std::vector<plenvas::PackedVerb> verbs(path.verbs().begin(), path.verbs().end());
   EXPECT_EQ(verbs, (std::vector<plenvas::PackedVerb>{plenvas::PackedVerb::MoveTo, plenvas::PackedVerb::LineTo,
-                                                      plenvas::PackedVerb::LineTo, plenvas::PackedVerb::LineTo,
-                                                      plenvas::PackedVerb::Close}));
+                                                     plenvas::PackedVerb::LineTo, plenvas::PackedVerb::LineTo,
+                                                     plenvas::PackedVerb::Close}));
 
   plenvas::Path3 ground;
   const std::vector<plenvas::Float2> triangle = {{1, 0}, {0, 1}, {0, -1}};
@@ -461,8 +458,8 @@ TEST(VisibleContours, ProjectedIntoAUsedPathAsIntoANewOne) {
     return out;
   };
   plenvas::Path3 squares;
-  for (const GroundSquare& square : {GroundSquare{50, -10, 70, 10}, GroundSquare{-300, 300, -250, 350},
-                                     GroundSquare{-100, 200, -80, 220}}) {
+  for (const GroundSquare& square :
+       {GroundSquare{50, -10, 70, 10}, GroundSquare{-300, 300, -250, 350}, GroundSquare{-100, 200, -80, 220}}) {
     square.add_to(squares);
   }
   plenvas::Path3 circle;
@@ -486,9 +483,7 @@ TEST(VisibleContours, ProjectedIntoAUsedPathAsIntoANewOne) {
     for (const bool visible_only : {true, false}) {
       // Something else first, with a flattening of its own.
       project_all_into(squares, project, used);
-      {
-        const auto flattening = used.cache(plenvas::Transform2D::identity(), 0.25f, 0.01f, 1280.0f);
-      }
+      { const auto flattening = used.cache(plenvas::Transform2D::identity(), 0.25f, 0.01f, 1280.0f); }
       ASSERT_TRUE(used.has_cache());
 
       const plenvas::Path2 fresh = visible_only ? project_visible(path, project) : project_all(path, project);
@@ -516,8 +511,8 @@ TEST(VisibleContours, AProjectionWithoutACameraKeepsEverything) {
   project.visible_max_x = ScreenProjection{}.visible_max_x;
   project.visible_max_y = ScreenProjection{}.visible_max_y;
   plenvas::Path3 path;
-  for (const GroundSquare& square : {GroundSquare{50, -10, 70, 10}, GroundSquare{-300, 300, -250, 350},
-                                     GroundSquare{-300, -350, -250, -300}}) {
+  for (const GroundSquare& square :
+       {GroundSquare{50, -10, 70, 10}, GroundSquare{-300, 300, -250, 350}, GroundSquare{-300, -350, -250, -300}}) {
     square.add_to(path);
   }
   const plenvas::Path2 visible = project_visible(path, project);

@@ -61,12 +61,20 @@ TEST(CarEffects, PuffCountsAndThresholds) {
       {"drift of exactly 0.5", {.drift = 0.5f}, 0, 0},
       {"drifting", {.drift = 0.6f}, 6, 0},
       {"boosting", {.boost = 0.01f}, 8, 0},
-      {"the heaviest car", {.ground = GroundType::Water, .speed = 200.0f, .damage = 1.0f, .drift = 2.0f, .boost = 1.0f},
-       75, 2},
+      {"the heaviest car",
+       {.ground = GroundType::Water, .speed = 200.0f, .damage = 1.0f, .drift = 2.0f, .boost = 1.0f},
+       75,
+       2},
       {"wrecked, whatever its timers",
-       {.ground = GroundType::Water, .speed = 200.0f, .damage = 1.0f, .drift = 2.0f, .boost = 1.0f, .wrecked = true,
+       {.ground = GroundType::Water,
+        .speed = 200.0f,
+        .damage = 1.0f,
+        .drift = 2.0f,
+        .boost = 1.0f,
+        .wrecked = true,
         .respawn = 1.0f},
-       20, 0},
+       20,
+       0},
   };
   for (const Case& c : cases) {
     const CarEffects effects = car_effects(player_in(c.state), 1.234f);
@@ -92,8 +100,8 @@ TEST(CarEffects, SparksChangeColourWithTheDriftTime) {
     rendering::Rgb color;
   };
   const std::vector<Case> cases = {
-      {0.51f, {80, 160, 255}}, {0.99f, {80, 160, 255}},  {1.0f, {255, 170, 40}},
-      {1.49f, {255, 170, 40}}, {1.5f, {220, 80, 255}}, {9.0f, {220, 80, 255}},
+      {0.51f, {80, 160, 255}}, {0.99f, {80, 160, 255}}, {1.0f, {255, 170, 40}},
+      {1.49f, {255, 170, 40}}, {1.5f, {220, 80, 255}},  {9.0f, {220, 80, 255}},
   };
   for (const Case& c : cases) {
     const CarEffects effects = car_effects(player_in({.drift = c.drift}), 0.0f);
@@ -112,9 +120,8 @@ TEST(CarEffects, TheFlameGrowsToItsFullLengthAtAFifthOfASecond) {
     float last_x;
     int first_alpha;
   };
-  const std::vector<Case> cases = {{0.2f, -8.0f - 0.875f * 32.0f, 220},
-                                   {1.0f, -8.0f - 0.875f * 32.0f, 220},
-                                   {0.1f, -8.0f - 0.875f * 22.0f, 110}};
+  const std::vector<Case> cases = {
+      {0.2f, -8.0f - 0.875f * 32.0f, 220}, {1.0f, -8.0f - 0.875f * 32.0f, 220}, {0.1f, -8.0f - 0.875f * 22.0f, 110}};
   for (const Case& c : cases) {
     const CarEffects effects = car_effects(player_in({.boost = c.boost}), 0.0f);
     ASSERT_EQ(effects.puffs().size(), 8u);

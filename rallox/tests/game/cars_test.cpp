@@ -26,7 +26,7 @@ TEST(CarTable, ShadeAndWallColoursTruncateEachChannel) {
     std::array<int, 3> wall;
   };
   const std::vector<Case> cases = {
-      {CarVariant::Racer, {176, 24, 24}, {132, 18, 18}},    {CarVariant::Buggy, {24, 144, 24}, {18, 108, 18}},
+      {CarVariant::Racer, {176, 24, 24}, {132, 18, 18}},     {CarVariant::Buggy, {24, 144, 24}, {18, 108, 18}},
       {CarVariant::Drifter, {144, 40, 176}, {108, 30, 132}}, {CarVariant::Tank, {48, 64, 112}, {36, 48, 84}},
       {CarVariant::Glass, {144, 176, 192}, {108, 132, 144}}, {CarVariant::Truck, {160, 128, 40}, {120, 96, 30}},
   };
@@ -63,7 +63,7 @@ TEST(CarPieces, WheelsWindshieldsAndMarkers) {
     std::size_t details_b;
   };
   const std::vector<Case> cases = {
-      {CarVariant::Racer, 4, true, -4.0f, -2.0f, 1},  {CarVariant::Buggy, 4, true, -4.5f, -1.5f, 2},
+      {CarVariant::Racer, 4, true, -4.0f, -2.0f, 1},   {CarVariant::Buggy, 4, true, -4.5f, -1.5f, 2},
       {CarVariant::Drifter, 4, true, -3.5f, -2.5f, 2}, {CarVariant::Tank, 4, true, -3.0f, -3.0f, 1},
       {CarVariant::Glass, 4, false, -3.0f, -3.0f, 1},  {CarVariant::Truck, 6, false, -5.0f, -1.0f, 2},
   };
@@ -114,10 +114,15 @@ TEST(Ghost, FollowsItsFramesAndVanishesAfterTheLast) {
     std::optional<float> x;
   };
   const std::vector<Case> cases = {
-      {-1.0f, 0.0f},  {0.0f, 0.0f},  {0.025f, 5.0f}, {0.1f, 20.0f},
+      {-1.0f, 0.0f},
+      {0.0f, 0.0f},
+      {0.025f, 5.0f},
+      {0.1f, 20.0f},
       // The last 0.05 s: frozen on the last frame.
-      {0.16f, 30.0f}, {0.199f, 30.0f},
-      {0.2f, std::nullopt}, {5.0f, std::nullopt},
+      {0.16f, 30.0f},
+      {0.199f, 30.0f},
+      {0.2f, std::nullopt},
+      {5.0f, std::nullopt},
   };
   for (const Case& c : cases) {
     const std::optional<GhostPose> pose = ghost_pose(frames, c.race_time);

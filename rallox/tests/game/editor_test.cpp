@@ -118,9 +118,9 @@ TEST_F(Editor, EitherShiftKeyTurnsTheArrowsIntoItemMoves) {
 
 TEST_F(Editor, EveryEditClearsTheSaveMessageAndPlaysTheNavigateTone) {
   const EditorCommand edits[] = {
-      {Kind::Select, 1},      {Kind::CycleShape, 1}, {Kind::InsertAfter},   {Kind::Remove},
-      {Kind::Flip},           {Kind::CycleWidth, 1}, {Kind::CycleGround},   {Kind::AddItem},
-      {Kind::CycleItemKind},  {Kind::MoveItem, 1, 1}, {Kind::RemoveItem},   {Kind::CycleTheme},
+      {Kind::Select, 1},     {Kind::CycleShape, 1},  {Kind::InsertAfter}, {Kind::Remove},
+      {Kind::Flip},          {Kind::CycleWidth, 1},  {Kind::CycleGround}, {Kind::AddItem},
+      {Kind::CycleItemKind}, {Kind::MoveItem, 1, 1}, {Kind::RemoveItem},  {Kind::CycleTheme},
   };
   std::optional<Game> slot;
   Game& game = editor_with_a_cone(slot);

@@ -37,9 +37,9 @@ using recorded::Drawn;
 using recorded::drawn_bounds;
 using recorded::fill_of;
 using recorded::fringe;
+using recorded::Recording;
 using recorded::recording_canvas;
 using recorded::stroke_of;
-using recorded::Recording;
 namespace theme = ui::theme;
 
 using Frame = GameFixture;
@@ -131,10 +131,7 @@ TEST_F(Frame, EveryStageOfEverySceneLeavesTheCanvasStateAsItFoundIt) {
       {"online connecting", [](Game& g) { g.online.emplace("room", "nick"); }},
       {"online lobby", [](Game& g) { g.online->phase = online::OnlinePhase::Lobby; }},
       {"editor without an editor", [](Game& g) { g.scene = Scene::Editor; }},
-      {"editor",
-       [](Game& g) {
-         g.editor = EditorState("Trial", "trial");
-       }},
+      {"editor", [](Game& g) { g.editor = EditorState("Trial", "trial"); }},
       {"countdown without a session",
        [](Game& g) {
          g.scene = Scene::Countdown;
@@ -320,12 +317,9 @@ TEST_F(Frame, ThePlaceSuffixFollowsTheNumberWithoutTouchingIt) {
     bool on_the_line;  // drawn at the number's size on its line, not raised and small
   };
   const Case cases[] = {
-      {rallox_logic::Language::English, 2, false},
-      {rallox_logic::Language::English, 10, false},
-      {rallox_logic::Language::English, 12, false},
-      {rallox_logic::Language::Japanese, 11, false},
-      {rallox_logic::Language::German, 3, true},
-      {rallox_logic::Language::German, 10, true},
+      {rallox_logic::Language::English, 2, false},  {rallox_logic::Language::English, 10, false},
+      {rallox_logic::Language::English, 12, false}, {rallox_logic::Language::Japanese, 11, false},
+      {rallox_logic::Language::German, 3, true},    {rallox_logic::Language::German, 10, true},
   };
   std::optional<Game> slot;
   Game& game = racing(slot, {.seats = 1, .bots = 2});

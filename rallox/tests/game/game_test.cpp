@@ -1,7 +1,7 @@
 #include "rallox/game/game.hpp"
 
-#include "gamepad_script.hpp"
 #include "game_fixture.hpp"
+#include "gamepad_script.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -62,16 +62,15 @@ TEST_P(LanguageAtStart, ComesFromTheSettingOrTheEnvironment) {
   EXPECT_EQ(game.texts, texts_of(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LanguageAtStart,
-    ::testing::Values(LanguageCase{nullptr, "auto", rallox_logic::Language::English},
-                      LanguageCase{"de_DE.UTF-8", "auto", rallox_logic::Language::German},
-                      LanguageCase{"ja_JP.UTF-8", "auto", rallox_logic::Language::Japanese},
-                      LanguageCase{"de_DE.UTF-8", "fr", rallox_logic::Language::French}),
-    [](const ::testing::TestParamInfo<LanguageCase>& info) {
-      return std::string(info.param.lang ? std::string(info.param.lang).substr(0, 2) : "unset") + "_" +
-             info.param.setting;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, LanguageAtStart,
+                         ::testing::Values(LanguageCase{nullptr, "auto", rallox_logic::Language::English},
+                                           LanguageCase{"de_DE.UTF-8", "auto", rallox_logic::Language::German},
+                                           LanguageCase{"ja_JP.UTF-8", "auto", rallox_logic::Language::Japanese},
+                                           LanguageCase{"de_DE.UTF-8", "fr", rallox_logic::Language::French}),
+                         [](const ::testing::TestParamInfo<LanguageCase>& info) {
+                           return std::string(info.param.lang ? std::string(info.param.lang).substr(0, 2) : "unset") +
+                                  "_" + info.param.setting;
+                         });
 
 TEST_F(GameFixture, KeepsOnlyTheCustomCoursesThatReadParseAndBuild) {
   const fs::path courses = data_dir() / "courses";
@@ -106,8 +105,9 @@ TEST_F(GameFixture, AFailedGamepadServiceIsReportedFirstAndPlayGoesOn) {
   const std::string err = testing::internal::GetCapturedStderr();
 
   EXPECT_FALSE(game.gamepads.has_value());
-  EXPECT_EQ(err, "scripted gamepad initialization error: refused by the test\n"
-                 "Error: reading course `broken`: the first line is not `course 1`\n");
+  EXPECT_EQ(err,
+            "scripted gamepad initialization error: refused by the test\n"
+            "Error: reading course `broken`: the first line is not `course 1`\n");
   EXPECT_EQ(game.scene, Scene::Menu);
 }
 

@@ -78,8 +78,8 @@ TEST(GrassTiles, OneCheckerColourPerParity) {
       {{1, 4, 0, 3}, 1, 5}, {{5, 5, 0, 9}, 0, 0}, {{0, 1, 0, 1}, 1, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(contours(grass_tiles(c.range, c.parity)), c.squares) << c.range.c0 << ".." << c.range.c1 << " x "
-                                                                   << c.range.r0 << ".." << c.range.r1;
+    EXPECT_EQ(contours(grass_tiles(c.range, c.parity)), c.squares)
+        << c.range.c0 << ".." << c.range.c1 << " x " << c.range.r0 << ".." << c.range.r1;
   }
   // The first square of parity 1 in rows 0.. and columns 1..: column 1 of row 0.
   const plenvas::Path3 odd = grass_tiles({1, 4, 0, 3}, 1);
@@ -154,14 +154,19 @@ TEST(Surfaces, DrawnFromScreenPolygonsAsFromTheProjectedPolygons) {
       {"a quarter, turned", {640, 360, 640, 360}, {-100, 200}, -2.2f},
   };
   for (const Case& c : cases) {
-    const ScreenProjection projection = Sight::of(Camera::chase(c.viewport, 12.0f, {0, 0}, c.car, c.heading)).projection;
+    const ScreenProjection projection =
+        Sight::of(Camera::chase(c.viewport, 12.0f, {0, 0}, c.car, c.heading)).projection;
     RecordingCanvas drawn = recorded::recording_canvas();
     draw_surfaces(drawn, in_view, projection);
 
     RecordingCanvas expected = recorded::recording_canvas();
-    const std::vector<std::vector<GroundType>> batches = {
-        {GroundType::OffRoad, GroundType::Road}, {GroundType::Ice}, {GroundType::Mud}, {GroundType::Slippery},
-        {GroundType::SpeedFloor}, {GroundType::Lava}, {GroundType::Water}};
+    const std::vector<std::vector<GroundType>> batches = {{GroundType::OffRoad, GroundType::Road},
+                                                          {GroundType::Ice},
+                                                          {GroundType::Mud},
+                                                          {GroundType::Slippery},
+                                                          {GroundType::SpeedFloor},
+                                                          {GroundType::Lava},
+                                                          {GroundType::Water}};
     for (const std::vector<GroundType>& batch : batches) {
       for (const std::uint8_t shade : {0, 1}) {
         plenvas::Path3 path;
@@ -173,15 +178,15 @@ TEST(Surfaces, DrawnFromScreenPolygonsAsFromTheProjectedPolygons) {
             close_contour(path);
           }
         }
-        const SurfaceColors& colors = surface_colors(batch.front() == GroundType::OffRoad ? GroundType::Road
-                                                                                          : batch.front());
+        const SurfaceColors& colors =
+            surface_colors(batch.front() == GroundType::OffRoad ? GroundType::Road : batch.front());
         fill(expected, path, rgba(shade == 0 ? colors.dark : colors.base), projection);
       }
     }
     EXPECT_EQ(recorded::drawn(drawn), recorded::drawn(expected)) << c.name;
     ASSERT_EQ(drawn.verts().size(), expected.verts().size()) << c.name;
-    EXPECT_EQ(std::memcmp(drawn.verts().data(), expected.verts().data(), drawn.verts().size() * sizeof(plenvas::Vertex)),
-              0)
+    EXPECT_EQ(
+        std::memcmp(drawn.verts().data(), expected.verts().data(), drawn.verts().size() * sizeof(plenvas::Vertex)), 0)
         << c.name;
     EXPECT_GT(drawn.verts().size(), 0u) << c.name;
   }
@@ -191,8 +196,8 @@ TEST(ChunksInView, BoundsOverlapTheViewSquareEdgesIncluded) {
   rallox_logic::Track track = course_of(100, 100);
   const float nan = std::nanf("");
   const std::vector<rallox_logic::Bounds> bounds = {
-      {0, 0, 512, 512},     {512, 0, 1024, 512},  {900, 900, 1000, 1000}, {100, 612, 200, 700},
-      {101, 613, 200, 700}, {nan, 0, 100, 100},
+      {0, 0, 512, 512},     {512, 0, 1024, 512},  {900, 900, 1000, 1000},
+      {100, 612, 200, 700}, {101, 613, 200, 700}, {nan, 0, 100, 100},
   };
   for (const rallox_logic::Bounds& b : bounds) track.meshes.push_back({{}, {}, b});
   // The view square runs from (0, 0) to (612, 612).
@@ -210,7 +215,10 @@ TEST(FinishLine, TwoRowsOfEightPixelCellsStartingWhite) {
     std::size_t columns;
   };
   const std::vector<Case> cases = {
-      {{0, 0}, {7.9f, 0}, 0}, {{0, 0}, {0, 0}, 0}, {{10, 10}, {10, 30}, 2}, {{0, 0}, {30, 40}, 6},
+      {{0, 0}, {7.9f, 0}, 0},
+      {{0, 0}, {0, 0}, 0},
+      {{10, 10}, {10, 30}, 2},
+      {{0, 0}, {30, 40}, 6},
   };
   for (const Case& c : cases) {
     const FinishLineCells cells = finish_line_cells(c.a, c.b);
@@ -246,9 +254,11 @@ TEST(TireMarks, SixteenAlphaBuckets) {
     int drawn_alpha;
   };
   const std::vector<Case> cases = {
-      {1.0f, 15, 247}, {0.0624f, 0, 7}, {0.0625f, 1, 23}, {0.5f, 8, 135},   {0.99f, 15, 247},
-      {0.0f, 0, 7},    {-0.3f, 0, 7},   {std::nanf(""), 0, 7}, {7.0f, 15, 247},
-      {std::numeric_limits<float>::infinity(), 15, 247},
+      {1.0f, 15, 247},  {0.0624f, 0, 7},
+      {0.0625f, 1, 23}, {0.5f, 8, 135},
+      {0.99f, 15, 247}, {0.0f, 0, 7},
+      {-0.3f, 0, 7},    {std::nanf(""), 0, 7},
+      {7.0f, 15, 247},  {std::numeric_limits<float>::infinity(), 15, 247},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tire_mark_bucket(c.alpha), c.bucket) << c.alpha;

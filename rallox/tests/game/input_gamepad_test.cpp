@@ -35,10 +35,10 @@ using InputGamepad = GameFixture;
 
 TEST(GamepadPresses, CountPressesOnlyAndKeepEveryDirectionPress) {
   const std::vector<GamepadEvent> events{
-      {Kind::Connected, 3, B::South}, {Kind::Pressed, 3, B::South},      {Kind::Released, 3, B::South},
-      {Kind::Pressed, 3, B::South},   {Kind::Pressed, 4, B::South},      {Kind::Pressed, 3, B::DPadDown},
-      {Kind::Released, 3, B::DPadDown}, {Kind::Pressed, 3, B::DPadDown}, {Kind::Pressed, 4, B::DPadLeft},
-      {Kind::Released, 4, B::East},   {Kind::Pressed, 4, B::RightShoulder}, {Kind::Disconnected, 5, B::Start},
+      {Kind::Connected, 3, B::South},   {Kind::Pressed, 3, B::South},         {Kind::Released, 3, B::South},
+      {Kind::Pressed, 3, B::South},     {Kind::Pressed, 4, B::South},         {Kind::Pressed, 3, B::DPadDown},
+      {Kind::Released, 3, B::DPadDown}, {Kind::Pressed, 3, B::DPadDown},      {Kind::Pressed, 4, B::DPadLeft},
+      {Kind::Released, 4, B::East},     {Kind::Pressed, 4, B::RightShoulder}, {Kind::Disconnected, 5, B::Start},
   };
   const GamepadPresses presses = input::collect_presses(events);
   EXPECT_EQ(presses.south, (std::set<GamepadId>{3, 4}));
@@ -67,12 +67,18 @@ TEST(GamepadPresses, PadButtonsComeInTheirFixedOrderThenTheDirections) {
 TEST(GamepadPresses, OnlineLobbyCommandsOfEachButton) {
   using C = OnlineLobbyCommand::Kind;
   const std::vector<std::pair<PadButton, std::optional<OnlineLobbyCommand>>> table{
-      {PadButton::South, OnlineLobbyCommand{C::Ready}},     {PadButton::East, std::nullopt},
-      {PadButton::West, OnlineLobbyCommand{C::Weapons}},    {PadButton::North, OnlineLobbyCommand{C::Difficulty}},
-      {PadButton::Start, OnlineLobbyCommand{C::Start}},     {PadButton::LeftShoulder, OnlineLobbyCommand{C::Car, -1}},
-      {PadButton::RightShoulder, OnlineLobbyCommand{C::Car, 1}}, {PadButton::Up, OnlineLobbyCommand{C::Bots, 1}},
-      {PadButton::Down, OnlineLobbyCommand{C::Bots, -1}},   {PadButton::Left, OnlineLobbyCommand{C::Track, -1}},
-      {PadButton::Right, OnlineLobbyCommand{C::Track, 1}},  {PadButton::Confirm, std::nullopt},
+      {PadButton::South, OnlineLobbyCommand{C::Ready}},
+      {PadButton::East, std::nullopt},
+      {PadButton::West, OnlineLobbyCommand{C::Weapons}},
+      {PadButton::North, OnlineLobbyCommand{C::Difficulty}},
+      {PadButton::Start, OnlineLobbyCommand{C::Start}},
+      {PadButton::LeftShoulder, OnlineLobbyCommand{C::Car, -1}},
+      {PadButton::RightShoulder, OnlineLobbyCommand{C::Car, 1}},
+      {PadButton::Up, OnlineLobbyCommand{C::Bots, 1}},
+      {PadButton::Down, OnlineLobbyCommand{C::Bots, -1}},
+      {PadButton::Left, OnlineLobbyCommand{C::Track, -1}},
+      {PadButton::Right, OnlineLobbyCommand{C::Track, 1}},
+      {PadButton::Confirm, std::nullopt},
       {PadButton::Back, std::nullopt},
   };
   for (const auto& [button, command] : table) {

@@ -319,8 +319,7 @@ TEST_F(InputKeys, ARightClickIsBackOnEveryMenuPageAndNothingInARace) {
 
 // Finds along the row of the selected slider a window point whose value lies `steps` steps
 // from the setting.
-std::optional<Point> slider_point(const Game& game, std::size_t index, float current, float step,
-                                            int steps) {
+std::optional<Point> slider_point(const Game& game, std::size_t index, float current, float step, int steps) {
   const Point row = entry_point(game, index);
   for (float x = 0.0f; x < 1280.0f; x += 1.0f) {
     const MenuHit hit = ui::view::hit_test(game, {x, row.y});
@@ -551,10 +550,11 @@ TEST_F(InputLeaderboard, AFinishedTimeTrialSendsItsRaceTimeAndBestLap) {
     finish_race_now(game);
 
     std::vector<ClientMessage> expected;
-    if (own_laps) expected.push_back(ClientMessage{ClientMessage::SubmitTime{{4, 2, true, TimeKind::RaceTime},
-                                                                             online::client_text("Player"), 30.0f}});
-    expected.push_back(ClientMessage{ClientMessage::SubmitTime{{4, 2, true, TimeKind::BestLap},
-                                                               online::client_text("Player"), 12.0f}});
+    if (own_laps)
+      expected.push_back(ClientMessage{
+          ClientMessage::SubmitTime{{4, 2, true, TimeKind::RaceTime}, online::client_text("Player"), 30.0f}});
+    expected.push_back(ClientMessage{
+        ClientMessage::SubmitTime{{4, 2, true, TimeKind::BestLap}, online::client_text("Player"), 12.0f}});
     EXPECT_EQ(messages(*session, expected.size()), expected);
     // The results were set up by the finish; frames on them send nothing more.
     window.redraw();

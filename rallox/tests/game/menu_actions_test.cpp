@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,15 +59,14 @@ const std::vector<SettingCase> setting_cases{
     {"bots clamp at 7", SettingId::Bots, [](Game& g) { g.bots = 7; }, 1, "7", "race.bots=7"},
     {"bots down to none", SettingId::Bots, [](Game& g) { g.bots = 1; }, -1, "Off", "race.bots=0"},
     {"bots by a drag of three", SettingId::Bots, [](Game& g) { g.bots = 1; }, 3, "4", "race.bots=4"},
-    {"difficulty wraps up", SettingId::Difficulty,
-     [](Game& g) { g.difficulty = rallox_profile::Difficulty::Hard; }, 1, "Easy", "race.difficulty=easy"},
+    {"difficulty wraps up", SettingId::Difficulty, [](Game& g) { g.difficulty = rallox_profile::Difficulty::Hard; }, 1,
+     "Easy", "race.difficulty=easy"},
     {"direction flips on left", SettingId::Direction, [](Game&) {}, -1, "Reversed", "race.direction=reverse"},
     {"weather wraps down", SettingId::Weather, [](Game&) {}, -1, "Rain", "race.weather=rain"},
-    {"damage wraps up", SettingId::Damage, [](Game& g) { g.damage = rallox_profile::Damage::Permanent; }, 1,
-     "Off", "race.damage=off"},
+    {"damage wraps up", SettingId::Damage, [](Game& g) { g.damage = rallox_profile::Damage::Permanent; }, 1, "Off",
+     "race.damage=off"},
     {"ghost flips on left", SettingId::Ghost, [](Game&) {}, -1, "On", "race.ghost=true"},
-    {"weapons flip on right", SettingId::Weapons, [](Game& g) { g.weapons = true; }, 1, "Off",
-     "race.weapons=false"},
+    {"weapons flip on right", SettingId::Weapons, [](Game& g) { g.weapons = true; }, 1, "Off", "race.weapons=false"},
     {"laps left of default", SettingId::Laps, [](Game&) {}, -1, "10", "race.laps=10"},
     {"laps right of ten", SettingId::Laps, [](Game& g) { g.laps = 10; }, 1, "Default", "race.laps=default"},
     {"music on the tenth grid", SettingId::MusicVolume, [](Game& g) { g.music_volume = 0.7f; }, 1, "80%",
@@ -75,13 +74,13 @@ const std::vector<SettingCase> setting_cases{
     {"effects stay at full", SettingId::EffectsVolume, [](Game&) {}, 1, "100%", "settings.effects_volume=1"},
     {"ambience stays silent", SettingId::AmbientVolume, [](Game& g) { g.ambient_volume = 0.0f; }, -1, "0%",
      "settings.ambient_volume=0"},
-    {"language left of German", SettingId::Language,
-     [](Game& g) { g.language = rallox_logic::Language::German; }, -1, "日本語", "settings.language=ja"},
+    {"language left of German", SettingId::Language, [](Game& g) { g.language = rallox_logic::Language::German; }, -1,
+     "日本語", "settings.language=ja"},
     {"fullscreen", SettingId::Fullscreen, [](Game&) {}, -1, "On", "settings.fullscreen=true"},
     {"screen shake", SettingId::ScreenShake, [](Game& g) { g.profile.settings.screen_shake = 0.3f; }, -1, "20%",
      "settings.screen_shake=0.2"},
     {"unlock everything", SettingId::UnlockAll, [](Game&) {}, 1, "On", "settings.unlock_all=true"},
-  };
+};
 
 class MenuSettings : public MenuActions, public ::testing::WithParamInterface<SettingCase> {};
 
@@ -118,7 +117,8 @@ TEST_F(MenuActions, ALanguageChangeSwapsEveryTextAtOnce) {
   menu::adjust_setting(game, SettingId::Language, -1);
   EXPECT_EQ(game.language, rallox_logic::Language::Japanese);
   EXPECT_EQ(game.texts, texts_of(rallox_logic::Language::Japanese));
-  EXPECT_EQ(menu::row(game, Entry::Page{Page::Settings}).label, texts_of(rallox_logic::Language::Japanese)[text::settings]);
+  EXPECT_EQ(menu::row(game, Entry::Page{Page::Settings}).label,
+            texts_of(rallox_logic::Language::Japanese)[text::settings]);
 }
 
 TEST_F(MenuActions, AnAutomaticLanguageStaysAutomaticWhileItResolvesTheSame) {
@@ -192,7 +192,7 @@ TEST_F(MenuActions, SwitchingUnlockEverythingOffMovesLockedChoicesToUnlockedOnes
   EXPECT_EQ(game.selected_track, 0u);  // 8 to 11 are locked too
 
   game.profile.stats.record(rallox_profile::Stat::Wins, 2);
-  game.selected_track = 6;  // Lava: open with three wins
+  game.selected_track = 6;             // Lava: open with three wins
   game.lobby.slots[2].player.car = 3;  // Tank: five races
   menu::enforce_unlocks(game);
   EXPECT_EQ(game.selected_track, 6u);
@@ -427,7 +427,7 @@ struct CupEndCase {
   const char* name;
   std::vector<std::uint32_t> points;  // the seat first, then the computer drivers
   bool last_round;
-  bool via_question;                  // left through the abandon-cup question
+  bool via_question;  // left through the abandon-cup question
   bool cup_won;
 };
 

@@ -37,10 +37,7 @@ TEST_F(MenuNavigation, TheTrackGridStepsOverMissingCellsAndSelectsTheTrack) {
       {9, MenuButton::Down, 13},  // column 1 has a card in the last row
       {11, MenuButton::Down, 3},  // column 3 has none: wraps to the first row
       {2, MenuButton::Up, 10},    // passes over the short last row
-      {1, MenuButton::Up, 13},
-      {0, MenuButton::Left, 13},
-      {13, MenuButton::Right, 0},
-      {4, MenuButton::Right, 5},
+      {1, MenuButton::Up, 13},   {0, MenuButton::Left, 13}, {13, MenuButton::Right, 0}, {4, MenuButton::Right, 5},
   };
   Game game;
   game.custom_courses.push_back(custom_course("One"));

@@ -214,12 +214,18 @@ TEST_F(MenuOnline, TheLeaderboardShowsItsStatusOrTheRanking) {
   const online::Leaderboard old_answer{{{"Ada", 60.0f}}, filter};
   const std::vector<StatusCase> cases{
       {"no connection", std::nullopt, std::nullopt, std::nullopt, {"Connection failed: Disconnected"}},
-      {"failed with a reason, over an older answer", OnlinePhase::Closed, "Connection refused", old_answer,
+      {"failed with a reason, over an older answer",
+       OnlinePhase::Closed,
+       "Connection refused",
+       old_answer,
        {"Connection failed: Connection refused"}},
       {"failed without a reason", OnlinePhase::Closed, std::nullopt, std::nullopt, {"Connection failed: Disconnected"}},
       {"no answer yet", OnlinePhase::Connecting, std::nullopt, std::nullopt, {"Loading …"}},
-      {"an answer for another filter", OnlinePhase::Lobby, std::nullopt,
-       online::Leaderboard{{{"Ada", 60.0f}}, {0, 0, false, TimeKind::RaceTime}}, {"Loading …"}},
+      {"an answer for another filter",
+       OnlinePhase::Lobby,
+       std::nullopt,
+       online::Leaderboard{{{"Ada", 60.0f}}, {0, 0, false, TimeKind::RaceTime}},
+       {"Loading …"}},
       {"no times", OnlinePhase::Lobby, std::nullopt, online::Leaderboard{{}, filter}, {"No times yet"}},
       {"the ranking", OnlinePhase::Lobby, std::nullopt, old_answer, {"1. Ada"}},
   };

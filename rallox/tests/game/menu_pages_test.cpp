@@ -65,15 +65,19 @@ void nothing(Game&) {}
 
 const std::vector<PageCase>& page_cases() {
   static const std::vector<PageCase> cases{
-      {"main", Page::Main, nothing,
+      {"main",
+       Page::Main,
+       nothing,
        {"Play |  | action", "Track editor |  | action", "Online |  | action", "Settings |  | action",
         "Controls |  | action", "Records |  | action", "Statistics |  | action", "Achievements |  | action",
         "Credits |  | action", "Quit |  | action"}},
-      {"modes", Page::Play, nothing,
-       {"Single Race | One race on one track | action",
-        "Time trial | Alone against the clock and your ghost | action", "Cup | Four races, points decide | action",
-        "Derby | Last car standing wins | action", "Back |  | action"}},
-      {"tracks with one win and a custom course", Page::Tracks,
+      {"modes",
+       Page::Play,
+       nothing,
+       {"Single Race | One race on one track | action", "Time trial | Alone against the clock and your ghost | action",
+        "Cup | Four races, points decide | action", "Derby | Last car standing wins | action", "Back |  | action"}},
+      {"tracks with one win and a custom course",
+       Page::Tracks,
        [](Game& g) {
          g.profile.stats.record(rallox_profile::Stat::Wins, 1);
          g.custom_courses.push_back(custom_course("Hill loop"));
@@ -82,16 +86,18 @@ const std::vector<PageCase>& page_cases() {
         "Speed | Locked: Wins 1/2 | card", "Lava | Locked: Wins 1/3 | card", "Fork | Locked: Wins 1/5 | card",
         "Zigzag | Locked: Cup wins 0/1 | card", "Drag Strip | Locked: Wins 1/8 | card",
         "Marathon | Locked: Cup wins 0/2 | card", "Finale | Locked: Cup wins 0/3 | card", "Hill loop |  | card"}},
-      {"arenas never offer custom courses", Page::Tracks,
+      {"arenas never offer custom courses",
+       Page::Tracks,
        [](Game& g) {
          g.mode = rallox_profile::ModeKind::Derby;
          g.profile.settings.unlock_all = true;
          g.custom_courses.push_back(custom_course("Hill loop"));
        },
-       {"Normal |  | card", "Water |  | card", "Ice |  | card", "Mud |  | card", "Turbo |  | card",
-        "Speed |  | card", "Lava |  | card", "Fork |  | card", "Zigzag |  | card", "Drag Strip |  | card",
-        "Marathon |  | card", "Finale |  | card"}},
-      {"race settings with a seat", Page::Players,
+       {"Normal |  | card", "Water |  | card", "Ice |  | card", "Mud |  | card", "Turbo |  | card", "Speed |  | card",
+        "Lava |  | card", "Fork |  | card", "Zigzag |  | card", "Drag Strip |  | card", "Marathon |  | card",
+        "Finale |  | card"}},
+      {"race settings with a seat",
+       Page::Players,
        [](Game& g) {
          join(g, {InputSource::wasd()});
          g.bots = 7;
@@ -103,10 +109,11 @@ const std::vector<PageCase>& page_cases() {
          g.weapons = true;
          g.laps = 3;
        },
-       {"Bots | 7 | slider 1", "Difficulty | Hard | choice", "Direction | Reversed | choice",
-        "Weather | Rain | choice", "Damage | Off | choice", "Ghost | On | toggle on", "Weapons | On | toggle on",
-        "Laps | 3 | choice", "Start race |  | action", "Back |  | action"}},
-      {"derby settings without a seat", Page::Players,
+       {"Bots | 7 | slider 1", "Difficulty | Hard | choice", "Direction | Reversed | choice", "Weather | Rain | choice",
+        "Damage | Off | choice", "Ghost | On | toggle on", "Weapons | On | toggle on", "Laps | 3 | choice",
+        "Start race |  | action", "Back |  | action"}},
+      {"derby settings without a seat",
+       Page::Players,
        [](Game& g) {
          g.mode = rallox_profile::ModeKind::Derby;
          g.bots = 3;
@@ -114,17 +121,21 @@ const std::vector<PageCase>& page_cases() {
        },
        {"Bots | 3 | slider 0.42857143", "Difficulty | Medium | choice", "Weather | Night | choice",
         "Weapons | Off | toggle off", "Join first |  | action", "Back |  | action"}},
-      {"time trial settings", Page::Players, [](Game& g) { g.mode = rallox_profile::ModeKind::TimeTrial; },
-       {"Direction | Normal | choice", "Weather | Day | choice", "Damage | Respawn | choice",
-        "Laps | Default | choice", "Join first |  | action", "Back |  | action"}},
-      {"online while connecting", Page::Online,
+      {"time trial settings",
+       Page::Players,
+       [](Game& g) { g.mode = rallox_profile::ModeKind::TimeTrial; },
+       {"Direction | Normal | choice", "Weather | Day | choice", "Damage | Respawn | choice", "Laps | Default | choice",
+        "Join first |  | action", "Back |  | action"}},
+      {"online while connecting",
+       Page::Online,
        [](Game& g) {
          g.menu.nickname.insert("Ada");
          g.menu.connect_status.value = menu::ConnectStatus::Connecting{1.0f};
        },
        {"Server | ws://127.0.0.1:3030/ws | field", "Room | default | field", "Nickname | PlayerAda | field",
         "Connecting |  | action", "Leaderboard |  | action", "Back |  | action"}},
-      {"leaderboard answer of an unknown course and car", Page::Leaderboard,
+      {"leaderboard answer of an unknown course and car",
+       Page::Leaderboard,
        [](Game& g) {
          g.menu.leaderboard_filter = {13, 7, true, rallox_protocol::TimeKind::RaceTime};
          online::OnlineState& board = g.menu.leaderboard.emplace("", "");
@@ -134,7 +145,8 @@ const std::vector<PageCase>& page_cases() {
        {"Track | ? | choice", "Car | ? | choice", "Direction | Reversed | choice", "Time | Race time | choice",
         "Name | Time | header", "1. Ada | 1:23.500 | line", "2. Bo | 1:31.250 | line",
         "The server does not verify these times. |  | text", "Back |  | action"}},
-      {"settings in the menu", Page::Settings,
+      {"settings in the menu",
+       Page::Settings,
        [](Game& g) {
          g.music_volume = 0.7f;
          g.effects_volume = 0.0f;
@@ -145,7 +157,8 @@ const std::vector<PageCase>& page_cases() {
        {"Music | 70% | slider 0.7", "Effects | 0% | slider 0", "Ambience | 100% | slider 1",
         "Language | Deutsch | choice", "Fullscreen | On | toggle on", "Screen shake | 30% | slider 0.3",
         "Unlock everything | Off | toggle off", "Reset progress |  | action", "Back |  | action"}},
-      {"settings from the pause page cannot reset progress", Page::Settings,
+      {"settings from the pause page cannot reset progress",
+       Page::Settings,
        [](Game& g) {
          g.scene = Scene::Paused;
          g.profile.settings.unlock_all = true;
@@ -153,7 +166,9 @@ const std::vector<PageCase>& page_cases() {
        {"Music | 100% | slider 1", "Effects | 100% | slider 1", "Ambience | 100% | slider 1",
         "Language | English | choice", "Fullscreen | Off | toggle off", "Screen shake | 100% | slider 1",
         "Unlock everything | On | toggle on", "Back |  | action"}},
-      {"controls", Page::Controls, nothing,
+      {"controls",
+       Page::Controls,
+       nothing,
        {"WASD |  | header",
         "Gas / brake | W / S | line",
         "Steer | A / D | line",
@@ -182,7 +197,8 @@ const std::vector<PageCase>& page_cases() {
         "Menus | ↑↓←→ · D-Pad · Enter / A · Esc / B | line",
         "Pause | Esc / P / Tab / Start | line",
         "Back |  | action"}},
-      {"records of two cars", Page::Records,
+      {"records of two cars",
+       Page::Records,
        [](Game& g) {
          g.profile.records.update(2 + 12, 0, 83.5f);  // Ice, reversed, Racer
          g.profile.records.update(2, 3, 61.25f);      // Ice, Tank
@@ -191,10 +207,11 @@ const std::vector<PageCase>& page_cases() {
        {"Track | Normal  /  Reversed | header", "Normal | —  /  — | line", "Water | —  /  — | line",
         "Ice | 1:01.250  /  1:23.500 | line", "Mud | —  /  — | line", "Turbo | —  /  — | line",
         "Speed | —  /  — | line", "Lava | —  /  — | line", "Fork | —  /  — | line", "Zigzag | —  /  — | line",
-        "Drag Strip | —  /  — | line", "Marathon | —  /  — | line", "Finale | —  /  — | line",
-        "Racer |  | header", "Ice 1:10.000 |  | text", "Ice ⏴ 1:23.500 |  | text", "Tank |  | header",
-        "Ice 1:01.250 |  | text", "Back |  | action"}},
-      {"statistics with three wins", Page::Statistics,
+        "Drag Strip | —  /  — | line", "Marathon | —  /  — | line", "Finale | —  /  — | line", "Racer |  | header",
+        "Ice 1:10.000 |  | text", "Ice ⏴ 1:23.500 |  | text", "Tank |  | header", "Ice 1:01.250 |  | text",
+        "Back |  | action"}},
+      {"statistics with three wins",
+       Page::Statistics,
        [](Game& g) {
          g.profile.stats.record(rallox_profile::Stat::Races, 12);
          g.profile.stats.record(rallox_profile::Stat::Wins, 3);
@@ -206,12 +223,14 @@ const std::vector<PageCase>& page_cases() {
         "Drag Strip | Locked: Wins 3/8 | line", "Marathon | Locked: Cup wins 0/2 | line",
         "Finale | Locked: Cup wins 0/3 | line", "Choose car | 5/6 | line", "Truck | Locked: Cup wins 0/1 | line",
         "Back |  | action"}},
-      {"statistics with everything unlocked", Page::Statistics,
+      {"statistics with everything unlocked",
+       Page::Statistics,
        [](Game& g) { g.profile.settings.unlock_all = true; },
        {"Races | 0 | line", "Wins | 0 | line", "Cup wins | 0 | line", "Derby wins | 0 | line",
         "Distance driven | 0.0 km | line", "Wrecks | 0 | line", "Unlocked |  | header", "Track | 12/12 | line",
         "Choose car | 6/6 | line", "Back |  | action"}},
-      {"achievements under way", Page::Achievements,
+      {"achievements under way",
+       Page::Achievements,
        [](Game& g) {
          g.profile.stats.record(rallox_profile::Stat::Races, 5);
          g.profile.stats.record(rallox_profile::Stat::Wins, 2);
@@ -228,9 +247,10 @@ const std::vector<PageCase>& page_cases() {
         "Crash Test | 0 / 25 | achievement locked 0 Wreck your car twenty-five times.",
         "Road Warrior | 0 / 42195 | achievement locked 0 Drive a marathon: 42.195 km.",
         "Record Setter | 0 / 1 | achievement locked 0 Set a best time.",
-        "Time Collector | 0 / 6 | achievement locked 0 Set a best time on six different tracks.",
-        "Back |  | action"}},
-      {"credits", Page::Credits, nothing,
+        "Time Collector | 0 / 6 | achievement locked 0 Set a best time on six different tracks.", "Back |  | action"}},
+      {"credits",
+       Page::Credits,
+       nothing,
        {"RALLOX |  | header", "Top-down racing for up to four players |  | text", "Made with |  | header",
         "C++23 · SDL2 · OpenGL 3.3 · FreeType · HarfBuzz · ICU |  | text",
         "libsndfile · Boost.Beast · {fmt} · stb · CMake · GoogleTest |  | text", "Fonts |  | header",
@@ -241,14 +261,18 @@ const std::vector<PageCase>& page_cases() {
       {"abandon-cup question", Page::AbandonCupConfirm, nothing, {"Cancel |  | action", "Leave |  | action"}},
       {"leave-race question", Page::LeaveRaceConfirm, nothing, {"Cancel |  | action", "Leave |  | action"}},
       {"reset question", Page::ResetConfirm, nothing, {"Cancel |  | action", "Reset progress |  | action"}},
-      {"pause", Page::Pause, nothing,
+      {"pause",
+       Page::Pause,
+       nothing,
        {"Continue |  | action", "Restart |  | action", "Settings |  | action", "Controls |  | action",
         "Main Menu |  | action"}},
       {"results of a single race", Page::Results, nothing, {"Restart |  | action", "Main Menu |  | action"}},
-      {"results of a cup round with rounds left", Page::Results,
+      {"results of a cup round with rounds left",
+       Page::Results,
        [](Game& g) { g.cup = Championship::begin(0, 1, 7, rallox_profile::Weather::Day); },
        {"Next race |  | action", "Main Menu |  | action"}},
-      {"results of the last cup round", Page::Results,
+      {"results of the last cup round",
+       Page::Results,
        [](Game& g) {
          g.cup = Championship::begin(0, 1, 7, rallox_profile::Weather::Day);
          g.cup->round = cup_rounds - 1;

@@ -38,10 +38,8 @@ TEST(PageMotion, ANewPageSlidesInFromTheRightAndABroughtBackOneFromTheLeftWhileF
   const Case cases[] = {
       {false, 0.0f, 70.0f, 0.05f},    // the first frame is faint but there
       {false, 0.11f, 8.75f, 0.875f},  // half the time: seven eighths of the way
-      {true, 0.11f, -8.75f, 0.875f},
-      {false, 0.22f, 0.0f, 1.0f},
-      {true, 3.0f, 0.0f, 1.0f},
-      {false, -1.0f, 70.0f, 0.05f},  // a clock behind the change counts as its start
+      {true, 0.11f, -8.75f, 0.875f}, {false, 0.22f, 0.0f, 1.0f},
+      {true, 3.0f, 0.0f, 1.0f},      {false, -1.0f, 70.0f, 0.05f},  // a clock behind the change counts as its start
   };
   for (const Case& c : cases) {
     stack::Stack stack;
@@ -63,9 +61,9 @@ TEST(PageMotion, TheOverlayShadeEasesInAndStaysLighterUnderTheResults) {
     float black_alpha;  // the shade's 0.55 of the strength
   };
   const Case cases[] = {
-      {Page::Pause, 1.0f, 0.33f},      {Page::Results, 1.0f, 0.1925f}, {Page::Pause, 0.0f, 0.132f},
-      {Page::Results, 0.0f, 0.077f},   {Page::Pause, 0.4f, 0.132f},    {Page::Pause, 0.875f, 0.28875f},
-      {Page::Settings, 1.0f, 0.33f},   // a settings page opened from the pause page
+      {Page::Pause, 1.0f, 0.33f},    {Page::Results, 1.0f, 0.1925f}, {Page::Pause, 0.0f, 0.132f},
+      {Page::Results, 0.0f, 0.077f}, {Page::Pause, 0.4f, 0.132f},    {Page::Pause, 0.875f, 0.28875f},
+      {Page::Settings, 1.0f, 0.33f},  // a settings page opened from the pause page
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(view::overlay_shade(c.page, c.progress) * 0.55f, c.black_alpha, near)
@@ -99,8 +97,7 @@ TEST(HelpLine, TheFirstRuleThatAppliesChoosesTheText) {
       {"achievements", Page::Achievements, false, Entry::Back{}, text::help_scroll},
       {"a confirmation", Page::QuitConfirm, false, Entry::Quit{}, text::help_select},
       {"pause", Page::Pause, true, Entry::Resume{}, text::help_select},
-      {"a setting from the pause page", Page::Settings, false, Entry::Setting{SettingId::Language},
-       text::help_change},
+      {"a setting from the pause page", Page::Settings, false, Entry::Setting{SettingId::Language}, text::help_change},
   };
   for (const Case& c : cases) EXPECT_EQ(view::help_text(c.page, c.history_empty, c.selected), c.text) << c.what;
 }
@@ -141,8 +138,8 @@ TEST(Rows, ChoiceArrowsCaretAndSlider) {
     bool selected;
     bool shown;
   };
-  const Blink blinks[] = {{0.0f, true, false},  {0.29f, true, false}, {0.31f, true, true},  {0.6f, true, true},
-                          {0.89f, true, true},  {0.91f, true, false}, {1.51f, true, true},  {0.6f, false, false}};
+  const Blink blinks[] = {{0.0f, true, false}, {0.29f, true, false}, {0.31f, true, true}, {0.6f, true, true},
+                          {0.89f, true, true}, {0.91f, true, false}, {1.51f, true, true}, {0.6f, false, false}};
   for (const Blink& b : blinks) {
     EXPECT_EQ(view::caret_shown(b.selected, theme::pulse(b.time)), b.shown) << b.time << " " << b.selected;
   }
@@ -177,7 +174,7 @@ TEST(Rows, OnlyTheQuittingLeavingAndResettingEntriesOfTheConfirmationsAreDestruc
       {Page::LeaveRaceConfirm, Entry::Leave{}, true},
       {Page::ResetConfirm, Entry::ResetProgress{}, true},
       {Page::ResetConfirm, Entry::Back{}, false},
-      {Page::Main, Entry::Quit{}, false},      // the main page's Quit is an ordinary button
+      {Page::Main, Entry::Quit{}, false},  // the main page's Quit is an ordinary button
       {Page::Pause, Entry::LeaveRace{}, false},
   };
   for (const Case& c : cases) {

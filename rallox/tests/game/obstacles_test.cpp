@@ -53,10 +53,8 @@ TEST(Obstacles, EveryBatchedFaceIsWoundSolid) {
     std::size_t faces;
   };
   const std::vector<Case> cases = {
-      {"pillar sides", layers.pillars.sides, 14},
-      {"cone sides", layers.cones.sides, 14},
-      {"cone stripes", layers.cone_stripes, 14},
-      {"tire sides", layers.tires.sides, 3 * 14},
+      {"pillar sides", layers.pillars.sides, 14},  {"cone sides", layers.cones.sides, 14},
+      {"cone stripes", layers.cone_stripes, 14},   {"tire sides", layers.tires.sides, 3 * 14},
       {"barrier sides", layers.barriers.sides, 4},
   };
   for (const Case& c : cases) {

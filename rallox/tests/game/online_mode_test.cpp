@@ -1,9 +1,9 @@
 // The game as a client of the loopback game server: the online step, leaving online play on a
 // failure, and the lobby actions, over a real WebSocket connection.
 
+#include "rallox/game/online_mode.hpp"
 #include "rallox/game/game.hpp"
 #include "rallox/game/menu.hpp"
-#include "rallox/game/online_mode.hpp"
 
 #include "game_fixture.hpp"
 #include "gamepad_script.hpp"
@@ -38,13 +38,13 @@ using online::OnlinePhase;
 using online::testing::eventually;
 using online::testing::TestServer;
 using online::testing::TestSession;
+using rallox_profile::ToastKind;
 using rallox_protocol::CarState;
 using rallox_protocol::ClientMessage;
 using rallox_protocol::GunEvent;
 using rallox_protocol::LeaderboardKey;
 using rallox_protocol::ServerMessage;
 using rallox_protocol::TimeKind;
-using rallox_profile::ToastKind;
 using ui::Page;
 
 using Input = ClientMessage::Input;
@@ -225,8 +225,8 @@ TEST_F(OnlineMode, TenSecondsWithoutAnAnswerEndWithNoAnswerFromTheServer) {
   ASSERT_NO_FATAL_FAILURE(r.connect());
   forget_sounds(r.game);
   // The server upgraded the connection and read the Join, but never answers it.
-  const std::optional<std::size_t> frames =
-      run_until(r.game, [](const Game& g) { return g.scene != Scene::Online; }, 1000);
+  const std::optional<std::size_t> frames = run_until(
+      r.game, [](const Game& g) { return g.scene != Scene::Online; }, 1000);
   ASSERT_TRUE(frames);
   EXPECT_NEAR(static_cast<float>(*frames) * step, 10.0f, step);
   EXPECT_GT(r.game.time - 3.0f, 10.0f);
@@ -303,7 +303,9 @@ TEST_F(OnlineMode, DrivingInputComesFromTheFirstSeatsDeviceOrFromBothHands) {
       {"strafe left wins", std::nullopt, {"ShiftLeft", "ShiftRight"}, untouched, {0.0f, 0.0f, -1.0f, false}},
       {"either fire key", std::nullopt, {"ControlRight"}, untouched, {0.0f, 0.0f, 0.0f, true}},
       {"any pad fires", std::nullopt, {}, hold(GamepadButton::West), {0.0f, 0.0f, 0.0f, true}},
-      {"a pad seat drives with its pad", InputSource::gamepad(0), {"KeyW"},
+      {"a pad seat drives with its pad",
+       InputSource::gamepad(0),
+       {"KeyW"},
        [](Gamepads& pads) {
          GamepadScript::set_button(pads, 0, GamepadButton::East, true);
          GamepadScript::set_axis(pads, 0, GamepadAxis::LeftX, -0.5f);
@@ -311,12 +313,21 @@ TEST_F(OnlineMode, DrivingInputComesFromTheFirstSeatsDeviceOrFromBothHands) {
          GamepadScript::set_button(pads, 0, GamepadButton::West, true);
        },
        {-0.6f, -0.5f, 1.0f, true}},
-      {"a pad seat whose pad is unplugged stands still", InputSource::gamepad(1), {"KeyW", "KeyF"},
-       hold(GamepadButton::South), {0.0f, 0.0f, 0.0f, false}},
-      {"a WASD seat reads its own keys", InputSource::wasd(), {"KeyW", "KeyR", "KeyF", "ArrowLeft"}, untouched,
+      {"a pad seat whose pad is unplugged stands still",
+       InputSource::gamepad(1),
+       {"KeyW", "KeyF"},
+       hold(GamepadButton::South),
+       {0.0f, 0.0f, 0.0f, false}},
+      {"a WASD seat reads its own keys",
+       InputSource::wasd(),
+       {"KeyW", "KeyR", "KeyF", "ArrowLeft"},
+       untouched,
        {1.0f, 0.0f, 1.0f, true}},
-      {"an arrows seat reads its own keys", InputSource::arrows(), {"ArrowDown", "PageUp", "KeyW", "KeyF"},
-       untouched, {-0.6f, 0.0f, -1.0f, false}},
+      {"an arrows seat reads its own keys",
+       InputSource::arrows(),
+       {"ArrowDown", "PageUp", "KeyW", "KeyF"},
+       untouched,
+       {-0.6f, 0.0f, -1.0f, false}},
   };
   Room r = room();
   ASSERT_NO_FATAL_FAILURE(r.race_as(0));
@@ -357,10 +368,9 @@ TEST_F(OnlineMode, EveryHitSoundsButOnlyTheOwnCarsShots) {
   Room r = room();
   ASSERT_NO_FATAL_FAILURE(r.race_as(1));
   forget_sounds(r.game);
-  ASSERT_NO_FATAL_FAILURE(r.frame_after(
-      {snapshot({GunEvent{GunEvent::Shot{0}}, GunEvent{GunEvent::Hit{0, 1}}, GunEvent{GunEvent::Shot{1}},
-                 GunEvent{GunEvent::Shot{2}}}),
-       snapshot({GunEvent{GunEvent::Hit{2, 0}}})}));
+  ASSERT_NO_FATAL_FAILURE(r.frame_after({snapshot({GunEvent{GunEvent::Shot{0}}, GunEvent{GunEvent::Hit{0, 1}},
+                                                   GunEvent{GunEvent::Shot{1}}, GunEvent{GunEvent::Shot{2}}}),
+                                         snapshot({GunEvent{GunEvent::Hit{2, 0}}})}));
   EXPECT_EQ(cues(r.game), (std::vector<Cue>{Cue::Hit, Cue::Shot, Cue::Hit}));
   EXPECT_TRUE(r.game.online->gun_events.empty());
 
@@ -376,10 +386,10 @@ TEST_F(OnlineMode, ImprovedPlacesBecomeToastsOfTheirTimeKind) {
   };
   Room r = room();
   ASSERT_NO_FATAL_FAILURE(r.connect());
-  ASSERT_NO_FATAL_FAILURE(r.frame_after(
-      {ServerMessage{ServerMessage::Joined{"", 0}}, recorded(3, TimeKind::RaceTime, true),
-       recorded(std::nullopt, TimeKind::RaceTime, true), recorded(2, TimeKind::BestLap, false),
-       recorded(1, TimeKind::BestLap, true)}));
+  ASSERT_NO_FATAL_FAILURE(
+      r.frame_after({ServerMessage{ServerMessage::Joined{"", 0}}, recorded(3, TimeKind::RaceTime, true),
+                     recorded(std::nullopt, TimeKind::RaceTime, true), recorded(2, TimeKind::BestLap, false),
+                     recorded(1, TimeKind::BestLap, true)}));
   EXPECT_EQ(toast_kinds(r.game), (std::vector<ToastKind>{ToastKind::RaceTimePlace{3}, ToastKind::LapTimePlace{1}}));
   EXPECT_TRUE(r.game.online->recorded.empty());
   r.game.update(step);
@@ -442,7 +452,10 @@ TEST_F(OnlineMode, AConnectionThatEndsTakesTheGameBackToTheMenuWithItsReason) {
       {"a close mid-race", true, false, [](TestSession& s) { s.close(); }, "Connection lost"},
       {"a close under the leave question", true, true, [](TestSession& s) { s.close(); }, "Connection lost"},
       {"a reset mid-race", true, false, [](TestSession& s) { s.reset(); }, "Connection lost"},
-      {"a frame that breaks the protocol", true, false, [](TestSession& s) { s.send_frame({0x81, 0x01, 0xFF}); },
+      {"a frame that breaks the protocol", true, false,
+       [](TestSession& s) {
+         s.send_frame({0x81, 0x01, 0xFF});
+       },
        "The WebSocket frame payload was not valid utf8"},
       {"a full room, then a close", false, false,
        [](TestSession& s) {
@@ -499,9 +512,10 @@ TEST_F(OnlineMode, AWholeRaceFromConnectThroughTheLobbyAndTheRaceBackToTheMenu) 
   ASSERT_NO_FATAL_FAILURE(r.connect());
   TestSession& server = *r.session;
   EXPECT_TRUE(game.menu.connect_status.is_connecting());
-  ASSERT_NO_FATAL_FAILURE(r.frame_after({ServerMessage{ServerMessage::Joined{"welcome", 1}},
-                                         ServerMessage{ServerMessage::Lobby{{{"Ann", 0, true}, {"Nick", 2, false}}, 4, 0}},
-                                         ServerMessage{ServerMessage::Bots{1, 1}}}));
+  ASSERT_NO_FATAL_FAILURE(
+      r.frame_after({ServerMessage{ServerMessage::Joined{"welcome", 1}},
+                     ServerMessage{ServerMessage::Lobby{{{"Ann", 0, true}, {"Nick", 2, false}}, 4, 0}},
+                     ServerMessage{ServerMessage::Bots{1, 1}}}));
   EXPECT_EQ(game.online->phase, OnlinePhase::Lobby);
   EXPECT_EQ(game.menu.connect_status, ConnectStatus{});
 
@@ -518,9 +532,10 @@ TEST_F(OnlineMode, AWholeRaceFromConnectThroughTheLobbyAndTheRaceBackToTheMenu) 
     EXPECT_EQ(message->value, asked);
   }
   // Only the host may change the room: the server refuses the course and the computer drivers.
-  ASSERT_NO_FATAL_FAILURE(r.frame_after({ServerMessage{ServerMessage::Lobby{{{"Ann", 0, true}, {"Nick", 3, false}}, 4, 0}},
-                                         ServerMessage{ServerMessage::NotHost{}}, ServerMessage{ServerMessage::NotHost{}},
-                                         ServerMessage{ServerMessage::NotHost{}}}));
+  ASSERT_NO_FATAL_FAILURE(
+      r.frame_after({ServerMessage{ServerMessage::Lobby{{{"Ann", 0, true}, {"Nick", 3, false}}, 4, 0}},
+                     ServerMessage{ServerMessage::NotHost{}}, ServerMessage{ServerMessage::NotHost{}},
+                     ServerMessage{ServerMessage::NotHost{}}}));
   EXPECT_EQ(game.online->lobby[1].car, 3);
   EXPECT_EQ(game.online->track, 4u);
   EXPECT_EQ(game.menu.host_refusal_until, game.time + 2.5f);
@@ -548,7 +563,8 @@ TEST_F(OnlineMode, AWholeRaceFromConnectThroughTheLobbyAndTheRaceBackToTheMenu) 
 
   // The results, with a new best lap on the leaderboard; no more input goes out.
   ASSERT_NO_FATAL_FAILURE(r.frame_after(
-      {ServerMessage{ServerMessage::Results{{{1, "Nick", 61.0f, {30.0f, 31.0f}, true}, {0, "Ann", 62.0f, {31.0f, 31.0f}, true}}}},
+      {ServerMessage{
+           ServerMessage::Results{{{1, "Nick", 61.0f, {30.0f, 31.0f}, true}, {0, "Ann", 62.0f, {31.0f, 31.0f}, true}}}},
        ServerMessage{ServerMessage::TimeRecorded{LeaderboardKey{4, 3, false, TimeKind::BestLap}, 2, true}}}));
   EXPECT_EQ(game.online->phase, OnlinePhase::Results);
   EXPECT_EQ(toast_kinds(game), std::vector<ToastKind>{ToastKind::LapTimePlace{2}});

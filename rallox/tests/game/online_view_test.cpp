@@ -74,8 +74,8 @@ TEST(OnlineViewTexts, DriversTextCountsTheFreeSeats) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 2, "Off"},          {2, 2, "2"},           {3, 2, "3 (2 start)"}, {5, 2, "5 (2 start)"},
-      {3, 1, "3"},            {1, 4, "1 (0 start)"}, {2, 6, "2 (0 start)"}, {4, 0, "4"},
+      {0, 2, "Off"}, {2, 2, "2"},           {3, 2, "3 (2 start)"}, {5, 2, "5 (2 start)"},
+      {3, 1, "3"},   {1, 4, "1 (0 start)"}, {2, 6, "2 (0 start)"}, {4, 0, "4"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(online_view::drivers_text(english(), c.bots, c.lobby), c.text) << +c.bots << " " << c.lobby;
@@ -98,9 +98,8 @@ TEST(OnlineViewTexts, NamesBeyondTheirTablesFallBack) {
 
 TEST(OnlineViewTexts, SettingsLineOfTheRoom) {
   OnlineState state("room", "Ann");
-  receive(state, {ServerMessage{ServerMessage::Joined{"", 0}},
-                  lobby({{"Ann", 0, false}, {"Bo", 1, true}}, 3, 0), ServerMessage{ServerMessage::Bots{5, 9}},
-                  ServerMessage{ServerMessage::Weapons{true}}});
+  receive(state, {ServerMessage{ServerMessage::Joined{"", 0}}, lobby({{"Ann", 0, false}, {"Bo", 1, true}}, 3, 0),
+                  ServerMessage{ServerMessage::Bots{5, 9}}, ServerMessage{ServerMessage::Weapons{true}}});
   EXPECT_EQ(online_view::settings_line(english(), state), "Bots: 5 (2 start)    Difficulty: Medium    Weapons: On");
   receive(state, {ServerMessage{ServerMessage::Bots{0, 2}}, ServerMessage{ServerMessage::Weapons{false}}});
   EXPECT_EQ(online_view::settings_line(english(), state), "Bots: Off    Difficulty: Hard    Weapons: Off");

@@ -22,10 +22,10 @@ namespace rallox::game {
 namespace {
 
 using namespace harness;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using rallox_profile::ModeKind;
 using rallox_profile::Weather;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 constexpr std::size_t dragstrip = 9;  // an open course of one straight run
 
@@ -79,20 +79,18 @@ TEST_P(RaceSetupPerMode, FollowsTheModeAndOptions) {
 }
 
 using D = rallox_profile::Damage;
-INSTANTIATE_TEST_SUITE_P(
-    Table, RaceSetupPerMode,
-    ::testing::Values(
-        SetupCase{"single_race", ModeKind::SingleRace, 2, 3, Weather::Day, true, D::Respawn, false, 5, 1.0f, 1.0f,
-                  true, false, false, 1},
-        SetupCase{"rain", ModeKind::SingleRace, 1, 0, Weather::Rain, false, D::Off, false, 1, 0.55f, 0.8f, false,
-                  false, false, 0},
-        SetupCase{"night_is_dry", ModeKind::SingleRace, 1, 1, Weather::Night, false, D::Off, true, 2, 1.0f, 1.0f,
-                  false, false, true, 0},
-        SetupCase{"derby_damage_is_permanent", ModeKind::Derby, 1, 4, Weather::Day, true, D::Off, false, 5, 1.0f,
-                  1.0f, true, true, false, 2},
-        SetupCase{"time_trial_alone", ModeKind::TimeTrial, 2, 5, Weather::Day, true, D::Permanent, false, 1, 1.0f,
-                  1.0f, false, false, false, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, RaceSetupPerMode,
+                         ::testing::Values(SetupCase{"single_race", ModeKind::SingleRace, 2, 3, Weather::Day, true,
+                                                     D::Respawn, false, 5, 1.0f, 1.0f, true, false, false, 1},
+                                           SetupCase{"rain", ModeKind::SingleRace, 1, 0, Weather::Rain, false, D::Off,
+                                                     false, 1, 0.55f, 0.8f, false, false, false, 0},
+                                           SetupCase{"night_is_dry", ModeKind::SingleRace, 1, 1, Weather::Night, false,
+                                                     D::Off, true, 2, 1.0f, 1.0f, false, false, true, 0},
+                                           SetupCase{"derby_damage_is_permanent", ModeKind::Derby, 1, 4, Weather::Day,
+                                                     true, D::Off, false, 5, 1.0f, 1.0f, true, true, false, 2},
+                                           SetupCase{"time_trial_alone", ModeKind::TimeTrial, 2, 5, Weather::Day, true,
+                                                     D::Permanent, false, 1, 1.0f, 1.0f, false, false, false, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RaceFlow, ATestDriveRunsTheEditorsCourseAloneAndUnarmed) {
   Game game;
@@ -335,7 +333,9 @@ TEST_F(RaceFlow, AWholeOneLapRaceWithSevenComputerDriversFinishesIntoTheProfile)
   ASSERT_TRUE(run_countdown(game));
   game.held_keys.press("KeyW");
 
-  ASSERT_TRUE(run_until(game, [](const Game& g) { return g.scene == Scene::Finished; }, 60 * 120).has_value());
+  ASSERT_TRUE(run_until(
+                  game, [](const Game& g) { return g.scene == Scene::Finished; }, 60 * 120)
+                  .has_value());
   EXPECT_EQ(game.race->players.size(), 8u);
   ASSERT_TRUE(game.race->players[0].finished);
   EXPECT_TRUE(game.new_record);
@@ -466,9 +466,10 @@ TEST_F(GhostLoading, OneSeatOnABuiltInCourseGetsItsSlotsGhost) {
     std::size_t seats;
     std::optional<std::size_t> frames;
   };
-  for (const Case c : {Case{"forward", ModeKind::SingleRace, false, 1, 1}, Case{"reversed", ModeKind::TimeTrial, true, 1, 2},
-                       Case{"two seats", ModeKind::SingleRace, false, 2, std::nullopt},
-                       Case{"derby", ModeKind::Derby, false, 1, std::nullopt}}) {
+  for (const Case c :
+       {Case{"forward", ModeKind::SingleRace, false, 1, 1}, Case{"reversed", ModeKind::TimeTrial, true, 1, 2},
+        Case{"two seats", ModeKind::SingleRace, false, 2, std::nullopt},
+        Case{"derby", ModeKind::Derby, false, 1, std::nullopt}}) {
     Game game;
     join(game, {InputSource::wasd()});
     if (c.seats == 2) join(game, {InputSource::arrows()});
@@ -540,11 +541,10 @@ TEST_F(GhostLoading, NoSplitOutsideATimeTrialOnABuiltInCircuit) {
     std::size_t course;
     bool split;
   };
-  for (const Case c : {Case{"time trial", ModeKind::TimeTrial, 0, true},
-                       Case{"single race", ModeKind::SingleRace, 0, false},
-                       Case{"open course", ModeKind::TimeTrial, dragstrip, false},
-                       Case{"custom course", ModeKind::TimeTrial, 12, false},
-                       Case{"derby", ModeKind::Derby, 0, false}}) {
+  for (const Case c :
+       {Case{"time trial", ModeKind::TimeTrial, 0, true}, Case{"single race", ModeKind::SingleRace, 0, false},
+        Case{"open course", ModeKind::TimeTrial, dragstrip, false},
+        Case{"custom course", ModeKind::TimeTrial, 12, false}, Case{"derby", ModeKind::Derby, 0, false}}) {
     Game game;
     join(game, {InputSource::wasd()});
     game.mode = c.mode;

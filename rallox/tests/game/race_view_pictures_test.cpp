@@ -281,8 +281,12 @@ TEST_F(RaceViewPictures, BatchedFacesUniteWhereTheyOverlap) {
       {"pillar", {{{300, 320}, {300, 320}, 12, ObstacleKind::Pillar}}, {}, 288, 312, 24},
       {"barrier", {{{300, 300}, {300, 340}, 6, ObstacleKind::Barrier}}, {}, 294, 306, 12},
       // Two walls running opposite ways, as the two edges of a road do.
-      {"walls", {}, {{planar2::Vector{300, 340}, planar2::Vector{300, 300}},
-                     {planar2::Vector{310, 300}, planar2::Vector{310, 340}}}, 300, 310, 16},
+      {"walls",
+       {},
+       {{planar2::Vector{300, 340}, planar2::Vector{300, 300}}, {planar2::Vector{310, 300}, planar2::Vector{310, 340}}},
+       300,
+       310,
+       16},
   };
   const SceneView bare_view{track, players, {}, {}, nullptr, 0.0f, Weather::Day};
   const Picture bare = one_view("faces_bare", bare_view);
@@ -359,7 +363,8 @@ TEST_F(RaceViewPictures, SplitScreenOfConesTyreStacksAndBarriers) {
                                           {0, height / 2.0f, width / 2.0f, height / 2.0f},
                                           {width / 2.0f, height / 2.0f, width / 2.0f, height / 2.0f}}};
   const Picture split = picture("obstacles_split", [&](GameCanvas& canvas) {
-    for (std::size_t i = 0; i < quarters.size(); ++i) render_scene(canvas, view, i, quarters[i], height / 2.0f / 60.0f, {0, 0});
+    for (std::size_t i = 0; i < quarters.size(); ++i)
+      render_scene(canvas, view, i, quarters[i], height / 2.0f / 60.0f, {0, 0});
   });
   // Each quarter shows its own player's car below its centre, whatever the neighbours draw.
   const std::array<Pixel, 4> bodies{{{220, 30, 30, 255}, {24, 144, 24, 255}, {180, 50, 220, 255}, {60, 80, 140, 255}}};

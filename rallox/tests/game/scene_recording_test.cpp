@@ -55,7 +55,8 @@ struct HandMadeScene {
 
   HandMadeScene() {
     rallox_logic::MeshChunk chunk;
-    chunk.polygons = {square(150, 150, 400, 250, 0, GroundType::Road), square(150, 250, 400, 260, 1, GroundType::OffRoad),
+    chunk.polygons = {square(150, 150, 400, 250, 0, GroundType::Road),
+                      square(150, 250, 400, 260, 1, GroundType::OffRoad),
                       square(300, 150, 320, 170, 1, GroundType::Ice), square(300, 150, 320, 170, 2, GroundType::Lava)};
     chunk.edges = {{planar2::Vector{300, 260}, planar2::Vector{340, 262}}};
     chunk.bounds = {0, 0, 640, 640};
@@ -73,9 +74,7 @@ struct HandMadeScene {
     bullets.push_back({{300, 200}, {500, 0}, 0, 1.0f});
   }
 
-  SceneView view(Weather weather) const {
-    return {track, players, marks, bullets, &ghost, 0.0f, weather};
-  }
+  SceneView view(Weather weather) const { return {track, players, marks, bullets, &ghost, 0.0f, weather}; }
 };
 
 TEST(RenderScene, DrawsItsStagesInOrderOneDrawPerColour) {
@@ -84,39 +83,63 @@ TEST(RenderScene, DrawsItsStagesInOrderOneDrawPerColour) {
   render_scene(canvas, scene.view(Weather::Night), 0, full_view, 12.0f, {0, 0});
 
   std::vector<Drawn> expected = {
-      fill(50, 140, 50), fill(40, 120, 40), fill(50, 140, 50),         // ground quad, checkered grass
-      fill(83, 83, 83), fill(90, 90, 90), fill(160, 210, 230),           // road (both layers), ice; no lava
-      fill(255, 255, 255), fill(20, 20, 20),                             // finish line
-      fill(255, 200, 0, 35), fill(255, 220, 0, 112), fill(255, 255, 150, 84),  // boost pad at t = 0
-      fill(20, 20, 20, 135), fill(20, 20, 20, 247),                      // tire marks, buckets 8 and 15
-      fill(0, 0, 0, 40), fill(42, 105, 48, 240), fill(64, 135, 64, 220),  // decoration shadows, bush
-      fill(82, 58, 34), fill(32, 92, 42, 240), fill(52, 122, 58, 240),  // the tree, farther than the rock
-      fill(104, 104, 112), fill(136, 136, 144),                          // the rock
-      fill(0, 0, 0, 60),                                                 // obstacle shadows
-      fill(0, 0, 0, 50),                                                 // car shadows
+      fill(50, 140, 50),
+      fill(40, 120, 40),
+      fill(50, 140, 50),  // ground quad, checkered grass
+      fill(83, 83, 83),
+      fill(90, 90, 90),
+      fill(160, 210, 230),  // road (both layers), ice; no lava
+      fill(255, 255, 255),
+      fill(20, 20, 20),  // finish line
+      fill(255, 200, 0, 35),
+      fill(255, 220, 0, 112),
+      fill(255, 255, 150, 84),  // boost pad at t = 0
+      fill(20, 20, 20, 135),
+      fill(20, 20, 20, 247),  // tire marks, buckets 8 and 15
+      fill(0, 0, 0, 40),
+      fill(42, 105, 48, 240),
+      fill(64, 135, 64, 220),  // decoration shadows, bush
+      fill(82, 58, 34),
+      fill(32, 92, 42, 240),
+      fill(52, 122, 58, 240),  // the tree, farther than the rock
+      fill(104, 104, 112),
+      fill(136, 136, 144),  // the rock
+      fill(0, 0, 0, 60),    // obstacle shadows
+      fill(0, 0, 0, 50),    // car shadows
       // The Buggy, farther from the eye: wheels, walls, roof, details, windshield.
-      fill(30, 30, 30), fill(18, 108, 18), fill(24, 144, 24), fill(30, 180, 30), fill(24, 144, 24),
+      fill(30, 30, 30),
+      fill(18, 108, 18),
+      fill(24, 144, 24),
+      fill(30, 180, 30),
+      fill(24, 144, 24),
       fill(130, 190, 240),
       // The viewed Racer, with its marker.
-      fill(30, 30, 30), fill(132, 18, 18), fill(176, 24, 24), fill(220, 30, 30), fill(176, 24, 24),
-      fill(130, 190, 240), fill(255, 255, 255, 60),
+      fill(30, 30, 30),
+      fill(132, 18, 18),
+      fill(176, 24, 24),
+      fill(220, 30, 30),
+      fill(176, 24, 24),
+      fill(130, 190, 240),
+      fill(255, 255, 255, 60),
       // The ghost, a Glass.
-      fill(180, 220, 240, 70), fill(255, 255, 255, 40), stroke(255, 255, 255),
+      fill(180, 220, 240, 70),
+      fill(255, 255, 255, 40),
+      stroke(255, 255, 255),
   };
   const CarEffects flame = car_effects(scene.players[1], 0.0f);
   for (const Puff& puff : flame.puffs()) {
     expected.push_back({'G', puff.color[0], puff.color[1], puff.color[2], puff.alpha});
   }
   const std::vector<Drawn> rest = {
-      stroke(255, 190, 60), stroke(255, 255, 200),        // bullets
-      fill(70, 80, 85, 220), stroke(255, 255, 255),       // chunk walls
-      fill(230, 110, 20, 200),                            // cone base plates
-      fill(150, 40, 30, 230), stroke(200, 80, 60), fill(170, 160, 150, 240),  // pillars
-      fill(28, 28, 32, 245), stroke(90, 90, 100), fill(45, 45, 50, 250), fill(10, 10, 12),  // tyre stacks
-      fill(200, 200, 205, 240), fill(235, 235, 240, 250), fill(200, 30, 30, 250),          // barriers
-      fill(255, 120, 20, 250), fill(250, 250, 250, 250),                                   // cones
-      fill(8, 10, 35, 115),                                                                // night veil
-      fill(255, 240, 170, 34), fill(255, 240, 170, 26), fill(255, 240, 170, 16),           // headlights
+      stroke(255, 190, 60),     stroke(255, 255, 200),                               // bullets
+      fill(70, 80, 85, 220),    stroke(255, 255, 255),                               // chunk walls
+      fill(230, 110, 20, 200),                                                       // cone base plates
+      fill(150, 40, 30, 230),   stroke(200, 80, 60),      fill(170, 160, 150, 240),  // pillars
+      fill(28, 28, 32, 245),    stroke(90, 90, 100),      fill(45, 45, 50, 250),    fill(10, 10, 12),  // tyre stacks
+      fill(200, 200, 205, 240), fill(235, 235, 240, 250), fill(200, 30, 30, 250),                      // barriers
+      fill(255, 120, 20, 250),  fill(250, 250, 250, 250),                                              // cones
+      fill(8, 10, 35, 115),                                                                            // night veil
+      fill(255, 240, 170, 34),  fill(255, 240, 170, 26),  fill(255, 240, 170, 16),                     // headlights
   };
   expected.insert(expected.end(), rest.begin(), rest.end());
   EXPECT_EQ(drawn(canvas), expected);
@@ -190,8 +213,7 @@ TEST(RenderScene, ViewRadiusLimits) {
 
   const auto draws = [&](const rallox_logic::Track& track, std::span<const TireMark> marks) {
     RecordingCanvas canvas = recording_canvas(1u << 20, 1u << 20);
-    render_scene(canvas, SceneView{track, players, marks, {}, nullptr, 0.0f, Weather::Day}, 0, viewport, 12.0f,
-                 {0, 0});
+    render_scene(canvas, SceneView{track, players, marks, {}, nullptr, 0.0f, Weather::Day}, 0, viewport, 12.0f, {0, 0});
     return canvas.commands().size();
   };
   const std::size_t base = draws(bare, {});
@@ -237,8 +259,9 @@ TEST(RenderScene, VeilsAndRainIgnoreTheShakeWhileTheWorldMoves) {
       plenvas::VertexArray verts;
       for (const plenvas::Drawable& drawable : command.drawables) {
         for (const auto& range : {drawable.fill_verts, drawable.stroke_verts}) {
-          if (range) verts.insert(verts.end(), canvas.verts().begin() + static_cast<std::ptrdiff_t>(range->offset),
-                                  canvas.verts().begin() + static_cast<std::ptrdiff_t>(range->offset + range->count));
+          if (range)
+            verts.insert(verts.end(), canvas.verts().begin() + static_cast<std::ptrdiff_t>(range->offset),
+                         canvas.verts().begin() + static_cast<std::ptrdiff_t>(range->offset + range->count));
         }
       }
       per_command.push_back(verts);

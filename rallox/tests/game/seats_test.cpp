@@ -1,6 +1,6 @@
+#include "rallox/game/seats.hpp"
 #include "rallox/game/game.hpp"
 #include "rallox/game/menu.hpp"
-#include "rallox/game/seats.hpp"
 
 #include "game_fixture.hpp"
 #include "race_harness.hpp"
@@ -35,8 +35,8 @@ TEST_F(Seats, JoiningPlaysTheJoinTonesOnlyForANewSeat) {
 TEST_F(Seats, TheGamesLobbyHoldsNoComputerSeats) {
   Game game;
   join(game, {InputSource::wasd()});
-  const auto event = game.lobby.press(InputSource::wasd(), seatplan::seats::LobbyButton::AddBot,
-                                      [] { return player::Player{}; });
+  const auto event =
+      game.lobby.press(InputSource::wasd(), seatplan::seats::LobbyButton::AddBot, [] { return player::Player{}; });
   EXPECT_EQ(event.kind, seatplan::seats::LobbyEvent::Kind::None);
   EXPECT_EQ(game.lobby.slots.size(), 1u);
 }
@@ -65,15 +65,15 @@ TEST_P(StepSlotCar, MovesToTheNextUnlockedCarAndAlwaysUnreadies) {
   EXPECT_EQ(cues(game), std::vector<Cue>{Cue::Navigate});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StepSlotCar,
-    ::testing::Values(
-        // Only the first two cars are open on a new profile.
-        CarStepCase{"", 0, 1, 1}, CarStepCase{"", 1, 1, 0}, CarStepCase{"", 0, -1, 1},
-        // Five races open the Tank (3): stepping left from it skips the locked Drifter.
-        CarStepCase{"stats.races=5\n", 3, -1, 1}, CarStepCase{"stats.races=5\n", 1, 1, 3},
-        // Everything open.
-        CarStepCase{"settings.unlock_all=true\n", 5, 1, 0}, CarStepCase{"settings.unlock_all=true\n", 0, -1, 5}));
+INSTANTIATE_TEST_SUITE_P(Table, StepSlotCar,
+                         ::testing::Values(
+                             // Only the first two cars are open on a new profile.
+                             CarStepCase{"", 0, 1, 1}, CarStepCase{"", 1, 1, 0}, CarStepCase{"", 0, -1, 1},
+                             // Five races open the Tank (3): stepping left from it skips the locked Drifter.
+                             CarStepCase{"stats.races=5\n", 3, -1, 1}, CarStepCase{"stats.races=5\n", 1, 1, 3},
+                             // Everything open.
+                             CarStepCase{"settings.unlock_all=true\n", 5, 1, 0},
+                             CarStepCase{"settings.unlock_all=true\n", 0, -1, 5}));
 
 TEST_F(Seats, SteppingASeatThatDoesNotExistDoesNothing) {
   Game game;

@@ -89,7 +89,7 @@ TEST(TireMarksCap, DropsTheOldestMarks) {
                                         car_moving(0.0f, 60.0f, GroundType::Road)};
   update_tire_marks(marks, sliding, dt, cap);
   ASSERT_EQ(marks.size(), cap);
-  EXPECT_EQ(marks.front().x, 4.0f);               // the four oldest went
+  EXPECT_EQ(marks.front().x, 4.0f);                // the four oldest went
   EXPECT_FLOAT_EQ(marks.back().y, 200.0f + 3.5f);  // the newest stayed
 }
 

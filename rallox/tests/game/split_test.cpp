@@ -54,8 +54,8 @@ void drive_first_lap(LiveSplit& split) {
 TEST(LiveSplit, TheFirstLapFromTheGridBecomesTheReference) {
   LiveSplit split(lap_length, line, std::nullopt);
   drive_first_lap(split);
-  EXPECT_THAT(split.trace(), ElementsAre(LapPoint{-2.0f, 0.0f}, LapPoint{30.0f, 3.0f}, LapPoint{60.0f, 6.0f},
-                                          LapPoint{90.0f, 9.0f}));
+  EXPECT_THAT(split.trace(),
+              ElementsAre(LapPoint{-2.0f, 0.0f}, LapPoint{30.0f, 3.0f}, LapPoint{60.0f, 6.0f}, LapPoint{90.0f, 9.0f}));
   EXPECT_EQ(split.delta(), std::nullopt);
 
   feed(split, {{13.0f, 1, 0.2f, 10.0f}});
@@ -102,10 +102,10 @@ TEST(LiveSplit, BackingUpAddsNoPointsButKeepsTheDeltaCurrent) {
 
 TEST(LiveSplit, AJumpOfMoreThanHalfALapIsTheShortWayRound) {
   LiveSplit split(lap_length, line, reference_of({{-50.0f, 0.0f}, {100.0f, 10.0f}}));
-  feed(split, {{20.0f, 0, 1.0f}});   // distance 10
-  feed(split, {{85.0f, 0, 1.1f}});   // +65 is -35 the short way: distance -25, behind the last point
+  feed(split, {{20.0f, 0, 1.0f}});  // distance 10
+  feed(split, {{85.0f, 0, 1.1f}});  // +65 is -35 the short way: distance -25, behind the last point
   EXPECT_EQ(split.trace().size(), 1u);
-  feed(split, {{25.0f, 0, 1.2f}});   // -60 is +40 the short way: distance 15
+  feed(split, {{25.0f, 0, 1.2f}});  // -60 is +40 the short way: distance 15
   EXPECT_THAT(split.trace(), ElementsAre(LapPoint{10.0f, 1.0f}, LapPoint{15.0f, 1.2f}));
 }
 
@@ -130,8 +130,8 @@ TEST(BestLapOfRun, FindsTheFastestCompleteLapFromTheGrid) {
   const auto best = best_lap_of_run(run, 1.0f, lap_length, line);
   ASSERT_TRUE(best.has_value());
   EXPECT_EQ(best->lap_time, 3.0f);
-  EXPECT_THAT(best->points, ElementsAre(LapPoint{2.0f, 0.0f}, LapPoint{40.0f, 1.0f}, LapPoint{80.0f, 2.0f},
-                                        LapPoint{100.0f, 3.0f}));
+  EXPECT_THAT(best->points,
+              ElementsAre(LapPoint{2.0f, 0.0f}, LapPoint{40.0f, 1.0f}, LapPoint{80.0f, 2.0f}, LapPoint{100.0f, 3.0f}));
 }
 
 TEST(BestLapOfRun, KeepsTheFirstOfTwoEqualLaps) {

@@ -78,8 +78,7 @@ TEST(Texts, CourseNamesAreTheCoursesOwnNames) {
   for (Language language : all_languages) {
     for (std::size_t course = 0; course < text::course_name_count; ++course) {
       const auto variant = static_cast<rallox_logic::TrackVariant>(course);
-      EXPECT_EQ(texts_of(language)[text::course_names + course],
-                rallox_logic::name(variant, language))
+      EXPECT_EQ(texts_of(language)[text::course_names + course], rallox_logic::name(variant, language))
           << key_of(language) << " course " << course;
     }
   }
@@ -131,8 +130,7 @@ std::vector<std::string> words_of(std::string_view line) {
   return words;
 }
 
-bool appear_in_order(const std::vector<std::string_view>& keys,
-                     const std::vector<std::string>& words) {
+bool appear_in_order(const std::vector<std::string_view>& keys, const std::vector<std::string>& words) {
   auto word = words.begin();
   for (std::string_view key : keys) {
     word = std::find(word, words.end(), key);
@@ -191,8 +189,8 @@ TEST(Texts, NewCourseNameFitsACourseName) {
 // Characters that the CJK fallback font draws: CJK symbols and punctuation, kana, ideographs
 // and the full-width forms.
 bool is_cjk(char32_t c) {
-  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF);
+  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
 }
 
 class InterfaceFont : public ::testing::Test {
@@ -222,8 +220,8 @@ TEST_F(InterfaceFont, DrawsEveryCharacterOfEveryText) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
       for (char32_t c : basis::Utf8Scalars(texts[i])) {
         EXPECT_TRUE(has_glyph(c) || (with_cjk && is_cjk(c)))
-            << key_of(language) << " entry " << i << " has U+" << std::hex
-            << static_cast<unsigned>(c) << std::dec << ": " << texts[i];
+            << key_of(language) << " entry " << i << " has U+" << std::hex << static_cast<unsigned>(c) << std::dec
+            << ": " << texts[i];
       }
     }
   }

@@ -109,7 +109,8 @@ void choice_row(GameCanvas& canvas, const FontPair& fonts, const RowBox& row, st
 void toggle_row(GameCanvas& canvas, const FontPair& fonts, const RowBox& row, std::string_view name, bool on) {
   label(canvas, fonts, row, name, theme::TEXT);
   const Rect& r = row.rect;
-  theme::fill_rounded(canvas, {r.x + r.w - 72, row.cy() - 12, 52, 24}, 12, on ? theme::with_alpha(theme::GREEN, 0.45f) : theme::IDLE);
+  theme::fill_rounded(canvas, {r.x + r.w - 72, row.cy() - 12, 52, 24}, 12,
+                      on ? theme::with_alpha(theme::GREEN, 0.45f) : theme::IDLE);
   theme::fill_circle(canvas, {r.x + r.w - (on ? 34.0f : 58.0f), row.cy()}, 9, on ? theme::GREEN : theme::DIM);
 }
 
@@ -210,8 +211,9 @@ Probes draw_sheet(GameCanvas& canvas, const FontPair& fonts) {
                      16, narrow.w - 16, Align::Left, theme::TEXT);
   theme::text(canvas, fonts, {950, 315}, "\u2190 shrunk to fit", 13, Align::Left, theme::DIM);
   probes.cjk_text = {690, 335, 520, 40};
-  theme::text(canvas, fonts, {690, 355}, "\u8BBE\u7F6E \u00B7 \u8A2D\u5B9A \u00B7 \u65E5\u672C\u8A9E \u00B7 Fran\u00E7ais", 24,
-              Align::Left, theme::TEXT);
+  theme::text(canvas, fonts, {690, 355},
+              "\u8BBE\u7F6E \u00B7 \u8A2D\u5B9A \u00B7 \u65E5\u672C\u8A9E \u00B7 Fran\u00E7ais", 24, Align::Left,
+              theme::TEXT);
 
   constexpr std::array<CarVariant, 6> cars = {CarVariant::Racer, CarVariant::Buggy, CarVariant::Drifter,
                                               CarVariant::Tank,  CarVariant::Glass, CarVariant::Truck};

@@ -38,9 +38,9 @@ TEST(Viewport, LetterboxesTheLayoutIntoAnyWindow) {
     Float2 offset;
   };
   const std::vector<Case> cases = {
-      {{1280, 720}, 1.0f, {0, 0}},        {{2560, 720}, 1.0f, {640, 0}},   {{1280, 1440}, 1.0f, {0, 360}},
-      {{1920, 1080}, 1.5f, {0, 0}},       {{1000, 1000}, 0.78125f, {0, 218.75f}},
-      {{1, 1}, 0.001f, {-0.14f, 0.14f}},  {{0, 0}, 0.001f, {-0.64f, -0.36f}},
+      {{1280, 720}, 1.0f, {0, 0}},        {{2560, 720}, 1.0f, {640, 0}},          {{1280, 1440}, 1.0f, {0, 360}},
+      {{1920, 1080}, 1.5f, {0, 0}},       {{1000, 1000}, 0.78125f, {0, 218.75f}}, {{1, 1}, 0.001f, {-0.14f, 0.14f}},
+      {{0, 0}, 0.001f, {-0.64f, -0.36f}},
   };
   for (const Case& c : cases) {
     const theme::Viewport viewport = theme::Viewport::of_window(c.window);
@@ -49,7 +49,8 @@ TEST(Viewport, LetterboxesTheLayoutIntoAnyWindow) {
     EXPECT_NEAR(viewport.offset[0], c.offset[0], 1e-4f) << what;
     EXPECT_NEAR(viewport.offset[1], c.offset[1], 1e-4f) << what;
     // The layout's corners land on the corners of the letterboxed area and back.
-    const Float2 far_corner{viewport.offset[0] + 1280.0f * viewport.scale, viewport.offset[1] + 720.0f * viewport.scale};
+    const Float2 far_corner{viewport.offset[0] + 1280.0f * viewport.scale,
+                            viewport.offset[1] + 720.0f * viewport.scale};
     const Float2 back = viewport.to_layout(far_corner);
     EXPECT_NEAR(back[0], 1280.0f, 1e-2f) << what;
     EXPECT_NEAR(back[1], 720.0f, 1e-2f) << what;
@@ -124,9 +125,9 @@ TEST(PageLayout, RowsThatFitPerKind) {
     std::size_t fitting;
   };
   const std::vector<Case> cases = {
-      {LayoutKind::Main, 0, 9},   {LayoutKind::List, 0, 11},    {LayoutKind::Information, 0, 17},
-      {LayoutKind::Achievements, 0, 8}, {LayoutKind::Seats, 0, 12}, {LayoutKind::Dialog, 0, 11},
-      {LayoutKind::Results, 0, 11}, {LayoutKind::Results, 7, 4}, {LayoutKind::Results, 8, 3},
+      {LayoutKind::Main, 0, 9},         {LayoutKind::List, 0, 11},   {LayoutKind::Information, 0, 17},
+      {LayoutKind::Achievements, 0, 8}, {LayoutKind::Seats, 0, 12},  {LayoutKind::Dialog, 0, 11},
+      {LayoutKind::Results, 0, 11},     {LayoutKind::Results, 7, 4}, {LayoutKind::Results, 8, 3},
       {LayoutKind::Results, 12, 1},
   };
   for (const Case& c : cases) {
@@ -183,15 +184,15 @@ TEST(GridStep, KeepsTheColumnAndWraps) {
   };
   // 14 cards lie in rows of 4, 4, 4 and 2.
   const std::vector<Case> cases = {
-      {14, 9, 0, 1, 13},   // column 1 exists in the short last row
-      {14, 11, 0, 1, 3},   // column 3 does not: wraps to the first row
-      {14, 10, 0, 1, 2},   {14, 2, 0, -1, 10},  // the short row is passed over both ways
-      {14, 1, 0, -1, 13},  {14, 13, 0, 1, 1},   {14, 12, 0, -1, 8},
-      {14, 0, -1, 0, 13},  {14, 13, 1, 0, 0},   {14, 5, 1, 0, 6},  // reading order, wrapping
-      {14, 5, 0, 0, 5},                                            // no step
-      {12, 8, 0, 1, 0},    {3, 2, 0, 1, 2},                        // full rows; a single row
-      {0, 7, 1, 0, 0},                                             // no cards
-      {2, 3, 0, 1, 3},     // a selection beyond the cards in a column no row has stays
+      {14, 9, 0, 1, 13},                       // column 1 exists in the short last row
+      {14, 11, 0, 1, 3},                       // column 3 does not: wraps to the first row
+      {14, 10, 0, 1, 2},  {14, 2, 0, -1, 10},  // the short row is passed over both ways
+      {14, 1, 0, -1, 13}, {14, 13, 0, 1, 1},  {14, 12, 0, -1, 8},
+      {14, 0, -1, 0, 13}, {14, 13, 1, 0, 0},  {14, 5, 1, 0, 6},  // reading order, wrapping
+      {14, 5, 0, 0, 5},                                          // no step
+      {12, 8, 0, 1, 0},   {3, 2, 0, 1, 2},                       // full rows; a single row
+      {0, 7, 1, 0, 0},                                           // no cards
+      {2, 3, 0, 1, 3},  // a selection beyond the cards in a column no row has stays
   };
   for (const Case& c : cases) {
     EXPECT_EQ(layout::grid_step(c.selection, c.count, c.dx, c.dy), c.expected)
@@ -209,10 +210,10 @@ TEST(HitTest, TheCentreOfEveryShownEntryHitsIt) {
     RowStyle style;
   };
   const std::vector<Case> cases = {
-      {LayoutKind::Main, 10, 9, RowStyle::Action{}},         {LayoutKind::List, 6, 0, RowStyle::TextField{}},
-      {LayoutKind::Information, 30, 20, RowStyle::Line{}},   {LayoutKind::Achievements, 20, 0, RowStyle::Achievement{}},
-      {LayoutKind::Cards, 14, 9, RowStyle::TrackCard{}},     {LayoutKind::Seats, 10, 0, RowStyle::Choice{}},
-      {LayoutKind::Dialog, 2, 1, RowStyle::Action{}},        {LayoutKind::Results, 2, 0, RowStyle::Action{}},
+      {LayoutKind::Main, 10, 9, RowStyle::Action{}},       {LayoutKind::List, 6, 0, RowStyle::TextField{}},
+      {LayoutKind::Information, 30, 20, RowStyle::Line{}}, {LayoutKind::Achievements, 20, 0, RowStyle::Achievement{}},
+      {LayoutKind::Cards, 14, 9, RowStyle::TrackCard{}},   {LayoutKind::Seats, 10, 0, RowStyle::Choice{}},
+      {LayoutKind::Dialog, 2, 1, RowStyle::Action{}},      {LayoutKind::Results, 2, 0, RowStyle::Action{}},
   };
   for (const Case& c : cases) {
     const PageLayout page = layout::layout(c.kind, 3, c.count, c.selection);
@@ -289,12 +290,12 @@ TEST(HitTest, SeatCardsAndTheirRemoveButtons) {
   const std::vector<Case> cases = {
       {{392 + 120, top + 54}, 2, MenuHit::seat_card(1)},
       {{616, top + 22}, 2, MenuHit::seat_button(1)},
-      {{606, top + 12}, 2, MenuHit::seat_button(1)},        // inclusive corner
-      {{136, top + 102}, 1, MenuHit::seat_card(0)},         // inclusive corner
-      {{136 + 768 + 120, top + 54}, 3, MenuHit::none()},    // the fourth card with three seats
+      {{606, top + 12}, 2, MenuHit::seat_button(1)},      // inclusive corner
+      {{136, top + 102}, 1, MenuHit::seat_card(0)},       // inclusive corner
+      {{136 + 768 + 120, top + 54}, 3, MenuHit::none()},  // the fourth card with three seats
       {{136 + 768 + 120, top + 54}, 4, MenuHit::seat_card(3)},
       {{136 + 768 + 224, top + 22}, 7, MenuHit::seat_button(3)},  // never more than four cards
-      {{382, top + 54}, 4, MenuHit::none()},                // between two cards
+      {{382, top + 54}, 4, MenuHit::none()},                      // between two cards
   };
   for (const Case& c : cases) {
     EXPECT_EQ(layout::hit_test(page, c.point, styles, c.seats), c.expected) << c.point[0] << ", " << c.point[1];

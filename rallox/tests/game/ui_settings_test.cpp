@@ -30,9 +30,16 @@ TEST(Settings, CycleWrapsBothWays) {
     std::size_t expected;
   };
   const std::vector<Case> cases = {
-      {0, 5, -1, 4}, {4, 5, 1, 0}, {2, 5, 0, 2},  {2, 5, 13, 0}, {2, 5, -13, 4},
-      {3, 0, 1, 0},  {0, 1, -1, 0}, {9, 5, 1, 0},  // an index past the end is taken modulo count
-      {0, 3, std::numeric_limits<int>::min(), 1}, {0, 3, std::numeric_limits<int>::max(), 1},
+      {0, 5, -1, 4},
+      {4, 5, 1, 0},
+      {2, 5, 0, 2},
+      {2, 5, 13, 0},
+      {2, 5, -13, 4},
+      {3, 0, 1, 0},
+      {0, 1, -1, 0},
+      {9, 5, 1, 0},  // an index past the end is taken modulo count
+      {0, 3, std::numeric_limits<int>::min(), 1},
+      {0, 3, std::numeric_limits<int>::max(), 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(settings::cycle(c.index, c.count, c.delta), c.expected) << c.index << " " << c.count << " " << c.delta;
@@ -51,12 +58,11 @@ TEST(Settings, NextOpenSkipsLockedPositions) {
     std::size_t expected;
   };
   const std::vector<Case> cases = {
-      {&some, 0, 6, 1, 3},       {&some, 0, 6, 2, 4},  {&some, 0, 6, -1, 4}, {&some, 4, 6, 1, 0},
-      {&some, 3, 6, -2, 4},      {&some, 1, 6, 0, 1},  // no move: even a locked position stays
+      {&some, 0, 6, 1, 3},       {&some, 0, 6, 2, 4},        {&some, 0, 6, -1, 4}, {&some, 4, 6, 1, 0},
+      {&some, 3, 6, -2, 4},      {&some, 1, 6, 0, 1},   // no move: even a locked position stays
       {&none, 2, 6, 1, 2},       {&none, 2, 6, -3, 2},  // nothing open: stays put
-      {&short_list, 3, 6, 1, 0}, {&short_list, 0, 6, -1, 3},
-      {&some, 2, 0, 1, 2},       // no positions
-      {&some, 0, 6, 3, 0},       // three moves round the three open positions
+      {&short_list, 3, 6, 1, 0}, {&short_list, 0, 6, -1, 3}, {&some, 2, 0, 1, 2},  // no positions
+      {&some, 0, 6, 3, 0},  // three moves round the three open positions
   };
   for (const Case& c : cases) {
     EXPECT_EQ(settings::next_open(c.index, c.count, c.delta, *c.open), c.expected)
@@ -72,10 +78,18 @@ TEST(Settings, LapsStepThroughTheDefaultAndTenCounts) {
     Laps expected;
   };
   const std::vector<Case> cases = {
-      {std::nullopt, 1, 1},  {10, 1, std::nullopt}, {std::nullopt, -1, 10}, {1, -1, std::nullopt},
-      {4, 1, 5},             {4, -1, 3},            {0, 1, 2},  // a stored 0 counts as 1
-      {15, -1, 9},           {15, 1, std::nullopt},            // more than 10 counts as 10
-      {3, 11, 3},            {3, -22, 3},           {std::nullopt, 0, std::nullopt},
+      {std::nullopt, 1, 1},
+      {10, 1, std::nullopt},
+      {std::nullopt, -1, 10},
+      {1, -1, std::nullopt},
+      {4, 1, 5},
+      {4, -1, 3},
+      {0, 1, 2},  // a stored 0 counts as 1
+      {15, -1, 9},
+      {15, 1, std::nullopt},  // more than 10 counts as 10
+      {3, 11, 3},
+      {3, -22, 3},
+      {std::nullopt, 0, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(settings::laps_choice(c.laps, c.delta), c.expected)
@@ -92,12 +106,12 @@ TEST(Settings, SlidersSnapToTheirGridWithinTheRange) {
     float expected;
   };
   const std::vector<Case> cases = {
-      {1.0f, settings::unit_range, 0.1f, 1, 1.0f},   {0.0f, settings::unit_range, 0.1f, -1, 0.0f},
-      {0.33f, settings::unit_range, 0.1f, 1, 0.4f},  {0.33f, settings::unit_range, 0.1f, -1, 0.2f},
-      {0.7f, settings::unit_range, 0.1f, 0, 0.7f},   {0.26f, settings::unit_range, 0.1f, 0, 0.3f},
-      {3.0f, settings::bots_range, 1.0f, 1, 4.0f},   {7.0f, settings::bots_range, 1.0f, 1, 7.0f},
-      {0.0f, settings::bots_range, 1.0f, -1, 0.0f},  {NAN, settings::unit_range, 0.1f, 1, 0.0f},
-      {0.5f, {0.0f, 1.0f}, 0.0f, 1, 0.0f},           // a zero step snaps to min, never to NaN
+      {1.0f, settings::unit_range, 0.1f, 1, 1.0f},  {0.0f, settings::unit_range, 0.1f, -1, 0.0f},
+      {0.33f, settings::unit_range, 0.1f, 1, 0.4f}, {0.33f, settings::unit_range, 0.1f, -1, 0.2f},
+      {0.7f, settings::unit_range, 0.1f, 0, 0.7f},  {0.26f, settings::unit_range, 0.1f, 0, 0.3f},
+      {3.0f, settings::bots_range, 1.0f, 1, 4.0f},  {7.0f, settings::bots_range, 1.0f, 1, 7.0f},
+      {0.0f, settings::bots_range, 1.0f, -1, 0.0f}, {NAN, settings::unit_range, 0.1f, 1, 0.0f},
+      {0.5f, {0.0f, 1.0f}, 0.0f, 1, 0.0f},  // a zero step snaps to min, never to NaN
   };
   for (const Case& c : cases) {
     EXPECT_NEAR(settings::step_slider(c.value, c.range, c.step, c.delta), c.expected, 1e-6f)
@@ -125,8 +139,8 @@ TEST(Settings, SliderPositionsAndFractions) {
   };
   const std::vector<ValueCase> values = {
       {0.5f, settings::bots_range, 1.0f, 4.0f},  // 3.5 rounds away from zero
-      {-0.2f, settings::bots_range, 1.0f, 0.0f},  {1.3f, settings::bots_range, 1.0f, 7.0f},
-      {0.64f, settings::unit_range, 0.1f, 0.6f},  {0.66f, settings::unit_range, 0.1f, 0.7f},
+      {-0.2f, settings::bots_range, 1.0f, 0.0f}, {1.3f, settings::bots_range, 1.0f, 7.0f},
+      {0.64f, settings::unit_range, 0.1f, 0.6f}, {0.66f, settings::unit_range, 0.1f, 0.7f},
       {NAN, settings::unit_range, 0.1f, 0.0f},
   };
   for (const ValueCase& c : values) {
@@ -156,10 +170,10 @@ TEST(TextField, LimitsCountCharactersNotBytes) {
   };
   const std::vector<Case> cases = {
       {"rallox.example:9000", 6, "rallox"},
-      {"日本語のへや", 3, "日本語"},                      // 3 characters, 9 bytes
+      {"日本語のへや", 3, "日本語"},                   // 3 characters, 9 bytes
       {"a\u00e9\U0001F697b", 3, "a\u00e9\U0001F697"},  // 1, 2 and 4 bytes
       {"ab", 5, "ab"},
-      {"tab\there", 20, "tab\there"},  // an initial text is not filtered
+      {"tab\there", 20, "tab\there"},   // an initial text is not filtered
       {"x\xff\xfeyz", 3, "x\xff\xfe"},  // each stray byte counts as one character
   };
   for (const Case& c : cases) {
@@ -222,8 +236,8 @@ TEST(TextField, TrimmedOrFallsBackWhenOnlyWhiteSpaceIsLeft) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"  ", "default"},         {" a b ", "a b"},   {"", "default"},
-      {"\u3000room\u00a0", "room"}, {"\t\r\n", "default"}, {"\u2028x\u205f", "x"},
+      {"  ", "default"},     {" a b ", "a b"},       {"", "default"}, {"\u3000room\u00a0", "room"},
+      {"\t\r\n", "default"}, {"\u2028x\u205f", "x"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(text_field::TextField(c.text, 128).trimmed_or("default"), c.expected) << c.text;
@@ -265,9 +279,9 @@ TEST(Leaderboard, RecordedTimesWithANoticeBecomeToasts) {
   const std::vector<RecordedTime> recorded = {
       {3, {2, 1, false, TimeKind::RaceTime}, true},
       {std::nullopt, {2, 1, false, TimeKind::RaceTime}, true},  // no place: nothing to tell
-      {7, {2, 1, false, TimeKind::BestLap}, false},              // not marked for a notice
+      {7, {2, 1, false, TimeKind::BestLap}, false},             // not marked for a notice
       {1, {4, 0, true, TimeKind::BestLap}, true},
-      {9, {4, 0, true, static_cast<TimeKind>(5)}, true},          // an unknown time kind
+      {9, {4, 0, true, static_cast<TimeKind>(5)}, true},  // an unknown time kind
   };
   rallox_profile::Toasts toasts;
   leaderboard::push_recorded(toasts, recorded);
@@ -295,7 +309,8 @@ TEST(Pages, StaticRowsCarryTheirStyle) {
   EXPECT_EQ(pages::text("Thanks for playing"), (Row{"Thanks for playing", "", RowStyle::Text{}}));
   EXPECT_EQ(pages::header("Cars"), (Row{"Cars", "", RowStyle::Header{}}));
   EXPECT_EQ(pages::header("Cars").style.tag(), 6u);
-  EXPECT_EQ(leaderboard::static_row("Track", "Normal", RowStyle::Choice{}), (Row{"Track", "Normal", RowStyle::Choice{}}));
+  EXPECT_EQ(leaderboard::static_row("Track", "Normal", RowStyle::Choice{}),
+            (Row{"Track", "Normal", RowStyle::Choice{}}));
   EXPECT_TRUE(pages::text("x").style.is_caption());
   EXPECT_FALSE(pages::line("x", "y").style.is_caption());
 }

@@ -23,8 +23,8 @@ using plenvas::Color;
 using plenvas::Rect;
 using rallox_logic::CarVariant;
 using recorded::drawn;
-using recorded::drawn_bounds;
 using recorded::Drawn;
+using recorded::drawn_bounds;
 using recorded::fill;
 using recorded::fill_of;
 using recorded::recording_canvas;
@@ -60,31 +60,44 @@ std::vector<Primitive> every_primitive() {
   const Rect box{100, 100, 300, 40};
   const layout::PageLayout main_page = layout::layout(layout::LayoutKind::Main, 0, 10, 0);
   std::vector<Primitive> list = {
-      {"fill_rect", true, [](auto& c, auto&) { theme::fill_rect(c, {10, 10}, {50, 20}, theme::RED); }},
+      {"fill_rect", true,
+       [](auto& c, auto&) {
+         theme::fill_rect(c, {10, 10}, {50, 20}, theme::RED);
+       }},
       {"fill_rounded", true, [=](auto& c, auto&) { theme::fill_rounded(c, box, 6, theme::PANEL); }},
-      {"fill_circle", true, [](auto& c, auto&) { theme::fill_circle(c, {200, 200}, 9, theme::GREEN); }},
+      {"fill_circle", true,
+       [](auto& c, auto&) {
+         theme::fill_circle(c, {200, 200}, 9, theme::GREEN);
+       }},
       {"outline", true, [=](auto& c, auto&) { theme::outline(c, box, 4, 1.5f, theme::ACCENT); }},
       {"panel", true, [=](auto& c, auto&) { theme::panel(c, box, theme::ACCENT); }},
       {"highlight_bar", true, [=](auto& c, auto&) { theme::highlight_bar(c, box, 0.7f); }},
       {"bar", true, [=](auto& c, auto&) { theme::bar(c, box, 0.4f, theme::GREEN); }},
       {"button", true, [=](auto& c, auto& f) { theme::button(c, f, box, "Start race", false, 0.0f); }},
       {"selected button", true, [=](auto& c, auto& f) { theme::button(c, f, box, "Start race", true, 0.5f); }},
-      {"badge", true, [](auto& c, auto& f) { theme::badge(c, f, {300, 300}, "1st", theme::ACCENT); }},
+      {"badge", true,
+       [](auto& c, auto& f) {
+         theme::badge(c, f, {300, 300}, "1st", theme::ACCENT);
+       }},
       {"text", true,
-       [](auto& c, auto& f) { theme::text(c, f, {640, 100}, "RALLOX", 64, plenvas::Align::Center, theme::ACCENT); }},
+       [](auto& c, auto& f) {
+         theme::text(c, f, {640, 100}, "RALLOX", 64, plenvas::Align::Center, theme::ACCENT);
+       }},
       {"fitted_text", true,
        [](auto& c, auto& f) {
          theme::fitted_text(c, f, {640, 200}, "A long text squeezed", 20, 80, plenvas::Align::Right, theme::TEXT);
        }},
       {"text_width", false, [](auto& c, auto& f) { (void)theme::text_width(c, f, 20, "Measured"); }},
-      {"shade_screen", true, [](auto& c, auto&) { theme::shade_screen(c, {1280, 720}, 0.6f); }},
+      {"shade_screen", true,
+       [](auto& c, auto&) {
+         theme::shade_screen(c, {1280, 720}, 0.6f);
+       }},
       {"backdrop", true, [](auto& c, auto&) { theme::backdrop(c, 3.7f); }},
       {"title_decor", true, [=](auto& c, auto&) { theme::title_decor(c, main_page); }},
   };
   for (std::size_t car = 0; car <= rallox_logic::car_variant_count; ++car) {
-    list.push_back({"car picture " + std::to_string(car), true, [car](auto& c, auto&) {
-                      car_picture::render_car_body(c, static_cast<CarVariant>(car));
-                    }});
+    list.push_back({"car picture " + std::to_string(car), true,
+                    [car](auto& c, auto&) { car_picture::render_car_body(c, static_cast<CarVariant>(car)); }});
   }
   return list;
 }
@@ -300,8 +313,7 @@ TEST(WidgetKit, FittedTextShrinksButNeverGrows) {
       {20, 300, 240, 16}, {20, 100, 240, 20}, {20, 300, 300, 20}, {20, 300, -5, 0}, {20, 0, -5, 20}, {20, 300, 0, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_FLOAT_EQ(theme::fitted_size(c.size, c.width, c.max_width), c.expected)
-        << c.width << " into " << c.max_width;
+    EXPECT_FLOAT_EQ(theme::fitted_size(c.size, c.width, c.max_width), c.expected) << c.width << " into " << c.max_width;
   }
 
   // Drawn: the glyphs of a text fitted into 80 % of its width span 80 % of what they span unfitted.
@@ -341,7 +353,7 @@ TEST(CarPicture, BodiesWindshieldsAndWheels) {
     std::size_t wheels;
   };
   const std::vector<Case> cases = {
-      {CarVariant::Racer, Shape::Polygon, 0, true, 4},  {CarVariant::Buggy, Shape::Rounded, 5, true, 4},
+      {CarVariant::Racer, Shape::Polygon, 0, true, 4},   {CarVariant::Buggy, Shape::Rounded, 5, true, 4},
       {CarVariant::Drifter, Shape::Rounded, 2, true, 4}, {CarVariant::Tank, Shape::Rect, 0, true, 4},
       {CarVariant::Glass, Shape::Rounded, 4, false, 4},  {CarVariant::Truck, Shape::Rect, 0, false, 6},
   };
@@ -398,11 +410,11 @@ TEST(CarPicture, DrawsItsPiecesInOrderAndColour) {
   EXPECT_EQ(draws_of(CarVariant::Glass),
             (std::vector<Drawn>{fill(180, 220, 240, 100), fill(200, 235, 255, 60), fill(255, 255, 255, 80),
                                 stroke(100, 200, 255), wheel, wheel, wheel, wheel}));
-  EXPECT_EQ(draws_of(CarVariant::Truck), (std::vector<Drawn>{fill(160, 128, 40), fill(60, 50, 30), fill(200, 160, 50),
-                                                             fill(60, 60, 60), wheel, wheel, wheel, wheel, wheel, wheel}));
-  EXPECT_EQ(draws_of(CarVariant::Racer),
-            (std::vector<Drawn>{fill(176, 24, 24), fill(220, 30, 30), fill(176, 24, 24), windshield, wheel, wheel,
-                                wheel, wheel}));
+  EXPECT_EQ(draws_of(CarVariant::Truck),
+            (std::vector<Drawn>{fill(160, 128, 40), fill(60, 50, 30), fill(200, 160, 50), fill(60, 60, 60), wheel,
+                                wheel, wheel, wheel, wheel, wheel}));
+  EXPECT_EQ(draws_of(CarVariant::Racer), (std::vector<Drawn>{fill(176, 24, 24), fill(220, 30, 30), fill(176, 24, 24),
+                                                             windshield, wheel, wheel, wheel, wheel}));
   EXPECT_EQ(draws_of(static_cast<CarVariant>(9)), draws_of(CarVariant::Racer));
 }
 

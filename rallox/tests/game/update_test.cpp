@@ -8,7 +8,6 @@
 #include "game_fixture.hpp"
 #include "race_harness.hpp"
 
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,9 +17,9 @@ namespace rallox::game {
 namespace {
 
 using namespace harness;
-using ::testing::ElementsAre;
 using rallox_logic::RaceEvent;
 using rallox_logic::RaceEventKind;
+using ::testing::ElementsAre;
 
 using Update = GameFixture;
 
@@ -121,20 +120,19 @@ TEST_P(EventReactions, PlayTheirSoundAndShakeTheCamera) {
 using K = RaceEventKind;
 INSTANTIATE_TEST_SUITE_P(
     Table, EventReactions,
-    ::testing::Values(
-        ReactionCase{"explosion", event(K::WreckExplosion, 1), {cue(Cue::Explosion)}, 0.0f},
-        ReactionCase{"hard_impact", event(K::HardImpact, 1, 0.5f), {cue(Cue::Crash, 0.5f)}, 2.0f},
-        ReactionCase{"light_impact", event(K::LightImpact, 0, 0.4f), {cue(Cue::WallHit, 0.4f)}, 1.0f},
-        ReactionCase{"boost_pad", event(K::BoostPad), {cue(Cue::Boost)}, 0.0f},
-        ReactionCase{"drift_boost", event(K::DriftBoost, 0, 130.0f), {cue(Cue::DriftBoost, 0.5f)}, 0.0f},
-        ReactionCase{"lap_of_a_seat", event(K::Lap, 0), {cue(Cue::FinishLine)}, 0.0f},
-        ReactionCase{"last_lap_of_a_computer_driver", event(K::Lap, 1), {cue(Cue::FinishLine)}, 0.0f},
-        ReactionCase{"finished", event(K::Finished, 1), {cue(Cue::Victory)}, 0.0f},
-        ReactionCase{"splash", event(K::Splash, 1), {cue(Cue::Splash)}, 0.0f},
-        ReactionCase{"backwards", event(K::Backwards, 0), {cue(Cue::Back)}, 0.0f},
-        ReactionCase{"shot_of_a_seat", event(K::Shot, 0), {cue(Cue::Shot)}, 0.0f},
-        ReactionCase{"shot_of_a_computer_driver", event(K::Shot, 1), {}, 0.0f},
-        ReactionCase{"hit", event(K::Hit, 1), {cue(Cue::Hit)}, 0.0f}),
+    ::testing::Values(ReactionCase{"explosion", event(K::WreckExplosion, 1), {cue(Cue::Explosion)}, 0.0f},
+                      ReactionCase{"hard_impact", event(K::HardImpact, 1, 0.5f), {cue(Cue::Crash, 0.5f)}, 2.0f},
+                      ReactionCase{"light_impact", event(K::LightImpact, 0, 0.4f), {cue(Cue::WallHit, 0.4f)}, 1.0f},
+                      ReactionCase{"boost_pad", event(K::BoostPad), {cue(Cue::Boost)}, 0.0f},
+                      ReactionCase{"drift_boost", event(K::DriftBoost, 0, 130.0f), {cue(Cue::DriftBoost, 0.5f)}, 0.0f},
+                      ReactionCase{"lap_of_a_seat", event(K::Lap, 0), {cue(Cue::FinishLine)}, 0.0f},
+                      ReactionCase{"last_lap_of_a_computer_driver", event(K::Lap, 1), {cue(Cue::FinishLine)}, 0.0f},
+                      ReactionCase{"finished", event(K::Finished, 1), {cue(Cue::Victory)}, 0.0f},
+                      ReactionCase{"splash", event(K::Splash, 1), {cue(Cue::Splash)}, 0.0f},
+                      ReactionCase{"backwards", event(K::Backwards, 0), {cue(Cue::Back)}, 0.0f},
+                      ReactionCase{"shot_of_a_seat", event(K::Shot, 0), {cue(Cue::Shot)}, 0.0f},
+                      ReactionCase{"shot_of_a_computer_driver", event(K::Shot, 1), {}, 0.0f},
+                      ReactionCase{"hit", event(K::Hit, 1), {cue(Cue::Hit)}, 0.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Update, ASeatStartingItsLastLapHearsTheJingleAndTheMusicTurns) {

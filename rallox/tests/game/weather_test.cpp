@@ -1,7 +1,7 @@
 #include "rallox/game/rendering/weather.hpp"
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -23,8 +23,8 @@ TEST(Headlights, BeamsStartThreeWideAtTheLampsAndSpreadAhead) {
     planar2::Vector expected;
   };
   const std::vector<Corner> corners = {
-      {left[0], {7, -3.075f}},  {left[1], {7, -0.075f}},  {left[2], {93, -2}},  {left[3], {93, -19.5f}},
-      {right[0], {7, 0.075f}},  {right[1], {7, 3.075f}},  {right[2], {93, 19.5f}}, {right[3], {93, 2}},
+      {left[0], {7, -3.075f}}, {left[1], {7, -0.075f}}, {left[2], {93, -2}},     {left[3], {93, -19.5f}},
+      {right[0], {7, 0.075f}}, {right[1], {7, 3.075f}}, {right[2], {93, 19.5f}}, {right[3], {93, 2}},
   };
   for (const Corner& c : corners) {
     EXPECT_NEAR(c.actual.x, c.expected.x, 1e-4f);

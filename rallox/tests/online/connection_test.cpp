@@ -44,8 +44,8 @@ std::vector<ServerMessage> collect(const SharedInbox& inbox, std::size_t count) 
 ServerMessage notice(std::string text) { return ServerMessage{ServerMessage::Notice{std::move(text)}}; }
 
 ClientMessage join(std::string room) {
-  return ClientMessage{ClientMessage::Join{rallox_protocol::ClientText::from(room),
-                                           rallox_protocol::ClientText::from("nick")}};
+  return ClientMessage{
+      ClientMessage::Join{rallox_protocol::ClientText::from(room), rallox_protocol::ClientText::from("nick")}};
 }
 
 TEST(Connection, SendsTheFirstMessageFirstThenQueuedMessagesInOrder) {
@@ -77,7 +77,7 @@ struct Link {
   std::expected<Connection, std::string> connection;
   std::optional<testing::TestSession> session;
 
-private:
+ private:
   std::expected<Connection, std::string> open(ServerReads reads) {
     if (reads == ServerReads::No) {
       server.answer_without_reading();
@@ -87,7 +87,7 @@ private:
 };
 
 class Connected : public ::testing::Test, protected Link {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(connection) << connection.error();
     ASSERT_TRUE(session);
@@ -139,9 +139,7 @@ TEST(Connection, ReaderEndsWhenTheServerGoesAway) {
       {"close frame", [](testing::TestSession& session) { session.close(); }},
       {"reset", [](testing::TestSession& session) { session.reset(); }},
       {"oversized message",
-       [](testing::TestSession& session) {
-         session.send_raw(std::vector<std::uint8_t>(read_message_limit + 1, 0));
-       }},
+       [](testing::TestSession& session) { session.send_raw(std::vector<std::uint8_t>(read_message_limit + 1, 0)); }},
   };
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
@@ -351,8 +349,7 @@ TEST(Connection, LooksUpHostNames) {
   }
   TestServer server;
   auto inbox = std::make_shared<Inbox>();
-  auto connection =
-      Connection::open("ws://localhost:" + std::to_string(server.port()) + "/ws", inbox, join("by name"));
+  auto connection = Connection::open("ws://localhost:" + std::to_string(server.port()) + "/ws", inbox, join("by name"));
   ASSERT_TRUE(connection) << connection.error();
   auto session = server.next_session();
   ASSERT_TRUE(session);
@@ -469,8 +466,8 @@ TEST(WsUrl, Parts) {
     EXPECT_EQ(url->port, c.port);
     EXPECT_EQ(url->target, c.target);
   }
-  for (const char* bad : {"ws://", "ws://:80/", "ws://h:0/", "ws://h:65536/", "ws://h:x/", "ws://u@h/",
-                          "ws://[::1/", "wss://h/", "h:80"}) {
+  for (const char* bad : {"ws://", "ws://:80/", "ws://h:0/", "ws://h:65536/", "ws://h:x/", "ws://u@h/", "ws://[::1/",
+                          "wss://h/", "h:80"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(parse_ws_url(bad));
   }

@@ -59,15 +59,15 @@ TEST(OnlineState, LobbyMessagesUpdateTheRoom) {
   OnlineState state("room", "nick");
   const rallox_protocol::LobbyPlayer players[] = {{"Ann", 1, true}, {"Bo", 4, false}};
   const LeaderboardKey key{2, 1, true, rallox_protocol::TimeKind::BestLap};
-  deliver(state, {ServerMessage{ServerMessage::Joined{"welcome", 2}},
-                  ServerMessage{ServerMessage::Lobby{{players[0], players[1]}, 7, 1}},
-                  ServerMessage{ServerMessage::NotHost{}}, ServerMessage{ServerMessage::NotHost{}},
-                  ServerMessage{ServerMessage::Bots{3, 2}}, ServerMessage{ServerMessage::Weapons{true}},
-                  ServerMessage{ServerMessage::TimeRecorded{key, 4, true}},
-                  ServerMessage{ServerMessage::TimeRecorded{key, std::nullopt, false}},
-                  ServerMessage{ServerMessage::LeaderboardAnswer{key, {{"Ann", 61.5f}}}},
-                  ServerMessage{ServerMessage::Reserved12{1, 2.0f}}, ServerMessage{ServerMessage::Reserved14{1}},
-                  ServerMessage{ServerMessage::YourIndex{5}}});
+  deliver(state,
+          {ServerMessage{ServerMessage::Joined{"welcome", 2}},
+           ServerMessage{ServerMessage::Lobby{{players[0], players[1]}, 7, 1}}, ServerMessage{ServerMessage::NotHost{}},
+           ServerMessage{ServerMessage::NotHost{}}, ServerMessage{ServerMessage::Bots{3, 2}},
+           ServerMessage{ServerMessage::Weapons{true}}, ServerMessage{ServerMessage::TimeRecorded{key, 4, true}},
+           ServerMessage{ServerMessage::TimeRecorded{key, std::nullopt, false}},
+           ServerMessage{ServerMessage::LeaderboardAnswer{key, {{"Ann", 61.5f}}}},
+           ServerMessage{ServerMessage::Reserved12{1, 2.0f}}, ServerMessage{ServerMessage::Reserved14{1}},
+           ServerMessage{ServerMessage::YourIndex{5}}});
   state.update();
   EXPECT_EQ(state.phase, OnlinePhase::Lobby);
   EXPECT_EQ(state.my_index, 5);
@@ -117,8 +117,7 @@ TEST(OnlineState, ARaceFromCountdownToResults) {
   state.update();
   EXPECT_EQ(state.phase, OnlinePhase::Racing);
   ASSERT_TRUE(state.scene);
-  EXPECT_EQ(state.scene->track.centerline,
-            rallox_logic::Track::generate(rallox_logic::TrackVariant::Water).centerline);
+  EXPECT_EQ(state.scene->track.centerline, rallox_logic::Track::generate(rallox_logic::TrackVariant::Water).centerline);
   EXPECT_EQ(state.scene->players.size(), 1u);
   EXPECT_EQ(state.cars, std::vector<CarState>{car_at(3, 3)});
   EXPECT_FALSE(state.clock);
@@ -205,13 +204,12 @@ TEST(OnlineState, NumbersThatAreNotFiniteBecomeZero) {
 TEST(OnlineState, ReturnToLobbyClearsTheRaceAtOnce) {
   OnlineState state("room", "nick");
   const LeaderboardKey key{};
-  deliver(state, {ServerMessage{ServerMessage::Lobby{{{"Ann", 0, true}}, 1, 0}},
-                  ServerMessage{ServerMessage::RaceStarting{3}},
-                  snapshot({car_at(1, 1)}, 5.0f, {rallox_protocol::BulletState{}}, {GunEvent{GunEvent::Shot{0}}}),
-                  ServerMessage{ServerMessage::Results{{rallox_protocol::RaceResult{}}}},
-                  ServerMessage{ServerMessage::TimeRecorded{key, 1, true}},
-                  ServerMessage{ServerMessage::LeaderboardAnswer{key, {}}},
-                  ServerMessage{ServerMessage::Notice{"hello"}}});
+  deliver(state,
+          {ServerMessage{ServerMessage::Lobby{{{"Ann", 0, true}}, 1, 0}}, ServerMessage{ServerMessage::RaceStarting{3}},
+           snapshot({car_at(1, 1)}, 5.0f, {rallox_protocol::BulletState{}}, {GunEvent{GunEvent::Shot{0}}}),
+           ServerMessage{ServerMessage::Results{{rallox_protocol::RaceResult{}}}},
+           ServerMessage{ServerMessage::TimeRecorded{key, 1, true}},
+           ServerMessage{ServerMessage::LeaderboardAnswer{key, {}}}, ServerMessage{ServerMessage::Notice{"hello"}}});
   state.update();
   state.return_to_lobby();
   EXPECT_EQ(state.phase, OnlinePhase::Lobby);
@@ -236,8 +234,8 @@ TEST(OnlineState, DisconnectWithoutAConnectionOnlyCloses) {
 }
 
 TEST(ClientText, CutsAtTheLimitOnACharacterBoundary) {
-  const std::string euro = "\xE2\x82\xAC";          // 3 bytes
-  const std::string face = "\xF0\x9F\x98\x80";      // 4 bytes
+  const std::string euro = "\xE2\x82\xAC";      // 3 bytes
+  const std::string face = "\xF0\x9F\x98\x80";  // 4 bytes
   auto repeat = [](const std::string& piece, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) {
@@ -389,7 +387,10 @@ TEST(OnlineStateOnline, AnEndedConnectionClosesTheStateWithItsReason) {
   } cases[] = {
       {"close", [](testing::TestSession& session) { session.close(); }, "Connection lost"},
       {"reset", [](testing::TestSession& session) { session.reset(); }, "Connection lost"},
-      {"text frame that is not UTF-8", [](testing::TestSession& session) { session.send_frame({0x81, 0x01, 0xFF}); },
+      {"text frame that is not UTF-8",
+       [](testing::TestSession& session) {
+         session.send_frame({0x81, 0x01, 0xFF});
+       },
        "The WebSocket frame payload was not valid utf8"},
   };
   for (const auto& c : cases) {

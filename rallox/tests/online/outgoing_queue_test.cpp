@@ -37,10 +37,10 @@ TEST(OutgoingQueue, AtTheBoundTheOldestDroppableWaitingMessageMakesRoom) {
       {"AbcD", false, 'e', true, "AcDe"},
       {"AbcD", false, 'E', true, "AcDE"},  // a message that must arrive pushes out an input too
       {"bAcD", false, 'e', true, "AcDe"},
-      {"bAcD", true, 'e', true, "bADe"},   // the input being written stays: it is partly sent
+      {"bAcD", true, 'e', true, "bADe"},  // the input being written stays: it is partly sent
       {"ABCD", false, 'e', false, "ABCD"},
       {"aBCD", true, 'E', false, "aBCD"},
-      {"AbC", false, 'D', true, "AbCD"},   // below the bound nothing is dropped
+      {"AbC", false, 'D', true, "AbCD"},  // below the bound nothing is dropped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.queued) + " + " + c.pushed);

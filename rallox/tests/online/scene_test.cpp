@@ -157,13 +157,9 @@ TEST(OnlineScene, SkidMarksFollowTheSidewaysSpeed) {
   };
   const float quarter = 1.5707964f;
   const Case cases[] = {
-      {0.0f, {0.0f, 30.0f}, 0, std::nullopt},
-      {0.0f, {500.0f, 0.0f}, 0, std::nullopt},  // straight ahead is no skid
-      {0.0f, {0.0f, 45.0f}, 0, 0.3f},
-      {0.0f, {100.0f, -45.0f}, 1, 0.3f},
-      {0.0f, {0.0f, 60.0f}, 2, 0.4f},
-      {0.0f, {0.0f, 600.0f}, 5, 0.4f},
-      {quarter, {-45.0f, 0.0f}, 4, 0.3f},
+      {0.0f, {0.0f, 30.0f}, 0, std::nullopt}, {0.0f, {500.0f, 0.0f}, 0, std::nullopt},  // straight ahead is no skid
+      {0.0f, {0.0f, 45.0f}, 0, 0.3f},         {0.0f, {100.0f, -45.0f}, 1, 0.3f},       {0.0f, {0.0f, 60.0f}, 2, 0.4f},
+      {0.0f, {0.0f, 600.0f}, 5, 0.4f},        {quarter, {-45.0f, 0.0f}, 4, 0.3f},
   };
   const float half_widths[] = {3.5f, 4.5f, 3.25f, 5.0f, 3.0f, 5.5f};
   for (const Case& c : cases) {
@@ -203,7 +199,7 @@ TEST(OnlineScene, SkidMarksOnlyOnRoadSlipperyAndSpeedFloorAndNotWhenWrecked) {
     EXPECT_TRUE(scene.marks.empty());
   }
   const std::pair<GroundType, bool> grounds[] = {
-      {GroundType::OffRoad, false}, {GroundType::Road, true},   {GroundType::Ice, false},
+      {GroundType::OffRoad, false}, {GroundType::Road, true},     {GroundType::Ice, false},
       {GroundType::Mud, false},     {GroundType::Slippery, true}, {GroundType::SpeedFloor, true},
       {GroundType::Lava, false},    {GroundType::Water, false},
   };

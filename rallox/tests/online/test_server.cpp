@@ -261,18 +261,17 @@ struct TestServer::Impl : std::enable_shared_from_this<TestServer::Impl> {
       std::string raw;
     };
     auto exchange = std::make_shared<Exchange>(Exchange{std::move(socket), {}, {}, std::move(raw)});
-    beast::http::async_read(exchange->socket, exchange->buffer, exchange->request,
-                            [exchange](beast::error_code ec, std::size_t) {
-                              if (ec) {
-                                return;
-                              }
-                              asio::async_write(exchange->socket, asio::buffer(exchange->raw),
-                                                [exchange](beast::error_code, std::size_t) {
-                                                  beast::error_code ignored;
-                                                  exchange->socket.shutdown(tcp::socket::shutdown_both, ignored);
-                                                  exchange->socket.close(ignored);
-                                                });
-                            });
+    beast::http::async_read(
+        exchange->socket, exchange->buffer, exchange->request, [exchange](beast::error_code ec, std::size_t) {
+          if (ec) {
+            return;
+          }
+          asio::async_write(exchange->socket, asio::buffer(exchange->raw), [exchange](beast::error_code, std::size_t) {
+            beast::error_code ignored;
+            exchange->socket.shutdown(tcp::socket::shutdown_both, ignored);
+            exchange->socket.close(ignored);
+          });
+        });
   }
 
   void shut_down() {

@@ -61,10 +61,18 @@ class FontLoading : public ::testing::Test {
   void place(std::size_t number, File file) {
     const fs::path path = path_texts[number - 1];
     switch (file) {
-      case File::Font: fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", path); break;
-      case File::SecondFont: fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", path); break;
-      case File::NotAFont: std::ofstream(path) << "not a font, just some text\n"; break;
-      case File::Folder: fs::create_directory(path); break;
+      case File::Font:
+        fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", path);
+        break;
+      case File::SecondFont:
+        fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", path);
+        break;
+      case File::NotAFont:
+        std::ofstream(path) << "not a font, just some text\n";
+        break;
+      case File::Folder:
+        fs::create_directory(path);
+        break;
     }
   }
 
@@ -157,7 +165,8 @@ TEST(CjkSubset, CoversEveryCjkCharacterOfTheInterfaceTexts) {
   for (char32_t c : std::u32string_view(U"中文日本語")) characters.insert(c);
   for (const fs::path& path : sources) {
     const std::vector<std::uint8_t> bytes = read_file(path);
-    for (char32_t c : basis::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
+    for (char32_t c :
+         basis::decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
       if ((c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
           (c >= 0xFF00 && c <= 0xFFEF))
         characters.insert(c);

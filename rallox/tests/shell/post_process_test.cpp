@@ -2,11 +2,10 @@
 
 #include "rallox/post_process.hpp"
 
-
 #include <gtest/gtest.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -101,10 +100,8 @@ TEST_F(PostProcessPass, MatchesTheFormulaOnASmallPattern) {
     Settings settings;
   };
   const Case cases[] = {
-      {"identity", {{0.2f, 3.0f, 0.5f, 0.0f}, 0.0f, 0.0f}},
-      {"vignette", {{1, 1, 1, 0}, 0.0f, 0.5f}},
-      {"night tint", {{0.85f, 0.90f, 1.15f, 0.50f}, 0.0f, 0.0f}},
-      {"grain", {{1, 1, 1, 0}, 0.09f, 0.0f}},
+      {"identity", {{0.2f, 3.0f, 0.5f, 0.0f}, 0.0f, 0.0f}},        {"vignette", {{1, 1, 1, 0}, 0.0f, 0.5f}},
+      {"night tint", {{0.85f, 0.90f, 1.15f, 0.50f}, 0.0f, 0.0f}},  {"grain", {{1, 1, 1, 0}, 0.09f, 0.0f}},
       {"menu frame", {{1.02f, 1.00f, 0.96f, 0.30f}, 0.09f, 0.5f}},
   };
   constexpr std::uint32_t width = 24, height = 16;
@@ -123,8 +120,8 @@ TEST_F(PostProcessPass, MatchesTheFormulaOnASmallPattern) {
         const auto expected = reference(in, (x + 0.5f) / width, (y + 0.5f) / height, width, height, c.settings);
         for (int k = 0; k < 4; ++k) {
           if (std::abs(int(shown[i + k]) - expected[k]) > 1 && ++mismatches <= 5)
-            ADD_FAILURE() << c.name << ": pixel (" << x << ", " << y << ") channel " << k << " is "
-                          << int(shown[i + k]) << ", expected " << expected[k];
+            ADD_FAILURE() << c.name << ": pixel (" << x << ", " << y << ") channel " << k << " is " << int(shown[i + k])
+                          << ", expected " << expected[k];
         }
       }
     }

@@ -46,8 +46,8 @@ Shot XDisplay::capture(std::uint64_t window) const {
   Display* display = as_display(display_);
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) return {};
-  XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes,
-                            ZPixmap);
+  XImage* image =
+      XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height), AllPlanes, ZPixmap);
   if (image == nullptr) return {};
   Shot shot{attributes.width, attributes.height, {}};
   shot.rgb.resize(std::size_t(shot.width) * std::size_t(shot.height) * 3);

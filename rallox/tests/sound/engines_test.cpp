@@ -98,7 +98,8 @@ TEST(EnginesTest, OneSilentVoicePerCarAtItsBaseFrequencyUntilSteered) {
     const auto actual = pull(sounds.output().voices[car], 4'410);
     ASSERT_EQ(actual.size(), expected.size());
     EXPECT_GT(peak(actual), 0.0f) << "car " << car;
-    for (std::size_t i = 0; i < actual.size(); ++i) ASSERT_EQ(actual[i], expected[i]) << "car " << car << " frame " << i;
+    for (std::size_t i = 0; i < actual.size(); ++i)
+      ASSERT_EQ(actual[i], expected[i]) << "car " << car << " frame " << i;
   }
 }
 

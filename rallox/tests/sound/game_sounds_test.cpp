@@ -99,8 +99,8 @@ TEST(GameSoundsTest, EveryEventSoundsAtOnceAndEndsWithItsLastSound) {
     const auto first = std::find_if(samples.begin(), samples.end(), heard);
     ASSERT_NE(first, samples.end()) << "silent";
     EXPECT_LT(first - samples.begin(), 45) << "starts later than 1 ms";
-    const std::size_t end = static_cast<std::size_t>(std::find_if(samples.rbegin(), samples.rend(), heard).base() -
-                                                     samples.begin());
+    const std::size_t end =
+        static_cast<std::size_t>(std::find_if(samples.rbegin(), samples.rend(), heard).base() - samples.begin());
     EXPECT_LE(end, frame_at(c.length_ms));
     EXPECT_GT(end, frame_at(c.length_ms - 5)) << "ends early";
   }
@@ -109,17 +109,14 @@ TEST(GameSoundsTest, EveryEventSoundsAtOnceAndEndsWithItsLastSound) {
 // Each event plays the samples it played before voices were rendered in blocks.
 TEST(GameSoundsTest, EveryEventPlaysTheRecordedSamples) {
   const std::vector<std::pair<std::string, std::uint64_t>> recorded{
-      {"navigate", 0xcfa1d1408a8fa149}, {"toggle", 0x8b32ec045e68fd63},
-      {"confirm", 0x7054c169d8c7b753}, {"back", 0xcfe76bddbd0fc227},
-      {"join", 0xdac3adbad263e005}, {"countdown tick", 0xeadc7afd40354ae1},
-      {"countdown go", 0xca9ced6759133c27}, {"boost", 0xf61bd5fe3f37241d},
-      {"crash", 0x1fc54a9c6a5d8ed5}, {"wall hit", 0xa748ffdeb139394a},
-      {"splash", 0xdace3cb6f499b794}, {"dash", 0xb4af252923e313f5},
-      {"drift level", 0x48bc003bad7644b6}, {"drift boost", 0xc4c442d5bacf707f},
-      {"finish line", 0xbcbd07cf82108e82}, {"final lap", 0x071b510813e7ea23},
-      {"victory", 0x179a939bb59e7117}, {"overtake", 0x3a59f949fc590898},
-      {"overtaken", 0x8d94bdbfd7938749}, {"shot", 0x537c1abe4cafb159},
-      {"hit", 0x2ff06297c5b379c9}, {"explosion", 0x3254a89c0d6965de},
+      {"navigate", 0xcfa1d1408a8fa149},     {"toggle", 0x8b32ec045e68fd63},      {"confirm", 0x7054c169d8c7b753},
+      {"back", 0xcfe76bddbd0fc227},         {"join", 0xdac3adbad263e005},        {"countdown tick", 0xeadc7afd40354ae1},
+      {"countdown go", 0xca9ced6759133c27}, {"boost", 0xf61bd5fe3f37241d},       {"crash", 0x1fc54a9c6a5d8ed5},
+      {"wall hit", 0xa748ffdeb139394a},     {"splash", 0xdace3cb6f499b794},      {"dash", 0xb4af252923e313f5},
+      {"drift level", 0x48bc003bad7644b6},  {"drift boost", 0xc4c442d5bacf707f}, {"finish line", 0xbcbd07cf82108e82},
+      {"final lap", 0x071b510813e7ea23},    {"victory", 0x179a939bb59e7117},     {"overtake", 0x3a59f949fc590898},
+      {"overtaken", 0x8d94bdbfd7938749},    {"shot", 0x537c1abe4cafb159},        {"hit", 0x2ff06297c5b379c9},
+      {"explosion", 0x3254a89c0d6965de},
   };
   const auto cases = event_cases<GameSounds>();
   ASSERT_EQ(cases.size(), recorded.size());
@@ -162,9 +159,15 @@ TEST(GameSoundsTest, TunesMoveTheirWay) {
     }
     for (std::size_t i = 1; i < pitches.size(); ++i) {
       switch (tune.way) {
-        case Way::Up: EXPECT_GT(pitches[i], pitches[i - 1] * 1.1f) << i; break;
-        case Way::Down: EXPECT_LT(pitches[i], pitches[i - 1] / 1.1f) << i; break;
-        case Way::Same: EXPECT_NEAR(pitches[i], pitches[i - 1], 40.0f) << i; break;
+        case Way::Up:
+          EXPECT_GT(pitches[i], pitches[i - 1] * 1.1f) << i;
+          break;
+        case Way::Down:
+          EXPECT_LT(pitches[i], pitches[i - 1] / 1.1f) << i;
+          break;
+        case Way::Same:
+          EXPECT_NEAR(pitches[i], pitches[i - 1], 40.0f) << i;
+          break;
       }
     }
   }
@@ -379,9 +382,9 @@ TEST(AmbientTest, RateAndKindFollowTheTheme) {
 
 TEST(AmbientTest, BedPerTheme) {
   using Bed = Ambience::Bed;
-  const Ambience expected[] = {{Bed::Wind, 0.4f}, {Bed::Rain, 0.5f},     {Bed::Wind, 0.4f},     {Bed::Rain, 0.15f},
+  const Ambience expected[] = {{Bed::Wind, 0.4f},      {Bed::Rain, 0.5f},      {Bed::Wind, 0.4f}, {Bed::Rain, 0.15f},
                                {Bed::Electric, 0.15f}, {Bed::Electric, 0.15f}, {Bed::Lava, 1.0f}, {Bed::Wind, 0.4f},
-                               {Bed::Wind, 0.4f},  {Bed::Electric, 0.15f}, {Bed::Wind, 0.4f},  {Bed::Lava, 0.8f}};
+                               {Bed::Wind, 0.4f},      {Bed::Electric, 0.15f}, {Bed::Wind, 0.4f}, {Bed::Lava, 0.8f}};
   for (std::size_t theme = 0; theme < 12; ++theme) EXPECT_EQ(ambience_for(theme), expected[theme]) << theme;
   EXPECT_EQ(ambience_for(12), (Ambience{Bed::Lava, 0.8f}));
   EXPECT_EQ(ambience_for(255), (Ambience{Bed::Lava, 0.8f}));

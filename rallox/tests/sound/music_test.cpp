@@ -53,9 +53,18 @@ TEST(MusicTest, WithoutADeviceEveryCourseStillCompilesRendersAndReturns) {
     float bpm;
     float pass;
   };
-  const std::array<Course, theme_count> courses{{{105, 8},    {82.5f, 14.5f}, {75, 12},  {82.5f, 12},
-                                                 {135, 12},   {120, 12},      {90, 16},  {105, 12.5f},
-                                                 {120, 12},   {142.5f, 12},   {97.5f, 16}, {112.5f, 16}}};
+  const std::array<Course, theme_count> courses{{{105, 8},
+                                                 {82.5f, 14.5f},
+                                                 {75, 12},
+                                                 {82.5f, 12},
+                                                 {135, 12},
+                                                 {120, 12},
+                                                 {90, 16},
+                                                 {105, 12.5f},
+                                                 {120, 12},
+                                                 {142.5f, 12},
+                                                 {97.5f, 16},
+                                                 {112.5f, 16}}};
   for (std::size_t theme = 0; theme < theme_count; ++theme) {
     SCOPED_TRACE(theme);
     sounds.start_racing_music(theme);

@@ -51,8 +51,8 @@ struct PulledMixer {
   audioout::Mixer mixer{2, 44'100};
 
   songloom::system::SoundSystem system() const {
-    return songloom::system::SoundSystem(songloom::system::Backend::on_mixer(
-        mixer.input(), audioout::StreamConfig{2, 44'100, std::nullopt}));
+    return songloom::system::SoundSystem(
+        songloom::system::Backend::on_mixer(mixer.input(), audioout::StreamConfig{2, 44'100, std::nullopt}));
   }
 
   // The next `frames` stereo frames.

@@ -112,18 +112,12 @@ TEST_P(RenderDigestsTest, LayersRenderAsRecordedAndTheOwnTanhStaysBelowMinus120D
 
 INSTANTIATE_TEST_SUITE_P(
     BuiltInSongs, RenderDigestsTest,
-    ::testing::Values(SongCase{"menu", std::nullopt, 0xb1cabf46390998d9},
-                      SongCase{"normal", 0, 0xce5a8bb1a4ac4229},
-                      SongCase{"water", 1, 0x5a311983c08b1bcd},
-                      SongCase{"ice", 2, 0xcb2b362394acd845},
-                      SongCase{"mud", 3, 0xf49feabd749b8449},
-                      SongCase{"turbo", 4, 0x6e88d861948e133d},
-                      SongCase{"speed", 5, 0x0a936cc0d90d7395},
-                      SongCase{"lava", 6, 0xef3ab6453eb815b9},
-                      SongCase{"split", 7, 0xce7510c60b721231},
-                      SongCase{"zigzag", 8, 0x450ba1fc35422e11},
-                      SongCase{"dragstrip", 9, 0x3b2b52c9135a8171},
-                      SongCase{"marathon", 10, 0x7c5ec6ed2f4acf15},
+    ::testing::Values(SongCase{"menu", std::nullopt, 0xb1cabf46390998d9}, SongCase{"normal", 0, 0xce5a8bb1a4ac4229},
+                      SongCase{"water", 1, 0x5a311983c08b1bcd}, SongCase{"ice", 2, 0xcb2b362394acd845},
+                      SongCase{"mud", 3, 0xf49feabd749b8449}, SongCase{"turbo", 4, 0x6e88d861948e133d},
+                      SongCase{"speed", 5, 0x0a936cc0d90d7395}, SongCase{"lava", 6, 0xef3ab6453eb815b9},
+                      SongCase{"split", 7, 0xce7510c60b721231}, SongCase{"zigzag", 8, 0x450ba1fc35422e11},
+                      SongCase{"dragstrip", 9, 0x3b2b52c9135a8171}, SongCase{"marathon", 10, 0x7c5ec6ed2f4acf15},
                       SongCase{"finale", 11, 0x81d8e52b9d0f309d}),
     case_name);
 

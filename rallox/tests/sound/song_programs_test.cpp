@@ -37,7 +37,8 @@ TEST(SongProgramsTest, MenuCompilesWithItsFourLayers) {
   EXPECT_EQ(song->layers, (Names{"Bass", "Lead", "Pad", "Drums"}));
   expect_layers_resolve(*program, *song);
   EXPECT_TRUE(program->cyclic_subtracks().empty());
-  for (const std::string& name : song->layers) EXPECT_EQ(resolve_layer(program->document, name)->loop_beats, 24.0f) << name;
+  for (const std::string& name : song->layers)
+    EXPECT_EQ(resolve_layer(program->document, name)->loop_beats, 24.0f) << name;
 }
 
 struct CourseCase {
@@ -51,11 +52,18 @@ const std::vector<CourseCase>& course_cases() {
   using T = rallox_logic::TrackVariant;
   const Names full{"Bass", "Lead", "Pad", "Drums"};
   static const std::vector<CourseCase> cases{
-      {T::Normal, "normal", 8, full},       {T::Water, "water", 14.5f, full},   {T::Ice, "ice", 12, full},
-      {T::Mud, "mud", 12, full},            {T::Turbo, "turbo", 12, full},      {T::Speed, "speed", 12, full},
-      {T::Lava, "lava", 16, full},          {T::Split, "split", 12.5f, full},
+      {T::Normal, "normal", 8, full},
+      {T::Water, "water", 14.5f, full},
+      {T::Ice, "ice", 12, full},
+      {T::Mud, "mud", 12, full},
+      {T::Turbo, "turbo", 12, full},
+      {T::Speed, "speed", 12, full},
+      {T::Lava, "lava", 16, full},
+      {T::Split, "split", 12.5f, full},
       {T::Zigzag, "zigzag", 12, {"Bass", "Lead", "Drums"}},
-      {T::Dragstrip, "dragstrip", 12, full}, {T::Marathon, "marathon", 16, full}, {T::Finale, "finale", 16, full},
+      {T::Dragstrip, "dragstrip", 12, full},
+      {T::Marathon, "marathon", 16, full},
+      {T::Finale, "finale", 16, full},
   };
   return cases;
 }

@@ -25,8 +25,8 @@ namespace {
 namespace player = songloom::track::player;
 
 // Every layer of the song at its volume, summed and softly limited, for `passes` times the song.
-std::vector<float> mix_song(const songloom::track::graph::SongProgram& program, const songloom::Song& song,
-                            float beats, int passes) {
+std::vector<float> mix_song(const songloom::track::graph::SongProgram& program, const songloom::Song& song, float beats,
+                            int passes) {
   const auto document = std::make_shared<const player::MusicDocument>(program.document);
   const player::DocumentBank bank(document);
   auto layers = player::resolve_layers(bank, song);

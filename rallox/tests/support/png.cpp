@@ -12,8 +12,8 @@
 namespace rallox::offscreen {
 
 std::expected<void, std::string> write_png(const std::filesystem::path& path, const Picture& picture) {
-  const int written = stbi_write_png(path.c_str(), static_cast<int>(picture.width), static_cast<int>(picture.height),
-                                     4, picture.rgba.data(), static_cast<int>(picture.width * 4));
+  const int written = stbi_write_png(path.c_str(), static_cast<int>(picture.width), static_cast<int>(picture.height), 4,
+                                     picture.rgba.data(), static_cast<int>(picture.width * 4));
   if (written == 0) return std::unexpected(fmt::format("cannot write {}", path.string()));
   return {};
 }
@@ -64,9 +64,8 @@ std::expected<void, std::string> check_golden(const Picture& actual, const std::
   }
   if (expected->width != actual.width || expected->height != actual.height) {
     (void)write_png(actual_path, actual);
-    return std::unexpected(fmt::format("{} is {}×{}, the picture {}×{}; see {}", golden.string(),
-                                       expected->width, expected->height, actual.width, actual.height,
-                                       actual_path.string()));
+    return std::unexpected(fmt::format("{} is {}×{}, the picture {}×{}; see {}", golden.string(), expected->width,
+                                       expected->height, actual.width, actual.height, actual_path.string()));
   }
   const Difference difference = compare(actual, *expected, tolerance);
   if (difference.pixels_over == 0) return {};

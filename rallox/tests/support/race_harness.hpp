@@ -54,7 +54,9 @@ inline std::optional<std::size_t> run_until(Game& game, const std::function<bool
 
 // Through the countdown into the race; false when the race never started.
 inline bool run_countdown(Game& game) {
-  return run_until(game, [](const Game& g) { return g.scene != Scene::Countdown; }, 600).has_value() &&
+  return run_until(
+             game, [](const Game& g) { return g.scene != Scene::Countdown; }, 600)
+             .has_value() &&
          game.scene == Scene::Racing;
 }
 

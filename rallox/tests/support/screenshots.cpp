@@ -276,27 +276,26 @@ void in(Game& game) {
   use_language(game, language);
 }
 
-#define RALLOX_PAGE_SHOTS(name, what, build)                                                    \
-  Shot{name, what, build}, Shot{name "_de", what ", in German", in<build, Language::German>}, \
-      Shot{name "_ja", what ", in Japanese with glyphs of the CJK font", in<build, Language::Japanese>}
+#define RALLOX_PAGE_SHOTS(name, what, build)                                                         \
+  Shot{name, what, build}, Shot{name "_de", what ", in German", in<build, Language::German>}, Shot { \
+    name "_ja", what ", in Japanese with glyphs of the CJK font", in<build, Language::Japanese>      \
+  }
 
 constexpr std::array<Shot, 27> menu_shot_list{{
-    RALLOX_PAGE_SHOTS("main_menu", "the main page: the title with its chequer, nine of the ten entries, the scroll hint",
-                      main_menu),
+    RALLOX_PAGE_SHOTS("main_menu",
+                      "the main page: the title with its chequer, nine of the ten entries, the scroll hint", main_menu),
     RALLOX_PAGE_SHOTS("play", "the play page: the four race modes, each with its line, and back", play),
-    RALLOX_PAGE_SHOTS("settings", "the settings page: sliders, the language choice, toggles, reset and back",
-                      settings),
+    RALLOX_PAGE_SHOTS("settings", "the settings page: sliders, the language choice, toggles, reset and back", settings),
     RALLOX_PAGE_SHOTS("tracks", "the track cards: miniatures, a best time, locked courses, the scroll hint", tracks),
     RALLOX_PAGE_SHOTS("players", "the seat cards: two seats joined, the second ready, two empty slots", players),
     RALLOX_PAGE_SHOTS("credits", "the credits: headers, centred lines, the fonts named, back", credits),
     RALLOX_PAGE_SHOTS("pause", "the pause page over a two-seat race", pause),
     RALLOX_PAGE_SHOTS("results", "the results of a single race: standings, best lap, the record badge", results),
-    RALLOX_PAGE_SHOTS("cup_results", "the results of a cup's first round, in the rain, with the cup's table beside them",
-                      cup_results),
+    RALLOX_PAGE_SHOTS("cup_results",
+                      "the results of a cup's first round, in the rain, with the cup's table beside them", cup_results),
 }};
 
 #undef RALLOX_PAGE_SHOTS
-
 
 // ---- the scratch data home ----
 

@@ -118,7 +118,8 @@ class Lobby {
   // Removes seat `seat` (later seats move up one place). `seat` must be a current seat.
   LobbyEvent leave(std::size_t seat) {
     slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(seat));
-    const bool human_left = std::any_of(slots.begin(), slots.end(), [](const SlotType& slot) { return slot.is_human(); });
+    const bool human_left =
+        std::any_of(slots.begin(), slots.end(), [](const SlotType& slot) { return slot.is_human(); });
     if (min_humans != 0 && !human_left) slots.clear();
     return LobbyEvent::of(LobbyEvent::Kind::Left, seat);
   }
@@ -134,7 +135,8 @@ class Lobby {
   }
 
   LobbyEvent remove_bot() {
-    const auto last_bot = std::find_if(slots.rbegin(), slots.rend(), [](const SlotType& slot) { return !slot.is_human(); });
+    const auto last_bot =
+        std::find_if(slots.rbegin(), slots.rend(), [](const SlotType& slot) { return !slot.is_human(); });
     if (last_bot == slots.rend()) return LobbyEvent::none();
     const auto seat = static_cast<std::size_t>(std::distance(slots.begin(), last_bot.base()) - 1);
     slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(seat));

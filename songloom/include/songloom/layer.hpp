@@ -2,10 +2,10 @@
 
 // Layers: one track of a song, its notes, placements and settings.
 
-#include "songloom/parse_error.hpp"
-#include "songloom/song/note.hpp"
 #include "songloom/motif.hpp"
+#include "songloom/parse_error.hpp"
 #include "songloom/renames.hpp"
+#include "songloom/song/note.hpp"
 
 #include "quiredoc/section_list.hpp"
 

@@ -31,7 +31,7 @@ inline constexpr float volume_glide = 0.005f;
 float soft_clip(float x);
 
 class MixerLayer {
-public:
+ public:
   MixerLayer(std::vector<float> samples, bool looping, std::uint64_t loop_start_frame, std::uint64_t start_frame);
   // Shares a rendered buffer with others (a song that follows itself plays the same render again).
   MixerLayer(std::shared_ptr<const std::vector<float>> samples, bool looping, std::uint64_t loop_start_frame,
@@ -48,7 +48,7 @@ public:
   const std::vector<float>& samples() const { return *samples_; }
   std::uint64_t cursor() const { return cursor_; }
 
-private:
+ private:
   std::optional<std::uint64_t> loop_start_;
   std::shared_ptr<const std::vector<float>> samples_;  // never null
   const float* data_ = nullptr;
@@ -74,7 +74,7 @@ struct Meter {
 // The atomics that the game thread and the audio thread share for one mix. Every access is a
 // plain relaxed load or store of a whole value.
 class SharedMix {
-public:
+ public:
   static std::shared_ptr<SharedMix> make(const std::vector<float>& start_volumes, float master_volume);
 
   explicit SharedMix(const std::vector<float>& start_volumes, float master_volume);
@@ -96,7 +96,7 @@ public:
   void publish_master(Levels levels);
   void store_position(std::uint64_t frame);
 
-private:
+ private:
   std::size_t layer_count_;
   std::unique_ptr<std::atomic<std::uint32_t>[]> layer_volumes_;
   std::unique_ptr<Meter[]> meters_;
@@ -119,12 +119,12 @@ struct RetiredNode {
 // Where the audio thread leaves what it no longer needs. The owner on the game thread calls
 // `collect` now and then; whatever is left is freed with the graveyard.
 class Graveyard {
-public:
+ public:
   void retire(detail::RetiredNode* node) { stack_.push(node); }
   // Frees everything retired so far; returns how many nodes that was.
   std::size_t collect();
 
-private:
+ private:
   basis::NodeStack<detail::RetiredNode, &detail::RetiredNode::next_retired> stack_;
 };
 
@@ -158,7 +158,7 @@ struct FollowerNode final : RetiredNode {
 
 // A one-way channel of nodes. Sends never block; the receiving side keeps what it took in
 // arrival order and reads it without blocking.
-template<class Node>
+template <class Node>
 struct Mailbox {
   basis::NodeStack<Node, &Node::next_in_list> inbox;
   std::shared_ptr<Graveyard> graveyard;
@@ -167,25 +167,25 @@ struct Mailbox {
 }  // namespace detail
 
 class StingerSender {
-public:
+ public:
   // Allocates here, on the sending thread, so that the receiving audio thread does not.
   void send(PendingStinger stinger) const;
 
-private:
+ private:
   friend std::pair<StingerSender, class StingerReceiver> stinger_channel(std::shared_ptr<Graveyard>);
   explicit StingerSender(std::shared_ptr<detail::Mailbox<detail::StingerNode>> box) : box_(std::move(box)) {}
   std::shared_ptr<detail::Mailbox<detail::StingerNode>> box_;
 };
 
 class StingerReceiver {
-public:
+ public:
   StingerReceiver(StingerReceiver&&) noexcept = default;
   StingerReceiver& operator=(StingerReceiver&&) noexcept = default;
   // Everything sent so far, oldest first; the caller owns the nodes.
   detail::StingerNode* take_all() const { return box_->inbox.take_all(); }
   Graveyard& graveyard() const { return *box_->graveyard; }
 
-private:
+ private:
   friend std::pair<StingerSender, StingerReceiver> stinger_channel(std::shared_ptr<Graveyard>);
   explicit StingerReceiver(std::shared_ptr<detail::Mailbox<detail::StingerNode>> box) : box_(std::move(box)) {}
   std::shared_ptr<detail::Mailbox<detail::StingerNode>> box_;
@@ -195,17 +195,17 @@ private:
 std::pair<StingerSender, StingerReceiver> stinger_channel(std::shared_ptr<Graveyard> graveyard);
 
 class FollowerSender {
-public:
+ public:
   void send(MasterMix follower) const;
 
-private:
+ private:
   friend std::pair<FollowerSender, class FollowerReceiver> follower_channel(std::shared_ptr<Graveyard>);
   explicit FollowerSender(std::shared_ptr<detail::Mailbox<detail::FollowerNode>> box) : box_(std::move(box)) {}
   std::shared_ptr<detail::Mailbox<detail::FollowerNode>> box_;
 };
 
 class FollowerReceiver {
-public:
+ public:
   FollowerReceiver(FollowerReceiver&& other) noexcept;
   FollowerReceiver& operator=(FollowerReceiver&& other) noexcept;
   FollowerReceiver(const FollowerReceiver&) = delete;
@@ -216,7 +216,7 @@ public:
   detail::FollowerNode* try_receive();
   Graveyard& graveyard() const { return *box_->graveyard; }
 
-private:
+ private:
   friend std::pair<FollowerSender, FollowerReceiver> follower_channel(std::shared_ptr<Graveyard>);
   explicit FollowerReceiver(std::shared_ptr<detail::Mailbox<detail::FollowerNode>> box) : box_(std::move(box)) {}
   std::shared_ptr<detail::Mailbox<detail::FollowerNode>> box_;
@@ -234,7 +234,7 @@ struct LoopJump {
 // The sample source of a song: stereo, 44,100 frames per second, endless until its end test
 // says otherwise, seekable.
 class MasterMix {
-public:
+ public:
   MasterMix(std::vector<MixerLayer> layers, std::shared_ptr<SharedMix> shared, std::uint64_t start_frame,
             std::optional<LoopJump> loop_jump, std::optional<std::uint64_t> handoff_frame, StingerReceiver stinger_rx,
             FollowerReceiver follower_rx);
@@ -257,7 +257,7 @@ public:
   const std::shared_ptr<SharedMix>& shared() const { return shared_; }
   std::size_t active_stingers() const;
 
-private:
+ private:
   struct Accumulator {
     float peak = 0.0f;
     float sum_sq = 0.0f;

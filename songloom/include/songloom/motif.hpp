@@ -95,12 +95,12 @@ std::expected<song::TrackLine, ParseError> parse_track_line(std::string_view lin
 
 // An indented "note ..." or "trim ..." line under a placement.
 std::expected<void, ParseError> apply_placement_override(std::vector<song::NoteOverride>& overrides,
-                                                         std::optional<song::Trim>& trim,
-                                                         std::string_view line, std::size_t line_number);
+                                                         std::optional<song::Trim>& trim, std::string_view line,
+                                                         std::size_t line_number);
 std::expected<void, ParseError> apply_motif_override(song::MotifInstance& placement, std::string_view line,
                                                      std::size_t line_number);
-std::expected<void, ParseError> apply_subtrack_override(song::SubtrackInstance& placement,
-                                                        std::string_view line, std::size_t line_number);
+std::expected<void, ParseError> apply_subtrack_override(song::SubtrackInstance& placement, std::string_view line,
+                                                        std::size_t line_number);
 
 // An optional "+" and decimal digits fitting 64 bits.
 std::expected<std::uint64_t, ParseError> parse_index(std::string_view token, std::size_t line_number,

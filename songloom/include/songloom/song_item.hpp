@@ -3,8 +3,8 @@
 // Songs: the playable unit of a music document, with its tempo, markers and jumps.
 
 #include "songloom/parse_error.hpp"
-#include "songloom/track/format.hpp"
 #include "songloom/renames.hpp"
+#include "songloom/track/format.hpp"
 
 #include "quiredoc/section_list.hpp"
 
@@ -62,7 +62,14 @@ struct JumpTransition {
   bool operator==(const JumpTransition&) const = default;
 };
 
-enum class Comparison : std::uint8_t { Less = 0, LessEqual = 1, Greater = 2, GreaterEqual = 3, Equal = 4, NotEqual = 5 };
+enum class Comparison : std::uint8_t {
+  Less = 0,
+  LessEqual = 1,
+  Greater = 2,
+  GreaterEqual = 3,
+  Equal = 4,
+  NotEqual = 5
+};
 
 struct Plays {
   bool operator==(const Plays&) const = default;

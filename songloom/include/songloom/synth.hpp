@@ -58,20 +58,20 @@ void use_library_tanh(bool use);
 // The game's grip on a sustained voice. Copies share the same cells. Dropping every handle
 // leaves the voice playing; only `release` ends it.
 class VoiceHandle {
-public:
+ public:
   void release() const;
   void set_gain(float gain) const;
   // A factor on the voice's frequency.
   void set_pitch(float pitch) const;
 
-private:
+ private:
   friend class Voice;
   explicit VoiceHandle(std::shared_ptr<detail::VoiceCells> cells) : cells_(std::move(cells)) {}
   std::shared_ptr<detail::VoiceCells> cells_;
 };
 
 class Voice {
-public:
+ public:
   // A one-shot voice: `duration` of note, then the sound's release.
   Voice(song::Sound sound, float frequency, Duration duration);
 
@@ -100,7 +100,7 @@ public:
   // Nothing for a sustained voice.
   std::optional<Duration> total_duration() const;
 
-private:
+ private:
   friend struct detail::BlockRenderer;
 
   Voice(song::Sound sound, float frequency, std::uint64_t note_frames);

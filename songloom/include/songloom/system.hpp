@@ -29,7 +29,7 @@ struct SoundSystemError {
 };
 
 class Backend {
-public:
+ public:
   // Opens the default output device with its default configuration and starts its stream.
   static std::expected<Backend, SoundSystemError> open();
 
@@ -62,9 +62,8 @@ public:
   Duration output_latency() const;
   const audioout::StreamConfig& config() const { return config_; }
 
-private:
-  Backend(std::optional<audioout::OutputStream> stream, audioout::StreamConfig config,
-          audioout::MixerInput mixer);
+ private:
+  Backend(std::optional<audioout::OutputStream> stream, audioout::StreamConfig config, audioout::MixerInput mixer);
 
   // Destroyed last: the players below leave the mixer before the stream stops.
   std::optional<audioout::OutputStream> stream_;
@@ -74,7 +73,7 @@ private:
 };
 
 class SoundSystem {
-public:
+ public:
   // The default device, or the absent system when it cannot be opened.
   SoundSystem();
   // As the default constructor, but tells why the device could not be opened.
@@ -93,7 +92,7 @@ public:
   std::optional<audioout::Player> create_sink() const;
   Duration output_latency() const;
 
-private:
+ private:
   std::optional<Backend> backend_;
 };
 

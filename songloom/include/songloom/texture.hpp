@@ -12,7 +12,7 @@
 namespace songloom::texture {
 
 class Texture {
-public:
+ public:
   // One band of a custom texture: block length in frames (0 counts as 1), gain, LFO rate in Hz
   // and LFO depth (the band swings between full level and 1 − depth of it).
   struct BandShape {
@@ -28,7 +28,8 @@ public:
   static Texture wind();
   static Texture electric();
   // A tone frequency of 0 means no hum.
-  static Texture custom(float master_gain, float tone_frequency, float tone_gain, const std::array<BandShape, 3>& bands);
+  static Texture custom(float master_gain, float tone_frequency, float tone_gain,
+                        const std::array<BandShape, 3>& bands);
 
   // Scales the whole bed; a preset starts at 1.
   void set_master_gain(float gain) { master_gain_ = gain; }
@@ -40,7 +41,7 @@ public:
   std::uint32_t sample_rate() const { return sample_rate_; }
   std::optional<std::chrono::nanoseconds> total_duration() const { return std::nullopt; }
 
-private:
+ private:
   struct Band {
     std::uint64_t block = 1;
     std::uint64_t counter = 0;

@@ -3,13 +3,13 @@
 // The nine item lists of a music document, as one set for the sectioned document reader,
 // resolver and writer.
 
-#include "songloom/song.hpp"
-#include "songloom/song/sound.hpp"
 #include "songloom/layer.hpp"
 #include "songloom/motif.hpp"
-#include "songloom/track/multisong/reverb.hpp"
 #include "songloom/snapshot.hpp"
+#include "songloom/song.hpp"
+#include "songloom/song/sound.hpp"
 #include "songloom/song_item.hpp"
+#include "songloom/track/multisong/reverb.hpp"
 #include "songloom/track/multisong/wave.hpp"
 
 #include "quiredoc/section_list.hpp"

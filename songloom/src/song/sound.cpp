@@ -30,13 +30,10 @@ Harmonic harmonic(std::string_view wave, float multiplier, float weight) {
 }  // namespace
 
 SampleZone SampleZone::full_range(std::string path) {
-  return SampleZone{std::move(path), -std::numeric_limits<float>::infinity(),
-                    std::numeric_limits<float>::infinity()};
+  return SampleZone{std::move(path), -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
 }
 
-bool SampleZone::covers_all() const {
-  return std::isinf(low) && low < 0.0f && std::isinf(high) && high > 0.0f;
-}
+bool SampleZone::covers_all() const { return std::isinf(low) && low < 0.0f && std::isinf(high) && high > 0.0f; }
 
 std::string_view voice_param_name(VoiceParam param) {
   for (const auto& [value, name] : voice_param_names) {

@@ -25,8 +25,8 @@ std::expected<RenderedSong, PlayerError> render_song(const player::MusicDocument
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   // The bank only borrows the caller's document for the length of this call; an empty owner
   // keeps it from ever deleting it.
-  const player::DocumentBank bank(std::shared_ptr<const player::MusicDocument>(
-      std::shared_ptr<const player::MusicDocument>(), &document));
+  const player::DocumentBank bank(
+      std::shared_ptr<const player::MusicDocument>(std::shared_ptr<const player::MusicDocument>(), &document));
   auto rendered = player::render_layers_threaded(resolved->layers, bank, base, resolved->tempo, honour_mute_and_solo,
                                                  resolved->parameters);
   if (!rendered) return std::unexpected(std::move(rendered.error()));
@@ -58,9 +58,10 @@ std::expected<std::vector<std::vector<float>>, PlayerError> render_song_stems_wi
   return stems;
 }
 
-std::expected<std::vector<float>, PlayerError> render_song_stereo_with(
-    const player::MusicDocument& document, std::string_view song, const std::optional<std::filesystem::path>& base,
-    bool honour_mute_and_solo) {
+std::expected<std::vector<float>, PlayerError> render_song_stereo_with(const player::MusicDocument& document,
+                                                                       std::string_view song,
+                                                                       const std::optional<std::filesystem::path>& base,
+                                                                       bool honour_mute_and_solo) {
   auto rendered = render_song(document, song, base, honour_mute_and_solo);
   if (!rendered) return std::unexpected(std::move(rendered.error()));
 
@@ -82,8 +83,9 @@ std::expected<std::vector<std::vector<float>>, PlayerError> render_song_stems(
   return render_song_stems_with(document, song, base, true);
 }
 
-std::expected<std::vector<float>, PlayerError> render_song_stereo(
-    const player::MusicDocument& document, std::string_view song, const std::optional<std::filesystem::path>& base) {
+std::expected<std::vector<float>, PlayerError> render_song_stereo(const player::MusicDocument& document,
+                                                                  std::string_view song,
+                                                                  const std::optional<std::filesystem::path>& base) {
   return render_song_stereo_with(document, song, base, true);
 }
 

@@ -132,9 +132,7 @@ std::optional<Directive> directive(std::string_view line) {
   return Directive{after_at.substr(0, name_end), basis::trim_white_space(after_at.substr(name_end))};
 }
 
-ParseError err(std::size_t line, std::string message) {
-  return ParseError{ParseError::Line{line, std::move(message)}};
-}
+ParseError err(std::size_t line, std::string message) { return ParseError{ParseError::Line{line, std::move(message)}}; }
 
 std::unexpected<ParseError> fail(std::size_t line, std::string message) {
   return std::unexpected(err(line, std::move(message)));
@@ -383,8 +381,7 @@ std::expected<void, ParseError> apply_tuning_line(song::Tuning& tuning, std::str
   return {};
 }
 
-std::expected<std::vector<song::WavePoint>, ParseError> parse_wave_points(std::string_view text,
-                                                                         std::size_t line) {
+std::expected<std::vector<song::WavePoint>, ParseError> parse_wave_points(std::string_view text, std::size_t line) {
   std::vector<song::WavePoint> points;
   std::size_t start = 0;
   while (true) {

@@ -58,7 +58,8 @@ std::expected<void, quiredoc::ParseError> check_list(const quiredoc::SectionList
 }  // namespace
 
 std::optional<quiredoc::LoadedSource> SourceLoader::operator()(const std::filesystem::path& resolved, bool) const {
-  if (auto library = format::std_import(resolved)) return quiredoc::LoadedSource{std::move(*library), resolved.native()};
+  if (auto library = format::std_import(resolved))
+    return quiredoc::LoadedSource{std::move(*library), resolved.native()};
   if (quiredoc::is_url(basis::to_utf8_lossy(resolved.native()))) return std::nullopt;
   const std::string name = resolved.filename().native();
   if (name.empty() || !basis::is_valid_utf8(name)) return std::nullopt;
@@ -107,15 +108,15 @@ std::expected<void, quiredoc::ParseError> check_kept_lines(std::string_view bloc
     const std::size_t colon = line.find(':');
     if (block_name == "Sounds" && colon != std::string_view::npos && colon > 0 &&
         !contains_white_space(line.substr(0, colon))) {
-      hint = fmt::format("the pre-0.20 one-line sound syntax was replaced by a '## {}' block, one harmonic per "
-                         "line and every setting as its own '@' directive",
-                         line.substr(0, colon));
+      hint = fmt::format(
+          "the pre-0.20 one-line sound syntax was replaced by a '## {}' block, one harmonic per "
+          "line and every setting as its own '@' directive",
+          line.substr(0, colon));
     } else {
       hint = fmt::format("move it into a '## <name>' block under '# {}'", block_name);
     }
-    return std::unexpected(program_error(songloom::ParseError{songloom::ParseError::Document{
-        fmt::format("'{}' sits before the first block of '# {}', where nothing reads it: {}", line, block_name,
-                    hint)}}));
+    return std::unexpected(program_error(songloom::ParseError{songloom::ParseError::Document{fmt::format(
+        "'{}' sits before the first block of '# {}', where nothing reads it: {}", line, block_name, hint)}}));
   }
   return {};
 }
@@ -126,9 +127,9 @@ std::expected<void, quiredoc::ParseError> check_meta_directives(const multisong:
 
 std::expected<void, quiredoc::ParseError> check_section_preambles(const multisong::MusicDocument& document) {
   const TrackSections& s = document.sections;
-  for (auto check : {check_list(s.songs), check_list(s.layers), check_list(s.sounds), check_list(s.tunings),
-                     check_list(s.waves), check_list(s.subtitles), check_list(s.motifs), check_list(s.snapshots),
-                     check_list(s.reverb_presets)}) {
+  for (auto check :
+       {check_list(s.songs), check_list(s.layers), check_list(s.sounds), check_list(s.tunings), check_list(s.waves),
+        check_list(s.subtitles), check_list(s.motifs), check_list(s.snapshots), check_list(s.reverb_presets)}) {
     if (!check) return check;
   }
   return {};
@@ -157,8 +158,7 @@ std::expected<SongProgram, quiredoc::ParseError> SongProgram::from_document(
     multisong::MusicDocument document, std::optional<std::filesystem::path> origin) {
   if (auto checked = check_meta_directives(document); !checked) return std::unexpected(std::move(checked.error()));
   if (auto checked = check_section_preambles(document); !checked) return std::unexpected(std::move(checked.error()));
-  if (document.sections.songs.items.empty())
-    return std::unexpected(line_zero("the entry document defines no song"));
+  if (document.sections.songs.items.empty()) return std::unexpected(line_zero("the entry document defines no song"));
   std::string entry = document.sections.songs.items.front().name;
   return SongProgram{std::move(document), std::move(entry), std::move(origin)};
 }
@@ -181,8 +181,8 @@ std::vector<std::string> SongProgram::unresolved_jump_markers() const {
     for (const auto& jump_at : song.jump_ats) {
       auto marker = std::get_if<std::string>(&jump_at.position.at);
       if (marker == nullptr) continue;
-      const bool defined = std::any_of(song.markers.begin(), song.markers.end(),
-                                       [&](const Marker& m) { return m.name == *marker; });
+      const bool defined =
+          std::any_of(song.markers.begin(), song.markers.end(), [&](const Marker& m) { return m.name == *marker; });
       if (!defined) unresolved.push_back(fmt::format("{}::{}", name, *marker));
     }
   }

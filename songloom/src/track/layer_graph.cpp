@@ -83,8 +83,7 @@ float notes_end(std::span<const song::Note> notes) {
   return end;
 }
 
-LayerGraph::LayerGraph(std::span<const quiredoc::Named<Layer>> layers,
-                       std::span<const quiredoc::Named<Motif>> motifs) {
+LayerGraph::LayerGraph(std::span<const quiredoc::Named<Layer>> layers, std::span<const quiredoc::Named<Motif>> motifs) {
   std::vector<const Layer*> nodes;
   std::vector<std::string_view> names;
   for (const auto& layer : layers) {

@@ -20,8 +20,8 @@ namespace {
 // The settings of the one-line sound syntax. "filter" and "duty_sweep" were never among them, so
 // entries starting with those stay harmonic lines.
 constexpr std::array<std::string_view, 16> old_settings = {
-    "voice",   "steps",   "noise",   "decay",   "slide",    "detune",   "volume",     "attack",
-    "sample",  "sustain", "release", "vibrato", "tremolo",  "arpeggio", "distortion", "vol-jitter",
+    "voice",  "steps",   "noise",   "decay",   "slide",   "detune",   "volume",     "attack",
+    "sample", "sustain", "release", "vibrato", "tremolo", "arpeggio", "distortion", "vol-jitter",
 };
 
 bool white_space_at(std::string_view text, std::size_t position, std::size_t& length) {

@@ -9,7 +9,7 @@ namespace wirepack {
 
 // A fixed array is its elements one after another, without a length.
 template <class T, std::size_t N, class S>
-  requires ToStream<T, S> && FromStream<T, S>
+requires ToStream<T, S> && FromStream<T, S>
 struct Codec<std::array<T, N>, S> {
   static Status to_stream(const std::array<T, N>& values, Writer& writer) {
     for (const T& value : values) {

@@ -16,9 +16,12 @@ struct Codec<bool, S> {
     auto byte = reader.take(1);
     if (!byte) return std::unexpected(byte.error());
     switch ((*byte)[0]) {
-      case 0: return false;
-      case 1: return true;
-      default: return std::unexpected(invalid_byte_representation());
+      case 0:
+        return false;
+      case 1:
+        return true;
+      default:
+        return std::unexpected(invalid_byte_representation());
     }
   }
 };

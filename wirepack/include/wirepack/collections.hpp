@@ -9,8 +9,7 @@
 namespace wirepack {
 
 template <class T, class S>
-  requires ToStream<T, S>
-Status list_to_stream(const std::vector<T>& items, Writer& writer) {
+requires ToStream<T, S> Status list_to_stream(const std::vector<T>& items, Writer& writer) {
   if (auto status = S::size_to_stream(items.size(), writer); !status) return status;
   for (const T& item : items) {
     if (auto status = Codec<T, S>::to_stream(item, writer); !status) return status;
@@ -21,8 +20,7 @@ Status list_to_stream(const std::vector<T>& items, Writer& writer) {
 // Reads a list of at most `max_count` elements. Storage grows only as elements arrive, never
 // from the declared count: a huge count backed by a few bytes fails at the end of the input.
 template <class T, class S>
-  requires FromStream<T, S>
-Result<std::vector<T>> list_from_stream(Reader& reader, std::size_t max_count = unlimited) {
+requires FromStream<T, S> Result<std::vector<T>> list_from_stream(Reader& reader, std::size_t max_count = unlimited) {
   auto count = S::size_from_stream(reader);
   if (!count) return std::unexpected(count.error());
   if (*count > max_count) return std::unexpected(list_too_long(*count, max_count));
@@ -36,7 +34,7 @@ Result<std::vector<T>> list_from_stream(Reader& reader, std::size_t max_count = 
 }
 
 template <class T, class S>
-  requires ToStream<T, S> && FromStream<T, S>
+requires ToStream<T, S> && FromStream<T, S>
 struct Codec<std::vector<T>, S> {
   static Status to_stream(const std::vector<T>& items, Writer& writer) { return list_to_stream<T, S>(items, writer); }
   static Result<std::vector<T>> from_stream(Reader& reader) { return list_from_stream<T, S>(reader); }

@@ -49,8 +49,8 @@ struct Codec<E, S> {
 
 // An enumeration with fields is a std::variant whose alternative index is the variant index.
 template <class... Ts, class S>
-  requires(sizeof...(Ts) > 0 && (ToStream<Ts, S> && ...) && (FromStream<Ts, S> && ...))
-struct Codec<std::variant<Ts...>, S> {
+requires(sizeof...(Ts) > 0 && (ToStream<Ts, S> && ...) &&
+         (FromStream<Ts, S> && ...)) struct Codec<std::variant<Ts...>, S> {
   using Variant = std::variant<Ts...>;
 
   static Status to_stream(const Variant& value, Writer& writer) {

@@ -13,10 +13,9 @@ namespace wirepack {
 // The numbers that travel on the wire. A machine-size count (std::size_t) travels as the
 // settings' machine size, whatever its width on the host.
 template <class T>
-concept WireNumber =
-    std::same_as<T, std::uint8_t> || std::same_as<T, std::uint16_t> || std::same_as<T, std::uint32_t> ||
-    std::same_as<T, std::uint64_t> || std::same_as<T, std::size_t> || std::same_as<T, std::int16_t> ||
-    std::same_as<T, float>;
+concept WireNumber = std::same_as<T, std::uint8_t> || std::same_as<T, std::uint16_t> ||
+    std::same_as<T, std::uint32_t> || std::same_as<T, std::uint64_t> || std::same_as<T, std::size_t> ||
+    std::same_as<T, std::int16_t> || std::same_as<T, float>;
 
 namespace detail {
 
@@ -30,8 +29,7 @@ struct WireBitsOf<float, S> {
 };
 // Only distinct from std::uint64_t on hosts where the two are different types.
 template <class S>
-  requires(!std::same_as<std::size_t, std::uint64_t>)
-struct WireBitsOf<std::size_t, S> {
+requires(!std::same_as<std::size_t, std::uint64_t>) struct WireBitsOf<std::size_t, S> {
   using type = typename S::MachineSize;
 };
 

@@ -98,7 +98,7 @@ concept Record = std::is_class_v<T> && requires(T& record, const T& read_only) {
 };
 
 template <Record T, class S>
-  requires std::default_initializable<T>
+requires std::default_initializable<T>
 struct Codec<T, S> {
   static Status to_stream(const T& record, Writer& writer) {
     return wire_fields(record, [&writer](const auto&... fields) { return write_fields<S>(writer, fields...); });

@@ -25,15 +25,11 @@ concept FromStream = requires(Reader& reader) {
 };
 
 template <class S = PortableSettings, class T>
-  requires ToStream<T, S>
-Status to_stream(const T& value, Writer& writer) {
+requires ToStream<T, S> Status to_stream(const T& value, Writer& writer) {
   return Codec<T, S>::to_stream(value, writer);
 }
 
 template <class T, class S = PortableSettings>
-  requires FromStream<T, S>
-Result<T> from_stream(Reader& reader) {
-  return Codec<T, S>::from_stream(reader);
-}
+requires FromStream<T, S> Result<T> from_stream(Reader& reader) { return Codec<T, S>::from_stream(reader); }
 
 }  // namespace wirepack

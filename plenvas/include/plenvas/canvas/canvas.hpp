@@ -11,9 +11,9 @@
 #include <functional>
 #include <limits>
 #include <memory>
-#include <string_view>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -131,7 +131,8 @@ class Canvas {
 
     const float x = pos[0], y = pos[1];
     const float x1 = x + size[0], y1 = y + size[1];
-    for (const auto& [vx, vy] : {Float2{x, y}, Float2{x1, y1}, Float2{x1, y}, Float2{x, y}, Float2{x, y1}, Float2{x1, y1}}) {
+    for (const auto& [vx, vy] :
+         {Float2{x, y}, Float2{x1, y1}, Float2{x1, y}, Float2{x, y}, Float2{x, y1}, Float2{x1, y1}}) {
       Vertex v(vx, vy, 0.0f, 0.0f);
       v.z = 1.0f;
       verts_.push_back(v);
@@ -215,8 +216,8 @@ class Canvas {
   const VertexArray& verts() const { return verts_; }
 
   // Shapes and draws one line of text at (x, y); answers its metrics in canvas units.
-  std::expected<TextMetrics, ErrorKind> fill_text(float x, float y, std::string_view text,
-                                                  const TextSettings& settings, const Paint& paint);
+  std::expected<TextMetrics, ErrorKind> fill_text(float x, float y, std::string_view text, const TextSettings& settings,
+                                                  const Paint& paint);
   // Shapes without drawing.
   std::expected<TextMetrics, ErrorKind> measure_text(float x, float y, std::string_view text,
                                                      const TextSettings& settings);

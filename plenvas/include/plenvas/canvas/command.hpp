@@ -155,9 +155,7 @@ struct GlyphTexture {
   static constexpr GlyphTexture color_texture(ImageId id) { return {Kind::ColorTexture, id}; }
 
   std::uint8_t number() const { return static_cast<std::uint8_t>(kind); }
-  std::optional<ImageId> image_id() const {
-    return kind == Kind::None ? std::nullopt : std::optional<ImageId>(image);
-  }
+  std::optional<ImageId> image_id() const { return kind == Kind::None ? std::nullopt : std::optional<ImageId>(image); }
 
   friend bool operator==(const GlyphTexture& lhs, const GlyphTexture& rhs) {
     return lhs.kind == rhs.kind && (lhs.kind == Kind::None || lhs.image == rhs.image);
@@ -220,8 +218,8 @@ struct CommandType {
   };
 
   // Alternatives in tag order 0..7.
-  using Variant = std::variant<SetRenderTarget, ClearRect, ConvexFill, ConcaveFill, Stroke, StencilStroke,
-                               Triangles, RenderFilteredImage>;
+  using Variant = std::variant<SetRenderTarget, ClearRect, ConvexFill, ConcaveFill, Stroke, StencilStroke, Triangles,
+                               RenderFilteredImage>;
   Variant value;
 
   std::uint8_t tag() const { return static_cast<std::uint8_t>(value.index()); }

@@ -98,8 +98,7 @@ void Canvas<R>::fill_path_internal(Path2& path, const PaintFlavor& paint, bool a
   const std::size_t first = verts_.size();
   const std::size_t stroke_start = cache->append_fill(verts_, fringe, LineJoin::Miter, 2.4f);
 
-  const bool convex =
-      cache->contours.size() == 1 && !has_depth_fn && cache->contours[0].convexity == Convexity::Convex;
+  const bool convex = cache->contours.size() == 1 && !has_depth_fn && cache->contours[0].convexity == Convexity::Convex;
   Command& cmd = convex ? start_command(std::in_place_type<CommandType::ConvexFill>)
                         : start_command(std::in_place_type<CommandType::ConcaveFill>);
   Params& fill_params = convex ? std::get<CommandType::ConvexFill>(cmd.cmd_type.value).params
@@ -156,7 +155,8 @@ void Canvas<R>::stroke_path_internal(Path2& path, const PaintFlavor& paint, bool
   recording::multiply_alpha(flavor, state.alpha);
 
   // The band, not the polyline, decides whether anything of the stroke can be seen.
-  if (outside_canvas(recording::inflate(cache->bounds, recording::stroke_reach(stroke_width, fringe_width_, settings)))) {
+  if (outside_canvas(
+          recording::inflate(cache->bounds, recording::stroke_reach(stroke_width, fringe_width_, settings)))) {
     return;
   }
 

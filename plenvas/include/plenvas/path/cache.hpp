@@ -40,7 +40,10 @@ class PointFlags {
 
   constexpr PointFlags operator|(PointFlags o) const { return PointFlags(bits_ | o.bits_); }
   constexpr PointFlags operator&(PointFlags o) const { return PointFlags(bits_ & o.bits_); }
-  constexpr PointFlags& operator|=(PointFlags o) { bits_ |= o.bits_; return *this; }
+  constexpr PointFlags& operator|=(PointFlags o) {
+    bits_ |= o.bits_;
+    return *this;
+  }
   friend constexpr bool operator==(PointFlags, PointFlags) = default;
 
   // "CORNER | LEFT | …", unnamed bits as "0x…"; empty for no flags.
@@ -155,8 +158,8 @@ class PathCache {
   // add_verb over packed verbs and their points (2D points at z = 0, their z_scale ignored) in
   // one pass. A verb whose points are missing ends it, as it ends the walk of a path's verbs.
   template <std::size_t N>
-  void add_packed(std::span<const PackedVerb> verbs, std::span<const PathPoint<N>> coords,
-                  const Transform2D& transform, float tess_tol, float dist_tol, float z_scale);
+  void add_packed(std::span<const PackedVerb> verbs, std::span<const PathPoint<N>> coords, const Transform2D& transform,
+                  float tess_tol, float dist_tol, float z_scale);
 
   void add_contour();
   // Merges into the last point (OR-ing its flags) when within dist_tol of it.
@@ -251,7 +254,7 @@ class PathCache {
   };
   struct StrokeExpansion {
     StrokeKey key;
-    JoinsKey joins;                     // the join analysis the strips were made with
+    JoinsKey joins;                    // the join analysis the strips were made with
     std::optional<bool> covers_twice;  // for the key's w and aa, once asked
   };
 
@@ -263,10 +266,9 @@ class PathCache {
   void take_joins_from_reversed(const std::vector<Point>& reversed);
   // The fill expansion with its fills appended to `fills` and its fringe strip to `fringes`
   // (which may be the same array, the strip then after every fill); answers where the fills end.
-  std::size_t expand_fill_into(VertexArray& fills, VertexArray& fringes, float w, LineJoin join,
-                               float miter_limit);
-  std::size_t expand_oriented_fill_into(VertexArray& fills, VertexArray& fringes, float w,
-                                        LineJoin join, float miter_limit);
+  std::size_t expand_fill_into(VertexArray& fills, VertexArray& fringes, float w, LineJoin join, float miter_limit);
+  std::size_t expand_oriented_fill_into(VertexArray& fills, VertexArray& fringes, float w, LineJoin join,
+                                        float miter_limit);
   // add_contour, add_point and tesselate_bezier without forgetting the expansions each time.
   void start_contour();
   void append_point(float x, float y, float z, PointFlags flags, float dist_tol);

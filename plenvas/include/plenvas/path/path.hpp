@@ -114,39 +114,22 @@ class Path {
   }
 
   // Runs down the left side first: counter-clockwise on screen for a positive size.
-  void rect(Float2 pos, Float2 size)
-    requires(N == 2);
+  void rect(Float2 pos, Float2 size) requires(N == 2);
   // Exactly `rect` below a radius of 0.1; the corner radii follow the signs of the size.
-  void rounded_rect(Float2 pos, Float2 size, float radius)
-    requires(N == 2);
-  void ellipse(Float2 center, Float2 radii)
-    requires(N == 2);
+  void rounded_rect(Float2 pos, Float2 size, float radius) requires(N == 2);
+  void ellipse(Float2 center, Float2 radii) requires(N == 2);
   // An ellipse in the plane through `center` with the given normal; it starts at center − rx·U.
-  void ellipse(Float3 center, Float3 normal, Float2 radii)
-    requires(N == 3);
+  void ellipse(Float3 center, Float3 normal, Float2 radii) requires(N == 3);
 
   // The interface through which a font reader hands over a glyph outline, in its own units.
-  void move_to(float x, float y)
-    requires(N == 2)
-  {
-    move_to(Point{x, y});
-  }
-  void line_to(float x, float y)
-    requires(N == 2)
-  {
-    line_to(Point{x, y});
-  }
+  void move_to(float x, float y) requires(N == 2) { move_to(Point{x, y}); }
+  void line_to(float x, float y) requires(N == 2) { line_to(Point{x, y}); }
   // The quadratic raised to a cubic.
-  void quad_to(float x1, float y1, float x, float y)
-    requires(N == 2);
-  void curve_to(float x1, float y1, float x2, float y2, float x, float y)
-    requires(N == 2)
-  {
+  void quad_to(float x1, float y1, float x, float y) requires(N == 2);
+  void curve_to(float x1, float y1, float x2, float y2, float x, float y) requires(N == 2) {
     push(PackedVerb::BezierTo, {Point{x1, y1}, Point{x2, y2}, Point{x, y}});
   }
-  void close()
-    requires(N == 2)
-  {
+  void close() requires(N == 2) {
     invalidate();
     verbs_.push_back(PackedVerb::Close);
   }
@@ -154,9 +137,7 @@ class Path {
   // A 2D path with every point sent through the projection (once per coordinate and once for the
   // last position); the projection must not depend on the order of its calls.
   template <class Projection>
-  Path<2> map(const Projection& projection) const
-    requires(N == 3)
-  {
+  Path<2> map(const Projection& projection) const requires(N == 3) {
     Path<2> out;
     out.verbs_ = verbs_;
     out.coords_.reserve(coords_.size());
@@ -186,8 +167,7 @@ class Path {
   // Bounds that hold the bounds of every flattening of the path under the transform, grown from
   // PathCache::empty_bounds() as a flattening's are: a fill can be culled on them before the
   // path is flattened. None when the points or their transform are not all finite.
-  std::optional<Bounds> flattening_bounds(const Transform2D& transform) const
-    requires(N == 2);
+  std::optional<Bounds> flattening_bounds(const Transform2D& transform) const requires(N == 2);
 
  private:
   template <std::size_t>
@@ -292,10 +272,18 @@ inline std::array<Float2, 13> ellipse_offsets(float rx, float ry) {
   const float k = kappa;
   return {{
       {-rx, 0.0f},
-      {-rx, ry * k}, {-rx * k, ry}, {0.0f, ry},
-      {rx * k, ry}, {rx, ry * k}, {rx, 0.0f},
-      {rx, -ry * k}, {rx * k, -ry}, {0.0f, -ry},
-      {-rx * k, -ry}, {-rx, -ry * k}, {-rx, 0.0f},
+      {-rx, ry * k},
+      {-rx * k, ry},
+      {0.0f, ry},
+      {rx * k, ry},
+      {rx, ry * k},
+      {rx, 0.0f},
+      {rx, -ry * k},
+      {rx * k, -ry},
+      {0.0f, -ry},
+      {-rx * k, -ry},
+      {-rx, -ry * k},
+      {-rx, 0.0f},
   }};
 }
 
@@ -310,9 +298,7 @@ inline constexpr std::array<PackedVerb, 6> ellipse_verbs{PackedVerb::MoveTo,   P
 // point. A point with a NaN coordinate is NaN on both axes once transformed and counts in no
 // bounds; min and max in the form `p < lo ? p : lo` leave it out of the box too.
 template <std::size_t N>
-std::optional<Bounds> Path<N>::flattening_bounds(const Transform2D& transform) const
-  requires(N == 2)
-{
+std::optional<Bounds> Path<N>::flattening_bounds(const Transform2D& transform) const requires(N == 2) {
   // Two points at a time in four lanes (x, y, x, y): the pass costs a fraction of a flattening.
   using Lanes = float __attribute__((vector_size(16)));
   static_assert(sizeof(Lanes) == 2 * sizeof(Point));
@@ -351,23 +337,19 @@ std::optional<Bounds> Path<N>::flattening_bounds(const Transform2D& transform) c
 }
 
 template <std::size_t N>
-void Path<N>::rect(Float2 pos, Float2 size)
-  requires(N == 2)
-{
+void Path<N>::rect(Float2 pos, Float2 size) requires(N == 2) {
   const float x = pos[0], y = pos[1], w = size[0], h = size[1];
   invalidate();
   make_room(verbs_, 5);
   make_room(coords_, 4);
-  verbs_.insert(verbs_.end(), {PackedVerb::MoveTo, PackedVerb::LineTo, PackedVerb::LineTo, PackedVerb::LineTo,
-                               PackedVerb::Close});
+  verbs_.insert(verbs_.end(),
+                {PackedVerb::MoveTo, PackedVerb::LineTo, PackedVerb::LineTo, PackedVerb::LineTo, PackedVerb::Close});
   coords_.insert(coords_.end(), {Point{x, y}, Point{x, y + h}, Point{x + w, y + h}, Point{x + w, y}});
   last_pos_ = {x + w, y};
 }
 
 template <std::size_t N>
-void Path<N>::rounded_rect(Float2 pos, Float2 size, float radius)
-  requires(N == 2)
-{
+void Path<N>::rounded_rect(Float2 pos, Float2 size, float radius) requires(N == 2) {
   if (radius < 0.1f) {
     rect(pos, size);
     return;
@@ -405,9 +387,7 @@ void Path<N>::rounded_rect(Float2 pos, Float2 size, float radius)
 }
 
 template <std::size_t N>
-void Path<N>::ellipse(Float2 center, Float2 radii)
-  requires(N == 2)
-{
+void Path<N>::ellipse(Float2 center, Float2 radii) requires(N == 2) {
   invalidate();
   const auto offsets = path_detail::ellipse_offsets(radii[0], radii[1]);
   verbs_.insert(verbs_.end(), path_detail::ellipse_verbs.begin(), path_detail::ellipse_verbs.end());
@@ -417,9 +397,7 @@ void Path<N>::ellipse(Float2 center, Float2 radii)
 }
 
 template <std::size_t N>
-void Path<N>::ellipse(Float3 center, Float3 normal, Float2 radii)
-  requires(N == 3)
-{
+void Path<N>::ellipse(Float3 center, Float3 normal, Float2 radii) requires(N == 3) {
   invalidate();
   const auto [u, v] = build_basis(normalize3(normal));
   const auto offsets = path_detail::ellipse_offsets(radii[0], radii[1]);
@@ -435,9 +413,7 @@ void Path<N>::ellipse(Float3 center, Float3 normal, Float2 radii)
 }
 
 template <std::size_t N>
-void Path<N>::quad_to(float x1, float y1, float x, float y)
-  requires(N == 2)
-{
+void Path<N>::quad_to(float x1, float y1, float x, float y) requires(N == 2) {
   const float two_thirds = 0.6666667f;
   const Point s = last_pos_;
   push(PackedVerb::BezierTo, {

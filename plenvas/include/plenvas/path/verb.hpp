@@ -49,15 +49,15 @@ struct Verb {
 
   static Verb move_to(PathPoint<N> pt) { return {PackedVerb::MoveTo, {pt, {}, {}}}; }
   static Verb line_to(PathPoint<N> pt) { return {PackedVerb::LineTo, {pt, {}, {}}}; }
-  static Verb bezier_to(PathPoint<N> c1, PathPoint<N> c2, PathPoint<N> pt) { return {PackedVerb::BezierTo, {c1, c2, pt}}; }
+  static Verb bezier_to(PathPoint<N> c1, PathPoint<N> c2, PathPoint<N> pt) {
+    return {PackedVerb::BezierTo, {c1, c2, pt}};
+  }
   static Verb solid() { return {PackedVerb::Solid, {}}; }
   static Verb hole() { return {PackedVerb::Hole, {}}; }
   static Verb close() { return {PackedVerb::Close, {}}; }
 
   // A 2D verb in 3D with z = 0.
-  Verb<3> embed() const
-    requires(N == 2)
-  {
+  Verb<3> embed() const requires(N == 2) {
     Verb<3> out;
     out.kind = kind;
     for (std::size_t i = 0; i < 3; ++i) out.points[i] = {points[i][0], points[i][1], 0.0f};

@@ -50,8 +50,8 @@ class BoundsGrid {
   // the first draw of a command walks the tiles.
   struct Latest {
     Bounds bounds;
-    std::optional<std::size_t> largest;           // largest_touching(bounds) as the grid stands
-    std::optional<std::size_t> filed;             // the largest number filed with these very bounds
+    std::optional<std::size_t> largest;  // largest_touching(bounds) as the grid stands
+    std::optional<std::size_t> filed;    // the largest number filed with these very bounds
   };
   static constexpr float tile_size = 128.0f;
   TileSpan tiles_of(const Bounds& bounds) const;

@@ -27,8 +27,8 @@ enum class ShaderType : std::uint8_t {
 using ParamMatrix = std::array<float, 12>;
 
 struct Params {
-  ParamMatrix scissor_mat{};  // inverse scissor transform; zero without a scissor
-  ParamMatrix paint_mat{};    // canvas position → the paint's own frame
+  ParamMatrix scissor_mat{};         // inverse scissor transform; zero without a scissor
+  ParamMatrix paint_mat{};           // canvas position → the paint's own frame
   std::array<float, 4> inner_col{};  // premultiplied
   std::array<float, 4> outer_col{};  // premultiplied
   std::array<float, 2> scissor_ext{};

@@ -50,8 +50,7 @@ class Void {
                                       std::vector<Command> commands);
   std::expected<Image, ErrorKind> alloc_image(const ImageInfo& info);
   // Refuses a source of another pixel format or one reaching past the image.
-  std::expected<void, ErrorKind> update_image(Image& image, const ImageSource& source, std::size_t x,
-                                              std::size_t y);
+  std::expected<void, ErrorKind> update_image(Image& image, const ImageSource& source, std::size_t x, std::size_t y);
   void delete_image(Image image, ImageId id);
   std::size_t max_image_size() const { return 16384; }
   void set_size(std::uint32_t width, std::uint32_t height, float dpr);

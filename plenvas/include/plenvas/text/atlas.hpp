@@ -123,9 +123,8 @@ class GlyphAtlas {
   // fails half-way (the glyphs placed before the failure stay cached).
   template <class C>
   std::expected<GlyphDrawCommands, ErrorKind> render_atlas(C& canvas, FontId font_id, const Font& font,
-                                                           const FaceRef& face,
-                                                           std::span<const PositionedGlyph> glyphs, float font_size,
-                                                           float line_width, RenderMode mode,
+                                                           const FaceRef& face, std::span<const PositionedGlyph> glyphs,
+                                                           float font_size, float line_width, RenderMode mode,
                                                            std::span<const std::int16_t> coords);
 
   // Deletes every texture and forgets every rendered glyph.

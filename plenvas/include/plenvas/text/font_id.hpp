@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "basis/slot_map.hpp"
 #include <fmt/format.h>
+#include "basis/slot_map.hpp"
 
 namespace plenvas {
 

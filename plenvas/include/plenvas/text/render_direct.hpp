@@ -86,8 +86,7 @@ template <class C>
 std::expected<GlyphDrawCommands, ErrorKind> GlyphAtlas::render_atlas(C& canvas, FontId font_id, const Font& font,
                                                                      const FaceRef& face,
                                                                      std::span<const PositionedGlyph> glyphs,
-                                                                     float font_size, float line_width,
-                                                                     RenderMode mode,
+                                                                     float font_size, float line_width, RenderMode mode,
                                                                      std::span<const std::int16_t> coords) {
   constexpr float size_f = static_cast<float>(texture_size);
   const text_detail::TargetAndStateGuard guard(canvas);
@@ -95,7 +94,8 @@ std::expected<GlyphDrawCommands, ErrorKind> GlyphAtlas::render_atlas(C& canvas, 
 
   const float k = font_size / static_cast<float>(font.units_per_em());
   const std::uint16_t pixels_per_em = basis::saturating_cast<std::uint16_t>(font_size);
-  const std::uint32_t lwo = mode == RenderMode::Stroke ? basis::saturating_cast<std::uint32_t>(std::ceil(line_width / 2.0f)) : 0;
+  const std::uint32_t lwo =
+      mode == RenderMode::Stroke ? basis::saturating_cast<std::uint32_t>(std::ceil(line_width / 2.0f)) : 0;
 
   for (const PositionedGlyph& positioned : glyphs) {
     const RenderedGlyphId key =
@@ -127,8 +127,8 @@ std::expected<GlyphDrawCommands, ErrorKind> GlyphAtlas::render_atlas(C& canvas, 
         Atlas atlas(texture_size, texture_size);
         rect = atlas.add_rect(rect_w, rect_h);
         if (!rect) return std::unexpected(ErrorKind(ErrorKind::GlyphTooLarge));
-        auto image = canvas.images().alloc(canvas.renderer(),
-                                           ImageInfo{texture_size, texture_size, ImageFlags::NEAREST, PixelFormat::Rgba8});
+        auto image = canvas.images().alloc(
+            canvas.renderer(), ImageInfo{texture_size, texture_size, ImageFlags::NEAREST, PixelFormat::Rgba8});
         if (!image) return std::unexpected(std::move(image.error()));
         glyph_textures_.push_back(FontTexture{std::move(atlas), *image});
         texture_index = glyph_textures_.size() - 1;

@@ -67,8 +67,8 @@ struct LocalShape {
 
 // The pieces of one car type, each filled in its own colour, in drawing order after the walls.
 struct CarPieces {
-  LocalShape roof;      // also the outline that the side walls rise from
-  LocalShape detail_a;  // base colour
+  LocalShape roof;                       // also the outline that the side walls rise from
+  LocalShape detail_a;                   // base colour
   std::array<LocalShape, 2> detail_b{};  // shade colour
   std::size_t detail_b_count = 0;
   std::array<LocalShape, 6> wheels{};

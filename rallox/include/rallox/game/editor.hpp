@@ -38,17 +38,17 @@ struct CustomCourse {
 
 struct EditorCommand {
   enum class Kind : std::uint32_t {
-    Select = 0,         // a: selection step, wrapping
-    CycleShape = 1,     // a: step through the shape palette
+    Select = 0,      // a: selection step, wrapping
+    CycleShape = 1,  // a: step through the shape palette
     InsertAfter = 2,
     Remove = 3,
-    Flip = 4,           // a curve turns the other way
-    CycleWidth = 5,     // a: step through the widths
+    Flip = 4,        // a curve turns the other way
+    CycleWidth = 5,  // a: step through the widths
     CycleGround = 6,
     AddItem = 7,
     CycleItemKind = 8,
-    MoveItem = 9,       // a: step along the segment, b: step across
-    RemoveItem = 10,    // the selected segment's last item
+    MoveItem = 9,     // a: step along the segment, b: step across
+    RemoveItem = 10,  // the selected segment's last item
     CycleTheme = 11,
     Save = 12,
     TestDrive = 13,
@@ -140,7 +140,7 @@ struct MapTransform {
   planar2::Vector center;  // of the outline's bounding box, tiles
   float x = 40.0f;         // the panel
   float width = 820.0f;
-  float scale = 1.0f;      // layout units per tile
+  float scale = 1.0f;  // layout units per tile
   float y = 90.0f;
   float height = 560.0f;
 

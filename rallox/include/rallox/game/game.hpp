@@ -88,12 +88,12 @@ class Game {
   std::vector<rallox_logic::Track> arenas;  // the 12 derby arenas, in course order
   rallox_logic::Track track;                // the course the race views draw
   HeldKeys held_keys;
-  std::optional<Gamepads> gamepads;         // absent when the service did not start
-  std::optional<SoundPort> sounds;          // present for the whole run, silent without a device
+  std::optional<Gamepads> gamepads;  // absent when the service did not start
+  std::optional<SoundPort> sounds;   // present for the whole run, silent without a device
   std::vector<TireMark> tire_marks;
-  std::optional<Championship> cup;          // the cup in progress
-  std::vector<std::size_t> last_places;     // per seat, 0 before the first racing step
-  std::vector<float> overtake_cooldowns;    // per seat, seconds
+  std::optional<Championship> cup;        // the cup in progress
+  std::vector<std::size_t> last_places;   // per seat, 0 before the first racing step
+  std::vector<float> overtake_cooldowns;  // per seat, seconds
   rallox_profile::Profile profile;
   rallox_profile::Toasts toasts;
   rallox_profile::Portal portal;
@@ -136,7 +136,7 @@ class Game {
   RaceRecords race_records;  // what the current race may store, fixed when it started
   bool new_record = false;
   std::array<float, 2> window_size{1280.0f, 720.0f};  // physical pixels
-  std::array<float, 2> mouse{};                        // window pixels
+  std::array<float, 2> mouse{};                       // window pixels
 };
 
 }  // namespace rallox::game

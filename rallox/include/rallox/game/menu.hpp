@@ -78,17 +78,39 @@ struct Entry {
     FieldId field;
     bool operator==(const Field&) const = default;
   };
-  struct Connect { bool operator==(const Connect&) const = default; };
-  struct Editor { bool operator==(const Editor&) const = default; };
-  struct StartRace { bool operator==(const StartRace&) const = default; };
-  struct Back { bool operator==(const Back&) const = default; };
-  struct Quit { bool operator==(const Quit&) const = default; };
-  struct Resume { bool operator==(const Resume&) const = default; };
-  struct Restart { bool operator==(const Restart&) const = default; };
-  struct LeaveRace { bool operator==(const LeaveRace&) const = default; };
-  struct NextRace { bool operator==(const NextRace&) const = default; };
-  struct Leave { bool operator==(const Leave&) const = default; };
-  struct ResetProgress { bool operator==(const ResetProgress&) const = default; };
+  struct Connect {
+    bool operator==(const Connect&) const = default;
+  };
+  struct Editor {
+    bool operator==(const Editor&) const = default;
+  };
+  struct StartRace {
+    bool operator==(const StartRace&) const = default;
+  };
+  struct Back {
+    bool operator==(const Back&) const = default;
+  };
+  struct Quit {
+    bool operator==(const Quit&) const = default;
+  };
+  struct Resume {
+    bool operator==(const Resume&) const = default;
+  };
+  struct Restart {
+    bool operator==(const Restart&) const = default;
+  };
+  struct LeaveRace {
+    bool operator==(const LeaveRace&) const = default;
+  };
+  struct NextRace {
+    bool operator==(const NextRace&) const = default;
+  };
+  struct Leave {
+    bool operator==(const Leave&) const = default;
+  };
+  struct ResetProgress {
+    bool operator==(const ResetProgress&) const = default;
+  };
   // A row that only shows something: confirming it does nothing.
   struct Row {
     ui::Row row;
@@ -96,12 +118,12 @@ struct Entry {
   };
 
   // Alternatives in kind order 0..17.
-  using Value = std::variant<Page, Mode, Track, Setting, Board, Field, Connect, Editor, StartRace, Back, Quit,
-                             Resume, Restart, LeaveRace, NextRace, Leave, ResetProgress, Row>;
+  using Value = std::variant<Page, Mode, Track, Setting, Board, Field, Connect, Editor, StartRace, Back, Quit, Resume,
+                             Restart, LeaveRace, NextRace, Leave, ResetProgress, Row>;
   Value value;
 
   template <class Kind>
-    requires std::is_constructible_v<Value, Kind>
+  requires std::is_constructible_v<Value, Kind>
   constexpr Entry(Kind kind) : value(std::move(kind)) {}
 
   std::size_t kind() const { return value.index(); }
@@ -168,8 +190,8 @@ struct MenuState {
   // The key of the leaderboard query, compared with the key of the answer.
   rallox_protocol::LeaderboardKey leaderboard_filter{0, 0, false, rallox_protocol::TimeKind::BestLap};
   float leaderboard_query_time = 0.0f;
-  std::uint32_t host_refusals = 0;     // the last refusal count seen from the online state
-  float host_refusal_until = 0.0f;     // game time until which the refusal notice shows
+  std::uint32_t host_refusals = 0;  // the last refusal count seen from the online state
+  float host_refusal_until = 0.0f;  // game time until which the refusal notice shows
   bool quit_request = false;
   FullscreenRequest fullscreen_request = FullscreenRequest::None;
   // The page (pause or results) the menu was last set up for in a race scene.

@@ -65,12 +65,12 @@ ResultsPanel results_panel(std::size_t results);
 
 // One line of the race's standings panel.
 struct StandingsLine {
-  std::string name;        // "Bot n" for computer driver n, else the lobby name or the number
-  plenvas::Color color{};  // of the name and the laps: DIM for computer drivers, BLUE for the
-                           // player's own car, else TEXT
-  bool wrecked = false;    // the name then shows in RED
-  std::string laps;        // "✓" once finished, else the laps completed
-  rendering::Rgb swatch{}; // the car's colour
+  std::string name;         // "Bot n" for computer driver n, else the lobby name or the number
+  plenvas::Color color{};   // of the name and the laps: DIM for computer drivers, BLUE for the
+                            // player's own car, else TEXT
+  bool wrecked = false;     // the name then shows in RED
+  std::string laps;         // "✓" once finished, else the laps completed
+  rendering::Rgb swatch{};  // the car's colour
 };
 // The standings of the online scene in the order of its players; none without a scene.
 std::vector<StandingsLine> standings_lines(const Texts& texts, const online::OnlineState& state);

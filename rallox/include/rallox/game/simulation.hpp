@@ -17,10 +17,10 @@ namespace rallox::game::simulation {
 
 // By car type: the speed at which the engine sound reaches its top pitch (px/s).
 inline constexpr std::array<float, rallox_logic::car_variant_count> engine_top_speed{235.0f, 222.0f, 235.0f,
-                                                                                      225.0f, 240.0f, 225.0f};
+                                                                                     225.0f, 240.0f, 225.0f};
 // By car type: half the distance between the two marks a sliding car leaves (px).
 inline constexpr std::array<float, rallox_logic::car_variant_count> half_track_width{3.5f, 4.5f, 3.25f,
-                                                                                      5.0f, 3.0f,  5.5f};
+                                                                                     5.0f, 3.0f, 5.5f};
 
 // The most skid marks kept. Marks fade with a half-life of 50 s, so eleven cars sliding through a
 // long race would pile up some 350 000 of them, each filtered every step and drawn in every view

@@ -26,8 +26,8 @@ enum class Cue : std::uint8_t {
   Dash,
   DriftLevel,  // value: the level 1 to 3
   Explosion,
-  Crash,       // value: the impact
-  WallHit,     // value: the impact
+  Crash,    // value: the impact
+  WallHit,  // value: the impact
   Boost,
   DriftBoost,  // value: the drift charge / 260
   FinalLap,
@@ -44,14 +44,14 @@ enum class Cue : std::uint8_t {
 struct SoundCall {
   enum class Op : std::uint8_t {
     Cue,
-    Volumes,        // a = music, b = effects, c = ambience
+    Volumes,  // a = music, b = effects, c = ambience
     MenuMusic,
-    RacingMusic,    // index = music index
+    RacingMusic,  // index = music index
     FinalLapMusic,
-    Ambient,        // index = music index, a = step
-    StartEngines,   // index = engine count
+    Ambient,       // index = music index, a = step
+    StartEngines,  // index = engine count
     StopEngines,
-    Engine,         // index = car, a = speed, b = top speed, c = throttle
+    Engine,  // index = car, a = speed, b = top speed, c = throttle
   };
 
   Op op = Op::Cue;

@@ -64,10 +64,9 @@ class Connection {
  public:
   // Connects to a "ws://" address, following up to three redirects, sends `first_message`
   // before anything else and starts the reader thread. Errors come back as display text.
-  static std::expected<Connection, std::string> open(
-      std::string_view url, SharedInbox inbox,
-      std::optional<rallox_protocol::ClientMessage> first_message,
-      std::chrono::milliseconds deadline = connect_deadline);
+  static std::expected<Connection, std::string> open(std::string_view url, SharedInbox inbox,
+                                                     std::optional<rallox_protocol::ClientMessage> first_message,
+                                                     std::chrono::milliseconds deadline = connect_deadline);
 
   Connection(Connection&& other) noexcept = default;
   Connection& operator=(Connection&& other) noexcept;
@@ -95,8 +94,7 @@ class Connection {
   struct Socket;
 
  private:
-  Connection(std::shared_ptr<Socket> socket, std::shared_ptr<std::atomic<bool>> running,
-             std::thread reader);
+  Connection(std::shared_ptr<Socket> socket, std::shared_ptr<std::atomic<bool>> running, std::thread reader);
 
   std::shared_ptr<Socket> socket_;
   std::shared_ptr<std::atomic<bool>> running_;

@@ -22,7 +22,7 @@ enum class Delivery : std::uint8_t {
 };
 
 class OutgoingQueue {
-public:
+ public:
   explicit OutgoingQueue(std::size_t limit = outgoing_limit) : limit_(limit) {}
 
   // Appends a message, making room at the bound by dropping the oldest droppable message that is
@@ -39,7 +39,7 @@ public:
   // Drops every message that is not being written.
   void drop_waiting();
 
-private:
+ private:
   struct Entry {
     std::vector<std::uint8_t> bytes;
     Delivery delivery;

@@ -54,7 +54,7 @@ struct Note {
   float start = 0.0f;  // beats
   WavePoint last_segment{0.0f, 0.0f, Curve::ease()};
   float volume = 1.0f;
-  std::uint32_t pitch_repeat = 0;   // 0 and 1 both mean once
+  std::uint32_t pitch_repeat = 0;  // 0 and 1 both mean once
   std::uint32_t volume_repeat = 0;
   bool text_marked = false;  // the quoted text began with an apostrophe
 
@@ -198,8 +198,8 @@ struct Effect {
   using ReverbNamed = effects::ReverbNamed;
 
   // Alternatives in tag order.
-  std::variant<Lowpass, Highpass, LowpassParam, HighpassParam, Echo, Tremolo, Bitcrusher, Compressor, Eq,
-               DelaySync, Reverb, ReverbNamed>
+  std::variant<Lowpass, Highpass, LowpassParam, HighpassParam, Echo, Tremolo, Bitcrusher, Compressor, Eq, DelaySync,
+               Reverb, ReverbNamed>
       kind;
 
   EffectTag tag() const { return static_cast<EffectTag>(kind.index()); }

@@ -28,9 +28,9 @@ struct EnvelopeStage {
 
 // Vibrato or tremolo. A depth of 0 means off.
 struct Modulation {
-  std::string shape;  // a standard wave name; empty means "sine"
-  float rate = 0.0f;  // cycles per second
-  float depth = 0.0f; // semitones for vibrato, a level fraction for tremolo
+  std::string shape;   // a standard wave name; empty means "sine"
+  float rate = 0.0f;   // cycles per second
+  float depth = 0.0f;  // semitones for vibrato, a level fraction for tremolo
 
   bool operator==(const Modulation&) const = default;
 };
@@ -87,8 +87,8 @@ struct Sound {
   float noise = 0.0f;
   Modulation vibrato;
   Modulation tremolo;
-  float slide_amount = 0.0f;  // semitones at the note start, sliding to 0
-  float slide_time = 0.0f;    // seconds; 0 means no slide
+  float slide_amount = 0.0f;       // semitones at the note start, sliding to 0
+  float slide_time = 0.0f;         // seconds; 0 means no slide
   float filter_cutoff = 0.0f;      // hertz; 0 means no filter
   float filter_env_amount = 0.0f;  // hertz added at the start of the filter envelope
   EnvelopeStage filter_envelope;

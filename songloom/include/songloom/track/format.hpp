@@ -89,11 +89,9 @@ inline constexpr std::uint64_t max_tuning_steps = 65536;
 // Makes the first ratio 1, unless it is 0; no ratios give [1].
 void normalize_tuning(std::vector<float>& ratios);
 // Applies one trimmed body line ("equal N", "period R" or a list of ratios) to a tuning.
-std::expected<void, ParseError> apply_tuning_line(song::Tuning& tuning, std::string_view line,
-                                                  std::size_t line_number);
+std::expected<void, ParseError> apply_tuning_line(song::Tuning& tuning, std::string_view line, std::size_t line_number);
 
 // Comma-separated vertices "<x> <y> [curve]" of note curves and placement overrides.
-std::expected<std::vector<song::WavePoint>, ParseError> parse_wave_points(std::string_view text,
-                                                                         std::size_t line);
+std::expected<std::vector<song::WavePoint>, ParseError> parse_wave_points(std::string_view text, std::size_t line);
 
 }  // namespace songloom::track::format

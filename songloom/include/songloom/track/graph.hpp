@@ -59,8 +59,8 @@ struct SongProgram {
   static std::expected<SongProgram, quiredoc::ParseError> from_sources(
       std::string_view entry_name, std::span<const std::pair<std::string, std::string>> sources);
   // Checks a document whose imports are resolved and picks its first song.
-  static std::expected<SongProgram, quiredoc::ParseError> from_document(
-      multisong::MusicDocument document, std::optional<std::filesystem::path> origin);
+  static std::expected<SongProgram, quiredoc::ParseError> from_document(multisong::MusicDocument document,
+                                                                        std::optional<std::filesystem::path> origin);
 
   const Song* entry_song() const;
   // Beats: the song's fixed length, else where the furthest of its layers ends.

@@ -19,8 +19,8 @@
 
 namespace songloom::track {
 
-// Built once from the item lists, which it views and which must outlive it; a name stands for the first layer (or motif) of that name.
-// Every query is a look-up: the walks behind them run once, iteratively, when the graph is built,
+// Built once from the item lists, which it views and which must outlive it; a name stands for the first layer (or
+// motif) of that name. Every query is a look-up: the walks behind them run once, iteratively, when the graph is built,
 // so that thirty layers each placing the next one twice cost thirty steps and not 2^30.
 class LayerGraph {
  public:

@@ -5,8 +5,8 @@
 // error of the sound or song reader, passed on) inside a `quiredoc::ParseError`.
 
 #include "songloom/song/sound.hpp"
-#include "songloom/track/multisong/resolve.hpp"
 #include "songloom/song_item.hpp"
+#include "songloom/track/multisong/resolve.hpp"
 
 #include "quiredoc/error.hpp"
 #include "quiredoc/meta.hpp"

@@ -444,7 +444,7 @@ std::uint8_t bit_count(float bits) {
   return basis::saturating_cast<std::uint8_t>(numbrik::clamp(bits, 1.0f, 16.0f));
 }
 
-template<class Filter>
+template <class Filter>
 std::expected<Effect, ParseError> parse_param_filter(Tokens& tokens, std::string_view effect, std::size_t line) {
   const std::optional<std::string_view> param = tokens.next();
   if (!param) {
@@ -462,10 +462,10 @@ std::expected<Effect, ParseError> parse_param_filter(Tokens& tokens, std::string
 }
 
 // Reads the numbers named in `names` in order into `values`.
-template<std::size_t N>
+template <std::size_t N>
 std::expected<std::array<float, N>, ParseError> take_floats(Tokens& tokens, std::string_view effect,
-                                                           const std::array<std::string_view, N>& names,
-                                                           std::size_t line) {
+                                                            const std::array<std::string_view, N>& names,
+                                                            std::size_t line) {
   std::array<float, N> values{};
   for (std::size_t i = 0; i < N; ++i) {
     const auto value = take_float(tokens, effect, names[i], line);
@@ -532,8 +532,8 @@ std::expected<Effect, ParseError> parse_effect(std::string_view text, std::size_
     if (!release) {
       return std::unexpected(release.error());
     }
-    return Effect{Effect::Compressor{numbrik::clamp((*v)[0], 0.0f, 1.0f), at_least((*v)[1], 1.0f), at_least(*attack, 0.0f),
-                                     at_least(*release, 0.0f)}};
+    return Effect{Effect::Compressor{numbrik::clamp((*v)[0], 0.0f, 1.0f), at_least((*v)[1], 1.0f),
+                                     at_least(*attack, 0.0f), at_least(*release, 0.0f)}};
   }
   if (*type == "eq") {
     const auto v = take_floats<2>(tokens, "eq", {"low_db", "high_db"}, line_number);

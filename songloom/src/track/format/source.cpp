@@ -3,7 +3,6 @@
 #include "basis/utf8.hpp"
 #include "basis/whole_file.hpp"
 
-
 namespace songloom::track::format {
 
 namespace {
@@ -76,7 +75,8 @@ std::expected<std::string, ParseError> read_source(const std::filesystem::path& 
 
   std::string shown = basis::to_utf8_lossy(path.native());
   if (shown.find("://") != std::string::npos) {
-    return std::unexpected(ParseError{ParseError::ImportDownload{std::move(shown), "the 'online' feature is disabled"}});
+    return std::unexpected(
+        ParseError{ParseError::ImportDownload{std::move(shown), "the 'online' feature is disabled"}});
   }
 
   auto text = basis::read_whole_file(path);

@@ -6,7 +6,9 @@ const Song* resolve_song(const MusicDocument& document, std::string_view name) {
   return document.sections.songs.get(name);
 }
 
-const Song* resolve_jump(const MusicDocument& document, const Jump& jump) { return resolve_song(document, jump.target); }
+const Song* resolve_jump(const MusicDocument& document, const Jump& jump) {
+  return resolve_song(document, jump.target);
+}
 
 const Layer* resolve_layer(const MusicDocument& document, std::string_view name) {
   return document.sections.layers.get(name);

@@ -188,8 +188,8 @@ void reverb(std::span<float> buffer, std::size_t frames, const Reverb& r, float 
 }  // namespace
 
 std::expected<std::vector<song::Effect>, PlayerError> apply_layer_effects(const std::vector<song::Effect>& effects,
-                                                                         const song::Tempo& tempo,
-                                                                         const SoundBank& bank) {
+                                                                          const song::Tempo& tempo,
+                                                                          const SoundBank& bank) {
   std::vector<song::Effect> resolved;
   resolved.reserve(effects.size());
   for (const song::Effect& effect : effects) {

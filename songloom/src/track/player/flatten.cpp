@@ -57,8 +57,8 @@ std::expected<void, PlayerError> flatten_counted(const Layer& layer, float start
     const song::Tuning& motif_tuning = named != nullptr ? *named : tuning;
     const float motif_root = named != nullptr ? layer.root : root;
     push_placed_notes(*notes, motif.start + start_offset, motif.transpose + transposition,
-                      std::string_view(motif.sound), motif_tuning, motif_root,
-                      Placement{motif.overrides, motif.trim}, output);
+                      std::string_view(motif.sound), motif_tuning, motif_root, Placement{motif.overrides, motif.trim},
+                      output);
   }
 
   for (const song::SubtrackInstance& subtrack : layer.subtracks) {
@@ -80,8 +80,8 @@ std::expected<void, PlayerError> flatten_counted(const Layer& layer, float start
     ++expansions;
     visited.push_back(subtrack.layer);
     auto done = flatten_counted(*target, subtrack.start + start_offset, subtrack.transpose + transposition, sound,
-                                target_tuning, target_root, Placement{subtrack.overrides, subtrack.trim}, bank,
-                                visited, output, expansions);
+                                target_tuning, target_root, Placement{subtrack.overrides, subtrack.trim}, bank, visited,
+                                output, expansions);
     if (!done) {
       return done;
     }

@@ -71,8 +71,8 @@ synth::Duration span_of(float seconds) {
   return synth::Duration(basis::saturating_cast<std::int64_t>(static_cast<double>(seconds) * 1e9));
 }
 
-std::expected<void, PlayerError> render_sample(const FlatNote& flat, const song::Sound& sound, float detune,
-                                               float gain, std::uint64_t start, const std::optional<std::filesystem::path>& base,
+std::expected<void, PlayerError> render_sample(const FlatNote& flat, const song::Sound& sound, float detune, float gain,
+                                               std::uint64_t start, const std::optional<std::filesystem::path>& base,
                                                SampleCache& cache, Mixer& mixer) {
   const song::SampleZone* zone = choose_zone(sound.samples, flat.note.pitch);
   auto data = load_sample(resolve_path(base, zone->path), cache);
@@ -124,8 +124,8 @@ std::expected<bool, PlayerError> LayerRender::step(const Layer& layer, const Sou
 
   std::vector<FlatNote> notes;
   std::vector<std::string> visited;
-  if (auto flattened = flatten_into(layer, 0.0f, 0.0f, std::nullopt, tuning, layer.root, std::nullopt, bank, visited,
-                                    notes);
+  if (auto flattened =
+          flatten_into(layer, 0.0f, 0.0f, std::nullopt, tuning, layer.root, std::nullopt, bank, visited, notes);
       !flattened) {
     return std::unexpected(std::move(flattened.error()));
   }

@@ -45,7 +45,8 @@ std::expected<SongLayers, PlayerError> resolve_song_layers(const MusicDocument& 
   const float length = song_length(document, *song, resolved.layers);
   // A song without content still needs a ramp span above zero to divide by.
   constexpr float least_span = 0x1p-23f;
-  resolved.tempo = song::Tempo{std::fmax(song->bpm, 1.0f), std::fmax(song->ratio, 0.001f), std::fmax(length, least_span)};
+  resolved.tempo =
+      song::Tempo{std::fmax(song->bpm, 1.0f), std::fmax(song->ratio, 0.001f), std::fmax(length, least_span)};
   resolved.parameters = song->params;
   return resolved;
 }

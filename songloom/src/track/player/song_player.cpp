@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <system_error>
-#include <cmath>
 #include <utility>
 
 namespace songloom::track::player {
@@ -307,18 +307,22 @@ constexpr std::uint64_t follower_lead_frames = 22'050;
 // Renders kept per playing document: a conditional loop and the song it finally hands over to.
 constexpr std::size_t render_cache_size = 2;
 
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
-}
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
 bool compare(Comparison comparison, float number, float value) {
   switch (comparison) {
-    case Comparison::Less: return number < value;
-    case Comparison::LessEqual: return number <= value;
-    case Comparison::Greater: return number > value;
-    case Comparison::GreaterEqual: return number >= value;
-    case Comparison::Equal: return number == value;
-    case Comparison::NotEqual: return number != value;
+    case Comparison::Less:
+      return number < value;
+    case Comparison::LessEqual:
+      return number <= value;
+    case Comparison::Greater:
+      return number > value;
+    case Comparison::GreaterEqual:
+      return number >= value;
+    case Comparison::Equal:
+      return number == value;
+    case Comparison::NotEqual:
+      return number != value;
   }
   return false;
 }
@@ -383,8 +387,8 @@ SongPreparation::Result render_follower(const std::shared_ptr<const MusicDocumen
   auto layers = resolve_layers(bank, *song);
   if (!layers) return std::unexpected(std::move(layers.error()));
   const song::Tempo tempo = tempo_record(*song, song_length(*document, *song, *layers), tempo_override);
-  auto rendered = render_layers_threaded(*layers, bank, origin, tempo, respect_mute_solo,
-                                         effective_params(song->params, params));
+  auto rendered =
+      render_layers_threaded(*layers, bank, origin, tempo, respect_mute_solo, effective_params(song->params, params));
   if (!rendered) return std::unexpected(std::move(rendered.error()));
   return share_layers(std::move(*rendered));
 }
@@ -408,8 +412,7 @@ void SongPreparation::start(std::shared_ptr<const MusicDocument> document, std::
                             std::optional<std::filesystem::path> origin, bool respect_mute_solo,
                             std::optional<float> tempo_override, Parameters params) {
   thread_ = std::thread([state = state_, document = std::move(document), target = std::move(target),
-                         origin = std::move(origin), respect_mute_solo, tempo_override,
-                         params = std::move(params)] {
+                         origin = std::move(origin), respect_mute_solo, tempo_override, params = std::move(params)] {
     if (state->cancelled.load(std::memory_order_relaxed)) {
       state->finish(std::nullopt);
       return;
@@ -468,9 +471,8 @@ void SongPlayer::drop_next_song() {
 }
 
 void SongPlayer::reap_preparations() {
-  std::erase_if(abandoned_, [](const std::unique_ptr<SongPreparation>& preparation) {
-    return preparation->finished();
-  });
+  std::erase_if(abandoned_,
+                [](const std::unique_ptr<SongPreparation>& preparation) { return preparation->finished(); });
 }
 
 std::optional<SharedLayers> SongPlayer::cached(const std::optional<RenderKey>& key) {
@@ -495,8 +497,8 @@ std::optional<RenderKey> SongPlayer::render_key(const Song& song, std::optional<
   auto layers = resolve_layers(bank, song);
   if (!layers) return std::nullopt;
   const float length = song_length(*playback_->document, song, *layers);
-  return RenderKey{{}, effective_params(song.params, params), tempo_record(song, length, tempo_override),
-                   respect_mute_solo};
+  return RenderKey{
+      {}, effective_params(song.params, params), tempo_record(song, length, tempo_override), respect_mute_solo};
 }
 
 std::optional<float> SongPlayer::start_tempo(const Jump& jump) const {
@@ -665,14 +667,9 @@ NextSong SongPlayer::build_follower(Preparing preparing, SharedLayers rendered) 
   if (!follower_tx_) return deferred;
   follower_tx_->send(MasterMix(std::move(input.layers), shared, start_frame, ends.loop_jump, ends.handoff_frame,
                                std::move(stinger_rx), std::move(follower_rx)));
-  return Ready{std::move(preparing.target),
-               std::move(shared),
-               std::move(input.layer_index),
-               std::move(stinger_tx),
-               std::move(follower_tx),
-               std::move(preparing.transition),
-               preparing.tempo_override,
-               ends.handoff_frame};
+  return Ready{std::move(preparing.target), std::move(shared),      std::move(input.layer_index),
+               std::move(stinger_tx),       std::move(follower_tx), std::move(preparing.transition),
+               preparing.tempo_override,    ends.handoff_frame};
 }
 
 std::expected<void, PlayerError> SongPlayer::hand_over(Ready ready) {

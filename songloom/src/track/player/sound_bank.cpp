@@ -19,9 +19,7 @@ const std::vector<song::WavePoint>* DocumentBank::wave(std::string_view name) co
   return wave != nullptr ? &wave->points : nullptr;
 }
 
-const song::Tuning* DocumentBank::tuning(std::string_view name) const {
-  return document_->sections.tunings.get(name);
-}
+const song::Tuning* DocumentBank::tuning(std::string_view name) const { return document_->sections.tunings.get(name); }
 
 const multisong::ReverbPreset* DocumentBank::reverb_preset(std::string_view name) const {
   return document_->sections.reverb_presets.get(name);
@@ -53,7 +51,7 @@ std::expected<std::vector<float>, PlayerError> resolve_table(const SoundBank& ba
 }
 
 std::expected<std::vector<std::vector<float>>, PlayerError> resolve_waves(const song::Sound& sound,
-                                                                         const SoundBank& bank) {
+                                                                          const SoundBank& bank) {
   std::vector<std::vector<float>> tables;
   tables.reserve(sound.harmonics.size());
   for (const song::Harmonic& harmonic : sound.harmonics) {

@@ -123,8 +123,7 @@ std::expected<synth::Voice, PlayerError> sound_oneshot(const SoundBank& bank, st
       .with_lfo_tables(std::move(lfos->first), std::move(lfos->second));
 }
 
-std::expected<std::vector<float>, PlayerError> sample_oneshot(const SoundBank& bank, std::string_view name,
-                                                              float pitch,
+std::expected<std::vector<float>, PlayerError> sample_oneshot(const SoundBank& bank, std::string_view name, float pitch,
                                                               const std::optional<std::filesystem::path>& base,
                                                               std::uint32_t seed) {
   auto sound = resolve_sound(bank, name);
@@ -153,13 +152,14 @@ std::expected<std::vector<float>, PlayerError> sample_oneshot(const SoundBank& b
   return resample_with_volume(**data, ratio, level, length, volume);
 }
 
-std::expected<synth::Voice, PlayerError> sound_oneshot_varied(const SoundBank& bank, std::string_view name,
-                                                              float pitch, synth::Duration duration) {
+std::expected<synth::Voice, PlayerError> sound_oneshot_varied(const SoundBank& bank, std::string_view name, float pitch,
+                                                              synth::Duration duration) {
   return sound_oneshot(bank, name, pitch, duration, ONESHOT_SEED.fetch_add(1));
 }
 
-std::expected<std::vector<float>, PlayerError> sample_oneshot_varied(
-    const SoundBank& bank, std::string_view name, float pitch, const std::optional<std::filesystem::path>& base) {
+std::expected<std::vector<float>, PlayerError> sample_oneshot_varied(const SoundBank& bank, std::string_view name,
+                                                                     float pitch,
+                                                                     const std::optional<std::filesystem::path>& base) {
   return sample_oneshot(bank, name, pitch, base, ONESHOT_SEED.fetch_add(1));
 }
 

@@ -26,79 +26,79 @@ inline constexpr GLenum FRAMEBUFFER_INCOMPLETE_MULTISAMPLE = 0x8D56;
 }  // namespace glx
 
 // Functions every context must offer.
-#define PLENVAS_GL_REQUIRED_FUNCTIONS(X)                                                                  \
-  X(ActiveTexture, void, GLenum)                                                                          \
-  X(AttachShader, void, GLuint, GLuint)                                                                   \
-  X(BindAttribLocation, void, GLuint, GLuint, const GLchar*)                                              \
-  X(BindBuffer, void, GLenum, GLuint)                                                                     \
-  X(BindFramebuffer, void, GLenum, GLuint)                                                                \
-  X(BindRenderbuffer, void, GLenum, GLuint)                                                               \
-  X(BindTexture, void, GLenum, GLuint)                                                                    \
-  X(BlendFuncSeparate, void, GLenum, GLenum, GLenum, GLenum)                                              \
-  X(BufferData, void, GLenum, GLsizeiptr, const void*, GLenum)                                            \
-  X(CheckFramebufferStatus, GLenum, GLenum)                                                               \
-  X(Clear, void, GLbitfield)                                                                              \
-  X(ClearColor, void, GLfloat, GLfloat, GLfloat, GLfloat)                                                 \
-  X(ColorMask, void, GLboolean, GLboolean, GLboolean, GLboolean)                                          \
-  X(CompileShader, void, GLuint)                                                                          \
-  X(CreateProgram, GLuint)                                                                                \
-  X(CreateShader, GLuint, GLenum)                                                                         \
-  X(CullFace, void, GLenum)                                                                               \
-  X(DeleteBuffers, void, GLsizei, const GLuint*)                                                          \
-  X(DeleteFramebuffers, void, GLsizei, const GLuint*)                                                     \
-  X(DeleteProgram, void, GLuint)                                                                          \
-  X(DeleteRenderbuffers, void, GLsizei, const GLuint*)                                                    \
-  X(DeleteShader, void, GLuint)                                                                           \
-  X(DeleteTextures, void, GLsizei, const GLuint*)                                                         \
-  X(DepthFunc, void, GLenum)                                                                              \
-  X(DepthMask, void, GLboolean)                                                                           \
-  X(DetachShader, void, GLuint, GLuint)                                                                   \
-  X(Disable, void, GLenum)                                                                                \
-  X(DisableVertexAttribArray, void, GLuint)                                                               \
-  X(DrawArrays, void, GLenum, GLint, GLsizei)                                                             \
-  X(Enable, void, GLenum)                                                                                 \
-  X(EnableVertexAttribArray, void, GLuint)                                                                \
-  X(FramebufferRenderbuffer, void, GLenum, GLenum, GLenum, GLuint)                                        \
-  X(FramebufferTexture2D, void, GLenum, GLenum, GLenum, GLuint, GLint)                                    \
-  X(FrontFace, void, GLenum)                                                                              \
-  X(GenBuffers, void, GLsizei, GLuint*)                                                                   \
-  X(GenFramebuffers, void, GLsizei, GLuint*)                                                              \
-  X(GenRenderbuffers, void, GLsizei, GLuint*)                                                             \
-  X(GenTextures, void, GLsizei, GLuint*)                                                                  \
-  X(GenerateMipmap, void, GLenum)                                                                         \
-  X(GetError, GLenum)                                                                                     \
-  X(GetIntegerv, void, GLenum, GLint*)                                                                    \
-  X(GetProgramInfoLog, void, GLuint, GLsizei, GLsizei*, GLchar*)                                          \
-  X(GetProgramiv, void, GLuint, GLenum, GLint*)                                                           \
-  X(GetShaderInfoLog, void, GLuint, GLsizei, GLsizei*, GLchar*)                                           \
-  X(GetShaderiv, void, GLuint, GLenum, GLint*)                                                            \
-  X(GetTexParameteriv, void, GLenum, GLenum, GLint*)                                                      \
-  X(GetUniformLocation, GLint, GLuint, const GLchar*)                                                     \
-  X(LinkProgram, void, GLuint)                                                                            \
-  X(PixelStorei, void, GLenum, GLint)                                                                     \
-  X(ReadPixels, void, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)                              \
-  X(RenderbufferStorage, void, GLenum, GLenum, GLsizei, GLsizei)                                          \
-  X(Scissor, void, GLint, GLint, GLsizei, GLsizei)                                                        \
-  X(ShaderSource, void, GLuint, GLsizei, const GLchar* const*, const GLint*)                              \
-  X(StencilFunc, void, GLenum, GLint, GLuint)                                                             \
-  X(StencilMask, void, GLuint)                                                                            \
-  X(StencilOp, void, GLenum, GLenum, GLenum)                                                              \
-  X(StencilOpSeparate, void, GLenum, GLenum, GLenum, GLenum)                                              \
-  X(TexImage2D, void, GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)         \
-  X(TexParameteri, void, GLenum, GLenum, GLint)                                                           \
-  X(TexSubImage2D, void, GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*)      \
-  X(Uniform1i, void, GLint, GLint)                                                                        \
-  X(Uniform2f, void, GLint, GLfloat, GLfloat)                                                             \
-  X(Uniform4fv, void, GLint, GLsizei, const GLfloat*)                                                     \
-  X(UseProgram, void, GLuint)                                                                             \
-  X(VertexAttribPointer, void, GLuint, GLint, GLenum, GLboolean, GLsizei, const void*)                    \
+#define PLENVAS_GL_REQUIRED_FUNCTIONS(X)                                                             \
+  X(ActiveTexture, void, GLenum)                                                                     \
+  X(AttachShader, void, GLuint, GLuint)                                                              \
+  X(BindAttribLocation, void, GLuint, GLuint, const GLchar*)                                         \
+  X(BindBuffer, void, GLenum, GLuint)                                                                \
+  X(BindFramebuffer, void, GLenum, GLuint)                                                           \
+  X(BindRenderbuffer, void, GLenum, GLuint)                                                          \
+  X(BindTexture, void, GLenum, GLuint)                                                               \
+  X(BlendFuncSeparate, void, GLenum, GLenum, GLenum, GLenum)                                         \
+  X(BufferData, void, GLenum, GLsizeiptr, const void*, GLenum)                                       \
+  X(CheckFramebufferStatus, GLenum, GLenum)                                                          \
+  X(Clear, void, GLbitfield)                                                                         \
+  X(ClearColor, void, GLfloat, GLfloat, GLfloat, GLfloat)                                            \
+  X(ColorMask, void, GLboolean, GLboolean, GLboolean, GLboolean)                                     \
+  X(CompileShader, void, GLuint)                                                                     \
+  X(CreateProgram, GLuint)                                                                           \
+  X(CreateShader, GLuint, GLenum)                                                                    \
+  X(CullFace, void, GLenum)                                                                          \
+  X(DeleteBuffers, void, GLsizei, const GLuint*)                                                     \
+  X(DeleteFramebuffers, void, GLsizei, const GLuint*)                                                \
+  X(DeleteProgram, void, GLuint)                                                                     \
+  X(DeleteRenderbuffers, void, GLsizei, const GLuint*)                                               \
+  X(DeleteShader, void, GLuint)                                                                      \
+  X(DeleteTextures, void, GLsizei, const GLuint*)                                                    \
+  X(DepthFunc, void, GLenum)                                                                         \
+  X(DepthMask, void, GLboolean)                                                                      \
+  X(DetachShader, void, GLuint, GLuint)                                                              \
+  X(Disable, void, GLenum)                                                                           \
+  X(DisableVertexAttribArray, void, GLuint)                                                          \
+  X(DrawArrays, void, GLenum, GLint, GLsizei)                                                        \
+  X(Enable, void, GLenum)                                                                            \
+  X(EnableVertexAttribArray, void, GLuint)                                                           \
+  X(FramebufferRenderbuffer, void, GLenum, GLenum, GLenum, GLuint)                                   \
+  X(FramebufferTexture2D, void, GLenum, GLenum, GLenum, GLuint, GLint)                               \
+  X(FrontFace, void, GLenum)                                                                         \
+  X(GenBuffers, void, GLsizei, GLuint*)                                                              \
+  X(GenFramebuffers, void, GLsizei, GLuint*)                                                         \
+  X(GenRenderbuffers, void, GLsizei, GLuint*)                                                        \
+  X(GenTextures, void, GLsizei, GLuint*)                                                             \
+  X(GenerateMipmap, void, GLenum)                                                                    \
+  X(GetError, GLenum)                                                                                \
+  X(GetIntegerv, void, GLenum, GLint*)                                                               \
+  X(GetProgramInfoLog, void, GLuint, GLsizei, GLsizei*, GLchar*)                                     \
+  X(GetProgramiv, void, GLuint, GLenum, GLint*)                                                      \
+  X(GetShaderInfoLog, void, GLuint, GLsizei, GLsizei*, GLchar*)                                      \
+  X(GetShaderiv, void, GLuint, GLenum, GLint*)                                                       \
+  X(GetTexParameteriv, void, GLenum, GLenum, GLint*)                                                 \
+  X(GetUniformLocation, GLint, GLuint, const GLchar*)                                                \
+  X(LinkProgram, void, GLuint)                                                                       \
+  X(PixelStorei, void, GLenum, GLint)                                                                \
+  X(ReadPixels, void, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)                         \
+  X(RenderbufferStorage, void, GLenum, GLenum, GLsizei, GLsizei)                                     \
+  X(Scissor, void, GLint, GLint, GLsizei, GLsizei)                                                   \
+  X(ShaderSource, void, GLuint, GLsizei, const GLchar* const*, const GLint*)                         \
+  X(StencilFunc, void, GLenum, GLint, GLuint)                                                        \
+  X(StencilMask, void, GLuint)                                                                       \
+  X(StencilOp, void, GLenum, GLenum, GLenum)                                                         \
+  X(StencilOpSeparate, void, GLenum, GLenum, GLenum, GLenum)                                         \
+  X(TexImage2D, void, GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)    \
+  X(TexParameteri, void, GLenum, GLenum, GLint)                                                      \
+  X(TexSubImage2D, void, GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*) \
+  X(Uniform1i, void, GLint, GLint)                                                                   \
+  X(Uniform2f, void, GLint, GLfloat, GLfloat)                                                        \
+  X(Uniform4fv, void, GLint, GLsizei, const GLfloat*)                                                \
+  X(UseProgram, void, GLuint)                                                                        \
+  X(VertexAttribPointer, void, GLuint, GLint, GLenum, GLboolean, GLsizei, const void*)               \
   X(Viewport, void, GLint, GLint, GLsizei, GLsizei)
 
 // Vertex array objects are core in desktop GL 3 and an extension on ES 2.0; without them the back
 // end works on the default vertex array.
-#define PLENVAS_GL_OPTIONAL_FUNCTIONS(X)         \
-  X(GenVertexArrays, void, GLsizei, GLuint*)     \
-  X(BindVertexArray, void, GLuint)               \
+#define PLENVAS_GL_OPTIONAL_FUNCTIONS(X)     \
+  X(GenVertexArrays, void, GLsizei, GLuint*) \
+  X(BindVertexArray, void, GLuint)           \
   X(DeleteVertexArrays, void, GLsizei, const GLuint*)
 
 struct GlContext {

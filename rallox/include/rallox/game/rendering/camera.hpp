@@ -53,14 +53,13 @@ struct Camera {
   float back = 0.0f;      // B, behind the car along its heading
   float yaw_cos = 1.0f;   // of ψ = −π/2 − heading
   float yaw_sin = 0.0f;
-  planar2::Vector target;  // T, the car's position
-  planar2::Vector eye;     // E, the camera's point on the ground
+  planar2::Vector target;    // T, the car's position
+  planar2::Vector eye;       // E, the camera's point on the ground
   plenvas::Float2 centre{};  // C, the screen centre moved by the shake
 
   // The camera behind a car at `position` with `heading`. The zoom must be positive; a larger
   // zoom brings the camera closer. The shake moves only the screen centre.
-  static Camera chase(Viewport viewport, float zoom, plenvas::Float2 shake, planar2::Vector position,
-                      float heading);
+  static Camera chase(Viewport viewport, float zoom, plenvas::Float2 shake, planar2::Vector position, float heading);
 };
 
 // The projection of world points to screen points, a function object for `Path::map`.

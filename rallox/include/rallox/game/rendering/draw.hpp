@@ -35,8 +35,7 @@ void fill_flat(plenvas::Canvas<R>& canvas, plenvas::Path2& path, plenvas::Color 
 
 template <class R>
 void stroke_flat(plenvas::Canvas<R>& canvas, plenvas::Path2& path, plenvas::Color color, float width) {
-  canvas.stroke_path_internal(path, plenvas::PaintFlavor{plenvas::PaintFlavor::Color{color}}, true,
-                              race_stroke(width));
+  canvas.stroke_path_internal(path, plenvas::PaintFlavor{plenvas::PaintFlavor::Color{color}}, true, race_stroke(width));
 }
 
 // Paths kept from draw to draw for their storage, empty between draws: the screen path that `fill`,

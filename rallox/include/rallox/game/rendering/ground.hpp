@@ -73,8 +73,8 @@ const SurfaceColors& surface_colors(rallox_logic::GroundType ground);
 
 // The mesh chunks whose bounds overlap the view square around the car, edges included, in
 // track order; a NaN bound leaves a chunk out.
-std::vector<const rallox_logic::MeshChunk*> chunks_in_view(const rallox_logic::Track& track,
-                                                            planar2::Vector target, float radius);
+std::vector<const rallox_logic::MeshChunk*> chunks_in_view(const rallox_logic::Track& track, planar2::Vector target,
+                                                           float radius);
 
 // The finish line's 8-pixel cells, two rows deep on one side of the line, as triangles at z 0.
 struct FinishLineCells {

@@ -44,8 +44,7 @@ std::array<planar2::Vector, 4> barrier_footprint(const rallox_logic::Obstacle& o
 
 // The footprint, with its four side faces from the ground to `height` appended to `sides` as
 // solid quads.
-std::array<planar2::Vector, 4> barrier_box(const rallox_logic::Obstacle& obstacle, plenvas::Path3& sides,
-                                           float height);
+std::array<planar2::Vector, 4> barrier_box(const rallox_logic::Obstacle& obstacle, plenvas::Path3& sides, float height);
 
 // A pillar is twice as high as its radius, at least 16 and at most 48.
 float pillar_height(float radius);

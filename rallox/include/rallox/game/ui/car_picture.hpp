@@ -26,8 +26,8 @@ struct Piece {
   Shape shape = Shape::Rect;
   plenvas::Float2 corner{};  // Rect, Rounded, Outline
   plenvas::Float2 size{};
-  float radius = 0.0f;       // Rounded, Outline
-  LocalShape polygon;        // Polygon
+  float radius = 0.0f;  // Rounded, Outline
+  LocalShape polygon;   // Polygon
   plenvas::Color color;
 };
 

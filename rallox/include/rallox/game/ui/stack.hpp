@@ -23,8 +23,8 @@ struct Frame {
 };
 
 struct Transition {
-  bool back = false;       // the page came back from below
-  float progress = 1.0f;   // eased 0..1
+  bool back = false;      // the page came back from below
+  float progress = 1.0f;  // eased 0..1
 };
 
 struct Stack {

@@ -66,7 +66,7 @@ float pulse(float time);
 // Where the 1280×720 layout lies in a window: scaled uniformly to fit and centred, so the
 // window's spare width or height is split between two bars.
 struct Viewport {
-  Float2 offset{};    // window pixels of the layout's top-left corner
+  Float2 offset{};     // window pixels of the layout's top-left corner
   float scale = 1.0f;  // window pixels per layout unit
 
   // A window too small to hold anything still gets a positive scale, so points map back.
@@ -127,8 +127,8 @@ float text_width(plenvas::Canvas<R>& canvas, const FontPair& fonts, float size, 
 
 // A button with its label centred: highlighted in the accent colour when selected.
 template <class R>
-void button(plenvas::Canvas<R>& canvas, const FontPair& fonts, const Rect& rect, std::string_view label,
-            bool selected, float pulse);
+void button(plenvas::Canvas<R>& canvas, const FontPair& fonts, const Rect& rect, std::string_view label, bool selected,
+            float pulse);
 // A pill of `color` around a short text centred on `center`, as wide as the text needs.
 template <class R>
 void badge(plenvas::Canvas<R>& canvas, const FontPair& fonts, Float2 center, std::string_view label, Color color);

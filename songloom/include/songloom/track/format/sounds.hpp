@@ -21,12 +21,11 @@ namespace songloom::track::format {
 std::expected<song::Sound, ParseError> parse_sound(std::span<const std::string> lines);
 
 // "<wave>[@<multiplier>] <weight> [duty <width>]" or "wave[@<multiplier>] <name> <weight>".
-std::expected<void, ParseError> apply_harmonic_line(song::Sound& sound, std::string_view line,
-                                                    std::size_t line_number);
+std::expected<void, ParseError> apply_harmonic_line(song::Sound& sound, std::string_view line, std::size_t line_number);
 
 // `name` is the text after "@" up to the first white space, `rest` the trimmed remainder.
-std::expected<void, ParseError> apply_sound_directive(song::Sound& sound, std::string_view name,
-                                                      std::string_view rest, std::size_t line_number);
+std::expected<void, ParseError> apply_sound_directive(song::Sound& sound, std::string_view name, std::string_view rest,
+                                                      std::size_t line_number);
 
 // A time in seconds and an optional curve, "ease" by default.
 std::expected<song::EnvelopeStage, ParseError> parse_envelope(std::string_view time,
@@ -34,8 +33,8 @@ std::expected<song::EnvelopeStage, ParseError> parse_envelope(std::string_view t
                                                               std::size_t line_number);
 
 // "<rate> <depth> [<shape>]" of "@vibrato" and "@tremolo"; `directive` names the numbers.
-std::expected<song::Modulation, ParseError> parse_lfo(std::string_view rate, Tokens& tokens,
-                                                      std::size_t line_number, std::string_view directive);
+std::expected<song::Modulation, ParseError> parse_lfo(std::string_view rate, Tokens& tokens, std::size_t line_number,
+                                                      std::string_view directive);
 
 // The next token as a number; "effect '<effect>' missing <value>" without one.
 std::expected<float, ParseError> take_float(Tokens& tokens, std::string_view effect, std::string_view value,

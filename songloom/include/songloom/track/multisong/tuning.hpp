@@ -7,8 +7,8 @@
 
 #include <cstddef>
 #include <expected>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 

@@ -18,8 +18,8 @@ namespace songloom::track::player {
 // The chain with its song-dependent entries made concrete: a tempo-synchronised delay becomes
 // an echo of the seconds its beats take from the song start, a named reverb the preset's reverb.
 std::expected<std::vector<song::Effect>, PlayerError> apply_layer_effects(const std::vector<song::Effect>& effects,
-                                                                         const song::Tempo& tempo,
-                                                                         const SoundBank& bank);
+                                                                          const song::Tempo& tempo,
+                                                                          const SoundBank& bank);
 
 // Runs the effects in order over interleaved stereo samples at `sample_rate`, in place. A
 // trailing odd sample is left alone by all but the bit crusher. Parameters that are absent read

@@ -4,8 +4,8 @@
 // beat 0 of the song. Effects, volume, mute and solo are applied elsewhere.
 
 #include "songloom/song_item.hpp"
-#include "songloom/track/player/sound_bank.hpp"
 #include "songloom/track/player/samples.hpp"
+#include "songloom/track/player/sound_bank.hpp"
 
 #include <cstdint>
 #include <expected>

@@ -4,8 +4,8 @@
 // rendered at once on their own threads with their effects, the rendered buffers turned into
 // the mix's input, a layer's parameter-bound gain and the subtitle at a beat.
 
-#include "songloom/mixer.hpp"
 #include "songloom/layer.hpp"
+#include "songloom/mixer.hpp"
 #include "songloom/snapshot.hpp"
 #include "songloom/song_item.hpp"
 #include "songloom/track/player/sound_bank.hpp"

@@ -3,9 +3,9 @@
 // Plays a song program interactively: a song renders in full before it starts, then the audio
 // thread sums its buffers while the game thread steers through the mix's shared controls.
 
+#include "songloom/mixer.hpp"
 #include "songloom/system.hpp"
 #include "songloom/track/graph.hpp"
-#include "songloom/mixer.hpp"
 #include "songloom/track/player/song_layers.hpp"
 
 #include "audioout/player.hpp"

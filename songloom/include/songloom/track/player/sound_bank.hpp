@@ -66,7 +66,7 @@ std::expected<song::Sound, PlayerError> resolve_sound(const SoundBank& bank, std
 std::expected<std::vector<float>, PlayerError> resolve_table(const SoundBank& bank, std::string_view name);
 // One table per harmonic, in harmonic order: a pulse for a harmonic with a duty, else its wave.
 std::expected<std::vector<std::vector<float>>, PlayerError> resolve_waves(const song::Sound& sound,
-                                                                         const SoundBank& bank);
+                                                                          const SoundBank& bank);
 // +1 where i/n < duty, else -1.
 std::vector<float> pulse_table(float duty, std::size_t n);
 

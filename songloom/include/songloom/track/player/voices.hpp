@@ -40,14 +40,14 @@ std::expected<std::pair<synth::Voice, synth::VoiceHandle>, PlayerError> sound_su
 std::expected<synth::Voice, PlayerError> sound_oneshot(const SoundBank& bank, std::string_view name, float pitch,
                                                        synth::Duration duration, std::uint32_t seed);
 // Mono samples at 44,100 Hz of the sound's zone for the pitch; the file is decoded anew per call.
-std::expected<std::vector<float>, PlayerError> sample_oneshot(const SoundBank& bank, std::string_view name,
-                                                              float pitch,
+std::expected<std::vector<float>, PlayerError> sample_oneshot(const SoundBank& bank, std::string_view name, float pitch,
                                                               const std::optional<std::filesystem::path>& base,
                                                               std::uint32_t seed);
-std::expected<synth::Voice, PlayerError> sound_oneshot_varied(const SoundBank& bank, std::string_view name,
-                                                              float pitch, synth::Duration duration);
-std::expected<std::vector<float>, PlayerError> sample_oneshot_varied(
-    const SoundBank& bank, std::string_view name, float pitch, const std::optional<std::filesystem::path>& base);
+std::expected<synth::Voice, PlayerError> sound_oneshot_varied(const SoundBank& bank, std::string_view name, float pitch,
+                                                              synth::Duration duration);
+std::expected<std::vector<float>, PlayerError> sample_oneshot_varied(const SoundBank& bank, std::string_view name,
+                                                                     float pitch,
+                                                                     const std::optional<std::filesystem::path>& base);
 
 // One wave read as a table at the frequency, with a fade of up to 220 frames at both ends. At
 // most `max_sample_frames` long.
