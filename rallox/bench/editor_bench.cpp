@@ -7,8 +7,8 @@
 //
 // The headless sound port records the navigate tones; the log is emptied outside the timed region.
 
-#include "rallox/game/editor.hpp"
-#include "rallox/game/game.hpp"
+#include "app/game.hpp"
+#include "editor/editor.hpp"
 
 #include "bench_plans.hpp"
 

@@ -17,13 +17,13 @@
 
 #include "gpu/gpu.hpp"
 
-#include "rallox/fonts.hpp"
+#include "look/fonts.hpp"
 
-#include "rallox/game/frame.hpp"
-#include "rallox/game/race_queries.hpp"
-#include "rallox/game/rendering/canvases.hpp"
-#include "rallox/game/rendering/hud.hpp"
-#include "rallox/game/rendering/split_screen.hpp"
+#include "app/frame.hpp"
+#include "look/canvas.hpp"
+#include "race/hud.hpp"
+#include "race/queries.hpp"
+#include "race/view/split_screen.hpp"
 #include "screenshots.hpp"
 
 namespace rallox::game {

@@ -4,12 +4,12 @@
 // sound card out; the profile and custom courses are read from an empty data folder, so the
 // player's own files are neither read nor written.
 
-#include "rallox/game/editor.hpp"
-#include "rallox/game/game.hpp"
-#include "rallox/game/sound_port.hpp"
+#include "app/game.hpp"
+#include "editor/editor.hpp"
 #include "rallox_logic/arena.hpp"
 #include "rallox_logic/track.hpp"
 #include "rallox_profile/profile.hpp"
+#include "sound/port.hpp"
 
 #include <benchmark/benchmark.h>
 

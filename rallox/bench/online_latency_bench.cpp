@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "rallox/online/connection.hpp"
+#include "online/connection.hpp"
 #include "test_server.hpp"
 
 namespace {

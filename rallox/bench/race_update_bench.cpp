@@ -9,10 +9,10 @@
 //
 // The headless sound port records the calls; the log is emptied outside the timed region.
 
-#include "rallox/game/game.hpp"
-#include "rallox/game/race_flow.hpp"
-#include "rallox/game/seats.hpp"
-#include "rallox/game/simulation.hpp"
+#include "app/game.hpp"
+#include "race/flow.hpp"
+#include "race/simulation.hpp"
+#include "seats/seats.hpp"
 
 #include "gamepad_script.hpp"
 #include "null_backend.hpp"

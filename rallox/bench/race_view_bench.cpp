@@ -10,10 +10,10 @@
 
 #include "rallox_logic/race_session.hpp"
 
+#include "look/canvas.hpp"
+#include "look/colors.hpp"
 #include "offscreen.hpp"
-#include "rallox/game/rendering/canvases.hpp"
-#include "rallox/game/rendering/colors.hpp"
-#include "rallox/game/rendering/scene.hpp"
+#include "race/view/scene.hpp"
 
 namespace rallox::game::rendering {
 namespace {

@@ -1,6 +1,6 @@
 // How long a course song's race loop takes to render: the race waits for it before the music starts.
 
-#include "rallox/sound/songs.hpp"
+#include "sound/songs.hpp"
 
 #include "songloom/track/multisong/resolve.hpp"
 #include "songloom/track/player/song_layers.hpp"

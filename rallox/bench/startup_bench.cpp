@@ -2,8 +2,8 @@
 // the window with its GPU bundle and canvas, and the first frame (recording, the post-process
 // pass's creation with its shaders, drawing and presenting).
 
-#include "rallox/entry.hpp"
-#include "rallox/present.hpp"
+#include "app/entry.hpp"
+#include "app/present.hpp"
 
 #include <benchmark/benchmark.h>
 

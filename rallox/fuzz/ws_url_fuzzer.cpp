@@ -1,7 +1,7 @@
 // The server address comes from the profile's online options, which the player types or edits in
 // the file. An address that parses must name a host, a port other than 0 and a target path, and
 // the address written back from those parts must parse to the same parts.
-#include "rallox/online/ws_url.hpp"
+#include "online/ws_url.hpp"
 
 #include <cstdint>
 #include <cstdio>

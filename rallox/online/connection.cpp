@@ -1,4 +1,4 @@
-#include "rallox/online/connection.hpp"
+#include "online/connection.hpp"
 
 // <utility> must come before Asio under C++23.
 #include <utility>

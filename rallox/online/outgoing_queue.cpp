@@ -1,4 +1,4 @@
-#include "rallox/online/outgoing_queue.hpp"
+#include "online/outgoing_queue.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "rallox/online/scene.hpp"
+#include "online/scene.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "rallox/online/ws_url.hpp"
+#include "online/ws_url.hpp"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "rallox/sound/songs.hpp"
+#include "sound/songs.hpp"
 
 #include "embedded/dragstrip_track.hpp"
 #include "embedded/finale_track.hpp"

@@ -1,4 +1,4 @@
-#include "rallox/online/connection.hpp"
+#include "online/connection.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "rallox/online/online_state.hpp"
+#include "online/online_state.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "rallox/sound.hpp"
-#include "rallox/sound/songs.hpp"
+#include "sound/songs.hpp"
+#include "sound/sound.hpp"
 
 #include "songloom/track/player/voices.hpp"
 

@@ -1,6 +1,6 @@
 #include "recording_output.hpp"
 
-#include "rallox/sound.hpp"
+#include "sound/sound.hpp"
 
 #include "audioout/mixer.hpp"
 

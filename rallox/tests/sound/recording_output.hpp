@@ -3,8 +3,8 @@
 // Test outputs of the sound set: one that records what it is sent, and a mixer that the test pulls
 // itself in place of an output device.
 
-#include "rallox/sound.hpp"
-#include "rallox/sound/songs.hpp"
+#include "sound/songs.hpp"
+#include "sound/sound.hpp"
 
 #include "songloom/track/player/song_player.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "recording_output.hpp"
 
-#include "rallox/sound/songs.hpp"
+#include "sound/songs.hpp"
 
 #include "songloom/synth.hpp"
 #include "songloom/track/player/song_layers.hpp"

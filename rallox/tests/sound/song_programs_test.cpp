@@ -1,4 +1,4 @@
-#include "rallox/sound/songs.hpp"
+#include "sound/songs.hpp"
 
 #include "songloom/track/multisong/resolve.hpp"
 

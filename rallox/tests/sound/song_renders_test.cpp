@@ -1,7 +1,7 @@
 // Renders the menu song and two race loops to WAV files in the build folder, so that a person can
 // listen to them; the test itself checks that each render is sound (audible, finite, no clipping).
 
-#include "rallox/sound/songs.hpp"
+#include "sound/songs.hpp"
 
 #include "songloom/mixer.hpp"
 #include "songloom/track/player/song_layers.hpp"

@@ -2,7 +2,7 @@
 
 // Drives the scripted gamepad service that the headless game tests link.
 
-#include "rallox/game/gamepads.hpp"
+#include "seats/gamepads.hpp"
 
 namespace rallox::game {
 

@@ -4,10 +4,10 @@
 // `held_keys`, pads are scripted, and the game steps with the shell's fixed step. The sound port
 // of the headless build records every call, so a test asks which cues a stretch of updates played.
 
-#include "rallox/game/game.hpp"
-#include "rallox/game/menu.hpp"
-#include "rallox/game/race_flow.hpp"
-#include "rallox/game/seats.hpp"
+#include "app/game.hpp"
+#include "menu/menu.hpp"
+#include "race/flow.hpp"
+#include "seats/seats.hpp"
 
 #include "gamepad_script.hpp"
 

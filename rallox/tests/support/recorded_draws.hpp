@@ -16,7 +16,7 @@
 #include "plenvas/color.hpp"
 #include "plenvas/geometry.hpp"
 
-#include "rallox/game/rendering/canvases.hpp"
+#include "look/canvas.hpp"
 
 namespace rallox::game::recorded {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "rallox/game/rendering/canvases.hpp"
+#include "look/canvas.hpp"
 #include "recorded_draws.hpp"
 
 namespace rallox::game::recorded {

@@ -6,16 +6,16 @@
 #include <random>
 #include <utility>
 
-#include "rallox/present.hpp"
+#include "app/present.hpp"
 #include "rallox_logic/ai.hpp"
 #include "rallox_profile/achievements.hpp"
 #include "rallox_profile/options.hpp"
 
+#include "menu/menu.hpp"
 #include "png.hpp"
+#include "race/flow.hpp"
 #include "race_harness.hpp"
-#include "rallox/game/menu.hpp"
-#include "rallox/game/race_flow.hpp"
-#include "rallox/game/texts.hpp"
+#include "texts/texts.hpp"
 
 namespace rallox::game::screenshots {
 

@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/game.hpp"
 #include "offscreen.hpp"
-#include "rallox/game/game.hpp"
 
 namespace rallox::game::screenshots {
 

@@ -12,7 +12,7 @@
 
 #include "rallox_logic/rules.hpp"
 
-#include "rallox/game/editor.hpp"
+#include "editor/editor.hpp"
 #include "screenshots.hpp"
 #include "test_server.hpp"
 

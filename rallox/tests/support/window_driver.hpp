@@ -4,7 +4,7 @@
 // and the frame loop's pass of update then redraw. The window map stays empty, so nothing is
 // drawn, and the event loop is the shell's own loop state without a window library.
 
-#include "rallox/game/game.hpp"
+#include "app/game.hpp"
 
 #include "rallox_logic/race_session.hpp"
 

@@ -1,0 +1,142 @@
+#pragma once
+
+// The game: one object that holds all game state and that the application shell drives on the
+// event-loop thread. Input changes it, the fixed update moves it forward, rendering reads it:
+//
+//   shell ──input()──▶ Game ──update(step)──▶ Game ──render(canvas)──▶ picture ──present()──▶ window
+//
+// Each concern lives in its own module of a feature folder and works on these fields; this header
+// only lists them.
+//
+// The scene machine (every change of `scene` is one of these):
+//   Menu/Paused/Finished/Editor → Countdown   a race starts (Start race, Restart, Next race, test drive)
+//   Countdown → Racing                          the race session's countdown ends
+//   Racing → Finished                           the race is over (not a test drive)
+//   Racing → Editor                             a test drive's race is over
+//   Paused → Editor                             a test drive left through the pause menu
+//   Racing ⇄ Paused                             pause keys / Resume
+//   any → Menu                                  back to the main menu
+//   Menu ⇄ Online                               Connect / leaving, a failed or closed connection
+//   Menu ⇄ Editor                               the editor entry / the editor's leave command
+
+#include "app/scene.hpp"
+#include "editor/editor.hpp"
+#include "look/theme.hpp"
+#include "menu/menu.hpp"
+#include "online/online_state.hpp"
+#include "race/cup.hpp"
+#include "race/profile_link.hpp"
+#include "race/tire_mark.hpp"
+#include "seats/gamepads.hpp"
+#include "seats/held_keys.hpp"
+#include "seats/seats.hpp"
+#include "sound/port.hpp"
+#include "texts/texts.hpp"
+
+#include "app/post_process.hpp"
+#include "app/windows.hpp"
+#include "hostrig_window/app_state.hpp"
+#include "hostrig_window/window_data.hpp"
+
+#include "rallox_logic/lang.hpp"
+#include "rallox_logic/race_session.hpp"
+#include "rallox_logic/simulation.hpp"
+#include "rallox_logic/track.hpp"
+#include "rallox_profile/options.hpp"
+#include "rallox_profile/portal.hpp"
+#include "rallox_profile/profile.hpp"
+#include "rallox_profile/race_tracker.hpp"
+#include "rallox_profile/records.hpp"
+#include "rallox_profile/toasts.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace rallox::game {
+
+class Game {
+ public:
+  // Builds everything the game holds before its first frame: gamepads, courses, profile, sound
+  // set and the stored custom courses. Cannot fail: a part that cannot start is left out.
+  Game();
+
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  // Saves the profile; a failure prints one line and the profile stays in memory.
+  void write_profile();
+
+  // The fixed step: the shell calls it once per frame with 1/60 s (see update.cpp).
+  void update(float step);
+
+  // A window event from the shell: keys, pointer, resize, close, and the frame's chores on each
+  // redraw request (see input.cpp).
+  void input(hostrig_window::WindowId id, const hostrig_window::WindowEvent& event,
+             hostrig_window::ActiveEventLoop& event_loop, hostrig_window::NoContext& user, GameWindows& windows);
+
+  // Records the frame of the current scene on the canvas (see frame.cpp).
+  void render(GameCanvas& canvas);
+  // Draws the recorded frame through the post-process pass onto the window and shows it.
+  void present(GameCanvas& canvas, hostrig_window::WindowData& window);
+
+  // ---- Resources, released in reverse order ----
+  SeatLobby lobby = new_seat_lobby();       // the local seats, humans first in race order
+  std::vector<rallox_logic::Track> tracks;  // the 12 built-in courses, in course order
+  std::vector<rallox_logic::Track> arenas;  // the 12 derby arenas, in course order
+  rallox_logic::Track track;                // the course the race views draw
+  HeldKeys held_keys;
+  std::optional<Gamepads> gamepads;  // absent when the service did not start
+  std::optional<SoundPort> sounds;   // present for the whole run, silent without a device
+  std::vector<TireMark> tire_marks;
+  std::optional<Championship> cup;        // the cup in progress
+  std::vector<std::size_t> last_places;   // per seat, 0 before the first racing step
+  std::vector<float> overtake_cooldowns;  // per seat, seconds
+  rallox_profile::Profile profile;
+  rallox_profile::Toasts toasts;
+  rallox_profile::Portal portal;
+  std::vector<rallox_profile::GhostFrame> ghost_recording;
+  std::optional<rallox_profile::Ghost> ghost;
+  std::optional<rallox_logic::RaceState> race;
+  std::optional<rallox_logic::RaceSession> race_session;
+  std::optional<online::OnlineState> online;
+  std::optional<EditorState> editor;
+  std::vector<CustomCourse> custom_courses;  // course indices 12 and up
+  menu::MenuState menu;
+  Texts texts;                               // the interface texts of `language`
+  std::optional<ui::theme::FontPair> fonts;  // loaded by the first frame that draws text
+  PostProcessCell post_process;              // made by the first presented frame
+
+  // ---- The race options chosen in the menus ----
+  std::size_t selected_track = 0;  // 0 to 11 built-in (or arena), 12 + k custom course k
+  std::optional<std::uint32_t> laps;
+  std::size_t bots = 0;
+  bool ghost_option = false;  // cars drive through each other
+  bool weapons = false;
+  bool reversed = false;
+  rallox_profile::Damage damage = rallox_profile::Damage::Respawn;
+  rallox_profile::Difficulty difficulty = rallox_profile::Difficulty::Medium;
+  rallox_profile::Weather weather = rallox_profile::Weather::Day;  // cup rounds overwrite it
+  rallox_profile::ModeKind mode = rallox_profile::ModeKind::SingleRace;
+  float music_volume = 1.0f;
+  float effects_volume = 1.0f;
+  float ambient_volume = 1.0f;
+  rallox_logic::Language language = rallox_logic::Language::English;
+
+  // ---- Frame state ----
+  Scene scene = Scene::Menu;
+  float time = 0.0f;         // the game clock, seconds
+  float ghost_timer = 0.0f;  // towards the next ghost sample
+  float zoom = 0.0f;         // race camera scale, set on the first racing step
+  float shake = 0.0f;        // screen-shake strength, at most 15
+  std::array<float, 2> shake_offset{};
+  rallox_profile::RaceTracker tracker;
+  RaceRecords race_records;  // what the current race may store, fixed when it started
+  bool new_record = false;
+  std::array<float, 2> window_size{1280.0f, 720.0f};  // physical pixels
+  std::array<float, 2> mouse{};                       // window pixels
+};
+
+}  // namespace rallox::game

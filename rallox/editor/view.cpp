@@ -1,0 +1,247 @@
+#include "editor/view.hpp"
+
+#include <algorithm>
+#include <array>
+#include <variant>
+
+#include <fmt/format.h>
+#include "look/fonts.hpp"
+#include "rallox_logic/course_editor.hpp"
+
+#include "app/game.hpp"
+#include "look/canvas.hpp"
+#include "race/view/draw.hpp"
+
+namespace rallox::game::editor_view {
+
+namespace theme = ui::theme;
+using plenvas::Align;
+using plenvas::Color;
+using rallox_logic::Rule;
+namespace track_plan = rallox_logic::track_plan;
+
+namespace {
+
+constexpr plenvas::Rect map_panel{40.0f, 90.0f, 820.0f, 560.0f};
+constexpr plenvas::Rect side_panel{880.0f, 90.0f, 360.0f, 560.0f};
+
+constexpr Color road_color{0.32f, 0.33f, 0.38f, 1.0f};
+
+// Indexed by ItemKind.
+constexpr std::array<Color, 7> item_colors{{
+    {0.45f, 0.3f, 0.15f, 1.0f},   // mud
+    {1.0f, 0.3f, 0.1f, 1.0f},     // lava
+    {0.2f, 0.45f, 0.9f, 1.0f},    // puddle
+    {1.0f, 0.55f, 0.15f, 1.0f},   // cone
+    {0.25f, 0.25f, 0.28f, 1.0f},  // tires
+    {0.6f, 0.6f, 0.65f, 1.0f},    // pillar
+    {0.3f, 0.8f, 1.0f, 1.0f},     // boost
+}};
+
+// Indexed by Rule: the racing-line rule about round obstacles shares the text of rule 1.
+constexpr std::array<std::size_t, 8> rule_text_index{0, 1, 2, 3, 4, 5, 6, 1};
+
+// A loop whose end lies within half a tile of its start counts as closed on the map.
+constexpr float closed_gap = 0.5f;
+
+constexpr float side_x = 900.0f;
+constexpr float side_width = 320.0f;
+constexpr float heading_size = 20.0f;
+constexpr float line_size = 15.0f;
+constexpr float heading_step = 30.0f;
+constexpr float line_step = 22.5f;
+
+plenvas::Float2 mapped(const MapTransform& mapping, planar2::Vector point) {
+  const planar2::Vector p = mapping.map(point);
+  return {p.x, p.y};
+}
+
+template <class R>
+void stroke_path(plenvas::Canvas<R>& canvas, plenvas::Path2& path, Color color, float width) {
+  if (path.verbs().empty()) return;
+  rendering::stroke_flat(canvas, path, color, width);
+}
+
+// ---- the side panel's lines ----
+
+class SideColumn {
+ public:
+  explicit SideColumn(float y) : y_(y) {}
+
+  void add(std::string text, float size, Color color, float step) {
+    lines_.push_back({std::move(text), y_, size, color});
+    y_ += step;
+  }
+  float y() const { return y_; }
+  std::vector<SideLine> take() { return std::move(lines_); }
+
+ private:
+  std::vector<SideLine> lines_;
+  float y_;
+};
+
+void add_selected_segment(SideColumn& column, const rallox_logic::CourseEditor& editor) {
+  const auto& segments = editor.plan.segments;
+  const track_plan::Segment& segment = segments[editor.selected];
+  column.add(fmt::format("{} / {} · {}", editor.selected + 1, segments.size(), shape_text(segment)), heading_size,
+             theme::TEXT, heading_step);
+  column.add(fmt::format("width {} · items {}", segment.width, segment.items.size()), line_size, theme::DIM, line_step);
+}
+
+void add_missing_turn(SideColumn& column, const Texts& texts, std::int32_t missing) {
+  if (missing == 0) return;
+  column.add(fmt::format("{} {}°", texts[text::turn_missing], missing), line_size, theme::RED, line_step);
+}
+
+void add_verdict(SideColumn& column, const Texts& texts, const rallox_logic::CourseStatus& status) {
+  if (std::holds_alternative<rallox_logic::rules::BuildFailed>(status)) {
+    column.add(std::string(texts[text::no_segments]), heading_size, theme::RED, heading_step);
+  } else if (std::holds_alternative<rallox_logic::rules::Ready>(status)) {
+    column.add(std::string(texts[text::ready_to_race]), heading_size, theme::GREEN, heading_step);
+  } else {
+    column.add(std::string(texts[text::breaks_rule]), heading_size, theme::RED, heading_step);
+    for (const Rule rule : listed_rules(std::get<rallox_logic::rules::Invalid>(status).violations)) {
+      column.add(std::string(rule_text(texts, rule)), line_size, theme::RED, line_step);
+    }
+  }
+}
+
+void add_save_message(SideColumn& column, const Texts& texts, EditorState::Message message) {
+  switch (message) {
+    case EditorState::Message::Saved:
+      column.add(std::string(texts[text::saved]), line_size, theme::GREEN, 0.0f);
+      break;
+    case EditorState::Message::SaveFailed:
+      column.add(std::string(texts[text::save_failed]), line_size, theme::RED, 0.0f);
+      break;
+    case EditorState::Message::None:
+      break;
+  }
+}
+
+// ---- the screen's parts ----
+
+template <class R>
+void draw_title_and_panels(const Game& game, plenvas::Canvas<R>& canvas, const theme::FontPair& fonts) {
+  theme::text(canvas, fonts, {40.0f, 50.0f},
+              fmt::format("{} · {}", game.texts[text::track_editor], game.editor->editor.plan.name), 30.0f, Align::Left,
+              theme::TEXT);
+  for (const plenvas::Rect& panel : {map_panel, side_panel}) {
+    theme::fill_rounded(canvas, panel, 6.0f, theme::PANEL);
+    theme::fill_rounded(canvas, {panel.x, panel.y, panel.w, 4.0f}, 2.0f, theme::ACCENT);
+  }
+}
+
+template <class R>
+void draw_course_map(const Game& game, plenvas::Canvas<R>& canvas) {
+  const rallox_logic::CourseEditor& editor = game.editor->editor;
+  const rallox_logic::CourseOutline outline = rallox_logic::outline(editor.plan);
+  const MapTransform mapping = map_transform(outline);
+  for (std::size_t k = 0; k < outline.segments.size(); ++k) {
+    const rallox_logic::SegmentOutline& segment = outline.segments[k];
+    plenvas::Path2 road = polyline(segment.points, mapping);
+    stroke_path(canvas, road, k == editor.selected ? theme::ACCENT : road_color, road_stroke_width(segment.width));
+    for (const rallox_logic::ItemOutline& item : segment.items) {
+      theme::fill_circle(canvas, mapped(mapping, item.position), 5.0f, item_color(item.kind));
+    }
+  }
+  theme::fill_circle(canvas, mapped(mapping, outline.start), 7.0f, theme::TEXT);
+  if (outline.closing_gap() > closed_gap) {
+    const std::array<planar2::Vector, 2> gap{outline.end, outline.start};
+    plenvas::Path2 line = polyline(gap, mapping);
+    stroke_path(canvas, line, theme::RED, 2.0f);
+  }
+}
+
+template <class R>
+void draw_key_help(const Game& game, plenvas::Canvas<R>& canvas, const theme::FontPair& fonts) {
+  theme::fitted_text(canvas, fonts, {640.0f, 676.0f}, game.texts[text::editor_keys], 13.5f, 1200.0f, Align::Center,
+                     theme::DIM);
+  theme::fitted_text(canvas, fonts, {640.0f, 700.0f}, game.texts[text::editor_buttons], 13.5f, 1200.0f, Align::Center,
+                     theme::DIM);
+}
+
+}  // namespace
+
+plenvas::Path2 polyline(std::span<const planar2::Vector> points, const MapTransform& mapping) {
+  plenvas::Path2 path;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i == 0) {
+      path.move_to(mapped(mapping, points[i]));
+    } else {
+      path.line_to(mapped(mapping, points[i]));
+    }
+  }
+  return path;
+}
+
+float road_stroke_width(float width_tiles) { return std::max(12.0f * width_tiles, 4.0f); }
+
+Color item_color(track_plan::ItemKind kind) {
+  const auto index = static_cast<std::size_t>(kind);
+  return index < item_colors.size() ? item_colors[index] : theme::TEXT;
+}
+
+std::string shape_text(const track_plan::Segment& segment) {
+  if (const auto* straight = std::get_if<track_plan::Straight>(&segment.shape)) {
+    if (!straight->ground) return fmt::format("straight {}", straight->length);
+    return fmt::format("straight {} · {}", straight->length, track_plan::display_name(*straight->ground));
+  }
+  const auto& curve = std::get<track_plan::Curve>(segment.shape);
+  return fmt::format("{} {}° r{}", curve.side == track_plan::Side::Left ? "left" : "right", curve.angle, curve.radius);
+}
+
+std::string_view rule_text(const Texts& texts, Rule rule) {
+  const auto index = static_cast<std::size_t>(rule);
+  return index < rule_text_index.size() ? texts[text::rule_texts + rule_text_index[index]] : std::string_view{};
+}
+
+std::vector<Rule> listed_rules(std::span<const rallox_logic::Violation> violations) {
+  std::vector<Rule> rules;
+  for (const rallox_logic::Violation& violation : violations) {
+    if (rules.empty() || rules.back() != violation.rule) rules.push_back(violation.rule);
+  }
+  return rules;
+}
+
+std::vector<SideLine> side_lines(const Game& game) {
+  const EditorState& state = *game.editor;
+  const rallox_logic::CourseEditor& editor = state.editor;
+  SideColumn column(120.0f);
+  if (editor.selected < editor.plan.segments.size()) add_selected_segment(column, editor);
+  add_missing_turn(column, game.texts, editor.turning_left_to_close());
+  add_verdict(column, game.texts, state.status());
+  add_save_message(column, game.texts, state.message);
+  return column.take();
+}
+
+template <class R>
+void render_editor_side(const Game& game, plenvas::Canvas<R>& canvas, const theme::FontPair& fonts) {
+  for (const SideLine& line : side_lines(game)) {
+    theme::fitted_text(canvas, fonts, {side_x, line.y}, line.text, line.size, side_width, Align::Left, line.color);
+  }
+}
+
+template <class R>
+void render_editor_view(Game& game, plenvas::Canvas<R>& canvas) {
+  theme::clear_screen(canvas);
+  canvas.save();
+  theme::Viewport::of_window({game.window_size[0], game.window_size[1]}).apply(canvas);
+  theme::backdrop(canvas, game.time);
+  if (const auto fonts = rallox::fonts::ensure_loaded(game.fonts, canvas)) {
+    draw_title_and_panels(game, canvas, *fonts);
+    draw_course_map(game, canvas);
+    render_editor_side(game, canvas, *fonts);
+    draw_key_help(game, canvas, *fonts);
+  }
+  canvas.restore();
+}
+
+#define RALLOX_EDITOR_VIEW_DRAWING(Canvas)                                        \
+  template void render_editor_side(const Game&, Canvas&, const theme::FontPair&); \
+  template void render_editor_view(Game&, Canvas&);
+RALLOX_EDITOR_VIEW_DRAWING(GameCanvas)
+RALLOX_EDITOR_VIEW_DRAWING(RecordingCanvas)
+#undef RALLOX_EDITOR_VIEW_DRAWING
+
+}  // namespace rallox::game::editor_view

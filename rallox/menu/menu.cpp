@@ -1,0 +1,502 @@
+// The menu's pages and entries, the row each entry shows, navigation and the page layout.
+// What confirming, adjusting and Back do is in actions.cpp.
+
+#include "menu/menu.hpp"
+
+#include "app/game.hpp"
+#include "menu/pages.hpp"
+#include "menu/requirement_text.hpp"
+#include "menu/settings.hpp"
+
+#include "basis/saturate.hpp"
+#include "rallox_logic/car.hpp"
+#include "rallox_profile/settings.hpp"
+#include "rallox_profile/unlocks.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+
+namespace rallox::game::menu {
+
+namespace {
+
+using rallox_profile::ModeKind;
+using ui::Row;
+using ui::RowStyle;
+using ui::leaderboard::static_row;
+
+// ---- the fixed pages ----
+
+constexpr std::array<Entry, 10> main_entries{
+    Entry::Page{Page::Play},       Entry::Editor{},
+    Entry::Page{Page::Online},     Entry::Page{Page::Settings},
+    Entry::Page{Page::Controls},   Entry::Page{Page::Records},
+    Entry::Page{Page::Statistics}, Entry::Page{Page::Achievements},
+    Entry::Page{Page::Credits},    Entry::Quit{},
+};
+
+constexpr std::array<Entry, 5> play_entries{
+    Entry::Mode{ModeKind::SingleRace},
+    Entry::Mode{ModeKind::TimeTrial},
+    Entry::Mode{ModeKind::Cup},
+    Entry::Mode{ModeKind::Derby},
+    Entry::Back{},
+};
+
+constexpr std::array<Entry, 6> online_entries{
+    Entry::Field{FieldId::Server},   Entry::Field{FieldId::Room},
+    Entry::Field{FieldId::Nickname}, Entry::Connect{},
+    Entry::Page{Page::Leaderboard},  Entry::Back{},
+};
+
+constexpr std::array<Entry, 2> quit_entries{Entry::Back{}, Entry::Quit{}};
+constexpr std::array<Entry, 2> leave_entries{Entry::Back{}, Entry::Leave{}};
+constexpr std::array<Entry, 2> reset_entries{Entry::Back{}, Entry::ResetProgress{}};
+
+constexpr std::array<Entry, 5> pause_entries{
+    Entry::Resume{}, Entry::Restart{}, Entry::Page{Page::Settings}, Entry::Page{Page::Controls}, Entry::LeaveRace{},
+};
+
+constexpr std::array<SettingId, 7> general_settings{
+    SettingId::MusicVolume, SettingId::EffectsVolume, SettingId::AmbientVolume, SettingId::Language,
+    SettingId::Fullscreen,  SettingId::ScreenShake,   SettingId::UnlockAll,
+};
+
+// ---- race settings by mode ----
+
+constexpr std::array<SettingId, 8> race_and_cup_settings{
+    SettingId::Bots,   SettingId::Difficulty, SettingId::Direction, SettingId::Weather,
+    SettingId::Damage, SettingId::Ghost,      SettingId::Weapons,   SettingId::Laps,
+};
+constexpr std::array<SettingId, 4> derby_settings{SettingId::Bots, SettingId::Difficulty, SettingId::Weather,
+                                                  SettingId::Weapons};
+constexpr std::array<SettingId, 4> time_trial_settings{SettingId::Direction, SettingId::Weather, SettingId::Damage,
+                                                       SettingId::Laps};
+
+// ---- texts ----
+
+// The name of each page as a menu entry shows it.
+constexpr std::array<std::size_t, ui::page_count> page_names{
+    text::title,          text::play,     text::choose_track, text::players_and_cars, text::online,
+    text::leaderboard,    text::settings, text::controls,     text::records,          text::statistics,
+    text::achievements,   text::credits,  text::really_quit,  text::abandon_cup,      text::leave_race,
+    text::reset_progress, text::pause,    text::finish,
+};
+
+struct ModeTexts {
+  std::size_t name;
+  std::size_t about;
+};
+// By mode: single race, cup, derby, time trial.
+constexpr std::array<ModeTexts, 4> mode_texts{{
+    {text::single_race, text::single_race_about},
+    {text::cup, text::cup_about},
+    {text::derby, text::derby_about},
+    {text::time_trial, text::time_trial_about},
+}};
+
+constexpr std::array<std::size_t, setting_count> setting_labels{
+    text::bots,     text::difficulty, text::direction,  text::weather,      text::damage,
+    text::ghost,    text::weapons,    text::laps,       text::music,        text::effects,
+    text::ambience, text::language,   text::fullscreen, text::screen_shake, text::unlock_everything,
+};
+
+constexpr std::array<std::size_t, 3> difficulty_names{text::easy, text::medium, text::hard};
+constexpr std::array<std::size_t, 3> weather_names{text::day, text::night, text::rain};
+constexpr std::array<std::size_t, 3> damage_names{text::off, text::respawn, text::permanent};
+
+constexpr std::array<std::size_t, 4> board_labels{text::track, text::car, text::direction, text::time};
+
+bool is_derby(const Game& game) { return game.mode == ModeKind::Derby; }
+
+// The text of the enum value's position in a table of names; out of range gives the first.
+template <std::size_t N, class Enum>
+std::string_view name_of(const Game& game, const std::array<std::size_t, N>& names, Enum value) {
+  const std::size_t i = static_cast<std::size_t>(value);
+  return game.texts[names[i < N ? i : 0]];
+}
+
+std::string_view on_off(const Game& game, bool on) { return game.texts[on ? text::on : text::toggle_off]; }
+
+// "70%" for 0.7: the nearest whole percent, halves away from zero.
+std::string percent(float level) {
+  return fmt::format("{}%", basis::saturating_cast<std::int64_t>(std::round(100.0f * level)));
+}
+
+Row action(std::string_view label) { return static_row(label, "", RowStyle::Action{}); }
+
+Row slider(std::string_view label, std::string_view value, float fraction) {
+  return static_row(label, value, RowStyle::Slider{ui::settings::clamp_unit(fraction)});
+}
+
+Row toggle(std::string_view label, const Game& game, bool on) {
+  return static_row(label, on_off(game, on), RowStyle::Toggle{on});
+}
+
+Row choice(std::string_view label, std::string_view value) { return static_row(label, value, RowStyle::Choice{}); }
+
+Row setting_row(const Game& game, SettingId id) {
+  const std::string_view label = game.texts[setting_labels[static_cast<std::size_t>(id)]];
+  const rallox_profile::Settings& stored = game.profile.settings;
+  switch (id) {
+    case SettingId::Bots: {
+      const std::string count = game.bots == 0 ? std::string(game.texts[text::off]) : std::to_string(game.bots);
+      return slider(label, count, static_cast<float>(game.bots) / ui::settings::bots_range.max);
+    }
+    case SettingId::Difficulty:
+      return choice(label, name_of(game, difficulty_names, game.difficulty));
+    case SettingId::Direction:
+      return choice(label, game.texts[game.reversed ? text::reversed : text::normal_direction]);
+    case SettingId::Weather:
+      return choice(label, name_of(game, weather_names, game.weather));
+    case SettingId::Damage:
+      return choice(label, name_of(game, damage_names, game.damage));
+    case SettingId::Ghost:
+      return toggle(label, game, game.ghost_option);
+    case SettingId::Weapons:
+      return toggle(label, game, game.weapons);
+    case SettingId::Laps:
+      return choice(label, game.laps ? std::to_string(*game.laps) : std::string(game.texts[text::default_laps]));
+    case SettingId::MusicVolume:
+      return slider(label, percent(game.music_volume), game.music_volume);
+    case SettingId::EffectsVolume:
+      return slider(label, percent(game.effects_volume), game.effects_volume);
+    case SettingId::AmbientVolume:
+      return slider(label, percent(game.ambient_volume), game.ambient_volume);
+    case SettingId::Language: {
+      // The labels start with the automatic choice; the languages follow in their order.
+      const std::size_t own_name = std::min<std::size_t>(static_cast<std::size_t>(game.language) + 1,
+                                                         rallox_profile::language_labels.size() - 1);
+      return choice(label, rallox_profile::language_labels[own_name]);
+    }
+    case SettingId::Fullscreen:
+      return toggle(label, game, stored.fullscreen);
+    case SettingId::ScreenShake:
+      return slider(label, percent(stored.screen_shake), stored.screen_shake);
+    case SettingId::UnlockAll:
+      return toggle(label, game, stored.unlock_all);
+  }
+  return action(label);
+}
+
+Row track_row(const Game& game, std::size_t index) {
+  if (index >= builtin_course_count) {
+    const std::size_t custom = index - builtin_course_count;
+    const std::string_view name =
+        custom < game.custom_courses.size() ? std::string_view(game.custom_courses[custom].plan.name) : "";
+    return static_row(name, "", RowStyle::TrackCard{});
+  }
+  const bool unlocked = ui::settings::is_open(game.profile.unlocks().tracks, index);
+  const std::string requirement =
+      unlocked ? std::string()
+               : requirement_text(game.texts, rallox_profile::course_requirements[index], game.profile.stats);
+  return static_row(game.texts[text::course_names + index], requirement, RowStyle::TrackCard{});
+}
+
+Row board_row(const Game& game, BoardField field) {
+  const rallox_protocol::LeaderboardKey& filter = game.menu.leaderboard_filter;
+  const std::string_view label = game.texts[board_labels[static_cast<std::size_t>(field) % board_labels.size()]];
+  switch (field) {
+    case BoardField::Course:
+      return choice(label,
+                    filter.track < text::course_name_count ? game.texts[text::course_names + filter.track] : "?");
+    case BoardField::Car:
+      return choice(label, filter.car < text::car_name_count ? game.texts[text::car_names + filter.car] : "?");
+    case BoardField::Direction:
+      return choice(label, game.texts[filter.reversed ? text::reversed : text::normal_direction]);
+    case BoardField::TimeKind:
+      return choice(label,
+                    game.texts[filter.kind == rallox_protocol::TimeKind::BestLap ? text::best_lap : text::race_time]);
+  }
+  return choice(label, "?");
+}
+
+bool confirmation_page(Page page) { return page >= Page::QuitConfirm && page <= Page::ResetConfirm; }
+
+template <std::size_t N>
+std::vector<Entry> list_of(const std::array<Entry, N>& fixed) {
+  return {fixed.begin(), fixed.end()};
+}
+
+std::vector<Entry> settings_entries(std::span<const SettingId> ids) {
+  std::vector<Entry> entries;
+  for (const SettingId id : ids) entries.push_back(Entry::Setting{id});
+  return entries;
+}
+
+// Static rows, then the page's Back entry.
+std::vector<Entry> with_back(std::vector<Entry> entries, std::vector<Row> rows) {
+  for (Row& row : rows) entries.push_back(Entry::Row{std::move(row)});
+  entries.push_back(Entry::Back{});
+  return entries;
+}
+
+std::vector<Entry> track_entries(const Game& game) {
+  std::vector<Entry> entries;
+  const std::size_t count = track_count(game);
+  entries.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) entries.push_back(Entry::Track{i});
+  return entries;
+}
+
+std::vector<Entry> players_entries(const Game& game) {
+  std::vector<Entry> entries = settings_entries(race_settings(game));
+  entries.push_back(Entry::StartRace{});
+  entries.push_back(Entry::Back{});
+  return entries;
+}
+
+std::vector<Entry> settings_page_entries(const Game& game) {
+  std::vector<Entry> entries = settings_entries(general_settings);
+  // Progress can only be reset from the main menu, never in the middle of a race.
+  if (game.scene == Scene::Menu) entries.push_back(Entry::Page{Page::ResetConfirm});
+  entries.push_back(Entry::Back{});
+  return entries;
+}
+
+std::vector<Entry> results_entries(const Game& game) {
+  if (!game.cup) return {Entry::Restart{}, Entry::LeaveRace{}};
+  if (game.cup->round + 1 < game.cup->tracks.size()) return {Entry::NextRace{}, Entry::LeaveRace{}};
+  return {Entry::LeaveRace{}};
+}
+
+std::vector<Entry> board_entries() {
+  return {Entry::Board{BoardField::Course}, Entry::Board{BoardField::Car}, Entry::Board{BoardField::Direction},
+          Entry::Board{BoardField::TimeKind}};
+}
+
+std::optional<std::size_t> index_of(const std::vector<Entry>& entries, const Entry& wanted) {
+  const auto found = std::find(entries.begin(), entries.end(), wanted);
+  if (found == entries.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - entries.begin());
+}
+
+}  // namespace
+
+MenuState::MenuState(const rallox_profile::OnlineOptions& online)
+    : server(online.server_url, ui::text_field::server_chars),
+      room(online.room, ui::text_field::room_chars),
+      nickname(online.nickname, ui::text_field::nickname_chars) {}
+
+ui::text_field::TextField& MenuState::field(FieldId id) {
+  switch (id) {
+    case FieldId::Room:
+      return room;
+    case FieldId::Nickname:
+      return nickname;
+    case FieldId::Server:
+      break;
+  }
+  return server;
+}
+
+const ui::text_field::TextField& MenuState::field(FieldId id) const { return const_cast<MenuState&>(*this).field(id); }
+
+std::string_view page_name(const Game& game, Page page) {
+  if (page == Page::Tracks && is_derby(game)) return game.texts[text::choose_arena];
+  if (page == Page::Results && is_derby(game)) return game.texts[text::winner];
+  const std::size_t i = static_cast<std::size_t>(page);
+  return game.texts[i < page_names.size() ? page_names[i] : text::title];
+}
+
+std::string_view page_title(const Game& game, Page page) {
+  // The reset question is named by what it does and titled by what it asks.
+  if (page == Page::ResetConfirm) return game.texts[text::reset_question];
+  return page_name(game, page);
+}
+
+std::span<const SettingId> race_settings(const Game& game) {
+  switch (game.mode) {
+    case ModeKind::Derby:
+      return derby_settings;
+    case ModeKind::TimeTrial:
+      return time_trial_settings;
+    case ModeKind::SingleRace:
+    case ModeKind::Cup:
+      break;
+  }
+  return race_and_cup_settings;
+}
+
+std::size_t track_count(const Game& game) {
+  return builtin_course_count + (is_derby(game) ? 0 : game.custom_courses.size());
+}
+
+std::vector<Entry> entries_of(const Game& game, Page page) {
+  switch (page) {
+    case Page::Main:
+      return list_of(main_entries);
+    case Page::Play:
+      return list_of(play_entries);
+    case Page::Tracks:
+      return track_entries(game);
+    case Page::Players:
+      return players_entries(game);
+    case Page::Online:
+      return list_of(online_entries);
+    case Page::Leaderboard:
+      return with_back(board_entries(), ui::pages::leaderboard_rows(game));
+    case Page::Settings:
+      return settings_page_entries(game);
+    case Page::Controls:
+      return with_back({}, ui::pages::controls_rows(game.texts));
+    case Page::Records:
+      return with_back({}, ui::pages::records_rows(game));
+    case Page::Statistics:
+      return with_back({}, ui::pages::statistics_rows(game));
+    case Page::Achievements:
+      return with_back({}, ui::pages::achievement_entries(game));
+    case Page::Credits:
+      return with_back({}, ui::pages::credits_rows(game.texts));
+    case Page::QuitConfirm:
+      return list_of(quit_entries);
+    case Page::AbandonCupConfirm:
+    case Page::LeaveRaceConfirm:
+      return list_of(leave_entries);
+    case Page::ResetConfirm:
+      return list_of(reset_entries);
+    case Page::Pause:
+      return list_of(pause_entries);
+    case Page::Results:
+      return results_entries(game);
+  }
+  return {};
+}
+
+Row row(const Game& game, const Entry& entry) {
+  const Texts& texts = game.texts;
+  return std::visit(
+      [&](const auto& kind) -> Row {
+        using Kind = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<Kind, Entry::Page>) {
+          return action(page_name(game, kind.page));
+        } else if constexpr (std::is_same_v<Kind, Entry::Mode>) {
+          const ModeTexts& mode = mode_texts[static_cast<std::size_t>(kind.mode) % mode_texts.size()];
+          return static_row(texts[mode.name], texts[mode.about], RowStyle::Action{});
+        } else if constexpr (std::is_same_v<Kind, Entry::Track>) {
+          return track_row(game, kind.index);
+        } else if constexpr (std::is_same_v<Kind, Entry::Setting>) {
+          return setting_row(game, kind.id);
+        } else if constexpr (std::is_same_v<Kind, Entry::Board>) {
+          return board_row(game, kind.field);
+        } else if constexpr (std::is_same_v<Kind, Entry::Field>) {
+          return static_row(texts[text::server + static_cast<std::size_t>(kind.field) % field_count],
+                            game.menu.field(kind.field).text(), RowStyle::TextField{});
+        } else if constexpr (std::is_same_v<Kind, Entry::Connect>) {
+          return action(texts[game.menu.connect_status.is_connecting() ? text::connecting : text::connect]);
+        } else if constexpr (std::is_same_v<Kind, Entry::Editor>) {
+          return action(texts[text::track_editor]);
+        } else if constexpr (std::is_same_v<Kind, Entry::StartRace>) {
+          return action(texts[game.lobby.slots.empty() ? text::join_first : text::start_race]);
+        } else if constexpr (std::is_same_v<Kind, Entry::Back>) {
+          return action(texts[confirmation_page(game.menu.stack.page) ? text::cancel : text::back]);
+        } else if constexpr (std::is_same_v<Kind, Entry::Quit>) {
+          return action(texts[text::quit]);
+        } else if constexpr (std::is_same_v<Kind, Entry::Resume>) {
+          return action(texts[text::resume]);
+        } else if constexpr (std::is_same_v<Kind, Entry::Restart>) {
+          return action(texts[text::restart]);
+        } else if constexpr (std::is_same_v<Kind, Entry::LeaveRace>) {
+          return action(texts[text::main_menu]);
+        } else if constexpr (std::is_same_v<Kind, Entry::NextRace>) {
+          return action(texts[text::next_race]);
+        } else if constexpr (std::is_same_v<Kind, Entry::Leave>) {
+          return action(texts[text::leave]);
+        } else if constexpr (std::is_same_v<Kind, Entry::ResetProgress>) {
+          return action(texts[text::reset_progress]);
+        } else {
+          static_assert(std::is_same_v<Kind, Entry::Row>);
+          return kind.row;
+        }
+      },
+      entry.value);
+}
+
+ui::layout::PageLayout page_layout(const Game& game) {
+  return page_layout(game, entries_of(game, game.menu.stack.page).size());
+}
+
+ui::layout::PageLayout page_layout(const Game& game, std::size_t entry_count) {
+  const ui::stack::Stack& stack = game.menu.stack;
+  const std::size_t racers = game.race ? game.race->players.size() : 0;
+  return ui::layout::layout(ui::layout::layout_kind(stack.page), racers, entry_count, stack.selection);
+}
+
+std::optional<Entry> selected_entry(const Game& game) {
+  std::vector<Entry> entries = entries_of(game, game.menu.stack.page);
+  const std::size_t selection = game.menu.stack.selection;
+  if (selection >= entries.size()) return std::nullopt;
+  return std::move(entries[selection]);
+}
+
+std::size_t initial_selection(const Game& game, Page page) {
+  const std::vector<Entry> entries = entries_of(game, page);
+  std::optional<std::size_t> found;
+  switch (page) {
+    case Page::Play:
+      found = index_of(entries, Entry::Mode{game.mode});
+      break;
+    case Page::Tracks:
+      return game.selected_track;
+    case Page::Players:
+      found = index_of(entries, Entry::StartRace{});
+      break;
+    case Page::Online:
+      found = index_of(entries, Entry::Connect{});
+      break;
+    default:
+      break;
+  }
+  return found.value_or(0);
+}
+
+void menu_button(Game& game, MenuButton button) {
+  ui::stack::Stack& stack = game.menu.stack;
+  const auto step = [&](int dx, int dy) {
+    if (stack.page == Page::Tracks) {
+      stack.selection = ui::layout::grid_step(stack.selection, track_count(game), dx, dy);
+      game.selected_track = stack.selection;
+    } else if (dy != 0) {
+      stack.step(entries_of(game, stack.page).size(), dy);
+    } else {
+      adjust_selected(game, dx);
+      return;
+    }
+    play(game.sounds, Cue::Navigate);
+  };
+  switch (button) {
+    case MenuButton::Up:
+      step(0, -1);
+      break;
+    case MenuButton::Down:
+      step(0, 1);
+      break;
+    case MenuButton::Left:
+      step(-1, 0);
+      break;
+    case MenuButton::Right:
+      step(1, 0);
+      break;
+    case MenuButton::Confirm:
+      confirm(game);
+      break;
+    case MenuButton::Back:
+      back(game);
+      break;
+  }
+}
+
+void step_slot_car(Game& game, std::size_t seat, int d) {
+  if (seat >= game.lobby.slots.size()) return;
+  SeatSlot& slot = game.lobby.slots[seat];
+  slot.player.car =
+      ui::settings::next_open(slot.player.car, rallox_logic::car_variant_count, d, game.profile.unlocks().cars);
+  slot.ready = false;
+  play(game.sounds, Cue::Navigate);
+}
+
+}  // namespace rallox::game::menu

@@ -1,0 +1,28 @@
+#include "race/view/draw.hpp"
+
+namespace rallox::game::rendering {
+
+plenvas::Path2& screen_path_scratch() {
+  thread_local plenvas::Path2 path;
+  return path;
+}
+
+plenvas::Path3& part_path_scratch() {
+  thread_local plenvas::Path3 path;
+  return path;
+}
+
+plenvas::StrokeSettings race_stroke(float width) {
+  plenvas::StrokeSettings settings;
+  settings.dashes.clear();
+  settings.dash_offset = 0.0f;
+  settings.miter_limit = 10.0f;
+  settings.line_width = width;
+  settings.stencil_strokes = true;
+  settings.line_cap_start = plenvas::LineCap::Butt;
+  settings.line_cap_end = plenvas::LineCap::Butt;
+  settings.line_join = plenvas::LineJoin::Miter;
+  return settings;
+}
+
+}  // namespace rallox::game::rendering

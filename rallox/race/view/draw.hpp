@@ -1,0 +1,84 @@
+#pragma once
+
+// What every stage of the race view does with its shapes: 3D paths built in world coordinates,
+// projected point by point and filled or stroked with one solid colour each.
+
+#include <cmath>
+
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/color.hpp"
+#include "plenvas/paint.hpp"
+#include "plenvas/path/path.hpp"
+
+#include "race/view/camera.hpp"
+#include "race/view/shapes.hpp"
+
+namespace rallox::game::rendering {
+
+// v − trunc(v): the phase that the animations of the race view cycle through.
+inline float frac(float v) { return v - std::trunc(v); }
+
+// The stroke of every line of the race view: solid, butt caps, miter joins, miter limit 10,
+// stencilled; only the width varies.
+plenvas::StrokeSettings race_stroke(float width);
+
+template <class R>
+void fill_painted(plenvas::Canvas<R>& canvas, plenvas::Path2& path, const plenvas::Paint& paint) {
+  canvas.fill_path_internal(path, paint.flavor, true, plenvas::FillRule::NonZero);
+}
+
+template <class R>
+void fill_flat(plenvas::Canvas<R>& canvas, plenvas::Path2& path, plenvas::Color color) {
+  canvas.fill_path_internal(path, plenvas::PaintFlavor{plenvas::PaintFlavor::Color{color}}, true,
+                            plenvas::FillRule::NonZero);
+}
+
+template <class R>
+void stroke_flat(plenvas::Canvas<R>& canvas, plenvas::Path2& path, plenvas::Color color, float width) {
+  canvas.stroke_path_internal(path, plenvas::PaintFlavor{plenvas::PaintFlavor::Color{color}}, true, race_stroke(width));
+}
+
+// Paths kept from draw to draw for their storage, empty between draws: the screen path that `fill`,
+// `stroke` and the car effects hand to the canvas, and the 3D path that `fill_built` builds in.
+// Each is emptied as soon as its draw is recorded, so that the flattening it was given goes back
+// when a path made for the draw alone would have gone.
+plenvas::Path2& screen_path_scratch();
+plenvas::Path3& part_path_scratch();
+
+// Projects the path and fills what of it can show in the view; an empty path draws nothing.
+template <class R>
+void fill(plenvas::Canvas<R>& canvas, const plenvas::Path3& path, plenvas::Color color,
+          const ScreenProjection& projection) {
+  if (path.verbs().empty()) return;
+  plenvas::Path2& flat = screen_path_scratch();
+  project_visible_into(path, projection, flat);
+  if (!flat.verbs().empty()) fill_flat(canvas, flat, color);
+  flat.clear();
+}
+
+// Fills the 3D path that `build` makes from an empty path, as `fill` does. `build` must not draw.
+template <class R, class Build>
+void fill_built(plenvas::Canvas<R>& canvas, plenvas::Color color, const ScreenProjection& projection, Build&& build) {
+  plenvas::Path3& path = part_path_scratch();
+  build(path);
+  fill(canvas, path, color, projection);
+  path.clear();
+}
+
+// Fills a path already on screen; an empty path draws nothing.
+template <class R>
+void fill_screen(plenvas::Canvas<R>& canvas, plenvas::Path2 path, plenvas::Color color) {
+  if (!path.verbs().empty()) fill_flat(canvas, path, color);
+}
+
+template <class R>
+void stroke(plenvas::Canvas<R>& canvas, const plenvas::Path3& path, plenvas::Color color, float width,
+            const ScreenProjection& projection) {
+  if (path.verbs().empty()) return;
+  plenvas::Path2& flat = screen_path_scratch();
+  project_all_into(path, projection, flat);
+  stroke_flat(canvas, flat, color, width);
+  flat.clear();
+}
+
+}  // namespace rallox::game::rendering

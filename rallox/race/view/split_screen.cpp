@@ -1,0 +1,94 @@
+#include "race/view/split_screen.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "look/fonts.hpp"
+#include "plenvas/paint.hpp"
+#include "plenvas/path/path.hpp"
+
+#include "app/game.hpp"
+#include "look/canvas.hpp"
+#include "look/colors.hpp"
+#include "race/camera_zoom.hpp"
+#include "race/hud.hpp"
+#include "race/queries.hpp"
+#include "race/view/draw.hpp"
+#include "race/view/scene.hpp"
+
+namespace rallox::game::rendering {
+
+namespace {
+
+// Each view as shares of the window: x, y, width, height.
+using Shares = std::array<float, 4>;
+
+constexpr std::array<std::array<Shares, max_split_views>, max_split_views> split_shares{{
+    {{{0.0f, 0.0f, 1.0f, 1.0f}}},
+    {{{0.0f, 0.0f, 0.5f, 1.0f}, {0.5f, 0.0f, 0.5f, 1.0f}}},
+    {{{0.0f, 0.0f, 0.5f, 0.5f}, {0.5f, 0.0f, 0.5f, 0.5f}, {0.0f, 0.5f, 1.0f, 0.5f}}},
+    {{{0.0f, 0.0f, 0.5f, 0.5f}, {0.5f, 0.0f, 0.5f, 0.5f}, {0.0f, 0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}}},
+}};
+
+// From the course's ground colour darkened to a quarter at the top to the colour itself at the
+// bottom: what shows where the race picture leaves the canvas uncovered.
+template <class R>
+void draw_background(plenvas::Canvas<R>& canvas, const rallox_logic::Track& course) {
+  const float width = static_cast<float>(canvas.width());
+  const float height = static_cast<float>(canvas.height());
+  const Rgb ground = course.ground_colors[0];
+  plenvas::Path2 path;
+  path.move_to({0.0f, 0.0f});
+  path.line_to({0.0f, height});
+  path.line_to({width, height});
+  path.line_to({width, 0.0f});
+  path.close();
+  fill_painted(canvas, path,
+               plenvas::Paint::linear_gradient({0.0f, 0.0f}, {0.0f, height}, shaded(ground, 0.25f), rgba(ground)));
+}
+
+}  // namespace
+
+SplitViews split_views(std::size_t seats, plenvas::Float2 window) {
+  const std::size_t count = std::clamp<std::size_t>(seats, 1, max_split_views);
+  SplitViews split;
+  split.count = count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Shares& s = split_shares[count - 1][i];
+    split.views[i] = {s[0] * window[0], s[1] * window[1], s[2] * window[0], s[3] * window[1]};
+  }
+  return split;
+}
+
+float view_zoom(float zoom, const Viewport& view) { return zoom > 0.0f ? zoom : zoom_base(view.h); }
+
+template <class R>
+void render_all_players(Game& game, plenvas::Canvas<R>& canvas) {
+  draw_background(canvas, game.track);
+  if (!game.race) return;
+
+  const std::size_t seats = game.lobby.slots.size();
+  const SplitViews split = split_views(seats, {game.window_size[0], game.window_size[1]});
+  const rallox_logic::RaceState& race = *game.race;
+  const std::span<const rallox_logic::Bullet> bullets =
+      race.weapons ? std::span<const rallox_logic::Bullet>(race.weapons->bullets)
+                   : std::span<const rallox_logic::Bullet>();
+  const SceneView scene{game.track, race.players, game.tire_marks, bullets, game.ghost ? &*game.ghost : nullptr,
+                        game.time,  game.weather};
+  const std::vector<std::size_t> standings = race_standings(game);
+
+  for (std::size_t i = 0; i < split.count; ++i) {
+    if (i >= seats || i >= race.players.size()) continue;
+    const Viewport& view = split.views[i];
+    render_scene(canvas, scene, i, view, view_zoom(game.zoom, view), {game.shake_offset[0], game.shake_offset[1]});
+    // Without fonts the view keeps its race picture and goes without its display.
+    const auto fonts = fonts::ensure_loaded(game.fonts, canvas);
+    if (!fonts) continue;
+    hud::draw_hud(canvas, game, {*fonts, standings}, i, view);
+  }
+}
+
+template void render_all_players(Game&, GameCanvas&);
+template void render_all_players(Game&, RecordingCanvas&);
+
+}  // namespace rallox::game::rendering

@@ -1,0 +1,21 @@
+#include "seats/seats.hpp"
+
+#include "app/game.hpp"
+
+namespace rallox::game {
+
+SeatLobby new_seat_lobby() {
+  SeatLobby lobby;
+  lobby.max_seats = max_local_seats;
+  lobby.min_seats = 1;
+  lobby.min_humans = 1;
+  lobby.allow_bots = false;
+  return lobby;
+}
+
+void try_join(Game& game, player::InputSource source) {
+  const auto event = game.lobby.press(source, seatplan::seats::LobbyButton::Join, [] { return player::Player{}; });
+  if (event.kind != seatplan::seats::LobbyEvent::Kind::None) play(game.sounds, Cue::Join);
+}
+
+}  // namespace rallox::game

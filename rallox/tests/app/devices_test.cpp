@@ -1,0 +1,342 @@
+// The game in its real shell on an X display, driven as a player would drive it: key events and a
+// virtual game controller go into SDL's own queue, the shell's event loop takes them out, and the
+// game's window input and gamepad service act on them.
+
+#include "app/game.hpp"
+#include "menu/menu.hpp"
+
+#include "app/entry.hpp"
+
+#include "child_process.hpp"
+#include "game_fixture.hpp"
+#include "window_driver.hpp"
+
+#include <SDL.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rallox::game {
+namespace {
+
+using hostrig_window::ActiveEventLoop;
+using hostrig_window::WindowId;
+using ui::Page;
+
+// The game with a script of steps around it. Each frame, after the game's update, the current
+// step runs; it answers whether it is done, and the script moves on. The events a step puts into
+// SDL's queue reach the game in the loop's next pass.
+class Scripted {
+ public:
+  using Step = std::function<bool(Scripted&)>;
+
+  // Without its sound set: rendering a song takes seconds in a debug build, and the game runs
+  // the same without one.
+  explicit Scripted(std::vector<Step> steps) : steps_(std::move(steps)) { game.sounds.reset(); }
+
+  void update(float step) {
+    game.update(step);
+    ++frames;
+    if (window_id != 0 && next_ < steps_.size() && steps_[next_](*this)) ++next_;
+    // A script that stalls must not hold the test: the quit event closes the window.
+    if (frames == frame_limit) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
+  }
+  void render(GameCanvas& canvas) { game.render(canvas); }
+  void input(WindowId id, const hostrig_window::WindowEvent& event, ActiveEventLoop& loop,
+             hostrig_window::NoContext& user, GameWindows& windows) {
+    window_id = id;
+    game.input(id, event, loop, user, windows);
+  }
+  void present(GameCanvas& canvas, hostrig_window::WindowData& data) { game.present(canvas, data); }
+
+  bool finished_script() const { return next_ == steps_.size(); }
+
+  Game game;
+  WindowId window_id = 0;
+  int frames = 0;
+  std::vector<std::string> log;  // what the steps saw
+  static constexpr int frame_limit = 600;
+
+ private:
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+};
+
+std::string shown(const Game& game) {
+  return "scene " + std::to_string(int(game.scene)) + " page " + std::to_string(int(game.menu.stack.page)) +
+         " selection " + std::to_string(game.menu.stack.selection);
+}
+
+// ---- steps ----
+
+Scripted::Step wait_frames(int n) {
+  return [n, left = n](Scripted&) mutable { return --left <= 0; };
+}
+
+Scripted::Step wait_for(std::function<bool(const Game&)> done) {
+  return [done = std::move(done)](Scripted& s) { return done(s.game); };
+}
+
+Scripted::Step note() {
+  return [](Scripted& s) {
+    s.log.push_back(shown(s.game));
+    return true;
+  };
+}
+
+Scripted::Step act(std::function<void(Scripted&)> action) {
+  return [action = std::move(action)](Scripted& s) {
+    action(s);
+    return true;
+  };
+}
+
+void push_key(WindowId window, SDL_Scancode key, bool down) {
+  SDL_Event event{};
+  event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  event.key.windowID = window;
+  event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = key;
+  SDL_PushEvent(&event);
+}
+
+Scripted::Step key(SDL_Scancode code) {
+  return act([code](Scripted& s) {
+    push_key(s.window_id, code, true);
+    push_key(s.window_id, code, false);
+  });
+}
+
+// The X server's pointer starts in the middle of the screen, where it hovers over some entry of
+// the main page and chooses it; the player puts it on Play (the window has the layout's size).
+void pointer_to_play(Scripted& s) {
+  const auto play = menu::page_layout(s.game).entry_rect(0);
+  if (!play) return;
+  SDL_WarpMouseInWindow(SDL_GetWindowFromID(s.window_id), static_cast<int>(play->x + play->w / 2),
+                        static_cast<int>(play->y + play->h / 2));
+}
+
+// The countdown and the race itself take game time that the test need not wait for.
+void fast_clock(Scripted& s) { s.game.portal.controls->time_scale = 20.0f; }
+void normal_clock(Scripted& s) { s.game.portal.controls->time_scale = 1.0f; }
+
+bool in_scene(const Game& game, Scene scene) { return game.scene == scene; }
+
+// Runs the script in the real shell with a real window; the game is still there afterwards.
+struct Run {
+  std::unique_ptr<hostrig_window::AppState<Scripted, GameCanvas>> state;
+  bool loop_ended = false;
+};
+
+class Devices : public GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    if (server_.name().empty()) GTEST_SKIP() << "no Xvfb (package xvfb)";
+    ::setenv("DISPLAY", server_.name().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  static Scripted& run(std::unique_ptr<hostrig_window::AppState<Scripted, GameCanvas>>& state,
+                       std::vector<Scripted::Step> steps) {
+    auto event_loop = hostrig_window::EventLoop::create();
+    EXPECT_TRUE(event_loop.has_value());
+    state = std::make_unique<hostrig_window::AppState<Scripted, GameCanvas>>(
+        std::make_unique<Scripted>(std::move(steps)), updates_per_second,
+        [](ActiveEventLoop& active) { return create_windows(active, window_attributes(false)); });
+    if (event_loop) event_loop->run(*state);
+    return state->app();
+  }
+
+  rallox::testing::XServer server_;
+};
+
+// Menu to race to results and out through the quit question, on the keyboard. The loop ends
+// because the game asked it to, not because the script ran out of frames.
+TEST_F(Devices, AKeyboardPlayerRacesAndQuits) {
+  std::unique_ptr<hostrig_window::AppState<Scripted, GameCanvas>> state;
+  Scripted& s = run(state, {
+                               act(pointer_to_play),
+                               wait_frames(5),  // past the keyboard gate of the first focus
+                               key(SDL_SCANCODE_RETURN),
+                               note(),  // Play
+                               key(SDL_SCANCODE_RETURN),
+                               note(),  // the course choice
+                               key(SDL_SCANCODE_RETURN),
+                               note(),  // players and cars
+                               key(SDL_SCANCODE_SPACE),
+                               key(SDL_SCANCODE_SPACE),
+                               key(SDL_SCANCODE_SPACE),
+                               wait_frames(1),
+                               note(),  // the countdown
+                               act(fast_clock),
+                               wait_for([](const Game& g) { return in_scene(g, Scene::Racing); }),
+                               note(),  // racing
+                               act([](Scripted& s) { testing::finish_race_now(s.game); }),
+                               wait_frames(1),
+                               note(),  // the results
+                               key(SDL_SCANCODE_DOWN),
+                               key(SDL_SCANCODE_RETURN),
+                               act(normal_clock),
+                               wait_frames(1),
+                               note(),  // the main menu
+                               key(SDL_SCANCODE_ESCAPE),
+                               key(SDL_SCANCODE_DOWN),
+                               key(SDL_SCANCODE_RETURN),
+                           });
+  EXPECT_TRUE(s.finished_script());
+  EXPECT_LT(s.frames, Scripted::frame_limit) << "the loop was ended by the test's quit event";
+  EXPECT_TRUE(s.game.menu.quit_request);
+  const std::vector<std::string> expected{
+      "scene 0 page 1 selection 0",   // Play, on the single race
+      "scene 0 page 2 selection 0",   // the first course
+      "scene 0 page 3 selection 8",   // on Start race
+      "scene 1 page 3 selection 8",   // Countdown
+      "scene 2 page 3 selection 8",   // Racing
+      "scene 4 page 17 selection 0",  // Finished
+      "scene 0 page 0 selection 0",   // the main menu
+  };
+  EXPECT_EQ(s.log, expected);
+}
+
+// ---- a virtual game controller ----
+
+// A standard gamepad made by SDL's virtual joystick driver, so its events travel SDL's own path:
+// the joystick update turns button changes into controller events in the queue.
+struct VirtualPad {
+  int device_index = -1;
+  SDL_Joystick* joystick = nullptr;
+
+  void plug() {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = "Rallox test pad";
+    device_index = SDL_JoystickAttachVirtualEx(&desc);
+    if (device_index >= 0) joystick = SDL_JoystickOpen(device_index);
+  }
+  void unplug() {
+    if (joystick == nullptr) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+    SDL_JoystickClose(joystick);
+    joystick = nullptr;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+      if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    }
+  }
+  // Down and up again; `times` presses land in the queue before the game's next frame.
+  void press(SDL_GameControllerButton button, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+      SDL_JoystickSetVirtualButton(joystick, button, 1);
+      SDL_JoystickUpdate();
+      SDL_JoystickSetVirtualButton(joystick, button, 0);
+      SDL_JoystickUpdate();
+    }
+  }
+  void set_axis(SDL_GameControllerAxis axis, Sint16 value) { SDL_JoystickSetVirtualAxis(joystick, axis, value); }
+};
+
+Scripted::Step pad_press(VirtualPad& pad, SDL_GameControllerButton button, int times = 1) {
+  return act([&pad, button, times](Scripted&) { pad.press(button, times); });
+}
+
+float first_throttle(const Game& game) {
+  return game.race && !game.race->players.empty() ? game.race->players[0].car.throttle : -1.0f;
+}
+
+Scripted::Step note_throttle() {
+  return [](Scripted& s) {
+    s.log.push_back(first_throttle(s.game) > 0.0f ? "throttle" : "no throttle");
+    return true;
+  };
+}
+
+// The same way from the menu into a race on a pad, then the pause, and the pad pulled out
+// while the car drives.
+TEST_F(Devices, AGamepadPlayerRacesAndUnplugsThePadMidRace) {
+  VirtualPad pad;
+  std::unique_ptr<hostrig_window::AppState<Scripted, GameCanvas>> state;
+  Scripted& s = run(state, {
+                               act(pointer_to_play),
+                               wait_frames(5),
+                               act([&pad](Scripted&) { pad.plug(); }),
+                               wait_for([](const Game& g) { return g.gamepads && !g.gamepads->connected().empty(); }),
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 2),
+                               wait_frames(1),
+                               note(),  // two steps down in one frame
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_DPAD_UP, 2),
+                               wait_frames(1),
+                               note(),  // and back on Play
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                               wait_frames(1),
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                               wait_frames(1),
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                               wait_frames(1),
+                               note(),  // players and cars
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                               wait_frames(1),
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                               wait_frames(1),
+                               act([](Scripted& s) {
+                                 s.log.push_back(s.game.lobby.slots.size() == 1 && s.game.lobby.slots[0].ready
+                                                     ? "one ready seat"
+                                                     : "seats not as expected");
+                               }),
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                               wait_frames(1),
+                               note(),  // the countdown
+                               act(fast_clock),
+                               wait_for([](const Game& g) { return in_scene(g, Scene::Racing); }),
+                               act(normal_clock),
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_START),
+                               wait_frames(1),
+                               note(),  // paused
+                               pad_press(pad, SDL_CONTROLLER_BUTTON_START),
+                               wait_frames(1),
+                               note(),  // resumed at once
+                               act([&pad](Scripted&) { pad.set_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767); }),
+                               wait_frames(2),
+                               note_throttle(),
+                               act([&pad](Scripted&) { pad.unplug(); }),
+                               wait_frames(2),
+                               note_throttle(),
+                               act([](Scripted& s) {
+                                 s.log.push_back(s.game.gamepads->connected().empty() ? "no pad" : "a pad");
+                                 SDL_Event quit{};
+                                 quit.type = SDL_QUIT;
+                                 SDL_PushEvent(&quit);
+                               }),
+                           });
+  pad.unplug();
+  EXPECT_TRUE(s.finished_script());
+  EXPECT_LT(s.frames, Scripted::frame_limit);
+  const std::vector<std::string> expected{
+      "scene 0 page 0 selection 2",  // D-pad down twice
+      "scene 0 page 0 selection 0",  // up twice
+      "scene 0 page 3 selection 8",  // on Start race
+      "one ready seat",
+      "scene 1 page 3 selection 8",   // Countdown
+      "scene 3 page 16 selection 0",  // Paused
+      "scene 2 page 16 selection 0",  // Racing again
+      "throttle",
+      "no throttle",
+      "no pad",
+  };
+  EXPECT_EQ(s.log, expected);
+}
+
+}  // namespace
+}  // namespace rallox::game
