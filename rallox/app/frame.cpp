@@ -15,10 +15,10 @@
 #include "editor/view.hpp"
 #include "look/canvas.hpp"
 #include "look/colors.hpp"
+#include "look/draw.hpp"
 #include "look/theme.hpp"
 #include "menu/view.hpp"
 #include "online/view.hpp"
-#include "race/view/draw.hpp"
 #include "race/view/split_screen.hpp"
 
 namespace rallox::game {

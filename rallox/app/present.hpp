@@ -16,7 +16,7 @@
 #include "app/exclusive_cell.hpp"
 #include "app/post_process.hpp"
 #include "app/scene.hpp"
-#include "app/windows.hpp"
+#include "look/canvas.hpp"
 
 namespace rallox {
 

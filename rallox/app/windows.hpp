@@ -1,13 +1,12 @@
 #pragma once
-// The canvas and window map of the game: the vector canvas over its GPU back end.
+// The window map of the game: each window with its GPU bundle and its canvas.
 
 #include "hostrig_window/windows.hpp"
-#include "plenvas/canvas/canvas.hpp"
-#include "plenvas/renderer/wgpu.hpp"
+
+#include "look/canvas.hpp"
 
 namespace rallox {
 
-using GameCanvas = plenvas::Canvas<plenvas::WGPURenderer>;
 using GameWindows = hostrig_window::Windows<GameCanvas>;
 
 }  // namespace rallox

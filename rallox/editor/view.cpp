@@ -10,7 +10,7 @@
 
 #include "app/game.hpp"
 #include "look/canvas.hpp"
-#include "race/view/draw.hpp"
+#include "look/draw.hpp"
 
 namespace rallox::game::editor_view {
 

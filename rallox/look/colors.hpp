@@ -4,6 +4,7 @@
 // tables give them.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "plenvas/color.hpp"
@@ -18,6 +19,9 @@ constexpr plenvas::Color rgba(int r, int g, int b, int alpha = 255) {
 }
 
 constexpr plenvas::Color rgba(const Rgb& rgb, int alpha = 255) { return rgba(rgb[0], rgb[1], rgb[2], alpha); }
+
+// A fraction (of a slider, a bar, a colour mix) clamped into 0..1; NaN gives 0.
+inline float clamp_unit(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
 
 // A 0..255 channel value clamped into range and truncated; NaN gives 0.
 int channel(float value);

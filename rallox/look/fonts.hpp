@@ -15,10 +15,9 @@
 #include "plenvas/text/font_id.hpp"
 #include "plenvas/text/textlayout.hpp"
 
-namespace rallox::fonts {
+#include "look/font_pair.hpp"
 
-// (main font, CJK fallback); the two may be the same font.
-using FontPair = std::pair<plenvas::FontId, plenvas::FontId>;
+namespace rallox::fonts {
 
 // Where distributions install CJK fonts, tried in this order (the first face of a collection).
 inline constexpr std::array<std::string_view, 18> system_cjk_paths = {

@@ -7,12 +7,13 @@
 #include "plenvas/path/path.hpp"
 
 #include "look/canvas.hpp"
-#include "race/view/draw.hpp"
+#include "look/colors.hpp"
+#include "look/draw.hpp"
 
 namespace rallox::game::ui::theme {
 
+using rendering::clamp_unit;
 using rendering::fill_flat;
-using settings::clamp_unit;
 
 Color with_alpha(Color color, float a) { return {color.r, color.g, color.b, color.a * clamp_unit(a)}; }
 
@@ -204,8 +205,8 @@ void backdrop(plenvas::Canvas<R>& canvas, float time) {
 }
 
 template <class R>
-void title_decor(plenvas::Canvas<R>& canvas, const layout::PageLayout& page) {
-  const float top = page.title_y + 0.62f * page.title_size;
+void title_decor(plenvas::Canvas<R>& canvas, float title_y, float title_size) {
+  const float top = title_y + 0.62f * title_size;
   const Color faint = with_alpha(TEXT, 0.12f);
   for (std::size_t i = 0; i <= 12; ++i) {
     const float x = 510.0f + 20.0f * static_cast<float>(i);
@@ -231,7 +232,7 @@ void title_decor(plenvas::Canvas<R>& canvas, const layout::PageLayout& page) {
   template void clear_screen(Canvas&);                                                                                \
   template void shade_screen(Canvas&, Float2, float);                                                                 \
   template void backdrop(Canvas&, float);                                                                             \
-  template void title_decor(Canvas&, const layout::PageLayout&);
+  template void title_decor(Canvas&, float, float);
 RALLOX_THEME_DRAWING(GameCanvas)
 RALLOX_THEME_DRAWING(RecordingCanvas)
 #undef RALLOX_THEME_DRAWING

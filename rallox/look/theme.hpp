@@ -16,10 +16,8 @@
 #include "plenvas/color.hpp"
 #include "plenvas/geometry.hpp"
 #include "plenvas/paint.hpp"
-#include "plenvas/text/font_id.hpp"
 
-#include "menu/layout.hpp"
-#include "menu/settings.hpp"
+#include "look/font_pair.hpp"
 
 namespace rallox::game::ui::theme {
 
@@ -108,7 +106,7 @@ void bar(plenvas::Canvas<R>& canvas, const Rect& rect, float fraction, Color col
 // ---- texts ----
 
 // The interface font and its CJK fallback (the two may be the same font).
-using FontPair = std::pair<plenvas::FontId, plenvas::FontId>;
+using FontPair = ::rallox::fonts::FontPair;
 
 // The size at which a text `width` wide at `size` fits `max_width`: never larger than `size`,
 // 0 when nothing fits.
@@ -148,8 +146,9 @@ void shade_screen(plenvas::Canvas<R>& canvas, Float2 size, float alpha);
 // letterbox bars match it), faint stripes drifting to the right, a chequered band at the bottom.
 template <class R>
 void backdrop(plenvas::Canvas<R>& canvas, float time);
-// The chequered strip under the main page's title.
+// The chequered strip under the main page's title, whose line is centred on `title_y` and drawn
+// at `title_size`.
 template <class R>
-void title_decor(plenvas::Canvas<R>& canvas, const layout::PageLayout& page);
+void title_decor(plenvas::Canvas<R>& canvas, float title_y, float title_size);
 
 }  // namespace rallox::game::ui::theme

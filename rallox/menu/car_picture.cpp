@@ -6,8 +6,8 @@
 
 #include "look/canvas.hpp"
 #include "look/colors.hpp"
+#include "look/draw.hpp"
 #include "look/theme.hpp"
-#include "race/view/draw.hpp"
 
 namespace rallox::game::ui::car_picture {
 

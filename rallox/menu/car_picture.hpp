@@ -15,7 +15,7 @@
 #include "plenvas/geometry.hpp"
 #include "rallox_logic/car.hpp"
 
-#include "race/view/cars.hpp"
+#include "look/car_look.hpp"
 
 namespace rallox::game::ui::car_picture {
 

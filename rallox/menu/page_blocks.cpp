@@ -11,12 +11,13 @@
 #include "app/game.hpp"
 #include "look/canvas.hpp"
 #include "look/colors.hpp"
+#include "look/draw.hpp"
 #include "menu/car_picture.hpp"
 #include "menu/menu.hpp"
+#include "menu/settings.hpp"
 #include "race/hud.hpp"
 #include "race/profile_link.hpp"
 #include "race/queries.hpp"
-#include "race/view/draw.hpp"
 
 namespace rallox::game::ui::page_blocks {
 

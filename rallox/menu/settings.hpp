@@ -9,10 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include "look/colors.hpp"
+
 namespace rallox::game::ui::settings {
 
-// A fraction (of a slider, a bar, a colour mix) clamped into 0..1; NaN gives 0.
-inline float clamp_unit(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
+using rendering::clamp_unit;
 
 // (index + delta) wrapped into 0 … count − 1; 0 when count is 0.
 std::size_t cycle(std::size_t index, std::size_t count, int delta);

@@ -11,6 +11,7 @@
 #include "app/game.hpp"
 #include "look/canvas.hpp"
 #include "menu/page_blocks.hpp"
+#include "menu/settings.hpp"
 
 namespace rallox::game::ui::view {
 
@@ -272,7 +273,7 @@ void draw_title(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontP
   theme::fitted_text(canvas, fonts, {theme::layout_width / 2.0f, page.title_y},
                      main ? game.texts[text::title] : menu::page_title(game, current), page.title_size,
                      panel_text_width(page), Align::Center, main ? theme::ACCENT : theme::TEXT);
-  if (main) theme::title_decor(canvas, page);
+  if (main) theme::title_decor(canvas, page.title_y, page.title_size);
 }
 
 template <class R>

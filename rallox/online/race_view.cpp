@@ -8,8 +8,8 @@
 #include "app/game.hpp"
 #include "look/canvas.hpp"
 #include "look/colors.hpp"
+#include "look/draw.hpp"
 #include "race/camera_zoom.hpp"
-#include "race/view/draw.hpp"
 #include "race/view/scene.hpp"
 
 namespace rallox::game::online_race {

@@ -8,11 +8,11 @@
 
 #include "app/game.hpp"
 #include "look/canvas.hpp"
+#include "look/car_look.hpp"
 #include "look/theme.hpp"
 #include "menu/view.hpp"
 #include "online/race_view.hpp"
 #include "race/queries.hpp"
-#include "race/view/cars.hpp"
 
 namespace rallox::game::online_view {
 

@@ -11,10 +11,10 @@
 
 #include "app/game.hpp"
 #include "look/canvas.hpp"
+#include "look/car_look.hpp"
 #include "look/colors.hpp"
+#include "look/draw.hpp"
 #include "race/queries.hpp"
-#include "race/view/cars.hpp"
-#include "race/view/draw.hpp"
 
 namespace rallox::game::rendering::hud {
 
@@ -22,7 +22,7 @@ namespace theme = ui::theme;
 using plenvas::Align;
 using plenvas::Rect;
 using rallox_logic::Language;
-using ui::settings::clamp_unit;
+using rendering::clamp_unit;
 
 std::string_view place_suffix(Language language, std::size_t place) {
   switch (language) {

@@ -1,6 +1,6 @@
 #include "texts/texts.hpp"
 
-#include "texts/text_tables.hpp"
+#include "texts/texts.hpp"
 
 namespace rallox::game {
 

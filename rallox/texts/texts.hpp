@@ -25,6 +25,14 @@ using Texts = std::array<std::string_view, text_count>;
 // The table of a language; a byte beyond the six languages gives the English table.
 const Texts& texts_of(rallox_logic::Language language);
 
+// The six constant tables behind `texts_of`, one source file each (texts_de.cpp, texts_en.cpp, ...).
+const Texts& german_texts();
+const Texts& english_texts();
+const Texts& french_texts();
+const Texts& spanish_texts();
+const Texts& chinese_texts();
+const Texts& japanese_texts();
+
 // Positions in the table, with their English wording. Groups that callers index by a number
 // (course names, car names, rule texts, statistic names) are named by their first entry.
 namespace text {

@@ -1,7 +1,7 @@
 // The German texts. Key names stay as printed on the keys (Space, Tab, Enter, Esc); the
 // course editor's key help names the arrow keys and Delete in German ("Auf/Ab", "Entf").
 
-#include "texts/text_tables.hpp"
+#include "texts/texts.hpp"
 
 #include <array>
 #include <string_view>

@@ -1,6 +1,6 @@
 // The English texts, the wording that every other table follows entry by entry.
 
-#include "texts/text_tables.hpp"
+#include "texts/texts.hpp"
 
 #include <array>
 #include <string_view>

@@ -2,7 +2,7 @@
 // course editor's key help names the arrow keys, Enter and Delete in Spanish ("Arriba/Abajo",
 // "Intro", "Supr").
 
-#include "texts/text_tables.hpp"
+#include "texts/texts.hpp"
 
 #include <array>
 #include <string_view>

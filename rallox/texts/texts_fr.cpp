@@ -2,7 +2,7 @@
 // names stay as printed on the keys (Space, Tab, Enter, Esc); the course editor's key help names
 // the arrow keys, Enter, Delete and Escape in French ("Haut/Bas", "Entrée", "Suppr", "Échap").
 
-#include "texts/text_tables.hpp"
+#include "texts/texts.hpp"
 
 #include <array>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The Chinese (Simplified) texts. Key names stay as printed on the keys (Space, Tab, Enter,
 // Esc); the course editor's key help names the arrow keys in Chinese ("上/下", "左/右").
 
-#include "texts/text_tables.hpp"
+#include "texts/texts.hpp"
 
 #include <array>
 #include <string_view>

@@ -7,9 +7,9 @@
 
 #include "plenvas/canvas/canvas.hpp"
 #include "plenvas/color.hpp"
-#include "plenvas/paint.hpp"
 #include "plenvas/path/path.hpp"
 
+#include "look/draw.hpp"
 #include "race/view/camera.hpp"
 #include "race/view/shapes.hpp"
 
@@ -17,26 +17,6 @@ namespace rallox::game::rendering {
 
 // v − trunc(v): the phase that the animations of the race view cycle through.
 inline float frac(float v) { return v - std::trunc(v); }
-
-// The stroke of every line of the race view: solid, butt caps, miter joins, miter limit 10,
-// stencilled; only the width varies.
-plenvas::StrokeSettings race_stroke(float width);
-
-template <class R>
-void fill_painted(plenvas::Canvas<R>& canvas, plenvas::Path2& path, const plenvas::Paint& paint) {
-  canvas.fill_path_internal(path, paint.flavor, true, plenvas::FillRule::NonZero);
-}
-
-template <class R>
-void fill_flat(plenvas::Canvas<R>& canvas, plenvas::Path2& path, plenvas::Color color) {
-  canvas.fill_path_internal(path, plenvas::PaintFlavor{plenvas::PaintFlavor::Color{color}}, true,
-                            plenvas::FillRule::NonZero);
-}
-
-template <class R>
-void stroke_flat(plenvas::Canvas<R>& canvas, plenvas::Path2& path, plenvas::Color color, float width) {
-  canvas.stroke_path_internal(path, plenvas::PaintFlavor{plenvas::PaintFlavor::Color{color}}, true, race_stroke(width));
-}
 
 // Paths kept from draw to draw for their storage, empty between draws: the screen path that `fill`,
 // `stroke` and the car effects hand to the canvas, and the 3D path that `fill_built` builds in.
@@ -63,12 +43,6 @@ void fill_built(plenvas::Canvas<R>& canvas, plenvas::Color color, const ScreenPr
   build(path);
   fill(canvas, path, color, projection);
   path.clear();
-}
-
-// Fills a path already on screen; an empty path draws nothing.
-template <class R>
-void fill_screen(plenvas::Canvas<R>& canvas, plenvas::Path2 path, plenvas::Color color) {
-  if (!path.verbs().empty()) fill_flat(canvas, path, color);
 }
 
 template <class R>

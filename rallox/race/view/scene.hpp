@@ -18,30 +18,11 @@
 #include <span>
 
 #include "plenvas/canvas/canvas.hpp"
-#include "rallox_logic/bullet.hpp"
-#include "rallox_logic/simulation.hpp"
-#include "rallox_logic/track.hpp"
-#include "rallox_profile/options.hpp"
-#include "rallox_profile/records.hpp"
 
-#include "race/tire_mark.hpp"
 #include "race/view/camera.hpp"
+#include "race/view/scene_view.hpp"
 
 namespace rallox::game::rendering {
-
-// A borrowed view of one race, built by the caller for the call.
-struct SceneView {
-  const rallox_logic::Track& track;
-  std::span<const rallox_logic::RacePlayer> players;
-  std::span<const TireMark> tire_marks;
-  // Empty when the race has no weapons.
-  std::span<const rallox_logic::Bullet> bullets;
-  // The stored run of the course, when the race carries one.
-  const rallox_profile::Ghost* ghost = nullptr;
-  // Game time in seconds: pulses and animations.
-  float time = 0.0f;
-  rallox_profile::Weather weather = rallox_profile::Weather::Day;
-};
 
 // Draws the view of the race player with that index into the viewport; a player index beyond
 // the race's players draws nothing and leaves the canvas untouched. The zoom must be positive.

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "look/canvas.hpp"
+#include "look/car_look.hpp"
 #include "look/colors.hpp"
-#include "race/view/cars.hpp"
 #include "race/view/draw.hpp"
 
 namespace rallox::game::rendering {

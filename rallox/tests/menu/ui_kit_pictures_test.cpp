@@ -163,7 +163,7 @@ Probes draw_sheet(GameCanvas& canvas, const FontPair& fonts) {
   title.title_y = 46;
   title.title_size = 64;
   theme::text(canvas, fonts, {640, title.title_y}, "RALLOX", title.title_size, Align::Center, theme::ACCENT);
-  theme::title_decor(canvas, title);
+  theme::title_decor(canvas, title.title_y, title.title_size);
 
   // Left: the rows of a menu page.
   theme::panel(canvas, {40, 120, 580, 590}, theme::ACCENT);

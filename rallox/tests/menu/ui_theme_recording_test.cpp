@@ -93,7 +93,7 @@ std::vector<Primitive> every_primitive() {
          theme::shade_screen(c, {1280, 720}, 0.6f);
        }},
       {"backdrop", true, [](auto& c, auto&) { theme::backdrop(c, 3.7f); }},
-      {"title_decor", true, [=](auto& c, auto&) { theme::title_decor(c, main_page); }},
+      {"title_decor", true, [=](auto& c, auto&) { theme::title_decor(c, main_page.title_y, main_page.title_size); }},
   };
   for (std::size_t car = 0; car <= rallox_logic::car_variant_count; ++car) {
     list.push_back({"car picture " + std::to_string(car), true,
@@ -288,7 +288,7 @@ TEST(WidgetKit, BackdropStripesDriftAndWrap) {
 TEST(WidgetKit, TitleChequerAlternatesUnderTheTitle) {
   RecordingCanvas canvas = recording_canvas();
   const layout::PageLayout page = layout::layout(layout::LayoutKind::Main, 0, 10, 0);
-  theme::title_decor(canvas, page);
+  theme::title_decor(canvas, page.title_y, page.title_size);
   const std::vector<Drawn> draws = drawn(canvas);
   ASSERT_EQ(draws.size(), 26u);
   const Drawn solid = fill_of(theme::TEXT);

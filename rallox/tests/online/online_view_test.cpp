@@ -16,8 +16,8 @@
 #include "app/game.hpp"
 #include "game_fixture.hpp"
 #include "look/canvas.hpp"
+#include "look/car_look.hpp"
 #include "look/theme.hpp"
-#include "race/view/cars.hpp"
 #include "recorded_draws.hpp"
 #include "recorded_texts.hpp"
 
