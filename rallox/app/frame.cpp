@@ -26,7 +26,7 @@ namespace rallox::game {
 void Game::render(GameCanvas& canvas) { frame::render_frame(*this, canvas); }
 
 void Game::present(GameCanvas& canvas, hostrig_window::WindowData& window) {
-  rallox::present(post_process, scene, weather, canvas, window);
+  rallox::present(post_process, scene, options.weather, canvas, window);
 }
 
 }  // namespace rallox::game

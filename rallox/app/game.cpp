@@ -32,37 +32,27 @@ std::optional<Gamepads> open_gamepads() {
 
 }  // namespace
 
-Game::Game() : tracks(), arenas(), track(), gamepads(open_gamepads()), profile(), toasts(), portal() {
-  tracks = generate_all(&rallox_logic::Track::generate);
-  arenas = generate_all(&rallox_logic::arena::generate);
+Game::Game() {
+  seats.gamepads = open_gamepads();
+  courses.tracks = generate_all(&rallox_logic::Track::generate);
+  courses.arenas = generate_all(&rallox_logic::arena::generate);
   profile = rallox_profile::Profile::load();
   rallox_profile::portal::sync_unlocked([this](std::string_view id) { return profile.achievements.is_unlocked(id); });
   language = rallox_profile::language(profile.settings);
 
-  const rallox_profile::RaceOptions& options = profile.settings.race;
-  laps = options.laps;
-  bots = options.bots;
-  ghost_option = options.ghost;
-  weapons = options.weapons;
-  reversed = options.direction == rallox_profile::Direction::Reverse;
-  difficulty = options.difficulty;
-  weather = options.weather;
-  damage = options.damage;
-  mode = options.mode;
+  options = RaceOptions::from(profile.settings.race);
 
   menu = menu::MenuState(profile.settings.online);
 
   track = rallox_logic::Track::generate(rallox_logic::TrackVariant::Normal);
 
   sounds.emplace();
-  music_volume = profile.settings.music_volume;
-  effects_volume = profile.settings.effects_volume;
-  ambient_volume = profile.settings.ambient_volume;
-  sounds->set_volumes(music_volume, effects_volume, ambient_volume);
+  volumes = {profile.settings.music_volume, profile.settings.effects_volume, profile.settings.ambient_volume};
+  sounds->set_volumes(volumes);
 
   texts = texts_of(language);
 
-  custom_courses = load_custom_courses();
+  courses.custom = load_custom_courses();
 }
 
 void Game::write_profile() { profile_link::save_profile(profile); }

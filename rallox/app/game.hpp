@@ -24,7 +24,9 @@
 #include "look/theme.hpp"
 #include "menu/menu.hpp"
 #include "online/online_state.hpp"
+#include "race/courses.hpp"
 #include "race/cup.hpp"
+#include "race/options.hpp"
 #include "race/profile_link.hpp"
 #include "race/tire_mark.hpp"
 #include "seats/gamepads.hpp"
@@ -83,13 +85,10 @@ class Game {
   void present(GameCanvas& canvas, hostrig_window::WindowData& window);
 
   // ---- Resources, released in reverse order ----
-  SeatLobby lobby = new_seat_lobby();       // the local seats, humans first in race order
-  std::vector<rallox_logic::Track> tracks;  // the 12 built-in courses, in course order
-  std::vector<rallox_logic::Track> arenas;  // the 12 derby arenas, in course order
-  rallox_logic::Track track;                // the course the race views draw
-  HeldKeys held_keys;
-  std::optional<Gamepads> gamepads;  // absent when the service did not start
-  std::optional<SoundPort> sounds;   // present for the whole run, silent without a device
+  Seats seats;  // the local seats with their devices
+  Courses courses;
+  rallox_logic::Track track;        // the course the race views draw
+  std::optional<SoundPort> sounds;  // present for the whole run, silent without a device
   std::vector<TireMark> tire_marks;
   std::optional<Championship> cup;        // the cup in progress
   std::vector<std::size_t> last_places;   // per seat, 0 before the first racing step
@@ -103,26 +102,14 @@ class Game {
   std::optional<rallox_logic::RaceSession> race_session;
   std::optional<online::OnlineState> online;
   std::optional<EditorState> editor;
-  std::vector<CustomCourse> custom_courses;  // course indices 12 and up
   menu::MenuState menu;
   Texts texts;                               // the interface texts of `language`
   std::optional<ui::theme::FontPair> fonts;  // loaded by the first frame that draws text
   PostProcessCell post_process;              // made by the first presented frame
 
-  // ---- The race options chosen in the menus ----
-  std::size_t selected_track = 0;  // 0 to 11 built-in (or arena), 12 + k custom course k
-  std::optional<std::uint32_t> laps;
-  std::size_t bots = 0;
-  bool ghost_option = false;  // cars drive through each other
-  bool weapons = false;
-  bool reversed = false;
-  rallox_profile::Damage damage = rallox_profile::Damage::Respawn;
-  rallox_profile::Difficulty difficulty = rallox_profile::Difficulty::Medium;
-  rallox_profile::Weather weather = rallox_profile::Weather::Day;  // cup rounds overwrite it
-  rallox_profile::ModeKind mode = rallox_profile::ModeKind::SingleRace;
-  float music_volume = 1.0f;
-  float effects_volume = 1.0f;
-  float ambient_volume = 1.0f;
+  // ---- The settings in use, chosen in the menus ----
+  RaceOptions options;
+  Volumes volumes;
   rallox_logic::Language language = rallox_logic::Language::English;
 
   // ---- Frame state ----

@@ -240,7 +240,7 @@ void online_key(Game& game, std::string_view code, const KeyboardInput& key) {
 bool is_pause_key(std::string_view code) { return code == "KeyP" || code == "Tab" || code == "Escape"; }
 
 void key_pressed(Game& game, std::string_view code, const KeyboardInput& key) {
-  game.held_keys.press(code);
+  game.seats.held_keys.press(code);
   switch (game.scene) {
     case Scene::Menu:
     case Scene::Paused:
@@ -286,7 +286,7 @@ void select_pointed(Game& game, const MenuHit& hit) {
   ui::stack::Stack& stack = game.menu.stack;
   if (hit.index == stack.selection) return;
   stack.selection = hit.index;
-  if (stack.page == Page::Tracks) game.selected_track = hit.index;
+  if (stack.page == Page::Tracks) game.options.selected_track = hit.index;
   play(game.sounds, Cue::Navigate);
 }
 
@@ -300,15 +300,15 @@ std::optional<SliderScale> slider_scale(const Game& game, SettingId id) {
   using namespace ui::settings;
   switch (id) {
     case SettingId::MusicVolume:
-      return SliderScale{game.music_volume, unit_range, unit_step};
+      return SliderScale{game.volumes.music, unit_range, unit_step};
     case SettingId::EffectsVolume:
-      return SliderScale{game.effects_volume, unit_range, unit_step};
+      return SliderScale{game.volumes.effects, unit_range, unit_step};
     case SettingId::AmbientVolume:
-      return SliderScale{game.ambient_volume, unit_range, unit_step};
+      return SliderScale{game.volumes.ambient, unit_range, unit_step};
     case SettingId::ScreenShake:
       return SliderScale{game.profile.settings.screen_shake, unit_range, unit_step};
     case SettingId::Bots:
-      return SliderScale{static_cast<float>(game.bots), bots_range, bots_step};
+      return SliderScale{static_cast<float>(game.options.bots), bots_range, bots_step};
     default:
       return std::nullopt;
   }
@@ -328,8 +328,8 @@ void move_slider_to(Game& game, float fraction) {
 }
 
 void remove_seat_by_pointer(Game& game, std::size_t seat) {
-  if (seat < game.lobby.slots.size() && game.lobby.slots[seat].is_human())
-    seat_back(game, *game.lobby.slots[seat].source);
+  if (seat < game.seats.lobby.slots.size() && game.seats.lobby.slots[seat].is_human())
+    seat_back(game, *game.seats.lobby.slots[seat].source);
 }
 
 void left_click(Game& game) {
@@ -390,8 +390,8 @@ void keep_overlay_page(Game& game) {
 }
 
 GamepadPresses drain_gamepad_presses(Game& game, hostrig_window::ActiveEventLoop& event_loop) {
-  if (!game.gamepads) return {};
-  const std::vector<GamepadEvent> events = game.gamepads->drain_events(event_loop);
+  if (!game.seats.gamepads) return {};
+  const std::vector<GamepadEvent> events = game.seats.gamepads->drain_events(event_loop);
   return collect_presses(events);
 }
 
@@ -466,7 +466,7 @@ void leave_online_play(Game& game) {
 }
 
 void seat_back(Game& game, InputSource source) {
-  game.lobby.press(source, seatplan::seats::LobbyButton::Back, [] { return player::Player{}; });
+  game.seats.lobby.press(source, seatplan::seats::LobbyButton::Back, [] { return player::Player{}; });
   play(game.sounds, Cue::Back);
 }
 
@@ -488,13 +488,13 @@ void handle_window_event(Game& game, hostrig_window::WindowId id, const hostrig_
   } else if (const auto* focus = std::get_if<Focused>(&event)) {
     // Releases that happen in another window never arrive: without this a car would keep
     // driving on a key let go while the game was in the background.
-    if (!focus->gained) game.held_keys.clear();
+    if (!focus->gained) game.seats.held_keys.clear();
   } else if (const auto* key = std::get_if<KeyboardInput>(&event)) {
     if (key->code.empty()) return;
     if (key->pressed) {
       key_pressed(game, key->code, *key);
     } else {
-      game.held_keys.release(key->code);
+      game.seats.held_keys.release(key->code);
     }
   } else if (const auto* cursor = std::get_if<CursorMoved>(&event)) {
     game.mouse = {static_cast<float>(cursor->x), static_cast<float>(cursor->y)};

@@ -92,8 +92,8 @@ std::optional<EditorCommand> editor_command_of(PadButton button) {
 // Every pad edits for the first one connected: a test drive started from any of them is driven
 // by that pad.
 void editor_pads(Game& game, const GamepadPresses& presses) {
-  if (!game.gamepads) return;
-  const std::vector<GamepadId> connected = game.gamepads->connected();
+  if (!game.seats.gamepads) return;
+  const std::vector<GamepadId> connected = game.seats.gamepads->connected();
   if (connected.empty()) return;
   for (const PadButton button : pad_buttons(presses)) {
     if (const auto command = editor_command_of(button)) {
@@ -220,7 +220,8 @@ void gamepad_menus(Game& game, const GamepadPresses& presses) {
   if (on_players_page(game)) {
     for (const auto& [pads, step] : {std::pair{&presses.left_shoulder, -1}, std::pair{&presses.right_shoulder, 1}}) {
       for (const GamepadId pad : *pads) {
-        if (const auto seat = game.lobby.slot_of(InputSource::gamepad(pad))) menu::step_slot_car(game, *seat, step);
+        if (const auto seat = game.seats.lobby.slot_of(InputSource::gamepad(pad)))
+          menu::step_slot_car(game, *seat, step);
       }
     }
   }
@@ -231,7 +232,7 @@ void gamepad_menus(Game& game, const GamepadPresses& presses) {
   }
   for (const GamepadId pad : presses.east) {
     const InputSource source = InputSource::gamepad(pad);
-    if (on_players_page(game) && game.lobby.slot_of(source)) {
+    if (on_players_page(game) && game.seats.lobby.slot_of(source)) {
       seat_back(game, source);
     } else {
       menu::back(game);

@@ -85,7 +85,7 @@ void BM_FourSeatDisplaysRecord(benchmark::State& bench) {
   canvas.set_size(width, height, 1.0f);
   const auto fonts = rallox::fonts::ensure_loaded(game.fonts, canvas);
   const std::vector<std::size_t> standings = race_standings(game);
-  const rendering::SplitViews split = rendering::split_views(game.lobby.slots.size(), {width, height});
+  const rendering::SplitViews split = rendering::split_views(game.seats.lobby.slots.size(), {width, height});
   std::size_t commands = 0;
   std::size_t vertices = 0;
   for (auto _ : bench) {

@@ -54,20 +54,20 @@ Game& full_race(std::optional<Game>& slot) {
   use_scratch_data_directory();
   slot.emplace();
   Game& game = *slot;
-  GamepadScript::connect(*game.gamepads, 1);
-  GamepadScript::connect(*game.gamepads, 2);
+  GamepadScript::connect(*game.seats.gamepads, 1);
+  GamepadScript::connect(*game.seats.gamepads, 2);
   for (const InputSource source :
        {InputSource::wasd(), InputSource::arrows(), InputSource::gamepad(1), InputSource::gamepad(2)}) {
-    try_join(game, source);
+    try_join(game.seats.lobby, source, game.sounds);
   }
-  for (const char* key : {"KeyW", "KeyD", "ArrowUp", "ArrowLeft"}) game.held_keys.press(key);
+  for (const char* key : {"KeyW", "KeyD", "ArrowUp", "ArrowLeft"}) game.seats.held_keys.press(key);
   for (GamepadId pad : {GamepadId{1}, GamepadId{2}}) {
-    GamepadScript::set_button(*game.gamepads, pad, GamepadButton::South, true);
-    GamepadScript::set_axis(*game.gamepads, pad, GamepadAxis::LeftX, pad == 1 ? 0.4f : -0.4f);
+    GamepadScript::set_button(*game.seats.gamepads, pad, GamepadButton::South, true);
+    GamepadScript::set_axis(*game.seats.gamepads, pad, GamepadAxis::LeftX, pad == 1 ? 0.4f : -0.4f);
   }
-  game.bots = 7;
-  game.weapons = true;
-  game.selected_track = 0;
+  game.options.bots = 7;
+  game.options.weapons = true;
+  game.options.selected_track = 0;
   start_full_race(game);
   return game;
 }

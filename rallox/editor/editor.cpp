@@ -91,7 +91,7 @@ void start_test_drive(Game& game, InputSource source) {
     return;
   }
   save_course(game);
-  take_seat_zero(game.lobby, source);
+  take_seat_zero(game.seats.lobby, source);
   game.editor->test_drive = true;
   start_race(game);
 }
@@ -208,7 +208,7 @@ void editor_command(Game& game, const EditorCommand& command, InputSource source
 }
 
 void editor_key(Game& game, std::string_view code) {
-  if (const auto command = editor_key_command(code, shift_held(game.held_keys))) {
+  if (const auto command = editor_key_command(code, shift_held(game.seats.held_keys))) {
     editor_command(game, *command, InputSource::arrows());
   }
 }
@@ -236,7 +236,7 @@ void save_course(Game& game) {
     return;
   }
   state.message = EditorState::Message::Saved;
-  game.custom_courses = load_custom_courses();
+  game.courses.custom = load_custom_courses();
   play(game.sounds, Cue::Confirm);
 }
 
@@ -248,29 +248,6 @@ void finish_test_drive(Game& game) {
     game.sounds->stop_engines();
     game.sounds->start_menu_music();
   }
-}
-
-std::vector<CustomCourse> load_custom_courses() {
-  std::vector<CustomCourse> loaded;
-  for (const std::string& slug : courses::list()) {
-    auto text = courses::load(slug);
-    if (!text) {
-      fmt::print(stderr, "Error: loading course `{}`: {}\n", slug, text.error().message);
-      continue;
-    }
-    auto plan = rallox_logic::TrackPlan::parse(*text);
-    if (!plan) {
-      fmt::print(stderr, "Error: reading course `{}`: {}\n", slug, plan.error().message());
-      continue;
-    }
-    auto track = plan->build();
-    if (!track) {
-      fmt::print(stderr, "Error: building course `{}`: {}\n", slug, track.error().message());
-      continue;
-    }
-    loaded.push_back({std::move(*plan), std::move(*track)});
-  }
-  return loaded;
 }
 
 std::string free_slug(std::string_view name, std::span<const std::string> taken) {

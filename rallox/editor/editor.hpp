@@ -29,13 +29,6 @@ namespace rallox::game {
 
 class Game;
 
-// A stored course of the player: its plan (whose name labels it in the menus) and the track built
-// from it. Custom course k is course index 12 + k.
-struct CustomCourse {
-  rallox_logic::TrackPlan plan;
-  rallox_logic::Track track;
-};
-
 struct EditorCommand {
   enum class Kind : std::uint32_t {
     Select = 0,      // a: selection step, wrapping
@@ -124,10 +117,6 @@ void save_course(Game& game);
 // Back from a test drive to the editor: the race is dropped, the engines stop and the menu music
 // plays again. The race session stays until the next race replaces it.
 void finish_test_drive(Game& game);
-
-// Every stored course that reads, parses and builds, in the order of their sorted slugs. A course
-// that fails is skipped with one line on standard error and stays on disk untouched.
-std::vector<CustomCourse> load_custom_courses();
 
 // The slug of the name, or when that is taken the first of "<slug>-2", "<slug>-3", ... that is
 // free.

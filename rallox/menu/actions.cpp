@@ -63,23 +63,23 @@ float stepped_level(float level, int delta) {
 // Every setting the menus change goes into the profile, which is saved at once.
 void write_back_settings(Game& game) {
   rallox_profile::Settings& stored = game.profile.settings;
-  stored.music_volume = game.music_volume;
-  stored.effects_volume = game.effects_volume;
-  stored.ambient_volume = game.ambient_volume;
+  stored.music_volume = game.volumes.music;
+  stored.effects_volume = game.volumes.effects;
+  stored.ambient_volume = game.volumes.ambient;
   // An automatic language stays automatic for as long as it resolves to the language in use.
   if (rallox_profile::language(stored) != game.language) stored.language = game.language;
 
   rallox_profile::RaceOptions& race = stored.race;
-  race.bots = static_cast<std::uint32_t>(std::min<std::size_t>(game.bots, max_bots));
-  race.difficulty = game.difficulty;
-  race.direction = game.reversed ? rallox_profile::Direction::Reverse : rallox_profile::Direction::Forward;
-  race.mode = game.mode;
-  race.damage = game.damage;
-  race.ghost = game.ghost_option;
-  race.weapons = game.weapons;
-  race.laps = game.laps;
+  race.bots = static_cast<std::uint32_t>(std::min<std::size_t>(game.options.bots, max_bots));
+  race.difficulty = game.options.difficulty;
+  race.direction = game.options.reversed ? rallox_profile::Direction::Reverse : rallox_profile::Direction::Forward;
+  race.mode = game.options.mode;
+  race.damage = game.options.damage;
+  race.ghost = game.options.ghost_option;
+  race.weapons = game.options.weapons;
+  race.laps = game.options.laps;
   // Cup rounds overwrite the weather; the player's own choice is the one kept.
-  race.weather = game.cup ? game.cup->weather : game.weather;
+  race.weather = game.cup ? game.cup->weather : game.options.weather;
 
   stored.normalize();
   game.write_profile();
@@ -89,39 +89,39 @@ void change_setting(Game& game, SettingId id, int delta) {
   rallox_profile::Settings& stored = game.profile.settings;
   switch (id) {
     case SettingId::Bots: {
-      const auto bots = static_cast<std::int64_t>(std::min<std::size_t>(game.bots, max_bots));
-      game.bots = static_cast<std::size_t>(std::clamp<std::int64_t>(bots + delta, 0, max_bots));
+      const auto bots = static_cast<std::int64_t>(std::min<std::size_t>(game.options.bots, max_bots));
+      game.options.bots = static_cast<std::size_t>(std::clamp<std::int64_t>(bots + delta, 0, max_bots));
       break;
     }
     case SettingId::Difficulty:
-      game.difficulty = cycled(game.difficulty, difficulty_count, delta);
+      game.options.difficulty = cycled(game.options.difficulty, difficulty_count, delta);
       break;
     case SettingId::Direction:
-      game.reversed = !game.reversed;
+      game.options.reversed = !game.options.reversed;
       break;
     case SettingId::Weather:
-      game.weather = cycled(game.weather, weather_count, delta);
+      game.options.weather = cycled(game.options.weather, weather_count, delta);
       break;
     case SettingId::Damage:
-      game.damage = cycled(game.damage, damage_count, delta);
+      game.options.damage = cycled(game.options.damage, damage_count, delta);
       break;
     case SettingId::Ghost:
-      game.ghost_option = !game.ghost_option;
+      game.options.ghost_option = !game.options.ghost_option;
       break;
     case SettingId::Weapons:
-      game.weapons = !game.weapons;
+      game.options.weapons = !game.options.weapons;
       break;
     case SettingId::Laps:
-      game.laps = settings::laps_choice(game.laps, delta);
+      game.options.laps = settings::laps_choice(game.options.laps, delta);
       break;
     case SettingId::MusicVolume:
-      game.music_volume = stepped_level(game.music_volume, delta);
+      game.volumes.music = stepped_level(game.volumes.music, delta);
       break;
     case SettingId::EffectsVolume:
-      game.effects_volume = stepped_level(game.effects_volume, delta);
+      game.volumes.effects = stepped_level(game.volumes.effects, delta);
       break;
     case SettingId::AmbientVolume:
-      game.ambient_volume = stepped_level(game.ambient_volume, delta);
+      game.volumes.ambient = stepped_level(game.volumes.ambient, delta);
       break;
     case SettingId::Language:
       game.language = cycled(game.language, rallox_logic::language_count, delta);
@@ -150,9 +150,10 @@ void open_page(Game& game, Page page, std::size_t selection, Cue tone) {
 
 void open_leaderboard(Game& game) {
   rallox_protocol::LeaderboardKey& filter = game.menu.leaderboard_filter;
-  filter.track = static_cast<std::uint8_t>(game.selected_track & 0xff);
-  filter.reversed = game.reversed;
-  if (!game.lobby.slots.empty()) filter.car = static_cast<std::uint8_t>(game.lobby.slots.front().player.car & 0xff);
+  filter.track = static_cast<std::uint8_t>(game.options.selected_track & 0xff);
+  filter.reversed = game.options.reversed;
+  if (!game.seats.lobby.slots.empty())
+    filter.car = static_cast<std::uint8_t>(game.seats.lobby.slots.front().player.car & 0xff);
   open_page(game, Page::Leaderboard, 0, Cue::Confirm);
   query_leaderboard(game);
 }
@@ -173,9 +174,9 @@ void step_board(Game& game, BoardField field, int delta) {
 }
 
 void choose_mode(Game& game, rallox_profile::ModeKind mode) {
-  game.mode = mode;
+  game.options.mode = mode;
   write_back_settings(game);
-  open_page(game, Page::Tracks, game.selected_track, Cue::Confirm);
+  open_page(game, Page::Tracks, game.options.selected_track, Cue::Confirm);
 }
 
 void choose_track(Game& game, std::size_t track) {
@@ -183,15 +184,15 @@ void choose_track(Game& game, std::size_t track) {
     play(game.sounds, Cue::Back);
     return;
   }
-  game.selected_track = track;
+  game.options.selected_track = track;
   enforce_unlocks(game);
   open_page(game, Page::Players, initial_selection(game, Page::Players), Cue::Confirm);
 }
 
 void start_race_when_ready(Game& game) {
   enforce_unlocks(game);
-  if (game.lobby.slots.empty() || builtin_course_locked(game, game.selected_track)) return;
-  for (SeatSlot& seat : game.lobby.slots) seat.ready = true;
+  if (game.seats.lobby.slots.empty() || builtin_course_locked(game, game.options.selected_track)) return;
+  for (SeatSlot& seat : game.seats.lobby.slots) seat.ready = true;
   start_race(game);
 }
 
@@ -234,7 +235,7 @@ void leave(Game& game) {
 // player.
 bool player_won_cup(const Game& game) {
   const std::vector<std::uint32_t>& points = game.cup->points;
-  const std::size_t seats = std::min(game.lobby.slots.size(), points.size());
+  const std::size_t seats = std::min(game.seats.lobby.slots.size(), points.size());
   if (seats == 0) return false;
   const std::uint32_t best_seat = *std::max_element(points.begin(), points.begin() + seats);
   const std::uint32_t best_of_all = *std::max_element(points.begin(), points.end());
@@ -247,7 +248,7 @@ void end_cup(Game& game) {
     game.profile.record_cup_win().push_toasts(game.toasts);
     game.write_profile();
   }
-  game.weather = game.cup->weather;
+  game.options.weather = game.cup->weather;
   game.cup.reset();
 }
 
@@ -255,7 +256,7 @@ void next_cup_race(Game& game) {
   Championship& cup = *game.cup;
   ++cup.round;
   cup.awarded = false;
-  game.selected_track = cup.tracks[cup.round];
+  game.options.selected_track = cup.tracks[cup.round];
   start_race(game);
 }
 
@@ -345,7 +346,7 @@ void adjust_selected(Game& game, int delta) {
 void adjust_setting(Game& game, SettingId id, int delta) {
   change_setting(game, id, delta);
   if (game.sounds) {
-    game.sounds->set_volumes(game.music_volume, game.effects_volume, game.ambient_volume);
+    game.sounds->set_volumes(game.volumes.music, game.volumes.effects, game.volumes.ambient);
     game.sounds->play(Cue::Toggle);
   }
   write_back_settings(game);
@@ -386,13 +387,15 @@ void back(Game& game) {
 
 void enforce_unlocks(Game& game) {
   const rallox_profile::Unlocks unlocks = game.profile.unlocks();
-  for (SeatSlot& seat : game.lobby.slots) {
+  for (SeatSlot& seat : game.seats.lobby.slots) {
     if (settings::is_open(unlocks.cars, seat.player.car)) continue;
     seat.player.car = settings::next_open(seat.player.car, rallox_logic::car_variant_count, 1, unlocks.cars);
     seat.ready = false;
   }
-  if (game.selected_track < builtin_course_count && !settings::is_open(unlocks.tracks, game.selected_track)) {
-    game.selected_track = settings::next_open(game.selected_track, builtin_course_count, 1, unlocks.tracks);
+  if (game.options.selected_track < builtin_course_count &&
+      !settings::is_open(unlocks.tracks, game.options.selected_track)) {
+    game.options.selected_track =
+        settings::next_open(game.options.selected_track, builtin_course_count, 1, unlocks.tracks);
   }
 }
 
@@ -433,24 +436,24 @@ bool lobby_device(Game& game, player::InputSource source, SeatAction action) {
   using seatplan::seats::LobbyButton;
   if (game.scene != Scene::Menu || game.menu.stack.page != Page::Players) return false;
   const auto new_player = [] { return player::Player{}; };
-  const std::optional<std::size_t> seat = game.lobby.slot_of(source);
+  const std::optional<std::size_t> seat = game.seats.lobby.slot_of(source);
   if (!seat) {
     if (action != SeatAction::Confirm) return false;
     // A time trial has one driver.
-    if (!game.lobby.slots.empty() && game.mode == rallox_profile::ModeKind::TimeTrial) return true;
-    try_join(game, source);
+    if (!game.seats.lobby.slots.empty() && game.options.mode == rallox_profile::ModeKind::TimeTrial) return true;
+    try_join(game.seats.lobby, source, game.sounds);
     enforce_unlocks(game);
     return true;
   }
   switch (action) {
     case SeatAction::Confirm:
       // A ready seat's join key goes on to the menu, where it normally starts the race.
-      if (game.lobby.slots[*seat].ready) return false;
-      game.lobby.press(source, LobbyButton::Ready, new_player);
+      if (game.seats.lobby.slots[*seat].ready) return false;
+      game.seats.lobby.press(source, LobbyButton::Ready, new_player);
       play(game.sounds, Cue::Confirm);
       return true;
     case SeatAction::Back:
-      game.lobby.press(source, LobbyButton::Back, new_player);
+      game.seats.lobby.press(source, LobbyButton::Back, new_player);
       play(game.sounds, Cue::Back);
       return true;
     case SeatAction::PreviousCar:

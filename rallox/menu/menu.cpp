@@ -111,7 +111,7 @@ constexpr std::array<std::size_t, 3> damage_names{text::off, text::respawn, text
 
 constexpr std::array<std::size_t, 4> board_labels{text::track, text::car, text::direction, text::time};
 
-bool is_derby(const Game& game) { return game.mode == ModeKind::Derby; }
+bool is_derby(const Game& game) { return game.options.mode == ModeKind::Derby; }
 
 // The text of the enum value's position in a table of names; out of range gives the first.
 template <std::size_t N, class Enum>
@@ -144,29 +144,31 @@ Row setting_row(const Game& game, SettingId id) {
   const rallox_profile::Settings& stored = game.profile.settings;
   switch (id) {
     case SettingId::Bots: {
-      const std::string count = game.bots == 0 ? std::string(game.texts[text::off]) : std::to_string(game.bots);
-      return slider(label, count, static_cast<float>(game.bots) / ui::settings::bots_range.max);
+      const std::string count =
+          game.options.bots == 0 ? std::string(game.texts[text::off]) : std::to_string(game.options.bots);
+      return slider(label, count, static_cast<float>(game.options.bots) / ui::settings::bots_range.max);
     }
     case SettingId::Difficulty:
-      return choice(label, name_of(game, difficulty_names, game.difficulty));
+      return choice(label, name_of(game, difficulty_names, game.options.difficulty));
     case SettingId::Direction:
-      return choice(label, game.texts[game.reversed ? text::reversed : text::normal_direction]);
+      return choice(label, game.texts[game.options.reversed ? text::reversed : text::normal_direction]);
     case SettingId::Weather:
-      return choice(label, name_of(game, weather_names, game.weather));
+      return choice(label, name_of(game, weather_names, game.options.weather));
     case SettingId::Damage:
-      return choice(label, name_of(game, damage_names, game.damage));
+      return choice(label, name_of(game, damage_names, game.options.damage));
     case SettingId::Ghost:
-      return toggle(label, game, game.ghost_option);
+      return toggle(label, game, game.options.ghost_option);
     case SettingId::Weapons:
-      return toggle(label, game, game.weapons);
+      return toggle(label, game, game.options.weapons);
     case SettingId::Laps:
-      return choice(label, game.laps ? std::to_string(*game.laps) : std::string(game.texts[text::default_laps]));
+      return choice(
+          label, game.options.laps ? std::to_string(*game.options.laps) : std::string(game.texts[text::default_laps]));
     case SettingId::MusicVolume:
-      return slider(label, percent(game.music_volume), game.music_volume);
+      return slider(label, percent(game.volumes.music), game.volumes.music);
     case SettingId::EffectsVolume:
-      return slider(label, percent(game.effects_volume), game.effects_volume);
+      return slider(label, percent(game.volumes.effects), game.volumes.effects);
     case SettingId::AmbientVolume:
-      return slider(label, percent(game.ambient_volume), game.ambient_volume);
+      return slider(label, percent(game.volumes.ambient), game.volumes.ambient);
     case SettingId::Language: {
       // The labels start with the automatic choice; the languages follow in their order.
       const std::size_t own_name = std::min<std::size_t>(static_cast<std::size_t>(game.language) + 1,
@@ -187,7 +189,7 @@ Row track_row(const Game& game, std::size_t index) {
   if (index >= builtin_course_count) {
     const std::size_t custom = index - builtin_course_count;
     const std::string_view name =
-        custom < game.custom_courses.size() ? std::string_view(game.custom_courses[custom].plan.name) : "";
+        custom < game.courses.custom.size() ? std::string_view(game.courses.custom[custom].plan.name) : "";
     return static_row(name, "", RowStyle::TrackCard{});
   }
   const bool unlocked = ui::settings::is_open(game.profile.unlocks().tracks, index);
@@ -310,7 +312,7 @@ std::string_view page_title(const Game& game, Page page) {
 }
 
 std::span<const SettingId> race_settings(const Game& game) {
-  switch (game.mode) {
+  switch (game.options.mode) {
     case ModeKind::Derby:
       return derby_settings;
     case ModeKind::TimeTrial:
@@ -323,7 +325,7 @@ std::span<const SettingId> race_settings(const Game& game) {
 }
 
 std::size_t track_count(const Game& game) {
-  return builtin_course_count + (is_derby(game) ? 0 : game.custom_courses.size());
+  return builtin_course_count + (is_derby(game) ? 0 : game.courses.custom.size());
 }
 
 std::vector<Entry> entries_of(const Game& game, Page page) {
@@ -391,7 +393,7 @@ Row row(const Game& game, const Entry& entry) {
         } else if constexpr (std::is_same_v<Kind, Entry::Editor>) {
           return action(texts[text::track_editor]);
         } else if constexpr (std::is_same_v<Kind, Entry::StartRace>) {
-          return action(texts[game.lobby.slots.empty() ? text::join_first : text::start_race]);
+          return action(texts[game.seats.lobby.slots.empty() ? text::join_first : text::start_race]);
         } else if constexpr (std::is_same_v<Kind, Entry::Back>) {
           return action(texts[confirmation_page(game.menu.stack.page) ? text::cancel : text::back]);
         } else if constexpr (std::is_same_v<Kind, Entry::Quit>) {
@@ -438,10 +440,10 @@ std::size_t initial_selection(const Game& game, Page page) {
   std::optional<std::size_t> found;
   switch (page) {
     case Page::Play:
-      found = index_of(entries, Entry::Mode{game.mode});
+      found = index_of(entries, Entry::Mode{game.options.mode});
       break;
     case Page::Tracks:
-      return game.selected_track;
+      return game.options.selected_track;
     case Page::Players:
       found = index_of(entries, Entry::StartRace{});
       break;
@@ -459,7 +461,7 @@ void menu_button(Game& game, MenuButton button) {
   const auto step = [&](int dx, int dy) {
     if (stack.page == Page::Tracks) {
       stack.selection = ui::layout::grid_step(stack.selection, track_count(game), dx, dy);
-      game.selected_track = stack.selection;
+      game.options.selected_track = stack.selection;
     } else if (dy != 0) {
       stack.step(entries_of(game, stack.page).size(), dy);
     } else {
@@ -491,8 +493,8 @@ void menu_button(Game& game, MenuButton button) {
 }
 
 void step_slot_car(Game& game, std::size_t seat, int d) {
-  if (seat >= game.lobby.slots.size()) return;
-  SeatSlot& slot = game.lobby.slots[seat];
+  if (seat >= game.seats.lobby.slots.size()) return;
+  SeatSlot& slot = game.seats.lobby.slots[seat];
   slot.player.car =
       ui::settings::next_open(slot.player.car, rallox_logic::car_variant_count, d, game.profile.unlocks().cars);
   slot.ready = false;

@@ -39,15 +39,16 @@ std::optional<MiniatureGrid> miniature_grid(const Rect& card, std::size_t column
 }
 
 const rallox_logic::Track* card_track(const Game& game, std::size_t index) {
-  if (game.mode == rallox_profile::ModeKind::Derby) return index < game.arenas.size() ? &game.arenas[index] : nullptr;
-  if (index < builtin_course_count) return index < game.tracks.size() ? &game.tracks[index] : nullptr;
+  if (game.options.mode == rallox_profile::ModeKind::Derby)
+    return index < game.courses.arenas.size() ? &game.courses.arenas[index] : nullptr;
+  if (index < builtin_course_count) return index < game.courses.tracks.size() ? &game.courses.tracks[index] : nullptr;
   const std::size_t custom = index - builtin_course_count;
-  return custom < game.custom_courses.size() ? &game.custom_courses[custom].track : nullptr;
+  return custom < game.courses.custom.size() ? &game.courses.custom[custom].track : nullptr;
 }
 
 std::optional<float> card_best_time(const Game& game, std::size_t index) {
-  if (index >= builtin_course_count || game.mode == rallox_profile::ModeKind::Derby) return std::nullopt;
-  return game.profile.records.best_for_track(record_slot(index, game.reversed));
+  if (index >= builtin_course_count || game.options.mode == rallox_profile::ModeKind::Derby) return std::nullopt;
+  return game.profile.records.best_for_track(record_slot(index, game.options.reversed));
 }
 
 float card_glow(float pulse) { return 2.0f * pulse + 3.0f; }
@@ -142,7 +143,7 @@ void draw_empty_seat(plenvas::Canvas<R>& canvas, const Game& game, const theme::
 template <class R>
 void draw_joined_seat(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts, const Rect& card,
                       std::size_t seat, const Rect& remove) {
-  const SeatSlot& slot = game.lobby.slots[seat];
+  const SeatSlot& slot = game.seats.lobby.slots[seat];
   theme::fill_rounded(canvas, card, 6.0f, theme::IDLE);
   theme::outline(canvas, card, 6.0f, 2.0f, slot.ready ? theme::GREEN : Color{0.36f, 0.38f, 0.44f, 1.0f});
 
@@ -172,7 +173,7 @@ void draw_seat_cards(plenvas::Canvas<R>& canvas, const Game& game, const theme::
   const float pulse = theme::pulse(game.time);
   for (std::size_t seat = 0; seat < layout::max_seat_cards; ++seat) {
     const Rect card = layout::seat_card_rect(page, seat);
-    if (seat < game.lobby.slots.size()) {
+    if (seat < game.seats.lobby.slots.size()) {
       draw_joined_seat(canvas, game, fonts, card, seat, layout::seat_remove_rect(page, seat));
     } else {
       draw_empty_seat(canvas, game, fonts, card, pulse);
@@ -185,7 +186,7 @@ void draw_seat_cards(plenvas::Canvas<R>& canvas, const Game& game, const theme::
 std::optional<float> best_human_lap(const Game& game) {
   if (!game.race) return std::nullopt;
   const auto& players = game.race->players;
-  const std::size_t humans = std::min(game.lobby.slots.size(), players.size());
+  const std::size_t humans = std::min(game.seats.lobby.slots.size(), players.size());
   std::optional<float> best;
   for (std::size_t i = 0; i < humans; ++i) {
     for (const float lap : players[i].lap_times) {
@@ -227,7 +228,7 @@ template <class R>
 void draw_standings_line(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
                          const layout::PageLayout& page, std::size_t k, std::size_t player) {
   const rallox_logic::RacePlayer& racer = game.race->players[player];
-  const bool human = player < game.lobby.slots.size();
+  const bool human = player < game.seats.lobby.slots.size();
   const float y = standings_line_y(page, k);
   const float x = page.content_x;
   if (human) theme::fill_rounded(canvas, {x, y - 17.0f, page.content_width, 34.0f}, 4.0f, theme::IDLE);
@@ -242,7 +243,7 @@ void draw_standings_line(plenvas::Canvas<R>& canvas, const Game& game, const the
   theme::fitted_text(canvas, fonts, {x + 96.0f, y},
                      fmt::format("{} · {}", driver_name(game, player), car_name(game, racer.car.variant)), 16.0f,
                      page.content_width / 2.0f, Align::Left, human ? theme::TEXT : theme::DIM);
-  const bool wrecked = game.mode == rallox_profile::ModeKind::Derby && racer.car.wrecked;
+  const bool wrecked = game.options.mode == rallox_profile::ModeKind::Derby && racer.car.wrecked;
   theme::text(canvas, fonts, {x + page.content_width - 16.0f, y},
               wrecked ? std::string("✕") : format_time(racer.race_time), 16.0f, Align::Right, theme::TEXT);
 }
@@ -262,7 +263,7 @@ void render_standings(plenvas::Canvas<R>& canvas, const Game& game, const theme:
   for (std::size_t k = 0; k < standings.size(); ++k) draw_standings_line(canvas, game, fonts, page, k, standings[k]);
 
   const std::optional<float> best_lap = best_human_lap(game);
-  if (best_lap && game.mode != rallox_profile::ModeKind::Derby) {
+  if (best_lap && game.options.mode != rallox_profile::ModeKind::Derby) {
     theme::text(canvas, fonts, {centre_x, standings_line_y(page, game.race->players.size()) - 8.0f},
                 fmt::format("{}: {}", game.texts[text::best_lap], format_time(*best_lap)), 15.0f, Align::Center,
                 theme::ACCENT);

@@ -27,7 +27,7 @@ layout::MenuHit hit_test(const Game& game, plenvas::Float2 window_point) {
   std::vector<RowStyle> styles;
   styles.reserve(entries.size());
   for (const Entry& entry : entries) styles.push_back(menu::row(game, entry).style);
-  return layout::hit_test(menu::page_layout(game, entries.size()), point, styles, game.lobby.slots.size());
+  return layout::hit_test(menu::page_layout(game, entries.size()), point, styles, game.seats.lobby.slots.size());
 }
 
 // ---- the page coming in ----

@@ -62,14 +62,14 @@ struct DriveInput {
 // The first seat drives with its own device, as in a local race, so a player who joined with a
 // pad drives with it. Without a seat both hands' keys drive and any fire button fires.
 DriveInput read_drive_input(const Game& game) {
-  const Gamepads* pads = game.gamepads ? &*game.gamepads : nullptr;
+  const Gamepads* pads = game.seats.gamepads ? &*game.seats.gamepads : nullptr;
   rallox_logic::Car car;
   bool fire = false;
-  if (!game.lobby.slots.empty() && game.lobby.slots.front().source) {
-    fire = player::read_device(*game.lobby.slots.front().source, car, game.held_keys, pads);
+  if (!game.seats.lobby.slots.empty() && game.seats.lobby.slots.front().source) {
+    fire = player::read_device(*game.seats.lobby.slots.front().source, car, game.seats.held_keys, pads);
   } else {
-    player::Player::read_either_hand_input(car, game.held_keys);
-    fire = player::Player::any_keyboard_fire(game.held_keys) ||
+    player::Player::read_either_hand_input(car, game.seats.held_keys);
+    fire = player::Player::any_keyboard_fire(game.seats.held_keys) ||
            (pads != nullptr && player::Player::any_controller_fire(*pads));
   }
   return {car.throttle, car.steer, car.strafe, fire};

@@ -45,13 +45,13 @@ struct ChosenCourse {
 std::optional<ChosenCourse> choose_course(const Game& game) {
   using Kind = ChosenCourse::Kind;
   if (game.editor && game.editor->test_drive) return ChosenCourse{Kind::TestDrive, &game.editor->editor.plan};
-  const std::size_t selected = game.selected_track;
+  const std::size_t selected = game.options.selected_track;
   if (selected >= builtin_course_count) {
     const std::size_t custom = selected - builtin_course_count;
-    if (game.mode == ModeKind::Derby || custom >= game.custom_courses.size()) return std::nullopt;
-    return ChosenCourse{Kind::Custom, &game.custom_courses[custom].plan};
+    if (game.options.mode == ModeKind::Derby || custom >= game.courses.custom.size()) return std::nullopt;
+    return ChosenCourse{Kind::Custom, &game.courses.custom[custom].plan};
   }
-  return ChosenCourse{game.mode == ModeKind::Derby ? Kind::Arena : Kind::BuiltIn, nullptr, selected};
+  return ChosenCourse{game.options.mode == ModeKind::Derby ? Kind::Arena : Kind::BuiltIn, nullptr, selected};
 }
 
 std::expected<Track, rallox_logic::PlanError> build_course(const Game& game, const ChosenCourse& course) {
@@ -65,22 +65,22 @@ std::expected<Track, rallox_logic::PlanError> build_course(const Game& game, con
     case Kind::Custom: {
       auto track = course.plan->build();
       if (!track) return track;
-      if (game.reversed) track->reverse();
-      if (game.laps) track->laps = *game.laps;
+      if (game.options.reversed) track->reverse();
+      if (game.options.laps) track->laps = *game.options.laps;
       return track;
     }
     case Kind::BuiltIn:
       break;
   }
   Track track = Track::generate(variant);
-  if (game.reversed) track.reverse();
+  if (game.options.reversed) track.reverse();
   // An open course is one run from start to finish: it keeps its single lap.
-  if (game.laps && track.laps > 1) track.laps = *game.laps;
+  if (game.options.laps && track.laps > 1) track.laps = *game.options.laps;
   return track;
 }
 
 bool is_solo(const Game& game, const ChosenCourse& course) {
-  return game.mode == ModeKind::TimeTrial || course.kind == ChosenCourse::Kind::TestDrive;
+  return game.options.mode == ModeKind::TimeTrial || course.kind == ChosenCourse::Kind::TestDrive;
 }
 
 void keep_first_seat(SeatLobby& lobby) {
@@ -105,30 +105,30 @@ rallox_logic::RaceSetup race_setup(const Game& game, const ChosenCourse& course,
                                    std::vector<CarVariant> cars) {
   const bool solo = is_solo(game, course);
   const bool derby = course.kind == ChosenCourse::Kind::Arena;
-  const bool rain = game.weather == Weather::Rain;
+  const bool rain = game.options.weather == Weather::Rain;
   rallox_logic::RaceSetup setup;
   setup.track = std::move(track);
   setup.cars = std::move(cars);
   setup.tick_limit = std::nullopt;
-  setup.bot_count = solo ? 0 : game.bots;
+  setup.bot_count = solo ? 0 : game.options.bots;
   setup.grip_mult = rain ? 0.55f : 1.0f;
   setup.accel_mult = rain ? 0.8f : 1.0f;
   setup.countdown = 1.0f;
   setup.derby = derby;
-  setup.no_collision = game.ghost_option;
-  setup.weapons = game.weapons && !solo;
-  setup.difficulty = rallox_profile::index(game.difficulty);
-  setup.damage_mode = derby ? rallox_logic::damage_permanent : rallox_profile::index(game.damage);
+  setup.no_collision = game.options.ghost_option;
+  setup.weapons = game.options.weapons && !solo;
+  setup.difficulty = rallox_profile::index(game.options.difficulty);
+  setup.damage_mode = derby ? rallox_logic::damage_permanent : rallox_profile::index(game.options.damage);
   return setup;
 }
 
 void begin_cup_when_due(Game& game, const ChosenCourse& course, std::size_t cars) {
-  if (game.mode != ModeKind::Cup || game.cup || course.kind != ChosenCourse::Kind::BuiltIn) return;
-  game.cup = Championship::begin(game.selected_track, cars, cup_seed(game.time), game.weather);
+  if (game.options.mode != ModeKind::Cup || game.cup || course.kind != ChosenCourse::Kind::BuiltIn) return;
+  game.cup = Championship::begin(game.options.selected_track, cars, cup_seed(game.time), game.options.weather);
 }
 
 void reset_per_race_state(Game& game) {
-  const std::size_t seats = game.lobby.slots.size();
+  const std::size_t seats = game.seats.lobby.slots.size();
   game.tire_marks.clear();
   game.new_record = false;
   game.tracker = {};
@@ -140,19 +140,19 @@ void reset_per_race_state(Game& game) {
 
 RaceRecords records_of(const Game& game, const ChosenCourse& course) {
   if (course.kind != ChosenCourse::Kind::BuiltIn) return {};
-  return {record_slot(course.index, game.reversed), !game.laps.has_value()};
+  return {record_slot(course.index, game.options.reversed), !game.options.laps.has_value()};
 }
 
 void load_ghost_when_solo(Game& game) {
   game.ghost.reset();
-  if (game.lobby.slots.size() == 1 && game.race_records.slot) {
+  if (game.seats.lobby.slots.size() == 1 && game.race_records.slot) {
     game.ghost = rallox_profile::records::load_ghost(*game.race_records.slot);
   }
 }
 
 void start_music_and_engines(Game& game) {
   if (!game.sounds) return;
-  game.sounds->set_volumes(game.music_volume, game.effects_volume, game.ambient_volume);
+  game.sounds->set_volumes(game.volumes.music, game.volumes.effects, game.volumes.ambient);
   game.sounds->start_racing_music(music_index(game));
   std::vector<CarVariant> cars;
   for (const rallox_logic::RacePlayer& player : game.race->players) cars.push_back(player.car.variant);
@@ -162,7 +162,7 @@ void start_music_and_engines(Game& game) {
 // A ghost is only worth keeping when it beats every stored time of its slot, whatever the car.
 void keep_faster_ghost(Game& game, std::optional<float> best_before) {
   const RaceRecords& records = game.race_records;
-  if (!records.apply || !records.slot || game.lobby.slots.size() != 1 || game.race->players.empty()) return;
+  if (!records.apply || !records.slot || game.seats.lobby.slots.size() != 1 || game.race->players.empty()) return;
   const rallox_logic::RacePlayer& first = game.race->players.front();
   if (!first.finished) return;
   if (best_before && !(*best_before > first.race_time)) return;
@@ -194,17 +194,18 @@ void keep_reference_of_last_split(menu::MenuState& menu) {
 // The race time counts only with the course's own lap count; the best lap counts always.
 void submit_time_trial(Game& game) {
   online::OnlineState* board = game.menu.leaderboard ? &*game.menu.leaderboard : nullptr;
-  if (game.mode != ModeKind::TimeTrial || board == nullptr || board->phase == online::OnlinePhase::Closed) return;
-  if (!game.race || game.race->players.empty() || game.lobby.slots.empty()) return;
+  if (game.options.mode != ModeKind::TimeTrial || board == nullptr || board->phase == online::OnlinePhase::Closed)
+    return;
+  if (!game.race || game.race->players.empty() || game.seats.lobby.slots.empty()) return;
   const rallox_logic::RacePlayer& first = game.race->players[0];
   if (!first.finished) return;
   const auto key = [&](rallox_protocol::TimeKind kind) {
-    return rallox_protocol::LeaderboardKey{static_cast<std::uint8_t>(game.selected_track),
-                                           static_cast<std::uint8_t>(game.lobby.slots[0].player.car), game.reversed,
-                                           kind};
+    return rallox_protocol::LeaderboardKey{static_cast<std::uint8_t>(game.options.selected_track),
+                                           static_cast<std::uint8_t>(game.seats.lobby.slots[0].player.car),
+                                           game.options.reversed, kind};
   };
   const std::string& nickname = game.profile.settings.online.nickname;
-  if (!game.laps) board->submit_time(key(rallox_protocol::TimeKind::RaceTime), nickname, first.race_time);
+  if (!game.options.laps) board->submit_time(key(rallox_protocol::TimeKind::RaceTime), nickname, first.race_time);
   if (!first.lap_times.empty()) {
     const float best_lap = *std::min_element(first.lap_times.begin(), first.lap_times.end());
     board->submit_time(key(rallox_protocol::TimeKind::BestLap), nickname, best_lap);
@@ -215,12 +216,12 @@ void submit_time_trial(Game& game) {
 
 std::size_t music_index(const Game& game) {
   const bool test_drive = game.editor && game.editor->test_drive;
-  return game.selected_track < builtin_course_count && !test_drive ? game.selected_track : 0;
+  return game.options.selected_track < builtin_course_count && !test_drive ? game.options.selected_track : 0;
 }
 
 void begin_split(Game& game) {
   keep_reference_of_last_split(game.menu);
-  if (game.mode != ModeKind::TimeTrial || !game.race || !game.race_records.slot) return;
+  if (game.options.mode != ModeKind::TimeTrial || !game.race || !game.race_records.slot) return;
   const Track& track = game.race->track;
   if (track.laps < 2 || track.centerline.size() < 2) return;
 
@@ -236,22 +237,22 @@ void begin_split(Game& game) {
 }
 
 void start_race(Game& game) {
-  if (game.lobby.slots.empty()) return;
+  if (game.seats.lobby.slots.empty()) return;
   const auto course = choose_course(game);
   if (!course) return;
   auto track = build_course(game, *course);
   if (!track) return;
 
   const bool solo = is_solo(game, *course);
-  if (solo) keep_first_seat(game.lobby);
-  begin_cup_when_due(game, *course, game.lobby.slots.size() + (solo ? 0 : game.bots));
+  if (solo) keep_first_seat(game.seats.lobby);
+  begin_cup_when_due(game, *course, game.seats.lobby.slots.size() + (solo ? 0 : game.options.bots));
   if (game.cup && game.cup->weather == Weather::Day) {
-    game.weather = game.cup->rains_this_round() ? Weather::Rain : Weather::Day;
+    game.options.weather = game.cup->rains_this_round() ? Weather::Rain : Weather::Day;
   }
 
   game.track = *track;
   auto [session, race] =
-      rallox_logic::RaceSession::create(race_setup(game, *course, std::move(*track), seat_cars(game.lobby)));
+      rallox_logic::RaceSession::create(race_setup(game, *course, std::move(*track), seat_cars(game.seats.lobby)));
   game.race = std::move(race);
   game.race_session = std::move(session);
   reset_per_race_state(game);
@@ -268,10 +269,11 @@ void finish_local_race(Game& game) {
       records.slot ? game.profile.records.best_for_track(*records.slot) : std::nullopt;
 
   std::vector<rallox_profile::Human> humans;
-  for (const SeatSlot& seat : game.lobby.slots) {
+  for (const SeatSlot& seat : game.seats.lobby.slots) {
     humans.push_back({seat.player.race_index, variant_of_choice(seat.player.car)});
   }
-  if (profile_link::finish_race(game.profile, game.toasts, game.tracker, *game.race, game.mode, humans, records)) {
+  if (profile_link::finish_race(game.profile, game.toasts, game.tracker, *game.race, game.options.mode, humans,
+                                records)) {
     game.new_record = true;
   }
   keep_faster_ghost(game, best_before);

@@ -123,7 +123,7 @@ namespace {
 
 using rallox_logic::RacePlayer;
 
-bool is_derby(const Game& game) { return game.mode == rallox_profile::ModeKind::Derby; }
+bool is_derby(const Game& game) { return game.options.mode == rallox_profile::ModeKind::Derby; }
 
 template <class R>
 void draw_place_badge(plenvas::Canvas<R>& canvas, const Game& game, const HudFrame& frame, std::size_t player,

@@ -3,6 +3,8 @@
 // Where a finished local race meets the profile: which course slot a race files its best times,
 // ghost and lap references under, and the hand-over of its outcome.
 
+#include "race/courses.hpp"
+
 #include "rallox_logic/simulation.hpp"
 #include "rallox_profile/options.hpp"
 #include "rallox_profile/profile.hpp"
@@ -15,8 +17,6 @@
 #include <span>
 
 namespace rallox::game {
-
-inline constexpr std::size_t builtin_course_count = 12;
 
 // A built-in course's slot: its index, plus 12 when driven in reverse.
 constexpr std::uint64_t record_slot(std::size_t course, bool reversed) {

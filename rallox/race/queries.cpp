@@ -32,7 +32,7 @@ std::size_t place_in(std::span<const std::size_t> standings, std::size_t player)
 std::size_t race_position(const Game& game, std::size_t player) { return place_in(race_standings(game), player); }
 
 std::string driver_name(const Game& game, std::size_t player) {
-  const auto& seats = game.lobby.slots;
+  const auto& seats = game.seats.lobby.slots;
   if (player < seats.size()) {
     const auto& source = seats[player].source;
     const auto kind = source ? source->kind : player::InputSource::Kind::Wasd;

@@ -49,14 +49,14 @@ std::uint8_t drift_level_of(float drift_timer) {
 // A wrecked car reads nothing: its seat's tap memory and drift level wait until it drives again.
 void read_seat_inputs(Game& game, float step) {
   auto& players = game.race->players;
-  for (SeatSlot& slot : game.lobby.slots) {
+  for (SeatSlot& slot : game.seats.lobby.slots) {
     player::Player& seat = slot.player;
     if (!slot.source || seat.race_index >= players.size()) continue;
     RacePlayer& driven = players[seat.race_index];
     if (driven.car.wrecked) continue;
 
-    driven.fire =
-        player::read_device(*slot.source, driven.car, game.held_keys, game.gamepads ? &*game.gamepads : nullptr);
+    driven.fire = player::read_device(*slot.source, driven.car, game.seats.held_keys,
+                                      game.seats.gamepads ? &*game.seats.gamepads : nullptr);
     const float cooldown_before = driven.car.dash_cooldown;
     seat.check_dash(driven.car, step);
     // Only a dash restarts the cooldown.
@@ -98,7 +98,7 @@ static_assert(event_reactions.size() == static_cast<std::size_t>(RaceEventKind::
 
 bool starts_last_lap(const Game& game, const RaceEvent& event) {
   const auto& players = game.race->players;
-  return event.player < game.lobby.slots.size() && event.player < players.size() &&
+  return event.player < game.seats.lobby.slots.size() && event.player < players.size() &&
          players[event.player].laps + 1 == game.race->track.laps;
 }
 
@@ -106,7 +106,7 @@ void react_to(Game& game, const RaceEvent& event) {
   const auto kind = static_cast<std::size_t>(event.kind);
   if (kind >= event_reactions.size()) return;
   const EventReaction& reaction = event_reactions[kind];
-  const bool from_seat = event.player < game.lobby.slots.size();
+  const bool from_seat = event.player < game.seats.lobby.slots.size();
 
   if (reaction.shake_gain > 0.0f) game.shake = std::min(game.shake + reaction.shake_gain * event.value, max_shake);
   if (!game.sounds || (reaction.seats_only && !from_seat)) return;
@@ -132,7 +132,7 @@ float fastest_speed(const std::vector<RacePlayer>& players) {
 
 // The camera pulls back as the fastest car speeds up, to 65 % of the base from 280 px/s.
 void ease_zoom(Game& game, float step) {
-  const float base = zoom_base(split_view_height(game.window_size[1], game.lobby.slots.size()));
+  const float base = zoom_base(split_view_height(game.window_size[1], game.seats.lobby.slots.size()));
   const float pull_back = std::clamp(fastest_speed(game.race->players) / 800.0f, 0.0f, 0.35f);
   const float target = (1.0f - pull_back) * base;
   if (game.zoom == 0.0f) game.zoom = base;
@@ -153,7 +153,7 @@ void shake_camera(Game& game, float step) {
 
 void sample_ghost(Game& game, float step) {
   const auto& players = game.race->players;
-  if (game.lobby.slots.size() != 1 || players.empty()) return;
+  if (game.seats.lobby.slots.size() != 1 || players.empty()) return;
   const rallox_logic::Car& car = players.front().car;
   if (players.front().finished || car.wrecked) return;
   game.ghost_timer += step;
@@ -197,9 +197,9 @@ void react_to_events(Game& game, std::span<const RaceEvent> events) {
 // A change of place sounds at most once per pause; a change within it is only recorded.
 void sound_overtakes(Game& game, std::span<const std::size_t> standings, float step) {
   const std::size_t seats =
-      std::min({game.lobby.slots.size(), game.last_places.size(), game.overtake_cooldowns.size()});
+      std::min({game.seats.lobby.slots.size(), game.last_places.size(), game.overtake_cooldowns.size()});
   for (std::size_t i = 0; i < seats; ++i) {
-    const std::size_t place = place_in(standings, game.lobby.slots[i].player.race_index);
+    const std::size_t place = place_in(standings, game.seats.lobby.slots[i].player.race_index);
     const std::size_t last = game.last_places[i];
     float& cooldown = game.overtake_cooldowns[i];
     if (last != 0 && place != last && !(cooldown > 0.0f)) {
@@ -228,7 +228,7 @@ void race_step(Game& game, float step) {
   if (!game.race || !game.race_session) return;
   read_seat_inputs(game, step);
   const std::vector<RaceEvent> events = game.race_session->tick(*game.race, step);
-  game.tracker.observe(*game.race, events, step, game.lobby.slots.size());
+  game.tracker.observe(*game.race, events, step, game.seats.lobby.slots.size());
   react_to_events(game, events);
   ease_zoom(game, step);
   shake_camera(game, step);

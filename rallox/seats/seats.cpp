@@ -1,7 +1,5 @@
 #include "seats/seats.hpp"
 
-#include "app/game.hpp"
-
 namespace rallox::game {
 
 SeatLobby new_seat_lobby() {
@@ -13,9 +11,9 @@ SeatLobby new_seat_lobby() {
   return lobby;
 }
 
-void try_join(Game& game, player::InputSource source) {
-  const auto event = game.lobby.press(source, seatplan::seats::LobbyButton::Join, [] { return player::Player{}; });
-  if (event.kind != seatplan::seats::LobbyEvent::Kind::None) play(game.sounds, Cue::Join);
+void try_join(SeatLobby& lobby, player::InputSource source, std::optional<SoundPort>& sounds) {
+  const auto event = lobby.press(source, seatplan::seats::LobbyButton::Join, [] { return player::Player{}; });
+  if (event.kind != seatplan::seats::LobbyEvent::Kind::None) play(sounds, Cue::Join);
 }
 
 }  // namespace rallox::game

@@ -64,6 +64,13 @@ struct SoundCall {
   friend bool operator==(const SoundCall&, const SoundCall&) = default;
 };
 
+// The three volumes chosen in the settings, 0 to 1, as the sound set gets them.
+struct Volumes {
+  float music = 1.0f;
+  float effects = 1.0f;
+  float ambient = 1.0f;
+};
+
 class SoundPort {
  public:
   // Opens the default audio output; without one every call is silent.
@@ -77,6 +84,7 @@ class SoundPort {
   // Volumes 0 to 1. The effects volume scales every cue played from then on; the music and
   // ambience volumes apply at once.
   void set_volumes(float music, float effects, float ambient);
+  void set_volumes(const Volumes& volumes) { set_volumes(volumes.music, volumes.effects, volumes.ambient); }
 
   // Both return once the song is rendered. The menu music also stops the ambience and the engines.
   void start_menu_music();

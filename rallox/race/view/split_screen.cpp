@@ -67,14 +67,14 @@ void render_all_players(Game& game, plenvas::Canvas<R>& canvas) {
   draw_background(canvas, game.track);
   if (!game.race) return;
 
-  const std::size_t seats = game.lobby.slots.size();
+  const std::size_t seats = game.seats.lobby.slots.size();
   const SplitViews split = split_views(seats, {game.window_size[0], game.window_size[1]});
   const rallox_logic::RaceState& race = *game.race;
   const std::span<const rallox_logic::Bullet> bullets =
       race.weapons ? std::span<const rallox_logic::Bullet>(race.weapons->bullets)
                    : std::span<const rallox_logic::Bullet>();
-  const SceneView scene{game.track, race.players, game.tire_marks, bullets, game.ghost ? &*game.ghost : nullptr,
-                        game.time,  game.weather};
+  const SceneView scene{game.track, race.players,        game.tire_marks, bullets, game.ghost ? &*game.ghost : nullptr,
+                        game.time,  game.options.weather};
   const std::vector<std::size_t> standings = race_standings(game);
 
   for (std::size_t i = 0; i < split.count; ++i) {

@@ -268,58 +268,59 @@ Scripted::Step note_throttle() {
 TEST_F(Devices, AGamepadPlayerRacesAndUnplugsThePadMidRace) {
   VirtualPad pad;
   std::unique_ptr<hostrig_window::AppState<Scripted, GameCanvas>> state;
-  Scripted& s = run(state, {
-                               act(pointer_to_play),
-                               wait_frames(5),
-                               act([&pad](Scripted&) { pad.plug(); }),
-                               wait_for([](const Game& g) { return g.gamepads && !g.gamepads->connected().empty(); }),
-                               pad_press(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 2),
-                               wait_frames(1),
-                               note(),  // two steps down in one frame
-                               pad_press(pad, SDL_CONTROLLER_BUTTON_DPAD_UP, 2),
-                               wait_frames(1),
-                               note(),  // and back on Play
-                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
-                               wait_frames(1),
-                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
-                               wait_frames(1),
-                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
-                               wait_frames(1),
-                               note(),  // players and cars
-                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
-                               wait_frames(1),
-                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
-                               wait_frames(1),
-                               act([](Scripted& s) {
-                                 s.log.push_back(s.game.lobby.slots.size() == 1 && s.game.lobby.slots[0].ready
-                                                     ? "one ready seat"
-                                                     : "seats not as expected");
-                               }),
-                               pad_press(pad, SDL_CONTROLLER_BUTTON_A),
-                               wait_frames(1),
-                               note(),  // the countdown
-                               act(fast_clock),
-                               wait_for([](const Game& g) { return in_scene(g, Scene::Racing); }),
-                               act(normal_clock),
-                               pad_press(pad, SDL_CONTROLLER_BUTTON_START),
-                               wait_frames(1),
-                               note(),  // paused
-                               pad_press(pad, SDL_CONTROLLER_BUTTON_START),
-                               wait_frames(1),
-                               note(),  // resumed at once
-                               act([&pad](Scripted&) { pad.set_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767); }),
-                               wait_frames(2),
-                               note_throttle(),
-                               act([&pad](Scripted&) { pad.unplug(); }),
-                               wait_frames(2),
-                               note_throttle(),
-                               act([](Scripted& s) {
-                                 s.log.push_back(s.game.gamepads->connected().empty() ? "no pad" : "a pad");
-                                 SDL_Event quit{};
-                                 quit.type = SDL_QUIT;
-                                 SDL_PushEvent(&quit);
-                               }),
-                           });
+  Scripted& s =
+      run(state, {
+                     act(pointer_to_play),
+                     wait_frames(5),
+                     act([&pad](Scripted&) { pad.plug(); }),
+                     wait_for([](const Game& g) { return g.seats.gamepads && !g.seats.gamepads->connected().empty(); }),
+                     pad_press(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 2),
+                     wait_frames(1),
+                     note(),  // two steps down in one frame
+                     pad_press(pad, SDL_CONTROLLER_BUTTON_DPAD_UP, 2),
+                     wait_frames(1),
+                     note(),  // and back on Play
+                     pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                     wait_frames(1),
+                     pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                     wait_frames(1),
+                     pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                     wait_frames(1),
+                     note(),  // players and cars
+                     pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                     wait_frames(1),
+                     pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                     wait_frames(1),
+                     act([](Scripted& s) {
+                       s.log.push_back(s.game.seats.lobby.slots.size() == 1 && s.game.seats.lobby.slots[0].ready
+                                           ? "one ready seat"
+                                           : "seats not as expected");
+                     }),
+                     pad_press(pad, SDL_CONTROLLER_BUTTON_A),
+                     wait_frames(1),
+                     note(),  // the countdown
+                     act(fast_clock),
+                     wait_for([](const Game& g) { return in_scene(g, Scene::Racing); }),
+                     act(normal_clock),
+                     pad_press(pad, SDL_CONTROLLER_BUTTON_START),
+                     wait_frames(1),
+                     note(),  // paused
+                     pad_press(pad, SDL_CONTROLLER_BUTTON_START),
+                     wait_frames(1),
+                     note(),  // resumed at once
+                     act([&pad](Scripted&) { pad.set_axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767); }),
+                     wait_frames(2),
+                     note_throttle(),
+                     act([&pad](Scripted&) { pad.unplug(); }),
+                     wait_frames(2),
+                     note_throttle(),
+                     act([](Scripted& s) {
+                       s.log.push_back(s.game.seats.gamepads->connected().empty() ? "no pad" : "a pad");
+                       SDL_Event quit{};
+                       quit.type = SDL_QUIT;
+                       SDL_PushEvent(&quit);
+                     }),
+                 });
   pad.unplug();
   EXPECT_TRUE(s.finished_script());
   EXPECT_LT(s.frames, Scripted::frame_limit);

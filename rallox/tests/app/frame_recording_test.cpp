@@ -59,11 +59,11 @@ Game& start(std::optional<Game>& slot, const RaceChoice& choice) {
   Game& game = *slot;
   const player::InputSource devices[] = {player::InputSource::wasd(), player::InputSource::arrows(),
                                          player::InputSource::gamepad(0), player::InputSource::gamepad(1)};
-  for (std::size_t i = 0; i < choice.seats; ++i) try_join(game, devices[i]);
-  game.bots = choice.bots;
-  game.selected_track = choice.course;
-  game.mode = choice.mode;
-  game.weapons = choice.weapons;
+  for (std::size_t i = 0; i < choice.seats; ++i) try_join(game.seats.lobby, devices[i], game.sounds);
+  game.options.bots = choice.bots;
+  game.options.selected_track = choice.course;
+  game.options.mode = choice.mode;
+  game.options.weapons = choice.weapons;
   start_race(game);
   return game;
 }
@@ -291,8 +291,8 @@ TEST_F(Frame, ASeatWithoutARacePlayerAndAGameWithoutARaceShowNoDisplay) {
   std::optional<Game> slot;
   Game& game = racing(slot, {.seats = 1});
   // A seat that joined after the race was set up.
-  try_join(game, player::InputSource::arrows());
-  ASSERT_EQ(game.lobby.slots.size(), 2u);
+  try_join(game.seats.lobby, player::InputSource::arrows(), game.sounds);
+  ASSERT_EQ(game.seats.lobby.slots.size(), 2u);
   ASSERT_EQ(game.race->players.size(), 1u);
   {
     RecordingCanvas canvas = recording_canvas();

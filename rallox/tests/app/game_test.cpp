@@ -26,16 +26,16 @@ TEST_F(GameFixture, StartsInTheMenuWithEveryCourseAndTheStoredOptions) {
   Game game;
 
   EXPECT_EQ(game.scene, Scene::Menu);
-  EXPECT_EQ(game.tracks.size(), 12u);
-  EXPECT_EQ(game.arenas.size(), 12u);
-  EXPECT_TRUE(game.custom_courses.empty());
+  EXPECT_EQ(game.courses.tracks.size(), 12u);
+  EXPECT_EQ(game.courses.arenas.size(), 12u);
+  EXPECT_TRUE(game.courses.custom.empty());
   EXPECT_FALSE(game.race.has_value());
   EXPECT_FALSE(game.race_session.has_value());
-  EXPECT_EQ(game.bots, 5u);
-  EXPECT_EQ(game.weather, rallox_profile::Weather::Night);
-  EXPECT_EQ(game.mode, rallox_profile::ModeKind::TimeTrial);
-  EXPECT_TRUE(game.reversed);
-  EXPECT_FLOAT_EQ(game.music_volume, 0.4f);
+  EXPECT_EQ(game.options.bots, 5u);
+  EXPECT_EQ(game.options.weather, rallox_profile::Weather::Night);
+  EXPECT_EQ(game.options.mode, rallox_profile::ModeKind::TimeTrial);
+  EXPECT_TRUE(game.options.reversed);
+  EXPECT_FLOAT_EQ(game.volumes.music, 0.4f);
   ASSERT_TRUE(game.sounds.has_value());
   // The sound set gets the stored volumes before any music starts.
   ASSERT_FALSE(game.sounds->recorded().empty());
@@ -84,8 +84,8 @@ TEST_F(GameFixture, KeepsOnlyTheCustomCoursesThatReadParseAndBuild) {
   Game game;
   const std::string err = testing::internal::GetCapturedStderr();
 
-  ASSERT_EQ(game.custom_courses.size(), 1u);
-  EXPECT_EQ(game.custom_courses[0].plan.name, "Good one");
+  ASSERT_EQ(game.courses.custom.size(), 1u);
+  EXPECT_EQ(game.courses.custom[0].plan.name, "Good one");
   EXPECT_EQ(err,
             "Error: building course `empty`: the course has no segments\n"
             "Error: reading course `garbled`: the first line is not `course 1`\n"
@@ -104,7 +104,7 @@ TEST_F(GameFixture, AFailedGamepadServiceIsReportedFirstAndPlayGoesOn) {
   Game game;
   const std::string err = testing::internal::GetCapturedStderr();
 
-  EXPECT_FALSE(game.gamepads.has_value());
+  EXPECT_FALSE(game.seats.gamepads.has_value());
   EXPECT_EQ(err,
             "scripted gamepad initialization error: refused by the test\n"
             "Error: reading course `broken`: the first line is not `course 1`\n");
@@ -143,7 +143,7 @@ TEST_F(GameFixture, ASavedProfileReadsBackInTheNextGame) {
     game.write_profile();
   }
   Game again;
-  EXPECT_EQ(again.bots, 3u);
+  EXPECT_EQ(again.options.bots, 3u);
 }
 
 }  // namespace

@@ -94,10 +94,10 @@ class PadFlow : public GameFixture {
     GameFixture::SetUp();
     game_.emplace();
     window_.emplace(*game_);
-    ASSERT_TRUE(game_->gamepads.has_value());
+    ASSERT_TRUE(game_->seats.gamepads.has_value());
   }
   Game& game() { return *game_; }
-  Gamepads& pads() { return *game_->gamepads; }
+  Gamepads& pads() { return *game_->seats.gamepads; }
   // A press and release, seen by the next frame.
   void press(GamepadId pad, B button) {
     GamepadScript::press(pads(), pad, button);
@@ -115,14 +115,14 @@ TEST_F(PadFlow, SouthJoinsReadiesAndStartsAndEastUnreadiesAndLeaves) {
   GamepadScript::connect(pads(), 7);
   open_players_page();
   press(7, B::South);
-  ASSERT_EQ(game().lobby.slots.size(), 1u);
-  EXPECT_TRUE(game().lobby.slots[0].source == InputSource::gamepad(7));
+  ASSERT_EQ(game().seats.lobby.slots.size(), 1u);
+  EXPECT_TRUE(game().seats.lobby.slots[0].source == InputSource::gamepad(7));
   press(7, B::South);
-  EXPECT_TRUE(game().lobby.slots[0].ready);
+  EXPECT_TRUE(game().seats.lobby.slots[0].ready);
   press(7, B::East);
-  EXPECT_FALSE(game().lobby.slots[0].ready);
+  EXPECT_FALSE(game().seats.lobby.slots[0].ready);
   press(7, B::East);
-  EXPECT_TRUE(game().lobby.slots.empty());
+  EXPECT_TRUE(game().seats.lobby.slots.empty());
   EXPECT_EQ(game().menu.stack.page, Page::Players);
 
   press(7, B::South);
@@ -137,8 +137,8 @@ TEST_F(PadFlow, SouthTwiceInAFrameIsOnePressButTwoDirectionsMoveTwice) {
   GamepadScript::press(pads(), 1, B::South);
   GamepadScript::press(pads(), 1, B::South);
   window_->redraw();
-  ASSERT_EQ(game().lobby.slots.size(), 1u);
-  EXPECT_FALSE(game().lobby.slots[0].ready);
+  ASSERT_EQ(game().seats.lobby.slots.size(), 1u);
+  EXPECT_FALSE(game().seats.lobby.slots[0].ready);
 
   game().menu.stack.reset(0.0f);
   GamepadScript::press(pads(), 1, B::DPadDown);
@@ -153,14 +153,14 @@ TEST_F(PadFlow, ShouldersStepTheCarOfTheirOwnSeatOnly) {
   game().profile.settings.unlock_all = true;
   open_players_page();
   press(1, B::South);
-  const std::size_t car = game().lobby.slots[0].player.car;
+  const std::size_t car = game().seats.lobby.slots[0].player.car;
   press(1, B::RightShoulder);
-  EXPECT_NE(game().lobby.slots[0].player.car, car);
+  EXPECT_NE(game().seats.lobby.slots[0].player.car, car);
   press(1, B::LeftShoulder);
-  EXPECT_EQ(game().lobby.slots[0].player.car, car);
+  EXPECT_EQ(game().seats.lobby.slots[0].player.car, car);
   // A pad without a seat changes no car.
   press(2, B::RightShoulder);
-  EXPECT_EQ(game().lobby.slots[0].player.car, car);
+  EXPECT_EQ(game().seats.lobby.slots[0].player.car, car);
 }
 
 TEST_F(PadFlow, EastGoesBackAndStartPausesAndResumesTheRace) {
@@ -226,8 +226,8 @@ TEST_F(PadFlow, InTheEditorEveryPadCommandsForTheFirstConnected) {
 
   press(2, B::Start);
   ASSERT_EQ(game().scene, Scene::Countdown);
-  ASSERT_FALSE(game().lobby.slots.empty());
-  EXPECT_TRUE(game().lobby.slots[0].source == InputSource::gamepad(4));
+  ASSERT_FALSE(game().seats.lobby.slots.empty());
+  EXPECT_TRUE(game().seats.lobby.slots[0].source == InputSource::gamepad(4));
 }
 
 }  // namespace

@@ -66,9 +66,9 @@ void start_single_race_by_keys(Game& game, WindowDriver& window) {
   window.key("Enter");  // the first course
   ASSERT_EQ(game.menu.stack.page, Page::Players);
   window.key("Space", " ");
-  ASSERT_EQ(game.lobby.slots.size(), 1u);
+  ASSERT_EQ(game.seats.lobby.slots.size(), 1u);
   window.key("Space", " ");
-  ASSERT_TRUE(game.lobby.slots[0].ready);
+  ASSERT_TRUE(game.seats.lobby.slots[0].ready);
   window.key("Space", " ");
   ASSERT_EQ(game.scene, Scene::Countdown);
 }
@@ -163,13 +163,13 @@ TEST_F(InputKeys, RepeatsOfAHeldKeyMoveTheSelectionAsPressesDo) {
   window.repeat("ArrowDown");
   window.repeat("ArrowDown");
   EXPECT_EQ(game.menu.stack.selection, 3u);
-  EXPECT_TRUE(game.held_keys.held("ArrowDown"));
+  EXPECT_TRUE(game.seats.held_keys.held("ArrowDown"));
   window.send(hostrig_window::KeyboardInput{"ArrowDown", false, false, ""});
-  EXPECT_FALSE(game.held_keys.held("ArrowDown"));
+  EXPECT_FALSE(game.seats.held_keys.held("ArrowDown"));
   // A key without a code is no key.
   window.key("", "x");
   EXPECT_EQ(game.menu.stack.selection, 3u);
-  EXPECT_TRUE(game.held_keys.empty());
+  EXPECT_TRUE(game.seats.held_keys.empty());
 }
 
 TEST_F(InputKeys, LosingFocusLetsGoOfEveryHeldKey) {
@@ -183,7 +183,7 @@ TEST_F(InputKeys, LosingFocusLetsGoOfEveryHeldKey) {
 
   // The releases happen while another window has the keyboard and never arrive.
   window.send(hostrig_window::Focused{false});
-  EXPECT_TRUE(game.held_keys.empty());
+  EXPECT_TRUE(game.seats.held_keys.empty());
   window.frame();
   EXPECT_EQ(game.race->players[0].car.throttle, 0.0f);
   EXPECT_EQ(game.race->players[0].car.steer, 0.0f);
@@ -236,27 +236,27 @@ TEST_F(InputKeys, OnThePlayersPageTheKeyboardSeatsJoinReadyAndLeave) {
   const std::size_t start = game.menu.stack.selection;
 
   window.key("Space", " ");
-  ASSERT_EQ(game.lobby.slots.size(), 1u);
-  EXPECT_TRUE(game.lobby.slots[0].source->kind == InputSource::Kind::Wasd);
+  ASSERT_EQ(game.seats.lobby.slots.size(), 1u);
+  EXPECT_TRUE(game.seats.lobby.slots[0].source->kind == InputSource::Kind::Wasd);
   window.key("Enter");
-  ASSERT_EQ(game.lobby.slots.size(), 2u);
+  ASSERT_EQ(game.seats.lobby.slots.size(), 2u);
   EXPECT_EQ(game.menu.stack.selection, start);
 
   // Car choice of each seat.
-  const std::size_t car = game.lobby.slots[1].player.car;
+  const std::size_t car = game.seats.lobby.slots[1].player.car;
   window.key("PageDown");
-  EXPECT_NE(game.lobby.slots[1].player.car, car);
+  EXPECT_NE(game.seats.lobby.slots[1].player.car, car);
   window.key("PageUp");
-  EXPECT_EQ(game.lobby.slots[1].player.car, car);
+  EXPECT_EQ(game.seats.lobby.slots[1].player.car, car);
 
   window.key("Space", " ");
-  EXPECT_TRUE(game.lobby.slots[0].ready);
+  EXPECT_TRUE(game.seats.lobby.slots[0].ready);
   window.key("Tab");
-  EXPECT_FALSE(game.lobby.slots[0].ready);
+  EXPECT_FALSE(game.seats.lobby.slots[0].ready);
   window.key("Tab");
-  ASSERT_EQ(game.lobby.slots.size(), 1u);
+  ASSERT_EQ(game.seats.lobby.slots.size(), 1u);
   window.key("Delete");
-  EXPECT_TRUE(game.lobby.slots.empty());
+  EXPECT_TRUE(game.seats.lobby.slots.empty());
 
   // Keys without a meaning here do nothing, not even the general ones.
   window.key("KeyX", "x");
@@ -335,7 +335,7 @@ TEST_F(InputKeys, ASliderClickMovesTheSettingInOneAdjustment) {
   WindowDriver window(game);
   game.menu.stack.push(Page::Settings, 0, 0.0f);
   const std::size_t music = index_of(game, Entry::Setting{SettingId::MusicVolume});
-  game.music_volume = 0.5f;
+  game.volumes.music = 0.5f;
 
   // A click on the setting's own value changes nothing and plays no tone of the setting.
   const auto same = slider_point(game, music, 0.5f, 0.1f, 0);
@@ -343,7 +343,7 @@ TEST_F(InputKeys, ASliderClickMovesTheSettingInOneAdjustment) {
   window.click(MouseButton::Left, same->x, same->y);
   forget_sounds(game);
   window.click(MouseButton::Left, same->x, same->y);
-  EXPECT_EQ(game.music_volume, 0.5f);
+  EXPECT_EQ(game.volumes.music, 0.5f);
   EXPECT_TRUE(cues(game).empty());
   EXPECT_EQ(calls_of(game, SoundCall::Op::Volumes), 0u);
 
@@ -351,7 +351,7 @@ TEST_F(InputKeys, ASliderClickMovesTheSettingInOneAdjustment) {
   const auto two_down = slider_point(game, music, 0.5f, 0.1f, -2);
   ASSERT_TRUE(two_down.has_value());
   window.click(MouseButton::Left, two_down->x, two_down->y);
-  EXPECT_NEAR(game.music_volume, 0.3f, 1e-6f);
+  EXPECT_NEAR(game.volumes.music, 0.3f, 1e-6f);
   EXPECT_EQ(calls_of(game, SoundCall::Op::Volumes), 1u);
   EXPECT_THAT(read_file(data_dir() / "profile.cfg"), ::testing::HasSubstr("music_volume=0.3"));
 }
@@ -363,7 +363,7 @@ TEST_F(InputKeys, HoverOnTheCourseCardsChoosesTheCourse) {
   const Point third = entry_point(game, 2);
   window.move_to(third.x, third.y);
   EXPECT_EQ(game.menu.stack.selection, 2u);
-  EXPECT_EQ(game.selected_track, 2u);
+  EXPECT_EQ(game.options.selected_track, 2u);
 }
 
 // ---- the other scenes ----
@@ -540,11 +540,11 @@ TEST_F(InputLeaderboard, AFinishedTimeTrialSendsItsRaceTimeAndBestLap) {
     auto session = connect_leaderboard(game);
     ASSERT_TRUE(session.has_value());
     join(game, {InputSource::wasd()});
-    game.lobby.slots[0].player.car = 2;
-    game.mode = rallox_profile::ModeKind::TimeTrial;
-    game.selected_track = 4;
-    game.reversed = true;
-    if (!own_laps) game.laps = 2;
+    game.seats.lobby.slots[0].player.car = 2;
+    game.options.mode = rallox_profile::ModeKind::TimeTrial;
+    game.options.selected_track = 4;
+    game.options.reversed = true;
+    if (!own_laps) game.options.laps = 2;
     start_race(game);
     ASSERT_TRUE(window.frames_until_racing());
     finish_race_now(game);

@@ -99,14 +99,14 @@ TEST_F(Editor, EitherShiftKeyTurnsTheArrowsIntoItemMoves) {
 
   editor_key(game, "ArrowDown");
   for (const char* shift : {"ShiftLeft", "ShiftRight"}) {
-    game.held_keys.press(shift);
+    game.seats.held_keys.press(shift);
     editor_key(game, "ArrowUp");  // forward: nearer the segment's end
-    game.held_keys.release(shift);
+    game.seats.held_keys.release(shift);
   }
   EXPECT_EQ(game.editor->editor.selected, 0u);
   EXPECT_EQ(first_item(game).distance, middle - 2);
 
-  game.held_keys.press("ShiftRight");
+  game.seats.held_keys.press("ShiftRight");
   editor_key(game, "ArrowRight");
   editor_key(game, "KeyW");  // narrower: 4 → 3
   EXPECT_EQ(first_item(game).offset, 1);
@@ -264,7 +264,7 @@ TEST_F(Editor, SavingWritesTheCourseFileAndTheCourseChoiceReloadsIt) {
   Game& game = editor_with_a_cone(slot);
   editor_key(game, "KeyB");
   forget_sounds(game);
-  ASSERT_TRUE(game.custom_courses.empty());
+  ASSERT_TRUE(game.courses.custom.empty());
 
   editor_key(game, "KeyS");
   const std::string text = read_file(data_dir() / "courses" / "new-course.course");
@@ -272,21 +272,21 @@ TEST_F(Editor, SavingWritesTheCourseFileAndTheCourseChoiceReloadsIt) {
   EXPECT_EQ(rallox_logic::TrackPlan::parse(text), game.editor->editor.plan);
   EXPECT_EQ(game.editor->message, Message::Saved);
   EXPECT_THAT(cues(game), ElementsAre(Cue::Confirm));
-  ASSERT_EQ(game.custom_courses.size(), 1u);
-  EXPECT_EQ(game.custom_courses[0].plan, game.editor->editor.plan);
+  ASSERT_EQ(game.courses.custom.size(), 1u);
+  EXPECT_EQ(game.courses.custom[0].plan, game.editor->editor.plan);
 
   // Saving again replaces the file; the course list holds it once.
   editor_key(game, "Delete");
   editor_key(game, "KeyS");
-  ASSERT_EQ(game.custom_courses.size(), 1u);
-  EXPECT_EQ(game.custom_courses[0].plan.segments.size(), 7u);
+  ASSERT_EQ(game.courses.custom.size(), 1u);
+  EXPECT_EQ(game.courses.custom[0].plan.segments.size(), 7u);
 }
 
 TEST_F(Editor, AFailedSavePrintsItsLineAndKeepsTheEditsAndTheCourseList) {
   write_file(data_dir() / "courses" / "kept.course", rallox_logic::CourseEditor::starter("Kept").plan.to_text());
   std::optional<Game> slot;
   Game& game = editor_with_a_cone(slot);
-  ASSERT_EQ(game.custom_courses.size(), 1u);
+  ASSERT_EQ(game.courses.custom.size(), 1u);
   const auto plan = game.editor->editor.plan;
 
   struct Case {
@@ -313,8 +313,8 @@ TEST_F(Editor, AFailedSavePrintsItsLineAndKeepsTheEditsAndTheCourseList) {
     EXPECT_EQ(game.editor->message, Message::SaveFailed) << c.name;
     EXPECT_THAT(cues(game), ElementsAre(Cue::Back)) << c.name;
     EXPECT_EQ(game.editor->editor.plan, plan) << c.name;
-    ASSERT_EQ(game.custom_courses.size(), 1u) << c.name;
-    EXPECT_EQ(game.custom_courses[0].plan.name, "Kept") << c.name;
+    ASSERT_EQ(game.courses.custom.size(), 1u) << c.name;
+    EXPECT_EQ(game.courses.custom[0].plan.name, "Kept") << c.name;
   }
   EXPECT_FALSE(std::filesystem::exists(data_dir() / "escape.course"));
 }
@@ -378,13 +378,13 @@ TEST_F(Editor, ATestDriveSavesAndRacesTheCourseFromTheCommandingDevice) {
     std::filesystem::remove_all(data_dir() / "courses");
     std::optional<Game> slot;
     Game& game = editor_with_a_cone(slot);
-    for (const InputSource& device : c.seats) try_join(game, device);
+    for (const InputSource& device : c.seats) try_join(game.seats.lobby, device, game.sounds);
     forget_sounds(game);
 
     editor_command(game, {Kind::TestDrive}, c.commanding);
     ASSERT_EQ(game.scene, Scene::Countdown) << c.name;
     const InputSource driver = c.commanding.is_keyboard() ? InputSource::arrows() : c.commanding;
-    EXPECT_EQ(seat_devices(game.lobby), std::vector<InputSource>{driver}) << c.name;
+    EXPECT_EQ(seat_devices(game.seats.lobby), std::vector<InputSource>{driver}) << c.name;
     EXPECT_EQ(game.race->players.size(), 1u) << c.name;
     EXPECT_TRUE(game.editor->test_drive) << c.name;
     EXPECT_EQ(game.editor->message, Message::Saved) << c.name;
@@ -406,7 +406,7 @@ TEST_F(Editor, ACourseThatDoesNotBuildIsRefusedWithTheBackTone) {
   EXPECT_EQ(game.scene, Scene::Editor);
   EXPECT_FALSE(game.editor->test_drive);
   EXPECT_FALSE(game.race.has_value());
-  EXPECT_EQ(seat_devices(game.lobby), std::vector<InputSource>{InputSource::gamepad(1)});
+  EXPECT_EQ(seat_devices(game.seats.lobby), std::vector<InputSource>{InputSource::gamepad(1)});
   EXPECT_FALSE(std::filesystem::exists(data_dir() / "courses"));
 }
 
@@ -444,15 +444,15 @@ TEST_F(Editor, ACustomCourseBuiltInTheEditorIsRacedWithoutRecords) {
   write_file(data_dir() / "courses" / "a-first.course", rallox_logic::CourseEditor::starter("First").plan.to_text());
   editor_key(game, "KeyS");
   editor_key(game, "Escape");
-  ASSERT_EQ(game.custom_courses.size(), 2u);  // sorted by slug: a-first, new-course
-  EXPECT_EQ(game.custom_courses[1].plan.name, "New course");
+  ASSERT_EQ(game.courses.custom.size(), 2u);  // sorted by slug: a-first, new-course
+  EXPECT_EQ(game.courses.custom[1].plan.name, "New course");
 
   join(game, {InputSource::wasd()});
-  game.mode = rallox_profile::ModeKind::TimeTrial;
-  game.selected_track = 13;
+  game.options.mode = rallox_profile::ModeKind::TimeTrial;
+  game.options.selected_track = 13;
   start_race(game);
   ASSERT_TRUE(run_countdown(game));
-  EXPECT_EQ(game.race->track.centerline, game.custom_courses[1].track.centerline);
+  EXPECT_EQ(game.race->track.centerline, game.courses.custom[1].track.centerline);
   EXPECT_FALSE(game.race_records.slot.has_value());
 
   game.race->players[0].finished = true;

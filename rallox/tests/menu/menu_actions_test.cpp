@@ -56,23 +56,24 @@ struct SettingCase {
 };
 
 const std::vector<SettingCase> setting_cases{
-    {"bots clamp at 7", SettingId::Bots, [](Game& g) { g.bots = 7; }, 1, "7", "race.bots=7"},
-    {"bots down to none", SettingId::Bots, [](Game& g) { g.bots = 1; }, -1, "Off", "race.bots=0"},
-    {"bots by a drag of three", SettingId::Bots, [](Game& g) { g.bots = 1; }, 3, "4", "race.bots=4"},
-    {"difficulty wraps up", SettingId::Difficulty, [](Game& g) { g.difficulty = rallox_profile::Difficulty::Hard; }, 1,
-     "Easy", "race.difficulty=easy"},
+    {"bots clamp at 7", SettingId::Bots, [](Game& g) { g.options.bots = 7; }, 1, "7", "race.bots=7"},
+    {"bots down to none", SettingId::Bots, [](Game& g) { g.options.bots = 1; }, -1, "Off", "race.bots=0"},
+    {"bots by a drag of three", SettingId::Bots, [](Game& g) { g.options.bots = 1; }, 3, "4", "race.bots=4"},
+    {"difficulty wraps up", SettingId::Difficulty,
+     [](Game& g) { g.options.difficulty = rallox_profile::Difficulty::Hard; }, 1, "Easy", "race.difficulty=easy"},
     {"direction flips on left", SettingId::Direction, [](Game&) {}, -1, "Reversed", "race.direction=reverse"},
     {"weather wraps down", SettingId::Weather, [](Game&) {}, -1, "Rain", "race.weather=rain"},
-    {"damage wraps up", SettingId::Damage, [](Game& g) { g.damage = rallox_profile::Damage::Permanent; }, 1, "Off",
-     "race.damage=off"},
+    {"damage wraps up", SettingId::Damage, [](Game& g) { g.options.damage = rallox_profile::Damage::Permanent; }, 1,
+     "Off", "race.damage=off"},
     {"ghost flips on left", SettingId::Ghost, [](Game&) {}, -1, "On", "race.ghost=true"},
-    {"weapons flip on right", SettingId::Weapons, [](Game& g) { g.weapons = true; }, 1, "Off", "race.weapons=false"},
+    {"weapons flip on right", SettingId::Weapons, [](Game& g) { g.options.weapons = true; }, 1, "Off",
+     "race.weapons=false"},
     {"laps left of default", SettingId::Laps, [](Game&) {}, -1, "10", "race.laps=10"},
-    {"laps right of ten", SettingId::Laps, [](Game& g) { g.laps = 10; }, 1, "Default", "race.laps=default"},
-    {"music on the tenth grid", SettingId::MusicVolume, [](Game& g) { g.music_volume = 0.7f; }, 1, "80%",
+    {"laps right of ten", SettingId::Laps, [](Game& g) { g.options.laps = 10; }, 1, "Default", "race.laps=default"},
+    {"music on the tenth grid", SettingId::MusicVolume, [](Game& g) { g.volumes.music = 0.7f; }, 1, "80%",
      "settings.music_volume=0.8"},
     {"effects stay at full", SettingId::EffectsVolume, [](Game&) {}, 1, "100%", "settings.effects_volume=1"},
-    {"ambience stays silent", SettingId::AmbientVolume, [](Game& g) { g.ambient_volume = 0.0f; }, -1, "0%",
+    {"ambience stays silent", SettingId::AmbientVolume, [](Game& g) { g.volumes.ambient = 0.0f; }, -1, "0%",
      "settings.ambient_volume=0"},
     {"language left of German", SettingId::Language, [](Game& g) { g.language = rallox_logic::Language::German; }, -1,
      "日本語", "settings.language=ja"},
@@ -97,7 +98,7 @@ TEST_P(MenuSettings, StepAndAreWrittenToTheProfileFile) {
   const SoundCall volumes = game.sounds->recorded().front();
   EXPECT_EQ(volumes.op, SoundCall::Op::Volumes);
   EXPECT_EQ((std::array{volumes.a, volumes.b, volumes.c}),
-            (std::array{game.music_volume, game.effects_volume, game.ambient_volume}));
+            (std::array{game.volumes.music, game.volumes.effects, game.volumes.ambient}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MenuSettings, ::testing::ValuesIn(setting_cases),
@@ -105,9 +106,9 @@ INSTANTIATE_TEST_SUITE_P(Table, MenuSettings, ::testing::ValuesIn(setting_cases)
 
 TEST_F(MenuActions, AVolumeStepLandsExactlyOnTheGrid) {
   Game game;
-  game.music_volume = 0.7f;
+  game.volumes.music = 0.7f;
   menu::adjust_setting(game, SettingId::MusicVolume, 1);
-  EXPECT_EQ(game.music_volume, 8 * 0.1f);
+  EXPECT_EQ(game.volumes.music, 8 * 0.1f);
 }
 
 TEST_F(MenuActions, ALanguageChangeSwapsEveryTextAtOnce) {
@@ -149,7 +150,7 @@ TEST_F(MenuActions, ConfirmStepsChoicesAndTogglesButNeverASlider) {
   for (const SettingId slider : {SettingId::MusicVolume, SettingId::ScreenShake}) {
     confirm_entry(game, Entry::Setting{slider});
   }
-  EXPECT_EQ(game.music_volume, 1.0f);
+  EXPECT_EQ(game.volumes.music, 1.0f);
   EXPECT_EQ(game.profile.settings.screen_shake, 1.0f);
   EXPECT_TRUE(cues(game).empty());
 
@@ -158,15 +159,15 @@ TEST_F(MenuActions, ConfirmStepsChoicesAndTogglesButNeverASlider) {
 
   show(game, Page::Players);
   confirm_entry(game, Entry::Setting{SettingId::Bots});
-  EXPECT_EQ(game.bots, 0u);
+  EXPECT_EQ(game.options.bots, 0u);
   confirm_entry(game, Entry::Setting{SettingId::Laps});
-  EXPECT_EQ(game.laps, std::optional<std::uint32_t>(1));
+  EXPECT_EQ(game.options.laps, std::optional<std::uint32_t>(1));
 }
 
 TEST_F(MenuActions, ACupKeepsTheWeatherChosenBeforeItInTheProfile) {
   Game game;
   game.cup = Championship::begin(0, 1, 7, rallox_profile::Weather::Night);
-  game.weather = rallox_profile::Weather::Rain;  // a rained-on round
+  game.options.weather = rallox_profile::Weather::Rain;  // a rained-on round
   menu::adjust_setting(game, SettingId::Bots, 1);
   EXPECT_THAT(profile_file(), HasSubstr("race.weather=night\n"));
 }
@@ -177,31 +178,31 @@ TEST_F(MenuActions, SwitchingUnlockEverythingOffMovesLockedChoicesToUnlockedOnes
   write_file(data_dir() / "profile.cfg", "settings.unlock_all=true\nstats.wins=1\n");
   Game game;
   join(game, {InputSource::wasd(), InputSource::arrows(), InputSource::gamepad(0)});
-  game.lobby.slots[0].player.car = 4;  // Glass: three wins
-  game.lobby.slots[1].player.car = 1;  // Buggy: always open
-  game.lobby.slots[2].player.car = 5;  // Truck: a cup win
-  for (SeatSlot& seat : game.lobby.slots) seat.ready = true;
-  game.selected_track = 7;  // Fork: five wins
+  game.seats.lobby.slots[0].player.car = 4;  // Glass: three wins
+  game.seats.lobby.slots[1].player.car = 1;  // Buggy: always open
+  game.seats.lobby.slots[2].player.car = 5;  // Truck: a cup win
+  for (SeatSlot& seat : game.seats.lobby.slots) seat.ready = true;
+  game.options.selected_track = 7;  // Fork: five wins
 
   menu::adjust_setting(game, SettingId::UnlockAll, 1);
-  EXPECT_EQ(game.lobby.slots[0].player.car, 0u);  // Truck is locked, Racer the next open car
-  EXPECT_FALSE(game.lobby.slots[0].ready);
-  EXPECT_EQ(game.lobby.slots[1].player.car, 1u);
-  EXPECT_TRUE(game.lobby.slots[1].ready);
-  EXPECT_EQ(game.lobby.slots[2].player.car, 0u);
-  EXPECT_EQ(game.selected_track, 0u);  // 8 to 11 are locked too
+  EXPECT_EQ(game.seats.lobby.slots[0].player.car, 0u);  // Truck is locked, Racer the next open car
+  EXPECT_FALSE(game.seats.lobby.slots[0].ready);
+  EXPECT_EQ(game.seats.lobby.slots[1].player.car, 1u);
+  EXPECT_TRUE(game.seats.lobby.slots[1].ready);
+  EXPECT_EQ(game.seats.lobby.slots[2].player.car, 0u);
+  EXPECT_EQ(game.options.selected_track, 0u);  // 8 to 11 are locked too
 
   game.profile.stats.record(rallox_profile::Stat::Wins, 2);
-  game.selected_track = 6;             // Lava: open with three wins
-  game.lobby.slots[2].player.car = 3;  // Tank: five races
+  game.options.selected_track = 6;           // Lava: open with three wins
+  game.seats.lobby.slots[2].player.car = 3;  // Tank: five races
   menu::enforce_unlocks(game);
-  EXPECT_EQ(game.selected_track, 6u);
-  EXPECT_EQ(game.lobby.slots[2].player.car, 4u);  // Glass opened with the third win
+  EXPECT_EQ(game.options.selected_track, 6u);
+  EXPECT_EQ(game.seats.lobby.slots[2].player.car, 4u);  // Glass opened with the third win
 
   // A custom course is never moved.
-  game.selected_track = 13;
+  game.options.selected_track = 13;
   menu::enforce_unlocks(game);
-  EXPECT_EQ(game.selected_track, 13u);
+  EXPECT_EQ(game.options.selected_track, 13u);
 }
 
 TEST_F(MenuActions, ALockedCourseCannotBeChosen) {
@@ -210,11 +211,11 @@ TEST_F(MenuActions, ALockedCourseCannotBeChosen) {
   forget_sounds(game);
   confirm_entry(game, Entry::Track{4});
   EXPECT_EQ(game.menu.stack.page, Page::Tracks);
-  EXPECT_EQ(game.selected_track, 0u);
+  EXPECT_EQ(game.options.selected_track, 0u);
   EXPECT_EQ(cues(game), std::vector<Cue>{Cue::Back});
 
   confirm_entry(game, Entry::Track{2});
-  EXPECT_EQ(game.selected_track, 2u);
+  EXPECT_EQ(game.options.selected_track, 2u);
   EXPECT_EQ(game.menu.stack.page, Page::Players);
   EXPECT_EQ(game.menu.stack.selection, 8u);  // Start race
   EXPECT_EQ(cues(game), (std::vector<Cue>{Cue::Back, Cue::Confirm}));
@@ -224,10 +225,10 @@ TEST_F(MenuActions, ALockedCourseCannotBeChosen) {
 
 TEST_F(MenuActions, AModeIsStoredAndOpensTheCourseChoiceOnTheSelectedCourse) {
   Game game;
-  game.selected_track = 5;
+  game.options.selected_track = 5;
   show(game, Page::Play);
   confirm_entry(game, Entry::Mode{ModeKind::TimeTrial});
-  EXPECT_EQ(game.mode, ModeKind::TimeTrial);
+  EXPECT_EQ(game.options.mode, ModeKind::TimeTrial);
   EXPECT_THAT(profile_file(), HasSubstr("race.mode=time_trial\n"));
   EXPECT_EQ(game.menu.stack.page, Page::Tracks);
   EXPECT_EQ(game.menu.stack.selection, 5u);
@@ -236,14 +237,14 @@ TEST_F(MenuActions, AModeIsStoredAndOpensTheCourseChoiceOnTheSelectedCourse) {
 
 TEST_F(MenuActions, PagesOpenOnTheirInitialSelection) {
   Game game;
-  game.mode = ModeKind::Cup;
+  game.options.mode = ModeKind::Cup;
   EXPECT_EQ(menu::initial_selection(game, Page::Play), 2u);
   EXPECT_EQ(menu::initial_selection(game, Page::Players), 8u);
   EXPECT_EQ(menu::initial_selection(game, Page::Online), 3u);
-  game.selected_track = 9;
+  game.options.selected_track = 9;
   EXPECT_EQ(menu::initial_selection(game, Page::Tracks), 9u);
   EXPECT_EQ(menu::initial_selection(game, Page::Settings), 0u);
-  game.mode = ModeKind::TimeTrial;
+  game.options.mode = ModeKind::TimeTrial;
   EXPECT_EQ(menu::initial_selection(game, Page::Players), 4u);
 
   show(game, Page::Main, 0);
@@ -343,16 +344,16 @@ TEST_F(MenuActions, AJoinKeyJoinsThenReadiesThenReachesTheMenu) {
   EXPECT_TRUE(menu::lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
   EXPECT_EQ(count_of(game, Cue::Join), 1u);
   EXPECT_TRUE(menu::lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
-  EXPECT_TRUE(game.lobby.slots[0].ready);
+  EXPECT_TRUE(game.seats.lobby.slots[0].ready);
   EXPECT_EQ(count_of(game, Cue::Confirm), 1u);
   EXPECT_FALSE(menu::lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
 
   // Back unreadies, then leaves.
   EXPECT_TRUE(menu::lobby_device(game, InputSource::wasd(), SeatAction::Back));
-  ASSERT_EQ(game.lobby.slots.size(), 1u);
-  EXPECT_FALSE(game.lobby.slots[0].ready);
+  ASSERT_EQ(game.seats.lobby.slots.size(), 1u);
+  EXPECT_FALSE(game.seats.lobby.slots[0].ready);
   EXPECT_TRUE(menu::lobby_device(game, InputSource::wasd(), SeatAction::Back));
-  EXPECT_TRUE(game.lobby.slots.empty());
+  EXPECT_TRUE(game.seats.lobby.slots.empty());
   EXPECT_EQ(count_of(game, Cue::Back), 2u);
 
   // A device without a seat only ever joins.
@@ -367,17 +368,17 @@ TEST_F(MenuActions, TheSeatsPageTakesDevicesOnlyWhenShownInTheMenu) {
   show(game, Page::Players);
   game.scene = Scene::Paused;
   EXPECT_FALSE(menu::lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
-  EXPECT_TRUE(game.lobby.slots.empty());
+  EXPECT_TRUE(game.seats.lobby.slots.empty());
 }
 
 TEST_F(MenuActions, ATimeTrialSeatsOneDriver) {
   Game game;
-  game.mode = ModeKind::TimeTrial;
+  game.options.mode = ModeKind::TimeTrial;
   show(game, Page::Players);
   EXPECT_TRUE(menu::lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
   forget_sounds(game);
   EXPECT_TRUE(menu::lobby_device(game, InputSource::gamepad(3), SeatAction::Confirm));
-  EXPECT_EQ(game.lobby.slots.size(), 1u);
+  EXPECT_EQ(game.seats.lobby.slots.size(), 1u);
   EXPECT_TRUE(cues(game).empty());
 }
 
@@ -385,11 +386,11 @@ TEST_F(MenuActions, AJoiningSeatWithALockedCarIsMovedToAnOpenOne) {
   Game game;
   show(game, Page::Players);
   join(game, {InputSource::wasd()});
-  game.lobby.slots[0].player.car = 4;
+  game.seats.lobby.slots[0].player.car = 4;
   EXPECT_TRUE(menu::lobby_device(game, InputSource::arrows(), SeatAction::Confirm));
-  EXPECT_EQ(game.lobby.slots[0].player.car, 0u);
+  EXPECT_EQ(game.seats.lobby.slots[0].player.car, 0u);
   EXPECT_TRUE(menu::lobby_device(game, InputSource::arrows(), SeatAction::PreviousCar));
-  EXPECT_EQ(game.lobby.slots[1].player.car, 1u);
+  EXPECT_EQ(game.seats.lobby.slots[1].player.car, 1u);
 }
 
 TEST_F(MenuActions, StartRaceNeedsASeatAndReadiesEverySeat) {
@@ -401,7 +402,7 @@ TEST_F(MenuActions, StartRaceNeedsASeatAndReadiesEverySeat) {
   join(game, {InputSource::wasd(), InputSource::arrows()});
   confirm_entry(game, Entry::StartRace{});
   EXPECT_EQ(game.scene, Scene::Countdown);
-  for (const SeatSlot& seat : game.lobby.slots) EXPECT_TRUE(seat.ready);
+  for (const SeatSlot& seat : game.seats.lobby.slots) EXPECT_TRUE(seat.ready);
 }
 
 // ---- races and cups ----
@@ -446,7 +447,7 @@ TEST_F(MenuActions, LeavingACupRecordsTheWinOnlyWhenThePlayerEarnedIt) {
     game.cup = Championship::begin(0, c.points.size(), 7, rallox_profile::Weather::Night);
     game.cup->points = c.points;
     if (c.last_round) game.cup->round = cup_rounds - 1;
-    game.weather = rallox_profile::Weather::Rain;
+    game.options.weather = rallox_profile::Weather::Rain;
     game.scene = Scene::Finished;
     game.menu.stack.reset(0.0f);
     game.menu.stack.page = Page::Results;
@@ -461,7 +462,7 @@ TEST_F(MenuActions, LeavingACupRecordsTheWinOnlyWhenThePlayerEarnedIt) {
     EXPECT_EQ(game.menu.stack.page, Page::Main);
     EXPECT_TRUE(game.menu.stack.frames.empty());
     EXPECT_FALSE(game.cup.has_value());
-    EXPECT_EQ(game.weather, rallox_profile::Weather::Night);
+    EXPECT_EQ(game.options.weather, rallox_profile::Weather::Night);
     EXPECT_EQ(calls_of(game, SoundCall::Op::MenuMusic), 1u);
     EXPECT_EQ(calls_of(game, SoundCall::Op::StopEngines), 1u);
     const Game reloaded;
@@ -481,7 +482,7 @@ TEST_F(MenuActions, NextRaceDrivesTheCupsNextCourse) {
   confirm_entry(game, Entry::NextRace{});
   EXPECT_EQ(game.cup->round, 1u);
   EXPECT_FALSE(game.cup->awarded);
-  EXPECT_EQ(game.selected_track, 5u);
+  EXPECT_EQ(game.options.selected_track, 5u);
   EXPECT_EQ(game.scene, Scene::Countdown);
 }
 
@@ -515,8 +516,8 @@ TEST_F(MenuActions, ResettingProgressEmptiesTheProfileFileAndReturnsToTheSetting
              "settings.music_volume=0.4\n");
   Game game;
   join(game, {InputSource::wasd()});
-  game.lobby.slots[0].player.car = 5;
-  game.selected_track = 8;
+  game.seats.lobby.slots[0].player.car = 5;
+  game.options.selected_track = 8;
   show(game, Page::Settings, 7);
   confirm_entry(game, Entry::Page{Page::ResetConfirm});
   ASSERT_EQ(game.menu.stack.page, Page::ResetConfirm);
@@ -529,8 +530,8 @@ TEST_F(MenuActions, ResettingProgressEmptiesTheProfileFileAndReturnsToTheSetting
   EXPECT_THAT(file, HasSubstr("settings.music_volume=0.4\n"));
   const Game reloaded;
   EXPECT_EQ(reloaded.profile.unlocks(), rallox_profile::Unlocks::of({}, false));
-  EXPECT_EQ(game.lobby.slots[0].player.car, 0u);
-  EXPECT_EQ(game.selected_track, 0u);
+  EXPECT_EQ(game.seats.lobby.slots[0].player.car, 0u);
+  EXPECT_EQ(game.options.selected_track, 0u);
 }
 
 TEST_F(MenuActions, TheEditorEntryOpensANewCourse) {

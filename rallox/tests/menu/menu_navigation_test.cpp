@@ -40,8 +40,8 @@ TEST_F(MenuNavigation, TheTrackGridStepsOverMissingCellsAndSelectsTheTrack) {
       {1, MenuButton::Up, 13},   {0, MenuButton::Left, 13}, {13, MenuButton::Right, 0}, {4, MenuButton::Right, 5},
   };
   Game game;
-  game.custom_courses.push_back(custom_course("One"));
-  game.custom_courses.push_back(custom_course("Two"));
+  game.courses.custom.push_back(custom_course("One"));
+  game.courses.custom.push_back(custom_course("Two"));
   for (const GridCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " button " << static_cast<int>(c.button));
     game.menu.stack.page = Page::Tracks;
@@ -50,7 +50,7 @@ TEST_F(MenuNavigation, TheTrackGridStepsOverMissingCellsAndSelectsTheTrack) {
     forget_sounds(game);
     menu::menu_button(game, c.button);
     EXPECT_EQ(game.menu.stack.selection, c.to);
-    EXPECT_EQ(game.selected_track, c.to);
+    EXPECT_EQ(game.options.selected_track, c.to);
     EXPECT_EQ(cues(game), std::vector<Cue>{Cue::Navigate});
     // Moving is no page change: nothing slides.
     EXPECT_EQ(game.menu.stack.changed_at, 3.0f);
@@ -77,7 +77,7 @@ TEST_F(MenuNavigation, ListsWrapAtBothEndsAndLeftRightAdjustTheSelectedEntry) {
   game.menu.stack.page = Page::Settings;
   game.menu.stack.selection = 0;  // music
   menu::menu_button(game, MenuButton::Left);
-  EXPECT_FLOAT_EQ(game.music_volume, 0.9f);
+  EXPECT_FLOAT_EQ(game.volumes.music, 0.9f);
   EXPECT_EQ(cues(game), std::vector<Cue>{Cue::Toggle});
 }
 
@@ -103,8 +103,8 @@ plenvas::Float2 centre(const plenvas::Rect& rect) { return {rect.x + rect.w / 2.
 TEST_F(MenuNavigation, TheCentreOfEveryShownEntryHitsThatEntryOnEveryPage) {
   Game game;
   join(game, {InputSource::wasd(), InputSource::arrows()});
-  game.custom_courses.push_back(custom_course("One"));
-  game.custom_courses.push_back(custom_course("Two"));
+  game.courses.custom.push_back(custom_course("One"));
+  game.courses.custom.push_back(custom_course("Two"));
   game.profile.records.update(3, 1, 65.0f);  // a car header and a text on the records page
   // Letterboxed both ways.
   for (const plenvas::Float2 window : {plenvas::Float2{1920.0f, 1080.0f}, plenvas::Float2{1000.0f, 1200.0f}}) {
@@ -149,8 +149,8 @@ TEST_F(MenuNavigation, SeatCardsAndTheirRemoveButtonsAreHitForJoinedSeatsOnly) {
     EXPECT_EQ(ui::view::hit_test(game, window_point(game, centre(remove))), MenuHit::seat_button(seat));
   }
 
-  game.lobby.leave(3);
-  game.lobby.leave(2);
+  game.seats.lobby.leave(3);
+  game.seats.lobby.leave(2);
   const plenvas::Rect third = ui::layout::seat_card_rect(layout, 2);
   EXPECT_EQ(ui::view::hit_test(game, window_point(game, centre(third))), MenuHit::none());
 }

@@ -147,9 +147,9 @@ TEST_F(MenuOnline, TheLeaderboardAsksAtOnceAndReusesItsConnection) {
   Game game;
   game.menu.server = ui::text_field::TextField(server.url(), ui::text_field::server_chars);
   join(game, {InputSource::wasd()});
-  game.lobby.slots[0].player.car = 1;
-  game.selected_track = 3;
-  game.reversed = true;
+  game.seats.lobby.slots[0].player.car = 1;
+  game.options.selected_track = 3;
+  game.options.reversed = true;
   game.time = 7.0f;
   show_online_page(game);
 
@@ -173,7 +173,7 @@ TEST_F(MenuOnline, TheLeaderboardAsksAtOnceAndReusesItsConnection) {
 
   // Opened again on a custom course: the same connection asks at once, for a course it shows as "?".
   menu::back(game);
-  game.selected_track = 13;
+  game.options.selected_track = 13;
   confirm_entry(game, Entry::Page{Page::Leaderboard});
   EXPECT_EQ(next_query(*session), (ClientMessage::QueryLeaderboard{{13, 1, true, TimeKind::BestLap}, 10}));
   EXPECT_EQ(menu::row(game, Entry::Board{BoardField::Course}).value, "?");

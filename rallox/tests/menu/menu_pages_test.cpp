@@ -80,7 +80,7 @@ const std::vector<PageCase>& page_cases() {
        Page::Tracks,
        [](Game& g) {
          g.profile.stats.record(rallox_profile::Stat::Wins, 1);
-         g.custom_courses.push_back(custom_course("Hill loop"));
+         g.courses.custom.push_back(custom_course("Hill loop"));
        },
        {"Normal |  | card", "Water |  | card", "Ice |  | card", "Mud |  | card", "Turbo |  | card",
         "Speed | Locked: Wins 1/2 | card", "Lava | Locked: Wins 1/3 | card", "Fork | Locked: Wins 1/5 | card",
@@ -89,9 +89,9 @@ const std::vector<PageCase>& page_cases() {
       {"arenas never offer custom courses",
        Page::Tracks,
        [](Game& g) {
-         g.mode = rallox_profile::ModeKind::Derby;
+         g.options.mode = rallox_profile::ModeKind::Derby;
          g.profile.settings.unlock_all = true;
-         g.custom_courses.push_back(custom_course("Hill loop"));
+         g.courses.custom.push_back(custom_course("Hill loop"));
        },
        {"Normal |  | card", "Water |  | card", "Ice |  | card", "Mud |  | card", "Turbo |  | card", "Speed |  | card",
         "Lava |  | card", "Fork |  | card", "Zigzag |  | card", "Drag Strip |  | card", "Marathon |  | card",
@@ -100,14 +100,14 @@ const std::vector<PageCase>& page_cases() {
        Page::Players,
        [](Game& g) {
          join(g, {InputSource::wasd()});
-         g.bots = 7;
-         g.difficulty = rallox_profile::Difficulty::Hard;
-         g.reversed = true;
-         g.weather = rallox_profile::Weather::Rain;
-         g.damage = rallox_profile::Damage::Off;
-         g.ghost_option = true;
-         g.weapons = true;
-         g.laps = 3;
+         g.options.bots = 7;
+         g.options.difficulty = rallox_profile::Difficulty::Hard;
+         g.options.reversed = true;
+         g.options.weather = rallox_profile::Weather::Rain;
+         g.options.damage = rallox_profile::Damage::Off;
+         g.options.ghost_option = true;
+         g.options.weapons = true;
+         g.options.laps = 3;
        },
        {"Bots | 7 | slider 1", "Difficulty | Hard | choice", "Direction | Reversed | choice", "Weather | Rain | choice",
         "Damage | Off | choice", "Ghost | On | toggle on", "Weapons | On | toggle on", "Laps | 3 | choice",
@@ -115,15 +115,15 @@ const std::vector<PageCase>& page_cases() {
       {"derby settings without a seat",
        Page::Players,
        [](Game& g) {
-         g.mode = rallox_profile::ModeKind::Derby;
-         g.bots = 3;
-         g.weather = rallox_profile::Weather::Night;
+         g.options.mode = rallox_profile::ModeKind::Derby;
+         g.options.bots = 3;
+         g.options.weather = rallox_profile::Weather::Night;
        },
        {"Bots | 3 | slider 0.42857143", "Difficulty | Medium | choice", "Weather | Night | choice",
         "Weapons | Off | toggle off", "Join first |  | action", "Back |  | action"}},
       {"time trial settings",
        Page::Players,
-       [](Game& g) { g.mode = rallox_profile::ModeKind::TimeTrial; },
+       [](Game& g) { g.options.mode = rallox_profile::ModeKind::TimeTrial; },
        {"Direction | Normal | choice", "Weather | Day | choice", "Damage | Respawn | choice", "Laps | Default | choice",
         "Join first |  | action", "Back |  | action"}},
       {"online while connecting",
@@ -148,8 +148,8 @@ const std::vector<PageCase>& page_cases() {
       {"settings in the menu",
        Page::Settings,
        [](Game& g) {
-         g.music_volume = 0.7f;
-         g.effects_volume = 0.0f;
+         g.volumes.music = 0.7f;
+         g.volumes.effects = 0.0f;
          g.language = rallox_logic::Language::German;
          g.profile.settings.fullscreen = true;
          g.profile.settings.screen_shake = 0.3f;

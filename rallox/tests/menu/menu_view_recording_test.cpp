@@ -296,7 +296,7 @@ TEST_F(MenuDrawing, TheOnlinePageSaysWhileItConnectsAndEveryPageEndsWithItsHelpL
 TEST_F(MenuDrawing, TrackCardsShowTheCourseTheBestTimeAndCoverTheLockedOnes) {
   Game game;
   game.profile.records.update(0, 0, 83.456f);
-  game.selected_track = 1;
+  game.options.selected_track = 1;
   open(game, Page::Tracks);
   const layout::PageLayout page = menu::page_layout(game);
   RecordingCanvas canvas = recording_canvas();
@@ -312,7 +312,7 @@ TEST_F(MenuDrawing, TrackCardsShowTheCourseTheBestTimeAndCoverTheLockedOnes) {
     const std::optional<Rect> card = page.entry_rect(i);
     ASSERT_TRUE(card) << i;
     EXPECT_EQ(card->x, columns[i % 4]) << i;
-    EXPECT_EQ(r.count(fill_of(rgb(game.tracks[i].ground_colors[0])), *card), 1u) << "card colour of " << i;
+    EXPECT_EQ(r.count(fill_of(rgb(game.courses.tracks[i].ground_colors[0])), *card), 1u) << "card colour of " << i;
     EXPECT_EQ(r.count(fill_of(theme::with_alpha(theme::BACKGROUND, 0.78f)), *card), open_tracks[i] ? 0u : 1u)
         << "lock cover of " << i;
     EXPECT_EQ(r.count(fill_of(theme::with_alpha(theme::BACKGROUND, 0.7f)), {card->x + 4, card->y + 92, 192, 16}),
@@ -327,7 +327,7 @@ TEST_F(MenuDrawing, TrackCardsShowTheCourseTheBestTimeAndCoverTheLockedOnes) {
 
 TEST_F(MenuDrawing, DerbyArenaCardsShowNoBestTime) {
   Game game;
-  game.mode = ModeKind::Derby;
+  game.options.mode = ModeKind::Derby;
   for (std::size_t i = 0; i < 12; ++i) game.profile.records.update(i, 0, 50.0f);
   open(game, Page::Tracks);
   const layout::PageLayout page = menu::page_layout(game);
@@ -337,7 +337,7 @@ TEST_F(MenuDrawing, DerbyArenaCardsShowNoBestTime) {
   for (std::size_t i = 0; i < 12; ++i) {
     const std::optional<Rect> card = page.entry_rect(i);
     ASSERT_TRUE(card) << i;
-    EXPECT_EQ(r.count(fill_of(rgb(game.arenas[i].ground_colors[0])), *card), 1u) << i;
+    EXPECT_EQ(r.count(fill_of(rgb(game.courses.arenas[i].ground_colors[0])), *card), 1u) << i;
   }
   EXPECT_EQ(r.count(fill_of(theme::with_alpha(theme::BACKGROUND, 0.7f))), 0u);
 }
@@ -345,7 +345,7 @@ TEST_F(MenuDrawing, DerbyArenaCardsShowNoBestTime) {
 TEST_F(MenuDrawing, SeatCardsShowTheJoinedSeatsAndInviteToTheEmptyOnes) {
   Game game;
   harness::join(game, {player::InputSource::wasd(), player::InputSource::arrows()});
-  game.lobby.slots[1].ready = true;
+  game.seats.lobby.slots[1].ready = true;
   open(game, Page::Players);
   const layout::PageLayout page = menu::page_layout(game);
   RecordingCanvas canvas = recording_canvas();
@@ -375,9 +375,9 @@ Game& finished_race(std::optional<Game>& slot, std::size_t seats, std::size_t bo
   slot.emplace();
   Game& game = *slot;
   const player::InputSource devices[] = {player::InputSource::wasd(), player::InputSource::arrows()};
-  for (std::size_t i = 0; i < seats; ++i) try_join(game, devices[i]);
-  game.bots = bots;
-  game.mode = mode;
+  for (std::size_t i = 0; i < seats; ++i) try_join(game.seats.lobby, devices[i], game.sounds);
+  game.options.bots = bots;
+  game.options.mode = mode;
   start_race(game);
   EXPECT_TRUE(game.race);
   show_overlay(game, Scene::Finished, Page::Results);

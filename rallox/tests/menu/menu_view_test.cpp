@@ -256,27 +256,27 @@ using PageBlocks = GameFixture;
 
 TEST_F(PageBlocks, CardsFindTheirCourseAndShowTheBestTimeOfTheDirectionChosen) {
   Game game;
-  game.custom_courses.push_back(harness::custom_course("Backyard"));
+  game.courses.custom.push_back(harness::custom_course("Backyard"));
   game.profile.records.update(2, 0, 61.5f);
   game.profile.records.update(2 + 12, 1, 70.25f);
   game.profile.records.update(5, 3, 44.0f);
 
-  EXPECT_EQ(page_blocks::card_track(game, 2), &game.tracks[2]);
-  EXPECT_EQ(page_blocks::card_track(game, 12), &game.custom_courses[0].track);
+  EXPECT_EQ(page_blocks::card_track(game, 2), &game.courses.tracks[2]);
+  EXPECT_EQ(page_blocks::card_track(game, 12), &game.courses.custom[0].track);
   EXPECT_EQ(page_blocks::card_track(game, 13), nullptr);
   EXPECT_EQ(page_blocks::card_best_time(game, 2), 61.5f);
   EXPECT_EQ(page_blocks::card_best_time(game, 5), 44.0f);
   EXPECT_EQ(page_blocks::card_best_time(game, 0), std::nullopt);
   EXPECT_EQ(page_blocks::card_best_time(game, 12), std::nullopt);
 
-  game.reversed = true;
+  game.options.reversed = true;
   EXPECT_EQ(page_blocks::card_best_time(game, 2), 70.25f);
   EXPECT_EQ(page_blocks::card_best_time(game, 5), std::nullopt);
 
   // The derby's cards are the arenas, with no times and no custom courses.
-  game.reversed = false;
-  game.mode = ModeKind::Derby;
-  EXPECT_EQ(page_blocks::card_track(game, 2), &game.arenas[2]);
+  game.options.reversed = false;
+  game.options.mode = ModeKind::Derby;
+  EXPECT_EQ(page_blocks::card_track(game, 2), &game.courses.arenas[2]);
   EXPECT_EQ(page_blocks::card_track(game, 12), nullptr);
   EXPECT_EQ(page_blocks::card_best_time(game, 2), std::nullopt);
 
@@ -288,7 +288,7 @@ TEST_F(PageBlocks, TheBestLapIsThePeoplesFastestNotTheComputerDrivers) {
   Game game;
   EXPECT_EQ(page_blocks::best_human_lap(game), std::nullopt) << "no race";
   harness::join(game, {player::InputSource::wasd(), player::InputSource::arrows()});
-  game.bots = 2;
+  game.options.bots = 2;
   start_race(game);
   ASSERT_TRUE(game.race);
   ASSERT_EQ(game.race->players.size(), 4u);

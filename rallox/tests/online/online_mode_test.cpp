@@ -334,14 +334,14 @@ TEST_F(OnlineMode, DrivingInputComesFromTheFirstSeatsDeviceOrFromBothHands) {
   Game& game = r.game;
   for (const DriveCase& c : cases) {
     SCOPED_TRACE(c.name);
-    game.lobby = new_seat_lobby();
+    game.seats.lobby = new_seat_lobby();
     if (c.seat) join(game, {*c.seat});
-    game.held_keys.clear();
-    for (const char* key : c.keys) game.held_keys.press(key);
-    game.gamepads.reset();
-    game.gamepads.emplace(std::move(*Gamepads::open()));
-    GamepadScript::connect(*game.gamepads, 0);
-    c.pad(*game.gamepads);
+    game.seats.held_keys.clear();
+    for (const char* key : c.keys) game.seats.held_keys.press(key);
+    game.seats.gamepads.reset();
+    game.seats.gamepads.emplace(std::move(*Gamepads::open()));
+    GamepadScript::connect(*game.seats.gamepads, 0);
+    c.pad(*game.seats.gamepads);
 
     EXPECT_EQ(r.next_input(), c.sent);
   }
@@ -350,7 +350,7 @@ TEST_F(OnlineMode, DrivingInputComesFromTheFirstSeatsDeviceOrFromBothHands) {
 TEST_F(OnlineMode, TheLeaveQuestionSendsZerosUntilItCloses) {
   Room r = room();
   ASSERT_NO_FATAL_FAILURE(r.race_as(0));
-  for (const char* key : {"KeyW", "KeyD", "KeyQ", "KeyF"}) r.game.held_keys.press(key);
+  for (const char* key : {"KeyW", "KeyD", "KeyQ", "KeyF"}) r.game.seats.held_keys.press(key);
   const Input driving{1.0f, 1.0f, -1.0f, true};
   EXPECT_EQ(r.next_input(), driving);
 
@@ -499,7 +499,7 @@ TEST_F(OnlineMode, GarbageFromTheServerIsPassedOver) {
   EXPECT_EQ(r.game.online->phase, OnlinePhase::Racing);
   EXPECT_EQ(r.game.online->error, "still here");
   EXPECT_TRUE(input_of(r.session->receive()));
-  r.game.held_keys.press("KeyW");
+  r.game.seats.held_keys.press("KeyW");
   EXPECT_EQ(r.next_input(), (Input{1.0f, 0.0f, 0.0f, false}));
   EXPECT_EQ(r.game.profile, r.profile_at_connect);
 }
@@ -548,8 +548,8 @@ TEST_F(OnlineMode, AWholeRaceFromConnectThroughTheLobbyAndTheRaceBackToTheMenu) 
   run_updates(game, 10);
 
   // The race: one input a frame, the own shot heard.
-  game.held_keys.press("KeyW");
-  game.held_keys.press("KeyA");
+  game.seats.held_keys.press("KeyW");
+  game.seats.held_keys.press("KeyA");
   forget_sounds(game);
   ASSERT_NO_FATAL_FAILURE(r.frame_after({snapshot({GunEvent{GunEvent::Shot{1}}})}));
   EXPECT_EQ(game.online->phase, OnlinePhase::Racing);

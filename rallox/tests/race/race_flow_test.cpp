@@ -55,14 +55,14 @@ TEST_P(RaceSetupPerMode, FollowsTheModeAndOptions) {
   const SetupCase& c = GetParam();
   Game game;
   const InputSource devices[] = {InputSource::wasd(), InputSource::arrows(), InputSource::gamepad(1)};
-  for (std::size_t i = 0; i < c.seats; ++i) try_join(game, devices[i]);
-  game.mode = c.mode;
-  game.bots = c.bots;
-  game.weather = c.weather;
-  game.weapons = c.weapons;
-  game.damage = c.damage;
-  game.ghost_option = c.ghost_option;
-  game.selected_track = 2;
+  for (std::size_t i = 0; i < c.seats; ++i) try_join(game.seats.lobby, devices[i], game.sounds);
+  game.options.mode = c.mode;
+  game.options.bots = c.bots;
+  game.options.weather = c.weather;
+  game.options.weapons = c.weapons;
+  game.options.damage = c.damage;
+  game.options.ghost_option = c.ghost_option;
+  game.options.selected_track = 2;
 
   start_race(game);
   ASSERT_EQ(game.scene, Scene::Countdown);
@@ -75,7 +75,7 @@ TEST_P(RaceSetupPerMode, FollowsTheModeAndOptions) {
   EXPECT_EQ(race.no_collision, c.no_collision);
   EXPECT_EQ(race.damage_mode, c.damage_mode);
   EXPECT_EQ(game.race_session->countdown, 1.0f);
-  EXPECT_EQ(game.lobby.slots.size(), c.mode == ModeKind::TimeTrial ? 1u : c.seats);
+  EXPECT_EQ(game.seats.lobby.slots.size(), c.mode == ModeKind::TimeTrial ? 1u : c.seats);
 }
 
 using D = rallox_profile::Damage;
@@ -95,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(Table, RaceSetupPerMode,
 TEST_F(RaceFlow, ATestDriveRunsTheEditorsCourseAloneAndUnarmed) {
   Game game;
   join(game, {InputSource::wasd(), InputSource::arrows()});
-  game.bots = 4;
-  game.weapons = true;
-  game.laps = 7;
+  game.options.bots = 4;
+  game.options.weapons = true;
+  game.options.laps = 7;
   game.editor.emplace("Trial", "trial");
   game.editor->test_drive = true;
 
@@ -106,7 +106,7 @@ TEST_F(RaceFlow, ATestDriveRunsTheEditorsCourseAloneAndUnarmed) {
   EXPECT_EQ(game.race->players.size(), 1u);
   EXPECT_FALSE(game.race->weapons.has_value());
   EXPECT_LE(game.race->track.laps, 2u);  // no lap override
-  EXPECT_EQ(game.lobby.slots.size(), 1u);
+  EXPECT_EQ(game.seats.lobby.slots.size(), 1u);
   EXPECT_FALSE(game.race_records.slot.has_value());
   EXPECT_EQ(calls_of(game, SoundCall::Op::RacingMusic), 1u);
   EXPECT_EQ(game.sounds->recorded().back().op, SoundCall::Op::StartEngines);
@@ -118,13 +118,13 @@ TEST_F(RaceFlow, StartsNothingWithoutASeatACourseOrABuildablePlan) {
   EXPECT_EQ(game.scene, Scene::Menu);
 
   join(game, {InputSource::wasd()});
-  game.selected_track = 12;  // no custom course 0
+  game.options.selected_track = 12;  // no custom course 0
   start_race(game);
   EXPECT_EQ(game.scene, Scene::Menu);
   EXPECT_FALSE(game.race.has_value());
 
   // A previous race stays as it was when the next one cannot start.
-  game.selected_track = 3;
+  game.options.selected_track = 3;
   start_race(game);
   ASSERT_TRUE(game.race.has_value());
   game.scene = Scene::Finished;
@@ -134,18 +134,18 @@ TEST_F(RaceFlow, StartsNothingWithoutASeatACourseOrABuildablePlan) {
   join(game, {InputSource::arrows()});
   start_race(game);
   EXPECT_EQ(game.scene, Scene::Finished);
-  EXPECT_EQ(game.lobby.slots.size(), 2u);
-  EXPECT_EQ(game.race->track.laps, game.tracks[3].laps);
+  EXPECT_EQ(game.seats.lobby.slots.size(), 2u);
+  EXPECT_EQ(game.race->track.laps, game.courses.tracks[3].laps);
 }
 
 TEST_F(RaceFlow, SeatsDriveTheirRacePlayersWithTheirChosenCars) {
   Game game;
   join(game, {InputSource::wasd(), InputSource::arrows()});
-  game.lobby.slots[0].player.car = 3;
-  game.lobby.slots[1].player.car = 9;  // no such car: the first type
-  game.lobby.slots[1].player.race_index = 7;
+  game.seats.lobby.slots[0].player.car = 3;
+  game.seats.lobby.slots[1].player.car = 9;  // no such car: the first type
+  game.seats.lobby.slots[1].player.race_index = 7;
   start_race(game);
-  EXPECT_EQ(game.lobby.slots[1].player.race_index, 1u);
+  EXPECT_EQ(game.seats.lobby.slots[1].player.race_index, 1u);
   EXPECT_EQ(game.race->players[0].car.variant, rallox_logic::CarVariant::Tank);
   EXPECT_EQ(game.race->players[1].car.variant, rallox_logic::CarVariant::Racer);
   EXPECT_EQ(game.last_places, (std::vector<std::size_t>{0, 0}));
@@ -155,9 +155,9 @@ TEST_F(RaceFlow, SeatsDriveTheirRacePlayersWithTheirChosenCars) {
 TEST_F(RaceFlow, StartsTheCourseMusicAndOneEngineForEveryCar) {
   Game game;
   join(game, {InputSource::wasd()});
-  game.selected_track = 5;
-  game.bots = 3;
-  game.music_volume = 0.25f;
+  game.options.selected_track = 5;
+  game.options.bots = 3;
+  game.volumes.music = 0.25f;
   forget_sounds(game);
   start_race(game);
 
@@ -182,8 +182,8 @@ TEST_F(RaceFlow, ALapOverrideKeepsAnOpenCourseAtOneLapAndStoresNoRecords) {
                        Case{dragstrip, std::nullopt, 1, true}}) {
     Game game;
     join(game, {InputSource::wasd()});
-    game.selected_track = c.course;
-    game.laps = c.laps;
+    game.options.selected_track = c.course;
+    game.options.laps = c.laps;
     start_race(game);
     EXPECT_EQ(game.race->track.laps, c.expected_laps) << "course " << c.course;
     EXPECT_EQ(game.track.laps, c.expected_laps) << "course " << c.course;
@@ -195,16 +195,16 @@ TEST_F(RaceFlow, OnlyBuiltInCoursesHaveARecordSlot) {
   const std::filesystem::path courses = data_dir() / "courses";
   write_file(courses / "mine.course", rallox_logic::CourseEditor::starter("Mine").plan.to_text());
   Game game;
-  ASSERT_EQ(game.custom_courses.size(), 1u);
+  ASSERT_EQ(game.courses.custom.size(), 1u);
   join(game, {InputSource::wasd()});
-  game.reversed = true;
+  game.options.reversed = true;
 
-  game.selected_track = 4;
+  game.options.selected_track = 4;
   start_race(game);
   EXPECT_EQ(game.race_records.slot, 16u);
 
   // Custom course 0 would otherwise file its times under 12, the reversed first course.
-  game.selected_track = 12;
+  game.options.selected_track = 12;
   forget_sounds(game);
   start_race(game);
   EXPECT_EQ(game.race_records.slot, std::nullopt);
@@ -219,9 +219,9 @@ TEST_F(RaceFlow, OnlyBuiltInCoursesHaveARecordSlot) {
 TEST_F(RaceFlow, ACupStartedOnCourseTenRunsTenOneFourSeven) {
   Game game;
   join(game, {InputSource::wasd(), InputSource::arrows()});
-  game.mode = ModeKind::Cup;
-  game.selected_track = 10;
-  game.bots = 3;
+  game.options.mode = ModeKind::Cup;
+  game.options.selected_track = 10;
+  game.options.bots = 3;
   start_race(game);
   ASSERT_TRUE(game.cup.has_value());
   EXPECT_THAT(game.cup->tracks, ElementsAre(10u, 1u, 4u, 7u));
@@ -242,22 +242,22 @@ TEST(RainRounds, FollowTheXorshiftGenerator) {
 void next_round(Game& game) {
   game.cup->round += 1;
   game.cup->awarded = false;
-  game.selected_track = game.cup->tracks[game.cup->round];
+  game.options.selected_track = game.cup->tracks[game.cup->round];
 }
 
 TEST_F(RaceFlow, ADayCupRainsOnItsRainRoundsAndANightCupStaysNight) {
   for (const Weather chosen : {Weather::Day, Weather::Night}) {
     Game game;
     join(game, {InputSource::wasd()});
-    game.mode = ModeKind::Cup;
-    game.weather = chosen;
+    game.options.mode = ModeKind::Cup;
+    game.options.weather = chosen;
     start_race(game);
     game.cup->rain = {false, true, false, true};
     for (std::size_t round = 1; round < cup_rounds; ++round) {
       next_round(game);
       start_race(game);
       const bool rains = chosen == Weather::Day && game.cup->rain[round];
-      EXPECT_EQ(game.weather, rains ? Weather::Rain : chosen) << "round " << round;
+      EXPECT_EQ(game.options.weather, rains ? Weather::Rain : chosen) << "round " << round;
       EXPECT_EQ(game.race->grip_mult, rains ? 0.55f : 1.0f) << "round " << round;
       EXPECT_EQ(game.race->accel_mult, rains ? 0.8f : 1.0f) << "round " << round;
     }
@@ -269,8 +269,8 @@ TEST_F(RaceFlow, CupModeOnACustomCourseRunsOneRaceWithoutACup) {
   write_file(data_dir() / "courses" / "mine.course", rallox_logic::CourseEditor::starter("Mine").plan.to_text());
   Game game;
   join(game, {InputSource::wasd()});
-  game.mode = ModeKind::Cup;
-  game.selected_track = 12;
+  game.options.mode = ModeKind::Cup;
+  game.options.selected_track = 12;
   start_race(game);
   EXPECT_EQ(game.scene, Scene::Countdown);
   EXPECT_FALSE(game.cup.has_value());
@@ -293,9 +293,9 @@ void finish_in_order(Game& game, std::initializer_list<std::size_t> order) {
 TEST_F(RaceFlow, AFourRoundCupWonByOneSeatGivesItFortyPoints) {
   Game game;
   join(game, {InputSource::wasd()});
-  game.mode = ModeKind::Cup;
-  game.bots = 2;
-  game.selected_track = 1;
+  game.options.mode = ModeKind::Cup;
+  game.options.bots = 2;
+  game.options.selected_track = 1;
   start_race(game);
   for (std::size_t round = 0; round < cup_rounds; ++round) {
     if (round > 0) {
@@ -327,11 +327,11 @@ TEST(CupPoints, GoByPlaceAndSkipCarsBeyondTheList) {
 TEST_F(RaceFlow, AWholeOneLapRaceWithSevenComputerDriversFinishesIntoTheProfile) {
   Game game;
   join(game, {InputSource::wasd()});
-  game.selected_track = dragstrip;
-  game.bots = 7;
+  game.options.selected_track = dragstrip;
+  game.options.bots = 7;
   start_race(game);
   ASSERT_TRUE(run_countdown(game));
-  game.held_keys.press("KeyW");
+  game.seats.held_keys.press("KeyW");
 
   ASSERT_TRUE(run_until(
                   game, [](const Game& g) { return g.scene == Scene::Finished; }, 60 * 120)
@@ -373,8 +373,8 @@ class GhostSaving : public GameFixture {
     game_.emplace();
     join(*game_, {InputSource::wasd()});
     if (seats == 2) join(*game_, {InputSource::arrows()});
-    game_->selected_track = dragstrip;
-    game_->laps = laps;
+    game_->options.selected_track = dragstrip;
+    game_->options.laps = laps;
     start_race(*game_);
     return *game_;
   }
@@ -419,8 +419,8 @@ TEST_F(GhostSaving, NoGhostWithALapOverrideTwoSeatsOrAnUnfinishedCar) {
 TEST_F(GhostSaving, TheRaceIsFiledUnderTheOptionsItStartedWith) {
   Game& game = started_game();
   // Changed through the pause menu while racing.
-  game.laps = 4;
-  game.reversed = true;
+  game.options.laps = 4;
+  game.options.reversed = true;
   finish_with(game, 18.0f, std::nullopt);
   EXPECT_EQ(game.profile.records.best(dragstrip, 0), 18.0f);
   EXPECT_EQ(game.profile.records.best(dragstrip + 12, 0), std::nullopt);
@@ -432,7 +432,7 @@ TEST_F(RaceFlow, ACustomCourseStoresNoTimeAndNoGhost) {
   write_file(data_dir() / "courses" / "mine.course", rallox_logic::CourseEditor::starter("Mine").plan.to_text());
   Game game;
   join(game, {InputSource::wasd()});
-  game.selected_track = 12;
+  game.options.selected_track = 12;
   start_race(game);
   game.race->players[0].finished = true;
   game.race->players[0].race_time = 12.0f;
@@ -473,9 +473,9 @@ TEST_F(GhostLoading, OneSeatOnABuiltInCourseGetsItsSlotsGhost) {
     Game game;
     join(game, {InputSource::wasd()});
     if (c.seats == 2) join(game, {InputSource::arrows()});
-    game.mode = c.mode;
-    game.reversed = c.reversed;
-    game.selected_track = 2;
+    game.options.mode = c.mode;
+    game.options.reversed = c.reversed;
+    game.options.selected_track = 2;
     game.ghost = rallox_profile::Ghost{};  // a previous race's ghost never stays
     start_race(game);
     ASSERT_EQ(game.ghost.has_value(), c.frames.has_value()) << c.name;
@@ -501,12 +501,12 @@ std::vector<rallox_profile::GhostFrame> ghost_along(const rallox_logic::Track& t
 
 TEST_F(GhostLoading, ATimeTrialSplitTakesTheFasterOfTheGhostAndTheKeptLap) {
   Game probe;
-  const rallox_logic::Track& track = probe.tracks[0];
+  const rallox_logic::Track& track = probe.courses.tracks[0];
   store_ghost(0, ghost_along(track));
 
   Game game;
   join(game, {InputSource::wasd()});
-  game.mode = ModeKind::TimeTrial;
+  game.options.mode = ModeKind::TimeTrial;
   start_race(game);
   ASSERT_TRUE(game.menu.live_split.has_value());
   EXPECT_EQ(game.menu.live_split->first, 0u);
@@ -547,8 +547,8 @@ TEST_F(GhostLoading, NoSplitOutsideATimeTrialOnABuiltInCircuit) {
         Case{"custom course", ModeKind::TimeTrial, 12, false}, Case{"derby", ModeKind::Derby, 0, false}}) {
     Game game;
     join(game, {InputSource::wasd()});
-    game.mode = c.mode;
-    game.selected_track = c.course;
+    game.options.mode = c.mode;
+    game.options.selected_track = c.course;
     start_race(game);
     ASSERT_EQ(game.scene, Scene::Countdown) << c.name;
     EXPECT_EQ(game.menu.live_split.has_value(), c.split) << c.name;
@@ -566,7 +566,7 @@ TEST_F(RaceFlow, StandingsListEqualTimesInIndexOrder) {
   EXPECT_EQ(race_position(game, 3), 1u);
 
   join(game, {InputSource::wasd()});
-  game.bots = 3;
+  game.options.bots = 3;
   start_race(game);
   for (const std::size_t car : {3u, 1u}) {
     game.race->players[car].finished = true;
@@ -587,7 +587,7 @@ TEST_F(RaceFlow, DriversAreNamedAfterTheirDeviceOrNumberedAsComputerDrivers) {
   EXPECT_EQ(driver_name(game, 1), "Arrow Keys");
   EXPECT_EQ(driver_name(game, 2), "WASD");
   EXPECT_EQ(driver_name(game, 3), "Bot 1");
-  game.lobby.slots.pop_back();
+  game.seats.lobby.slots.pop_back();
   EXPECT_EQ(driver_name(game, 4), "Bot 3");
 
   // In the language of the interface.

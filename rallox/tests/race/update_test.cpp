@@ -29,8 +29,8 @@ Game& racing(std::optional<Game>& slot, std::size_t seats = 1, std::size_t bots 
   Game& game = *slot;
   const InputSource devices[] = {InputSource::wasd(), InputSource::arrows(), InputSource::gamepad(1),
                                  InputSource::gamepad(2)};
-  for (std::size_t i = 0; i < seats; ++i) try_join(game, devices[i]);
-  game.bots = bots;
+  for (std::size_t i = 0; i < seats; ++i) try_join(game.seats.lobby, devices[i], game.sounds);
+  game.options.bots = bots;
   start_race(game);
   return game;
 }
@@ -188,7 +188,7 @@ TEST_F(Update, TheFirstRacingStepZoomsFromTheBaseOfItsViewsHeight) {
     EXPECT_LT(game.zoom, base) << seats << " seats";
     EXPECT_GT(game.zoom, target) << seats << " seats";
     // A long stretch at speed settles on the target, at most 65 % of the base.
-    game.held_keys.press("KeyW");
+    game.seats.held_keys.press("KeyW");
     run_updates(game, 120);
     EXPECT_GE(game.zoom, 0.65f * base - 0.01f) << seats << " seats";
     EXPECT_LT(game.zoom, base) << seats << " seats";
@@ -201,12 +201,12 @@ TEST_F(Update, KeyboardAndGamepadSeatsDriveTheirCars) {
   std::optional<Game> slot;
   Game& game = racing(slot, 3);
   ASSERT_TRUE(run_countdown(game));
-  game.held_keys.press("KeyA");
-  game.held_keys.press("ArrowUp");
-  game.held_keys.press("ControlRight");
-  GamepadScript::connect(*game.gamepads, 1);
-  GamepadScript::set_button(*game.gamepads, 1, GamepadButton::East, true);
-  GamepadScript::set_button(*game.gamepads, 1, GamepadButton::West, true);
+  game.seats.held_keys.press("KeyA");
+  game.seats.held_keys.press("ArrowUp");
+  game.seats.held_keys.press("ControlRight");
+  GamepadScript::connect(*game.seats.gamepads, 1);
+  GamepadScript::set_button(*game.seats.gamepads, 1, GamepadButton::East, true);
+  GamepadScript::set_button(*game.seats.gamepads, 1, GamepadButton::West, true);
   run_updates(game, 1);
 
   const auto& players = game.race->players;
@@ -218,7 +218,7 @@ TEST_F(Update, KeyboardAndGamepadSeatsDriveTheirCars) {
   EXPECT_TRUE(players[2].fire);
 
   // Unplugged mid-race: the car stops being driven and stops firing.
-  GamepadScript::disconnect(*game.gamepads, 1);
+  GamepadScript::disconnect(*game.seats.gamepads, 1);
   run_updates(game, 1);
   EXPECT_EQ(players[2].car.throttle, 0.0f);
   EXPECT_FALSE(players[2].fire);
@@ -230,9 +230,9 @@ TEST_F(Update, ADoubleTapDashesWithItsSound) {
   ASSERT_TRUE(run_countdown(game));
   forget_sounds(game);
   for (int tap = 0; tap < 2; ++tap) {
-    game.held_keys.press("KeyE");
+    game.seats.held_keys.press("KeyE");
     run_updates(game, 2);
-    game.held_keys.release("KeyE");
+    game.seats.held_keys.release("KeyE");
     run_updates(game, 3);
   }
   EXPECT_EQ(count_of(game, Cue::Dash), 1u);
@@ -261,13 +261,13 @@ TEST_F(Update, AWreckedCarReadsNoInput) {
   std::optional<Game> slot;
   Game& game = racing(slot);
   ASSERT_TRUE(run_countdown(game));
-  player::Player& seat = game.lobby.slots[0].player;
+  player::Player& seat = game.seats.lobby.slots[0].player;
   seat.tap_dir = 1.0f;
   seat.tap_time = 0.1f;
   seat.drift_level = 2;
   game.race->players[0].car.wrecked = true;
-  game.held_keys.press("KeyE");
-  game.held_keys.press("KeyF");
+  game.seats.held_keys.press("KeyE");
+  game.seats.held_keys.press("KeyF");
   run_updates(game, 1);
   EXPECT_EQ(seat.tap_time, 0.1f);
   EXPECT_EQ(seat.prev_strafe, 0.0f);
@@ -281,7 +281,7 @@ TEST_F(Update, OneSeatRecordsItsGhostEveryTwentiethOfASecond) {
   std::optional<Game> slot;
   Game& game = racing(slot, 1, 2);
   ASSERT_TRUE(run_countdown(game));
-  game.held_keys.press("KeyW");
+  game.seats.held_keys.press("KeyW");
   for (int i = 0; i < 600; ++i) {
     const std::size_t before = game.ghost_recording.size();
     game.update(step);
@@ -305,8 +305,8 @@ TEST_F(Update, OneSeatRecordsItsGhostEveryTwentiethOfASecond) {
 TEST_F(Update, EveryCarsEngineFollowsItsSpeedAndTheMusicAdvancesOncePerStep) {
   std::optional<Game> slot;
   Game& game = racing(slot, 1, 3);
-  game.lobby.slots[0].player.car = 4;
-  game.selected_track = 5;
+  game.seats.lobby.slots[0].player.car = 4;
+  game.options.selected_track = 5;
   start_race(game);
   ASSERT_TRUE(run_countdown(game));
   forget_sounds(game);

@@ -21,24 +21,24 @@ TEST_F(Seats, JoiningPlaysTheJoinTonesOnlyForANewSeat) {
   forget_sounds(game);
   join(game, {InputSource::wasd(), InputSource::gamepad(2), InputSource::gamepad(5), InputSource::arrows()});
   EXPECT_EQ(count_of(game, Cue::Join), 4u);
-  ASSERT_EQ(game.lobby.slots.size(), 4u);
-  EXPECT_EQ(game.lobby.slots[2].source, InputSource::gamepad(5));
-  EXPECT_FALSE(game.lobby.slots[2].ready);
-  EXPECT_EQ(game.lobby.slots[2].player.car, 0u);
+  ASSERT_EQ(game.seats.lobby.slots.size(), 4u);
+  EXPECT_EQ(game.seats.lobby.slots[2].source, InputSource::gamepad(5));
+  EXPECT_FALSE(game.seats.lobby.slots[2].ready);
+  EXPECT_EQ(game.seats.lobby.slots[2].player.car, 0u);
 
   // A fifth device, and a device that already has a seat, get nothing and hear nothing.
   join(game, {InputSource::gamepad(6), InputSource::wasd()});
-  EXPECT_EQ(game.lobby.slots.size(), 4u);
+  EXPECT_EQ(game.seats.lobby.slots.size(), 4u);
   EXPECT_EQ(count_of(game, Cue::Join), 4u);
 }
 
 TEST_F(Seats, TheGamesLobbyHoldsNoComputerSeats) {
   Game game;
   join(game, {InputSource::wasd()});
-  const auto event =
-      game.lobby.press(InputSource::wasd(), seatplan::seats::LobbyButton::AddBot, [] { return player::Player{}; });
+  const auto event = game.seats.lobby.press(InputSource::wasd(), seatplan::seats::LobbyButton::AddBot,
+                                            [] { return player::Player{}; });
   EXPECT_EQ(event.kind, seatplan::seats::LobbyEvent::Kind::None);
-  EXPECT_EQ(game.lobby.slots.size(), 1u);
+  EXPECT_EQ(game.seats.lobby.slots.size(), 1u);
 }
 
 struct CarStepCase {
@@ -55,13 +55,13 @@ TEST_P(StepSlotCar, MovesToTheNextUnlockedCarAndAlwaysUnreadies) {
   write_file(data_dir() / "profile.cfg", c.profile);
   Game game;
   join(game, {InputSource::wasd(), InputSource::arrows()});
-  game.lobby.slots[1].player.car = c.from;
-  game.lobby.slots[1].ready = true;
+  game.seats.lobby.slots[1].player.car = c.from;
+  game.seats.lobby.slots[1].ready = true;
   forget_sounds(game);
 
   menu::step_slot_car(game, 1, c.direction);
-  EXPECT_EQ(game.lobby.slots[1].player.car, c.to);
-  EXPECT_FALSE(game.lobby.slots[1].ready);
+  EXPECT_EQ(game.seats.lobby.slots[1].player.car, c.to);
+  EXPECT_FALSE(game.seats.lobby.slots[1].ready);
   EXPECT_EQ(cues(game), std::vector<Cue>{Cue::Navigate});
 }
 
@@ -78,11 +78,11 @@ INSTANTIATE_TEST_SUITE_P(Table, StepSlotCar,
 TEST_F(Seats, SteppingASeatThatDoesNotExistDoesNothing) {
   Game game;
   join(game, {InputSource::wasd()});
-  game.lobby.slots[0].ready = true;
+  game.seats.lobby.slots[0].ready = true;
   forget_sounds(game);
   menu::step_slot_car(game, 1, 1);
   EXPECT_TRUE(cues(game).empty());
-  EXPECT_TRUE(game.lobby.slots[0].ready);
+  EXPECT_TRUE(game.seats.lobby.slots[0].ready);
 }
 
 }  // namespace

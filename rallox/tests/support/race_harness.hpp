@@ -29,7 +29,7 @@ inline constexpr float step = rallox_logic::game_step;
 
 // Joins one seat per source, in order.
 inline void join(Game& game, std::initializer_list<InputSource> sources) {
-  for (const InputSource& source : sources) try_join(game, source);
+  for (const InputSource& source : sources) try_join(game.seats.lobby, source, game.sounds);
 }
 
 // A stored course of the player with that name, driven on the first built-in course's track.

@@ -51,16 +51,16 @@ void use_language(Game& game, Language language) {
 // The seats join from their devices and the options are chosen.
 void choose(Game& game, const RaceChoice& choice) {
   use_language(game, choice.language);
-  game.mode = choice.mode;
-  game.selected_track = choice.course;
-  game.bots = choice.bots;
-  game.weather = choice.weather;
-  game.weapons = choice.weapons;
-  game.laps = choice.laps;
+  game.options.mode = choice.mode;
+  game.options.selected_track = choice.course;
+  game.options.bots = choice.bots;
+  game.options.weather = choice.weather;
+  game.options.weapons = choice.weapons;
+  game.options.laps = choice.laps;
   // Every car may be chosen, and each seat takes a car of its own: seat i steps i cars on.
   game.profile.settings.unlock_all = true;
   for (std::size_t i = 0; i < choice.seats && i < seat_devices.size(); ++i) {
-    try_join(game, seat_devices[i]);
+    try_join(game.seats.lobby, seat_devices[i], game.sounds);
     for (std::size_t step = 0; step < i; ++step) menu::step_slot_car(game, i, +1);
   }
 }
@@ -77,7 +77,7 @@ constexpr std::uint8_t hard = 2;
 // Nobody holds a key while a shot is built, so computer drivers take the seats' cars: the race is
 // under way in every view, with the seats among the other cars.
 void hand_seats_to_computer_drivers(Game& game, std::uint8_t difficulty = hard) {
-  for (std::size_t i = 0; i < game.lobby.slots.size() && i < game.race->players.size(); ++i) {
+  for (std::size_t i = 0; i < game.seats.lobby.slots.size() && i < game.race->players.size(); ++i) {
     game.race_session->bots.emplace_back(i, difficulty, 0.0f, game.race->track, game.race->players[i].car.position);
   }
 }
@@ -215,7 +215,7 @@ void credits(Game& game) { open_page(game, ui::Page::Credits); }
 // The settings page with its first slider selected and the fullscreen toggle on.
 void settings(Game& game) {
   game.profile.settings.fullscreen = true;
-  game.music_volume = 0.7f;
+  game.volumes.music = 0.7f;
   open_page(game, ui::Page::Settings);
 }
 
@@ -223,9 +223,9 @@ void settings(Game& game) {
 // first; two courses of the player's own below the built-in ones.
 void tracks(Game& game) {
   game.profile.records.update(0, 0, 83.456f);
-  game.custom_courses.push_back(harness::custom_course("Backyard"));
-  game.custom_courses.push_back(harness::custom_course("Long way home"));
-  game.selected_track = 1;
+  game.courses.custom.push_back(harness::custom_course("Backyard"));
+  game.courses.custom.push_back(harness::custom_course("Long way home"));
+  game.options.selected_track = 1;
   open_page(game, ui::Page::Tracks);
 }
 
@@ -386,7 +386,7 @@ offscreen::Picture Photographer::shoot(Game& game) {
   config.width = offscreen_.width();
   config.height = offscreen_.height();
   TargetWindow window{offscreen_.device(), offscreen_.queue(), config, {offscreen_.target()}};
-  present_frame(game.post_process, game.scene, game.weather, offscreen_.canvas(), window);
+  present_frame(game.post_process, game.scene, game.options.weather, offscreen_.canvas(), window);
   return offscreen_.read();
 }
 

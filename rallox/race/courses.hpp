@@ -1,0 +1,34 @@
+#pragma once
+
+// The courses a race can be driven on: the twelve built-in courses, their derby arenas and the
+// player's stored courses.
+
+#include "rallox_logic/track.hpp"
+#include "rallox_logic/track_plan.hpp"
+
+#include <cstddef>
+#include <vector>
+
+namespace rallox::game {
+
+inline constexpr std::size_t builtin_course_count = 12;
+
+// A stored course of the player: its plan (whose name labels it in the menus) and the track built
+// from it. Custom course k is course index 12 + k.
+struct CustomCourse {
+  rallox_logic::TrackPlan plan;
+  rallox_logic::Track track;
+};
+
+// The course lists, generated or loaded at start.
+struct Courses {
+  std::vector<rallox_logic::Track> tracks;  // the 12 built-in courses, in course order
+  std::vector<rallox_logic::Track> arenas;  // the 12 derby arenas, in course order
+  std::vector<CustomCourse> custom;         // course indices 12 and up
+};
+
+// Every stored course that reads, parses and builds, in the order of their sorted slugs. A course
+// that fails is skipped with one line on standard error and stays on disk untouched.
+std::vector<CustomCourse> load_custom_courses();
+
+}  // namespace rallox::game
