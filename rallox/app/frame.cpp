@@ -11,6 +11,7 @@
 #include "plenvas/paint.hpp"
 #include "plenvas/path/path.hpp"
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "editor/view.hpp"
 #include "look/canvas.hpp"
@@ -151,9 +152,9 @@ void draw_scene(Game& game, plenvas::Canvas<R>& canvas) {
   if (scene == Scene::Menu) {
     ui::view::render_menu(game, canvas);
   } else if (shows_race(scene)) {
-    rendering::render_all_players(game, canvas);
+    rendering::render_all_players(canvas, race_picture(game), rallox::fonts::ensure_loaded(game.fonts, canvas));
     if (scene == Scene::Countdown) {
-      draw_start_lights(canvas, game.race_session ? game.race_session->countdown : 0.0f,
+      draw_start_lights(canvas, game.race.session ? game.race.session->countdown : 0.0f,
                         {game.window_size[0], game.window_size[1]});
     } else if (scene == Scene::Paused || scene == Scene::Finished) {
       ui::view::render_overlay(game, canvas);

@@ -44,7 +44,7 @@ Game::Game() {
 
   menu = menu::MenuState(profile.settings.online);
 
-  track = rallox_logic::Track::generate(rallox_logic::TrackVariant::Normal);
+  race.track = rallox_logic::Track::generate(rallox_logic::TrackVariant::Normal);
 
   sounds.emplace();
   volumes = {profile.settings.music_volume, profile.settings.effects_volume, profile.settings.ambient_volume};

@@ -28,6 +28,7 @@
 #include "race/cup.hpp"
 #include "race/options.hpp"
 #include "race/profile_link.hpp"
+#include "race/state.hpp"
 #include "race/tire_mark.hpp"
 #include "seats/gamepads.hpp"
 #include "seats/held_keys.hpp"
@@ -87,19 +88,11 @@ class Game {
   // ---- Resources, released in reverse order ----
   Seats seats;  // the local seats with their devices
   Courses courses;
-  rallox_logic::Track track;        // the course the race views draw
   std::optional<SoundPort> sounds;  // present for the whole run, silent without a device
-  std::vector<TireMark> tire_marks;
-  std::optional<Championship> cup;        // the cup in progress
-  std::vector<std::size_t> last_places;   // per seat, 0 before the first racing step
-  std::vector<float> overtake_cooldowns;  // per seat, seconds
   rallox_profile::Profile profile;
   rallox_profile::Toasts toasts;
   rallox_profile::Portal portal;
-  std::vector<rallox_profile::GhostFrame> ghost_recording;
-  std::optional<rallox_profile::Ghost> ghost;
-  std::optional<rallox_logic::RaceState> race;
-  std::optional<rallox_logic::RaceSession> race_session;
+  LocalRace race;
   std::optional<online::OnlineState> online;
   std::optional<EditorState> editor;
   menu::MenuState menu;
@@ -114,14 +107,7 @@ class Game {
 
   // ---- Frame state ----
   Scene scene = Scene::Menu;
-  float time = 0.0f;         // the game clock, seconds
-  float ghost_timer = 0.0f;  // towards the next ghost sample
-  float zoom = 0.0f;         // race camera scale, set on the first racing step
-  float shake = 0.0f;        // screen-shake strength, at most 15
-  std::array<float, 2> shake_offset{};
-  rallox_profile::RaceTracker tracker;
-  RaceRecords race_records;  // what the current race may store, fixed when it started
-  bool new_record = false;
+  float time = 0.0f;                                  // the game clock, seconds
   std::array<float, 2> window_size{1280.0f, 720.0f};  // physical pixels
   std::array<float, 2> mouse{};                       // window pixels
 };

@@ -380,7 +380,7 @@ void keep_overlay_page(Game& game) {
       }
       break;
     case Scene::Finished:
-      if (overlay != Page::Results) show_results(game);
+      if (overlay != Page::Results) menu::show_results(game);
       break;
     case Scene::Menu:
     case Scene::Online:
@@ -417,14 +417,8 @@ void poll_leaderboard(Game& game) {
   }
 }
 
-void observe_live_split(Game& game) {
-  if (game.scene != Scene::Racing || !game.menu.live_split || !game.race || game.race->players.empty()) return;
-  const rallox_logic::RacePlayer& first = game.race->players[0];
-  if (first.finished) return;
-  const float q = rallox_logic::progress(game.track, first.car.position, 0);
-  const std::optional<float> last_lap =
-      first.lap_times.empty() ? std::nullopt : std::optional<float>(first.lap_times.back());
-  game.menu.live_split->second.observe(q, first.laps, first.lap_time, last_lap);
+void feed_live_split(Game& game) {
+  if (game.scene == Scene::Racing) observe_live_split(game.race);
 }
 
 void apply_fullscreen_request(Game& game, GameWindows& windows) {
@@ -440,7 +434,7 @@ void frame(Game& game, hostrig_window::ActiveEventLoop& event_loop, GameWindows&
   keep_overlay_page(game);
   dispatch_gamepads(game, presses);
   poll_leaderboard(game);
-  observe_live_split(game);
+  feed_live_split(game);
   apply_fullscreen_request(game, windows);
   if (game.menu.quit_request) event_loop.exit();
 }

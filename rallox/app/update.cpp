@@ -1,16 +1,30 @@
-// The fixed update, once per frame with the shell's constant step:
+// The fixed update, once per frame with the shell's constant step, as a list of stages:
 //   Online scene → the online step on the raw step, nothing else
 //   frozen controls → nothing at all
 //   scaled step → clock and toasts → by scene:
-//     Countdown  countdown_step (race/step.cpp)
-//     Racing     race_step
+//     Countdown  the countdown (race/step.cpp); Racing when the race starts
+//     Racing     the racing step; a race that is over is filed (app/actions.cpp)
 //     Menu, Paused, Finished, Editor: nothing more
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "online/mode.hpp"
 #include "race/step.hpp"
 
 namespace rallox::game {
+namespace {
+
+void run_countdown(Game& game, float step) {
+  if (countdown_step(game.race, game.sounds, step)) game.scene = Scene::Racing;
+}
+
+void run_race(Game& game, float step) {
+  const RacingStep around{game.seats,          game.options, game.profile.settings.screen_shake,
+                          game.window_size[1], game.time,    game.sounds};
+  if (race_step(game.race, around, step)) finish_race(game);
+}
+
+}  // namespace
 
 void Game::update(float step) {
   if (scene == Scene::Online) {
@@ -24,10 +38,10 @@ void Game::update(float step) {
   toasts.update(scaled);
   switch (scene) {
     case Scene::Countdown:
-      countdown_step(*this, scaled);
+      run_countdown(*this, scaled);
       break;
     case Scene::Racing:
-      race_step(*this, scaled);
+      run_race(*this, scaled);
       break;
     case Scene::Menu:
     case Scene::Paused:

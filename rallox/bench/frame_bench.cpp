@@ -17,6 +17,7 @@
 
 #include "gpu/gpu.hpp"
 
+#include "app/actions.hpp"
 #include "look/fonts.hpp"
 
 #include "app/frame.hpp"
@@ -84,13 +85,13 @@ void BM_FourSeatDisplaysRecord(benchmark::State& bench) {
   RecordingCanvas canvas{plenvas::Void{}};
   canvas.set_size(width, height, 1.0f);
   const auto fonts = rallox::fonts::ensure_loaded(game.fonts, canvas);
-  const std::vector<std::size_t> standings = race_standings(game);
+  const std::vector<std::size_t> standings = race_standings(game.race);
   const rendering::SplitViews split = rendering::split_views(game.seats.lobby.slots.size(), {width, height});
   std::size_t commands = 0;
   std::size_t vertices = 0;
   for (auto _ : bench) {
     for (std::size_t i = 0; i < split.count; ++i)
-      rendering::hud::draw_hud(canvas, game, {*fonts, standings}, i, split.views[i]);
+      rendering::hud::draw_hud(canvas, race_picture(game), {*fonts, standings}, i, split.views[i]);
     commands = canvas.commands().size();
     vertices = canvas.verts().size();
     canvas.discard_frame();

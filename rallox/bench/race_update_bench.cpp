@@ -9,6 +9,7 @@
 //
 // The headless sound port records the calls; the log is emptied outside the timed region.
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "race/flow.hpp"
 #include "race/simulation.hpp"
@@ -81,13 +82,13 @@ void BM_RacingUpdate(benchmark::State& state) {
     game.update(step);
     if (++updates % 1024 == 0 || game.scene != Scene::Racing) {
       state.PauseTiming();
-      most_marks = std::max(most_marks, game.tire_marks.size());
+      most_marks = std::max(most_marks, game.race.tire_marks.size());
       game.sounds->clear_recorded();
       if (game.scene != Scene::Racing) start_full_race(game);
       state.ResumeTiming();
     }
   }
-  state.counters["cars"] = static_cast<double>(game.race->players.size());
+  state.counters["cars"] = static_cast<double>(game.race.state->players.size());
   state.counters["most_marks"] = static_cast<double>(most_marks);
 }
 BENCHMARK(BM_RacingUpdate)->Unit(benchmark::kMicrosecond);

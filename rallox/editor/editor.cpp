@@ -8,8 +8,8 @@
 
 #include "editor/editor.hpp"
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
-#include "race/flow.hpp"
 #include "texts/texts.hpp"
 
 #include "rallox_profile/courses.hpp"
@@ -238,16 +238,6 @@ void save_course(Game& game) {
   state.message = EditorState::Message::Saved;
   game.courses.custom = load_custom_courses();
   play(game.sounds, Cue::Confirm);
-}
-
-void finish_test_drive(Game& game) {
-  if (game.editor) game.editor->test_drive = false;
-  game.race.reset();
-  game.scene = Scene::Editor;
-  if (game.sounds) {
-    game.sounds->stop_engines();
-    game.sounds->start_menu_music();
-  }
 }
 
 std::string free_slug(std::string_view name, std::span<const std::string> taken) {

@@ -114,10 +114,6 @@ void take_seat_zero(SeatLobby& lobby, player::InputSource source);
 // choice shows it at once; a failure prints one line and keeps the edits and the course list.
 void save_course(Game& game);
 
-// Back from a test drive to the editor: the race is dropped, the engines stop and the menu music
-// plays again. The race session stays until the next race replaces it.
-void finish_test_drive(Game& game);
-
 // The slug of the name, or when that is taken the first of "<slug>-2", "<slug>-3", ... that is
 // free.
 std::string free_slug(std::string_view name, std::span<const std::string> taken);

@@ -8,6 +8,7 @@
 
 #include "menu/menu.hpp"
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "editor/editor.hpp"
 #include "menu/settings.hpp"
@@ -43,8 +44,6 @@ bool connecting(const Game& game) {
   return game.scene == Scene::Online && game.menu.stack.page != Page::LeaveRaceConfirm;
 }
 
-bool cup_has_round_after_this(const Game& game) { return game.cup && game.cup->round + 1 < game.cup->tracks.size(); }
-
 bool builtin_course_locked(const Game& game, std::size_t track) {
   return track < builtin_course_count && !settings::is_open(game.profile.unlocks().tracks, track);
 }
@@ -79,7 +78,7 @@ void write_back_settings(Game& game) {
   race.weapons = game.options.weapons;
   race.laps = game.options.laps;
   // Cup rounds overwrite the weather; the player's own choice is the one kept.
-  race.weather = game.cup ? game.cup->weather : game.options.weather;
+  race.weather = game.race.cup ? game.race.cup->weather : game.options.weather;
 
   stored.normalize();
   game.write_profile();
@@ -231,33 +230,31 @@ void leave(Game& game) {
 
 // ---- the cup ----
 
-// The best seat's total is compared with every total: a tie with a computer driver goes to the
-// player.
-bool player_won_cup(const Game& game) {
-  const std::vector<std::uint32_t>& points = game.cup->points;
-  const std::size_t seats = std::min(game.seats.lobby.slots.size(), points.size());
-  if (seats == 0) return false;
-  const std::uint32_t best_seat = *std::max_element(points.begin(), points.begin() + seats);
-  const std::uint32_t best_of_all = *std::max_element(points.begin(), points.end());
-  return best_seat >= best_of_all;
-}
-
-void end_cup(Game& game) {
-  const bool last_round = !cup_has_round_after_this(game);
-  if (last_round && game.scene == Scene::Finished && player_won_cup(game)) {
-    game.profile.record_cup_win().push_toasts(game.toasts);
-    game.write_profile();
-  }
-  game.options.weather = game.cup->weather;
-  game.cup.reset();
-}
-
 void next_cup_race(Game& game) {
-  Championship& cup = *game.cup;
-  ++cup.round;
-  cup.awarded = false;
-  game.options.selected_track = cup.tracks[cup.round];
+  next_cup_round(game.race, game.options);
   start_race(game);
+}
+
+// The race time counts only with the course's own lap count; the best lap counts always.
+void submit_time_trial(Game& game) {
+  online::OnlineState* board = game.menu.leaderboard ? &*game.menu.leaderboard : nullptr;
+  if (game.options.mode != rallox_profile::ModeKind::TimeTrial || board == nullptr ||
+      board->phase == online::OnlinePhase::Closed)
+    return;
+  if (!game.race.state || game.race.state->players.empty() || game.seats.lobby.slots.empty()) return;
+  const rallox_logic::RacePlayer& first = game.race.state->players[0];
+  if (!first.finished) return;
+  const auto key = [&](rallox_protocol::TimeKind kind) {
+    return rallox_protocol::LeaderboardKey{static_cast<std::uint8_t>(game.options.selected_track),
+                                           static_cast<std::uint8_t>(game.seats.lobby.slots[0].player.car),
+                                           game.options.reversed, kind};
+  };
+  const std::string& nickname = game.profile.settings.online.nickname;
+  if (!game.options.laps) board->submit_time(key(rallox_protocol::TimeKind::RaceTime), nickname, first.race_time);
+  if (!first.lap_times.empty()) {
+    const float best_lap = *std::min_element(first.lap_times.begin(), first.lap_times.end());
+    board->submit_time(key(rallox_protocol::TimeKind::BestLap), nickname, best_lap);
+  }
 }
 
 void run_entry(Game& game, const Entry& entry) {
@@ -299,13 +296,13 @@ void run_entry(Game& game, const Entry& entry) {
         } else if constexpr (std::is_same_v<Kind, Entry::Restart>) {
           start_race(game);
         } else if constexpr (std::is_same_v<Kind, Entry::LeaveRace>) {
-          if (cup_has_round_after_this(game)) {
+          if (cup_has_round_after_this(game.race)) {
             open_page(game, Page::AbandonCupConfirm, 0, Cue::Confirm);
           } else {
             return_to_main_menu(game);
           }
         } else if constexpr (std::is_same_v<Kind, Entry::NextRace>) {
-          if (cup_has_round_after_this(game)) {
+          if (cup_has_round_after_this(game.race)) {
             next_cup_race(game);
           } else {
             return_to_main_menu(game);
@@ -374,7 +371,7 @@ void back(Game& game) {
       play(game.sounds, Cue::Back);
       break;
     case Page::Results:
-      if (cup_has_round_after_this(game)) {
+      if (cup_has_round_after_this(game.race)) {
         open_page(game, Page::AbandonCupConfirm, 0, Cue::Confirm);
       } else {
         return_to_main_menu(game);
@@ -406,12 +403,20 @@ void return_to_main_menu(Game& game) {
     finish_test_drive(game);
     return;
   }
-  if (game.cup) end_cup(game);
+  if (game.race.cup) {
+    end_cup(game.race, game.options, game.seats.lobby, game.scene == Scene::Finished, game.profile, game.toasts);
+  }
   game.scene = Scene::Menu;
   if (game.sounds) {
     game.sounds->start_menu_music();
     game.sounds->stop_engines();
   }
+}
+
+void show_results(Game& game) {
+  submit_time_trial(game);
+  game.menu.stack.reset(ui::Page::Results, initial_selection(game, ui::Page::Results), game.time);
+  game.menu.overlay_page = ui::Page::Results;
 }
 
 void leave_online(Game& game) {

@@ -261,8 +261,8 @@ std::vector<Entry> settings_page_entries(const Game& game) {
 }
 
 std::vector<Entry> results_entries(const Game& game) {
-  if (!game.cup) return {Entry::Restart{}, Entry::LeaveRace{}};
-  if (game.cup->round + 1 < game.cup->tracks.size()) return {Entry::NextRace{}, Entry::LeaveRace{}};
+  if (!game.race.cup) return {Entry::Restart{}, Entry::LeaveRace{}};
+  if (game.race.cup->round + 1 < game.race.cup->tracks.size()) return {Entry::NextRace{}, Entry::LeaveRace{}};
   return {Entry::LeaveRace{}};
 }
 
@@ -424,7 +424,7 @@ ui::layout::PageLayout page_layout(const Game& game) {
 
 ui::layout::PageLayout page_layout(const Game& game, std::size_t entry_count) {
   const ui::stack::Stack& stack = game.menu.stack;
-  const std::size_t racers = game.race ? game.race->players.size() : 0;
+  const std::size_t racers = game.race.state ? game.race.state->players.size() : 0;
   return ui::layout::layout(ui::layout::layout_kind(stack.page), racers, entry_count, stack.selection);
 }
 

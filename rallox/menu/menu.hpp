@@ -19,7 +19,6 @@
 #include "menu/stack.hpp"
 #include "menu/text_field.hpp"
 #include "online/online_state.hpp"
-#include "race/split.hpp"
 #include "seats/player.hpp"
 
 #include "rallox_profile/options.hpp"
@@ -27,7 +26,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,7 +40,6 @@ class Game;
 
 namespace rallox::game::menu {
 
-using CourseSlot = std::uint64_t;
 using ui::Page;
 using ui::leaderboard::BoardField;
 
@@ -182,11 +179,7 @@ struct MenuState {
   ui::text_field::TextField nickname{"", ui::text_field::nickname_chars};
   // A connection used only for leaderboard queries.
   std::optional<online::OnlineState> leaderboard;
-  // The time trial's live split, with the course slot its reference belongs to.
-  std::optional<std::pair<CourseSlot, ui::split::LiveSplit>> live_split;
   ConnectStatus connect_status;
-  // The best reference lap seen per course slot in this run of the program; never saved.
-  std::map<CourseSlot, ui::split::LapReference> lap_references;
   // The key of the leaderboard query, compared with the key of the answer.
   rallox_protocol::LeaderboardKey leaderboard_filter{0, 0, false, rallox_protocol::TimeKind::BestLap};
   float leaderboard_query_time = 0.0f;
@@ -250,6 +243,11 @@ void return_to_main_menu(Game& game);
 void leave_online(Game& game);
 // Asks the server for the leaderboard of the filter, connecting first when needed.
 void query_leaderboard(Game& game);
+
+// The results page with its first entry chosen, set up once per finish, and a finished time
+// trial's times sent to the leaderboard connection. The finish does it in the same step, so keys
+// that come before the next frame already act on the results page.
+void show_results(Game& game);
 
 // ---- seats ----
 

@@ -155,8 +155,8 @@ void draw_joined_seat(plenvas::Canvas<R>& canvas, const Game& game, const theme:
   canvas.restore();
 
   // The seat's name is its device's, as in the race.
-  theme::text(canvas, fonts, {card.x + 88.0f, card.y + 28.0f}, driver_name(game, seat), 16.0f, Align::Left,
-              theme::TEXT);
+  theme::text(canvas, fonts, {card.x + 88.0f, card.y + 28.0f}, driver_name(game.texts, game.seats.lobby, seat), 16.0f,
+              Align::Left, theme::TEXT);
   theme::text(canvas, fonts, {card.x + 88.0f, card.y + 52.0f}, fmt::format("◀ {} ▶", game.texts[text::car_names + car]),
               15.0f, Align::Left, theme::ACCENT);
   if (slot.ready) theme::badge(canvas, fonts, {card.x + 124.0f, card.y + 78.0f}, game.texts[text::ready], theme::GREEN);
@@ -184,8 +184,8 @@ void draw_seat_cards(plenvas::Canvas<R>& canvas, const Game& game, const theme::
 // ---- results ----
 
 std::optional<float> best_human_lap(const Game& game) {
-  if (!game.race) return std::nullopt;
-  const auto& players = game.race->players;
+  if (!game.race.state) return std::nullopt;
+  const auto& players = game.race.state->players;
   const std::size_t humans = std::min(game.seats.lobby.slots.size(), players.size());
   std::optional<float> best;
   for (std::size_t i = 0; i < humans; ++i) {
@@ -227,7 +227,7 @@ std::string_view car_name(const Game& game, CarVariant variant) {
 template <class R>
 void draw_standings_line(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
                          const layout::PageLayout& page, std::size_t k, std::size_t player) {
-  const rallox_logic::RacePlayer& racer = game.race->players[player];
+  const rallox_logic::RacePlayer& racer = game.race.state->players[player];
   const bool human = player < game.seats.lobby.slots.size();
   const float y = standings_line_y(page, k);
   const float x = page.content_x;
@@ -240,9 +240,10 @@ void draw_standings_line(plenvas::Canvas<R>& canvas, const Game& game, const the
   car_picture::render_car_body(canvas, racer.car.variant);
   canvas.restore();
 
-  theme::fitted_text(canvas, fonts, {x + 96.0f, y},
-                     fmt::format("{} · {}", driver_name(game, player), car_name(game, racer.car.variant)), 16.0f,
-                     page.content_width / 2.0f, Align::Left, human ? theme::TEXT : theme::DIM);
+  theme::fitted_text(
+      canvas, fonts, {x + 96.0f, y},
+      fmt::format("{} · {}", driver_name(game.texts, game.seats.lobby, player), car_name(game, racer.car.variant)),
+      16.0f, page.content_width / 2.0f, Align::Left, human ? theme::TEXT : theme::DIM);
   const bool wrecked = game.options.mode == rallox_profile::ModeKind::Derby && racer.car.wrecked;
   theme::text(canvas, fonts, {x + page.content_width - 16.0f, y},
               wrecked ? std::string("✕") : format_time(racer.race_time), 16.0f, Align::Right, theme::TEXT);
@@ -253,18 +254,18 @@ void draw_standings_line(plenvas::Canvas<R>& canvas, const Game& game, const the
 template <class R>
 void render_standings(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
                       const layout::PageLayout& page) {
-  if (!game.race) return;
+  if (!game.race.state) return;
   const float centre_x = page.content_x + page.content_width / 2.0f;
-  if (game.new_record) {
+  if (game.race.new_record) {
     theme::badge(canvas, fonts, {centre_x, page.content_top + 4.0f}, game.texts[text::new_record],
                  theme::with_alpha(theme::ACCENT, 0.75f + 0.25f * theme::pulse(game.time)));
   }
-  const std::vector<std::size_t> standings = race_standings(game);
+  const std::vector<std::size_t> standings = race_standings(game.race);
   for (std::size_t k = 0; k < standings.size(); ++k) draw_standings_line(canvas, game, fonts, page, k, standings[k]);
 
   const std::optional<float> best_lap = best_human_lap(game);
   if (best_lap && game.options.mode != rallox_profile::ModeKind::Derby) {
-    theme::text(canvas, fonts, {centre_x, standings_line_y(page, game.race->players.size()) - 8.0f},
+    theme::text(canvas, fonts, {centre_x, standings_line_y(page, game.race.state->players.size()) - 8.0f},
                 fmt::format("{}: {}", game.texts[text::best_lap], format_time(*best_lap)), 15.0f, Align::Center,
                 theme::ACCENT);
   }
@@ -273,8 +274,8 @@ void render_standings(plenvas::Canvas<R>& canvas, const Game& game, const theme:
 template <class R>
 void render_cup_table(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
                       const layout::PageLayout& page) {
-  if (!game.cup) return;
-  const Championship& cup = *game.cup;
+  if (!game.race.cup) return;
+  const Championship& cup = *game.race.cup;
   const std::optional<Rect> table = cup_table_rect(page.panel_rect, cup.points.size());
   if (!table) return;
   const float x = table->x;
@@ -288,8 +289,8 @@ void render_cup_table(plenvas::Canvas<R>& canvas, const Game& game, const theme:
   for (std::size_t k = 0; k < order.size(); ++k) {
     const float line_y = y + 82.0f + 26.0f * static_cast<float>(k);
     const Color color = k == 0 ? theme::ACCENT : theme::TEXT;
-    theme::fitted_text(canvas, fonts, {x + 16.0f, line_y}, driver_name(game, order[k]), 15.0f, 160.0f, Align::Left,
-                       color);
+    theme::fitted_text(canvas, fonts, {x + 16.0f, line_y}, driver_name(game.texts, game.seats.lobby, order[k]), 15.0f,
+                       160.0f, Align::Left, color);
     theme::text(canvas, fonts, {x + 214.0f, line_y}, std::to_string(cup.points[order[k]]), 15.0f, Align::Right, color);
   }
 }

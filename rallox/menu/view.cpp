@@ -287,7 +287,7 @@ void draw_page_block(plenvas::Canvas<R>& canvas, const Game& game, const theme::
       page_blocks::draw_seat_cards(canvas, game, fonts, page);
       break;
     case Page::Results:
-      if (game.race) {
+      if (game.race.state) {
         page_blocks::render_standings(canvas, game, fonts, page);
         page_blocks::render_cup_table(canvas, game, fonts, page);
       }

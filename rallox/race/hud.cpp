@@ -9,7 +9,6 @@
 #include "plenvas/path/path.hpp"
 #include "rallox_logic/bullet.hpp"
 
-#include "app/game.hpp"
 #include "look/canvas.hpp"
 #include "look/car_look.hpp"
 #include "look/colors.hpp"
@@ -123,14 +122,14 @@ namespace {
 
 using rallox_logic::RacePlayer;
 
-bool is_derby(const Game& game) { return game.options.mode == rallox_profile::ModeKind::Derby; }
+bool is_derby(const RacePicture& picture) { return picture.mode == rallox_profile::ModeKind::Derby; }
 
 template <class R>
-void draw_place_badge(plenvas::Canvas<R>& canvas, const Game& game, const HudFrame& frame, std::size_t player,
+void draw_place_badge(plenvas::Canvas<R>& canvas, const RacePicture& picture, const HudFrame& frame, std::size_t player,
                       const Viewport& view) {
   const std::size_t place = place_in(frame.standings, player);
   const Color color = place_color(place);
-  const float u = player < game.overtake_cooldowns.size() ? game.overtake_cooldowns[player] : 0.0f;
+  const float u = player < picture.race.overtake_cooldowns.size() ? picture.race.overtake_cooldowns[player] : 0.0f;
   theme::fill_rounded(canvas, {view.x + 8.0f, view.y + 8.0f, 78.0f, 56.0f}, 6.0f, theme::PANEL);
   theme::fill_rounded(canvas, {view.x + 8.0f, view.y + 8.0f, 78.0f, 4.0f}, 2.0f, color);
   // Just after a change of place the number is drawn larger and shrinks back as the timer runs out.
@@ -139,7 +138,7 @@ void draw_place_badge(plenvas::Canvas<R>& canvas, const Game& game, const HudFra
   const Float2 number_at{view.x + 18.0f, view.y + 38.0f + 2.0f * u};
   theme::text(canvas, frame.fonts, number_at, number, size, Align::Left, color);
   const float number_right = number_at[0] + theme::text_width(canvas, frame.fonts, size, number);
-  const std::string_view suffix = place_suffix(game.language, place);
+  const std::string_view suffix = place_suffix(picture.language, place);
   if (suffix == ".") {
     // A full stop is no raised ending: it closes the number on its line at its size, as "2." is written.
     theme::text(canvas, frame.fonts, {number_right, number_at[1]}, suffix, size, Align::Left, color);
@@ -151,10 +150,10 @@ void draw_place_badge(plenvas::Canvas<R>& canvas, const Game& game, const HudFra
 }
 
 template <class R>
-void draw_bottom_panel(plenvas::Canvas<R>& canvas, const Game& game, const HudFrame& frame, std::size_t player,
-                       const Viewport& view) {
-  const RacePlayer& racer = game.race->players[player];
-  const std::uint32_t laps = game.track.laps;
+void draw_bottom_panel(plenvas::Canvas<R>& canvas, const RacePicture& picture, const HudFrame& frame,
+                       std::size_t player, const Viewport& view) {
+  const RacePlayer& racer = picture.race.state->players[player];
+  const std::uint32_t laps = picture.race.track.laps;
   const float b = bar_width(view.w);
   const float left = view.x + 22.0f;
   const float bottom = view.y + view.h;
@@ -166,8 +165,8 @@ void draw_bottom_panel(plenvas::Canvas<R>& canvas, const Game& game, const HudFr
   theme::bar(canvas, {left, bottom - 50.0f, b, 10.0f}, health, theme::health_color(health));
   const float speed = speed_fraction(racer.car.speed(), racer.car.variant);
   theme::bar(canvas, {left, bottom - 32.0f, b, 10.0f}, speed, speed_color(speed));
-  if (game.race->weapons) {
-    const float ready = 1.0f - game.race->weapons->cooldown_fraction(player);
+  if (picture.race.state->weapons) {
+    const float ready = 1.0f - picture.race.state->weapons->cooldown_fraction(player);
     theme::bar(canvas, {left, bottom - 18.0f, b, 4.0f}, ready, weapon_color(ready));
   }
   if (laps > 1) {
@@ -179,28 +178,30 @@ void draw_bottom_panel(plenvas::Canvas<R>& canvas, const Game& game, const HudFr
 }
 
 template <class R>
-void draw_final_lap(plenvas::Canvas<R>& canvas, const Game& game, const HudFrame& frame, std::size_t player,
+void draw_final_lap(plenvas::Canvas<R>& canvas, const RacePicture& picture, const HudFrame& frame, std::size_t player,
                     const Viewport& view) {
-  const RacePlayer& racer = game.race->players[player];
-  if (!on_final_lap(racer.laps, game.track.laps) || racer.finished) return;
-  theme::text(canvas, frame.fonts, {view.x + view.w / 2.0f, view.y + 28.0f}, game.texts[text::final_lap], 20.0f,
-              Align::Center, theme::with_alpha(theme::ACCENT, final_lap_alpha(game.time)));
+  const RacePlayer& racer = picture.race.state->players[player];
+  if (!on_final_lap(racer.laps, picture.race.track.laps) || racer.finished) return;
+  theme::text(canvas, frame.fonts, {view.x + view.w / 2.0f, view.y + 28.0f}, picture.texts[text::final_lap], 20.0f,
+              Align::Center, theme::with_alpha(theme::ACCENT, final_lap_alpha(picture.time)));
 }
 
 template <class R>
-void draw_cars_left(plenvas::Canvas<R>& canvas, const Game& game, const HudFrame& frame, const Viewport& view) {
-  const auto left = std::count_if(game.race->players.begin(), game.race->players.end(),
+void draw_cars_left(plenvas::Canvas<R>& canvas, const RacePicture& picture, const HudFrame& frame,
+                    const Viewport& view) {
+  const auto left = std::count_if(picture.race.state->players.begin(), picture.race.state->players.end(),
                                   [](const RacePlayer& p) { return !p.car.wrecked; });
   theme::text(canvas, frame.fonts, {view.x + view.w - 146.0f, view.y + 22.0f},
-              fmt::format("{}: {}", game.texts[text::cars_left], left), 16.0f, Align::Left, theme::ACCENT);
+              fmt::format("{}: {}", picture.texts[text::cars_left], left), 16.0f, Align::Left, theme::ACCENT);
 }
 
 template <class R>
-void draw_live_split(plenvas::Canvas<R>& canvas, const Game& game, const HudFrame& frame, const Viewport& view) {
-  const ui::split::LiveSplit& split = game.menu.live_split->second;
+void draw_live_split(plenvas::Canvas<R>& canvas, const RacePicture& picture, const HudFrame& frame,
+                     const Viewport& view) {
+  const ui::split::LiveSplit& split = picture.race.live_split->second;
   const float centre = view.x + view.w / 2.0f;
   theme::fill_rounded(canvas, {centre - 110.0f, view.y + 46.0f, 220.0f, 54.0f}, 6.0f, theme::PANEL);
-  const std::string_view label = game.texts[text::best_lap];
+  const std::string_view label = picture.texts[text::best_lap];
   const std::string best = split.reference() ? fmt::format("{}: {}", label, format_time(split.reference()->lap_time))
                                              : fmt::format("{}: \u2014", label);
   theme::text(canvas, frame.fonts, {centre, view.y + 62.0f}, best, 13.0f, Align::Center, theme::DIM);
@@ -211,31 +212,31 @@ void draw_live_split(plenvas::Canvas<R>& canvas, const Game& game, const HudFram
 }
 
 template <class R>
-void draw_times(plenvas::Canvas<R>& canvas, const Game& game, const HudFrame& frame, std::size_t player,
+void draw_times(plenvas::Canvas<R>& canvas, const RacePicture& picture, const HudFrame& frame, std::size_t player,
                 const Viewport& view) {
-  if (is_derby(game)) {
-    draw_cars_left(canvas, game, frame, view);
+  if (is_derby(picture)) {
+    draw_cars_left(canvas, picture, frame, view);
     return;
   }
-  const RacePlayer& racer = game.race->players[player];
+  const RacePlayer& racer = picture.race.state->players[player];
   const float left = view.x + view.w - 146.0f;
   theme::fill_rounded(canvas, {view.x + view.w - 154.0f, view.y + 6.0f, 144.0f, 40.0f}, 6.0f, theme::PANEL);
   theme::text(canvas, frame.fonts, {left, view.y + 18.0f},
-              fmt::format("{}: {}", game.texts[text::lap], format_time(racer.lap_time)), 15.0f, Align::Left,
+              fmt::format("{}: {}", picture.texts[text::lap], format_time(racer.lap_time)), 15.0f, Align::Left,
               theme::TEXT);
   theme::text(canvas, frame.fonts, {left, view.y + 35.0f},
-              fmt::format("{}: {}", game.texts[text::total], format_time(racer.race_time)), 12.0f, Align::Left,
+              fmt::format("{}: {}", picture.texts[text::total], format_time(racer.race_time)), 12.0f, Align::Left,
               theme::DIM);
-  if (game.menu.live_split) draw_live_split(canvas, game, frame, view);
+  if (picture.race.live_split) draw_live_split(canvas, picture, frame, view);
 }
 
 template <class R>
-void draw_course_map(plenvas::Canvas<R>& canvas, const Game& game, std::size_t player, const Viewport& view) {
-  const rallox_logic::Track& course = game.track;
+void draw_course_map(plenvas::Canvas<R>& canvas, const RacePicture& picture, std::size_t player, const Viewport& view) {
+  const rallox_logic::Track& course = picture.race.track;
   if (course.centerline.size() < 2) return;
   theme::fill_rounded(canvas, {view.x + view.w - 134.0f, view.y + 52.0f, 124.0f, 88.0f}, 6.0f, theme::PANEL);
   const MapFit fit = MapFit::of(course.centerline, view);
-  const MapLines lines = map_lines(course.laps, is_derby(game));
+  const MapLines lines = map_lines(course.laps, is_derby(picture));
 
   plenvas::Path2 route;
   route.move_to(fit.map(course.centerline.front()));
@@ -251,7 +252,7 @@ void draw_course_map(plenvas::Canvas<R>& canvas, const Game& game, std::size_t p
     stroke_flat(canvas, finish, theme::ACCENT, 2.0f);
   }
 
-  const auto& players = game.race->players;
+  const auto& players = picture.race.state->players;
   for (std::size_t k = 0; k < players.size(); ++k) {
     const rallox_logic::Car& car = players[k].car;
     if (car.wrecked) continue;
@@ -269,20 +270,20 @@ void draw_course_map(plenvas::Canvas<R>& canvas, const Game& game, std::size_t p
 }  // namespace
 
 template <class R>
-void draw_hud(plenvas::Canvas<R>& canvas, const Game& game, const HudFrame& frame, std::size_t player,
+void draw_hud(plenvas::Canvas<R>& canvas, const RacePicture& picture, const HudFrame& frame, std::size_t player,
               const Viewport& view) {
   canvas.save();
   canvas.state().transform = plenvas::Transform2D::identity();
   canvas.scissor({view.x, view.y}, {view.w, view.h});
-  if (game.race->players.size() > 1) draw_place_badge(canvas, game, frame, player, view);
-  draw_bottom_panel(canvas, game, frame, player, view);
-  draw_final_lap(canvas, game, frame, player, view);
-  draw_times(canvas, game, frame, player, view);
-  draw_course_map(canvas, game, player, view);
+  if (picture.race.state->players.size() > 1) draw_place_badge(canvas, picture, frame, player, view);
+  draw_bottom_panel(canvas, picture, frame, player, view);
+  draw_final_lap(canvas, picture, frame, player, view);
+  draw_times(canvas, picture, frame, player, view);
+  draw_course_map(canvas, picture, player, view);
   canvas.restore();
 }
 
-template void draw_hud(GameCanvas&, const Game&, const HudFrame&, std::size_t, const Viewport&);
-template void draw_hud(RecordingCanvas&, const Game&, const HudFrame&, std::size_t, const Viewport&);
+template void draw_hud(GameCanvas&, const RacePicture&, const HudFrame&, std::size_t, const Viewport&);
+template void draw_hud(RecordingCanvas&, const RacePicture&, const HudFrame&, std::size_t, const Viewport&);
 
 }  // namespace rallox::game::rendering::hud

@@ -26,11 +26,8 @@
 #include "rallox_logic/lang.hpp"
 
 #include "look/theme.hpp"
+#include "race/picture.hpp"
 #include "race/view/camera.hpp"
-
-namespace rallox::game {
-class Game;
-}
 
 namespace rallox::game::rendering::hud {
 
@@ -116,10 +113,10 @@ struct HudFrame {
   std::span<const std::size_t> standings;  // race player indices in race order
 };
 
-// The display of race player `player` in its view. The game must hold a race with that player.
+// The display of race player `player` in its view. The race must be under way with that player.
 // Saves and restores the canvas state.
 template <class R>
-void draw_hud(plenvas::Canvas<R>& canvas, const Game& game, const HudFrame& frame, std::size_t player,
+void draw_hud(plenvas::Canvas<R>& canvas, const RacePicture& picture, const HudFrame& frame, std::size_t player,
               const Viewport& view);
 
 }  // namespace rallox::game::rendering::hud

@@ -1,7 +1,5 @@
 #include "race/queries.hpp"
 
-#include "app/game.hpp"
-
 #include "basis/saturate.hpp"
 #include "rallox_logic/race_session.hpp"
 
@@ -19,9 +17,9 @@ constexpr std::array<std::size_t, 3> device_texts{text::wasd, text::arrow_keys, 
 
 }  // namespace
 
-std::vector<std::size_t> race_standings(const Game& game) {
-  if (!game.race) return {};
-  return rallox_logic::standings(*game.race);
+std::vector<std::size_t> race_standings(const LocalRace& race) {
+  if (!race.state) return {};
+  return rallox_logic::standings(*race.state);
 }
 
 std::size_t place_in(std::span<const std::size_t> standings, std::size_t player) {
@@ -29,16 +27,16 @@ std::size_t place_in(std::span<const std::size_t> standings, std::size_t player)
   return it == standings.end() ? 1 : static_cast<std::size_t>(it - standings.begin()) + 1;
 }
 
-std::size_t race_position(const Game& game, std::size_t player) { return place_in(race_standings(game), player); }
+std::size_t race_position(const LocalRace& race, std::size_t player) { return place_in(race_standings(race), player); }
 
-std::string driver_name(const Game& game, std::size_t player) {
-  const auto& seats = game.seats.lobby.slots;
+std::string driver_name(const Texts& texts, const SeatLobby& lobby, std::size_t player) {
+  const auto& seats = lobby.slots;
   if (player < seats.size()) {
     const auto& source = seats[player].source;
     const auto kind = source ? source->kind : player::InputSource::Kind::Wasd;
-    return std::string(game.texts[device_texts[static_cast<std::size_t>(kind)]]);
+    return std::string(texts[device_texts[static_cast<std::size_t>(kind)]]);
   }
-  return fmt::format("{} {}", game.texts[text::bot], player - seats.size() + 1);
+  return fmt::format("{} {}", texts[text::bot], player - seats.size() + 1);
 }
 
 std::string format_time(float seconds) {

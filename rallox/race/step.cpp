@@ -1,12 +1,12 @@
 // The countdown step, and one step of a running local race, in this order:
 //   read_seat_inputs → RaceSession::tick → tracker → react_to_events → ease_zoom → shake_camera
-//   → sample_ghost → (race over: finish, and nothing more) → tire marks → ambience
+//   → sample_ghost → (race over: the caller files it, and nothing more) → tire marks → ambience
 //   → update_engines → sound_overtakes
 // Steps return what happened (the race's events); the sounds react to them through the
 // `event_reactions` table.
 
 #include "race/step.hpp"
-#include "app/game.hpp"
+
 #include "race/camera_zoom.hpp"
 #include "race/flow.hpp"
 #include "race/queries.hpp"
@@ -47,23 +47,22 @@ std::uint8_t drift_level_of(float drift_timer) {
 }
 
 // A wrecked car reads nothing: its seat's tap memory and drift level wait until it drives again.
-void read_seat_inputs(Game& game, float step) {
-  auto& players = game.race->players;
-  for (SeatSlot& slot : game.seats.lobby.slots) {
+void read_seat_inputs(LocalRace& race, const RacingStep& around, float step) {
+  auto& players = race.state->players;
+  for (SeatSlot& slot : around.seats.lobby.slots) {
     player::Player& seat = slot.player;
     if (!slot.source || seat.race_index >= players.size()) continue;
     RacePlayer& driven = players[seat.race_index];
     if (driven.car.wrecked) continue;
 
-    driven.fire = player::read_device(*slot.source, driven.car, game.seats.held_keys,
-                                      game.seats.gamepads ? &*game.seats.gamepads : nullptr);
+    driven.fire = player::read_device(*slot.source, driven.car, around.seats.held_keys, around.seats.pads());
     const float cooldown_before = driven.car.dash_cooldown;
     seat.check_dash(driven.car, step);
     // Only a dash restarts the cooldown.
-    if (driven.car.dash_cooldown > cooldown_before) play(game.sounds, Cue::Dash);
+    if (driven.car.dash_cooldown > cooldown_before) play(around.sounds, Cue::Dash);
 
     const std::uint8_t level = drift_level_of(driven.car.drift_timer);
-    if (level > seat.drift_level) play(game.sounds, Cue::DriftLevel, static_cast<float>(level));
+    if (level > seat.drift_level) play(around.sounds, Cue::DriftLevel, static_cast<float>(level));
     seat.drift_level = level;
   }
 }
@@ -96,26 +95,26 @@ constexpr std::array<EventReaction, 11> event_reactions{{
 }};
 static_assert(event_reactions.size() == static_cast<std::size_t>(RaceEventKind::Hit) + 1);
 
-bool starts_last_lap(const Game& game, const RaceEvent& event) {
-  const auto& players = game.race->players;
-  return event.player < game.seats.lobby.slots.size() && event.player < players.size() &&
-         players[event.player].laps + 1 == game.race->track.laps;
+bool starts_last_lap(const LocalRace& race, std::size_t seats, const RaceEvent& event) {
+  const auto& players = race.state->players;
+  return event.player < seats && event.player < players.size() &&
+         players[event.player].laps + 1 == race.state->track.laps;
 }
 
-void react_to(Game& game, const RaceEvent& event) {
+void react_to(LocalRace& race, std::size_t seats, std::optional<SoundPort>& sounds, const RaceEvent& event) {
   const auto kind = static_cast<std::size_t>(event.kind);
   if (kind >= event_reactions.size()) return;
   const EventReaction& reaction = event_reactions[kind];
-  const bool from_seat = event.player < game.seats.lobby.slots.size();
+  const bool from_seat = event.player < seats;
 
-  if (reaction.shake_gain > 0.0f) game.shake = std::min(game.shake + reaction.shake_gain * event.value, max_shake);
-  if (!game.sounds || (reaction.seats_only && !from_seat)) return;
-  if (reaction.final_lap && starts_last_lap(game, event)) {
-    game.sounds->play(Cue::FinalLap);
-    game.sounds->set_final_lap();
+  if (reaction.shake_gain > 0.0f) race.shake = std::min(race.shake + reaction.shake_gain * event.value, max_shake);
+  if (!sounds || (reaction.seats_only && !from_seat)) return;
+  if (reaction.final_lap && starts_last_lap(race, seats, event)) {
+    sounds->play(Cue::FinalLap);
+    sounds->set_final_lap();
     return;
   }
-  game.sounds->play(reaction.cue, reaction.value_divisor > 0.0f ? event.value / reaction.value_divisor : 0.0f);
+  sounds->play(reaction.cue, reaction.value_divisor > 0.0f ? event.value / reaction.value_divisor : 0.0f);
 }
 
 // ---- Camera ----
@@ -131,58 +130,50 @@ float fastest_speed(const std::vector<RacePlayer>& players) {
 }
 
 // The camera pulls back as the fastest car speeds up, to 65 % of the base from 280 px/s.
-void ease_zoom(Game& game, float step) {
-  const float base = zoom_base(split_view_height(game.window_size[1], game.seats.lobby.slots.size()));
-  const float pull_back = std::clamp(fastest_speed(game.race->players) / 800.0f, 0.0f, 0.35f);
+void ease_zoom(LocalRace& race, const RacingStep& around, float step) {
+  const float base = zoom_base(split_view_height(around.window_height, around.seats.lobby.slots.size()));
+  const float pull_back = std::clamp(fastest_speed(race.state->players) / 800.0f, 0.0f, 0.35f);
   const float target = (1.0f - pull_back) * base;
-  if (game.zoom == 0.0f) game.zoom = base;
-  game.zoom += (1.0f - numbrik::exp(-8.0f * step)) * (target - game.zoom);
+  if (race.zoom == 0.0f) race.zoom = base;
+  race.zoom += (1.0f - numbrik::exp(-8.0f * step)) * (target - race.zoom);
 }
 
-void shake_camera(Game& game, float step) {
-  game.shake = std::max(game.shake - 8.0f * step, 0.0f);
-  const float a = game.shake * game.profile.settings.screen_shake;
-  const float t = game.time;
+void shake_camera(LocalRace& race, const RacingStep& around, float step) {
+  race.shake = std::max(race.shake - 8.0f * step, 0.0f);
+  const float a = race.shake * around.screen_shake;
+  const float t = around.time;
   const auto sin = [](float x) { return numbrik::sin_cos(x).first; };
   const auto cos = [](float x) { return numbrik::sin_cos(x).second; };
-  game.shake_offset = {0.7f * a * sin(37.0f * t) + 0.3f * a * cos(53.0f * t),
+  race.shake_offset = {0.7f * a * sin(37.0f * t) + 0.3f * a * cos(53.0f * t),
                        0.6f * a * cos(43.0f * t) + 0.4f * a * sin(61.0f * t)};
 }
 
 // ---- Ghost, finish, marks, sound ----
 
-void sample_ghost(Game& game, float step) {
-  const auto& players = game.race->players;
-  if (game.seats.lobby.slots.size() != 1 || players.empty()) return;
+void sample_ghost(LocalRace& race, std::size_t seats, float step) {
+  const auto& players = race.state->players;
+  if (seats != 1 || players.empty()) return;
   const rallox_logic::Car& car = players.front().car;
   if (players.front().finished || car.wrecked) return;
-  game.ghost_timer += step;
-  while (game.ghost_timer >= ghost_sample_interval) {
-    game.ghost_timer -= ghost_sample_interval;
-    game.ghost_recording.push_back({car.position.x, car.position.y, car.angle()});
+  race.ghost_timer += step;
+  while (race.ghost_timer >= ghost_sample_interval) {
+    race.ghost_timer -= ghost_sample_interval;
+    race.ghost_recording.push_back({car.position.x, car.position.y, car.angle()});
   }
 }
 
-bool race_is_over(const Game& game) {
-  return game.race->race_over || game.race_session->phase == rallox_logic::RacePhase::Over;
+bool race_is_over(const LocalRace& race) {
+  return race.state->race_over || race.session->phase == rallox_logic::RacePhase::Over;
 }
 
-void finish(Game& game) {
-  if (game.editor && game.editor->test_drive) {
-    finish_test_drive(game);
-  } else {
-    finish_local_race(game);
-  }
-}
-
-void update_engines(Game& game) {
-  if (!game.sounds) return;
-  const auto& players = game.race->players;
-  const std::size_t voices = std::min(players.size(), game.sounds->engine_count());
+void update_engines(const LocalRace& race, std::optional<SoundPort>& sounds) {
+  if (!sounds) return;
+  const auto& players = race.state->players;
+  const std::size_t voices = std::min(players.size(), sounds->engine_count());
   for (std::size_t i = 0; i < voices; ++i) {
     const rallox_logic::Car& car = players[i].car;
-    game.sounds->update_engine(i, car.speed(), simulation::engine_top_speed[static_cast<std::size_t>(car.variant)],
-                               car.throttle);
+    sounds->update_engine(i, car.speed(), simulation::engine_top_speed[static_cast<std::size_t>(car.variant)],
+                          car.throttle);
   }
 }
 
@@ -190,57 +181,57 @@ constexpr float overtake_tone_pause = 1.2f;
 
 }  // namespace
 
-void react_to_events(Game& game, std::span<const RaceEvent> events) {
-  for (const RaceEvent& event : events) react_to(game, event);
+void react_to_events(LocalRace& race, std::size_t seats, std::optional<SoundPort>& sounds,
+                     std::span<const RaceEvent> events) {
+  for (const RaceEvent& event : events) react_to(race, seats, sounds, event);
 }
 
 // A change of place sounds at most once per pause; a change within it is only recorded.
-void sound_overtakes(Game& game, std::span<const std::size_t> standings, float step) {
-  const std::size_t seats =
-      std::min({game.seats.lobby.slots.size(), game.last_places.size(), game.overtake_cooldowns.size()});
+void sound_overtakes(LocalRace& race, const SeatLobby& lobby, std::optional<SoundPort>& sounds,
+                     std::span<const std::size_t> standings, float step) {
+  const std::size_t seats = std::min({lobby.slots.size(), race.last_places.size(), race.overtake_cooldowns.size()});
   for (std::size_t i = 0; i < seats; ++i) {
-    const std::size_t place = place_in(standings, game.seats.lobby.slots[i].player.race_index);
-    const std::size_t last = game.last_places[i];
-    float& cooldown = game.overtake_cooldowns[i];
+    const std::size_t place = place_in(standings, lobby.slots[i].player.race_index);
+    const std::size_t last = race.last_places[i];
+    float& cooldown = race.overtake_cooldowns[i];
     if (last != 0 && place != last && !(cooldown > 0.0f)) {
       cooldown = overtake_tone_pause;
-      play(game.sounds, place < last ? Cue::Overtake : Cue::Overtaken);
+      play(sounds, place < last ? Cue::Overtake : Cue::Overtaken);
     }
-    game.last_places[i] = place;
+    race.last_places[i] = place;
   }
-  for (float& cooldown : game.overtake_cooldowns) cooldown = std::max(cooldown - step, 0.0f);
+  for (float& cooldown : race.overtake_cooldowns) cooldown = std::max(cooldown - step, 0.0f);
 }
 
-void countdown_step(Game& game, float step) {
-  if (!game.race || !game.race_session) return;
-  const float before = game.race_session->countdown;
-  (void)game.race_session->tick(*game.race, step);
-  const float after = game.race_session->countdown;
+bool countdown_step(LocalRace& race, std::optional<SoundPort>& sounds, float step) {
+  if (!race.state || !race.session) return false;
+  const float before = race.session->countdown;
+  (void)race.session->tick(*race.state, step);
+  const float after = race.session->countdown;
 
   const std::int32_t quarters = quarters_left(after);
   if (before >= 1.0f || quarters != quarters_left(before)) {
-    play(game.sounds, quarters <= 0 ? Cue::CountdownGo : Cue::CountdownTick);
+    play(sounds, quarters <= 0 ? Cue::CountdownGo : Cue::CountdownTick);
   }
-  if (game.race_session->phase == rallox_logic::RacePhase::Racing) game.scene = Scene::Racing;
+  return race.session->phase == rallox_logic::RacePhase::Racing;
 }
 
-void race_step(Game& game, float step) {
-  if (!game.race || !game.race_session) return;
-  read_seat_inputs(game, step);
-  const std::vector<RaceEvent> events = game.race_session->tick(*game.race, step);
-  game.tracker.observe(*game.race, events, step, game.seats.lobby.slots.size());
-  react_to_events(game, events);
-  ease_zoom(game, step);
-  shake_camera(game, step);
-  sample_ghost(game, step);
-  if (race_is_over(game)) {
-    finish(game);
-    return;
-  }
-  simulation::update_tire_marks(game.tire_marks, game.race->players, step);
-  if (game.sounds) game.sounds->update_ambient(music_index(game), step);
-  update_engines(game);
-  sound_overtakes(game, race_standings(game), step);
+bool race_step(LocalRace& race, const RacingStep& around, float step) {
+  if (!race.state || !race.session) return false;
+  const std::size_t seats = around.seats.lobby.slots.size();
+  read_seat_inputs(race, around, step);
+  const std::vector<RaceEvent> events = race.session->tick(*race.state, step);
+  race.tracker.observe(*race.state, events, step, seats);
+  react_to_events(race, seats, around.sounds, events);
+  ease_zoom(race, around, step);
+  shake_camera(race, around, step);
+  sample_ghost(race, seats, step);
+  if (race_is_over(race)) return true;
+  simulation::update_tire_marks(race.tire_marks, race.state->players, step);
+  if (around.sounds) around.sounds->update_ambient(music_index(race, around.options), step);
+  update_engines(race, around.sounds);
+  sound_overtakes(race, around.seats.lobby, around.sounds, race_standings(race), step);
+  return false;
 }
 
 }  // namespace rallox::game

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "look/fonts.hpp"
 #include "plenvas/paint.hpp"
 #include "plenvas/path/path.hpp"
 
-#include "app/game.hpp"
 #include "look/canvas.hpp"
 #include "look/colors.hpp"
 #include "look/draw.hpp"
@@ -63,32 +61,33 @@ SplitViews split_views(std::size_t seats, plenvas::Float2 window) {
 float view_zoom(float zoom, const Viewport& view) { return zoom > 0.0f ? zoom : zoom_base(view.h); }
 
 template <class R>
-void render_all_players(Game& game, plenvas::Canvas<R>& canvas) {
-  draw_background(canvas, game.track);
-  if (!game.race) return;
+void render_all_players(plenvas::Canvas<R>& canvas, const RacePicture& picture,
+                        const std::optional<fonts::FontPair>& fonts) {
+  const LocalRace& local = picture.race;
+  draw_background(canvas, local.track);
+  if (!local.state) return;
 
-  const std::size_t seats = game.seats.lobby.slots.size();
-  const SplitViews split = split_views(seats, {game.window_size[0], game.window_size[1]});
-  const rallox_logic::RaceState& race = *game.race;
+  const std::size_t seats = picture.seats;
+  const SplitViews split = split_views(seats, {picture.window[0], picture.window[1]});
+  const rallox_logic::RaceState& race = *local.state;
   const std::span<const rallox_logic::Bullet> bullets =
       race.weapons ? std::span<const rallox_logic::Bullet>(race.weapons->bullets)
                    : std::span<const rallox_logic::Bullet>();
-  const SceneView scene{game.track, race.players,        game.tire_marks, bullets, game.ghost ? &*game.ghost : nullptr,
-                        game.time,  game.options.weather};
-  const std::vector<std::size_t> standings = race_standings(game);
+  const SceneView scene{local.track,  race.players,   local.tire_marks, bullets, local.ghost ? &*local.ghost : nullptr,
+                        picture.time, picture.weather};
+  const std::vector<std::size_t> standings = race_standings(local);
 
   for (std::size_t i = 0; i < split.count; ++i) {
     if (i >= seats || i >= race.players.size()) continue;
     const Viewport& view = split.views[i];
-    render_scene(canvas, scene, i, view, view_zoom(game.zoom, view), {game.shake_offset[0], game.shake_offset[1]});
+    render_scene(canvas, scene, i, view, view_zoom(local.zoom, view), {local.shake_offset[0], local.shake_offset[1]});
     // Without fonts the view keeps its race picture and goes without its display.
-    const auto fonts = fonts::ensure_loaded(game.fonts, canvas);
     if (!fonts) continue;
-    hud::draw_hud(canvas, game, {*fonts, standings}, i, view);
+    hud::draw_hud(canvas, picture, {*fonts, standings}, i, view);
   }
 }
 
-template void render_all_players(Game&, GameCanvas&);
-template void render_all_players(Game&, RecordingCanvas&);
+template void render_all_players(GameCanvas&, const RacePicture&, const std::optional<fonts::FontPair>&);
+template void render_all_players(RecordingCanvas&, const RacePicture&, const std::optional<fonts::FontPair>&);
 
 }  // namespace rallox::game::rendering

@@ -10,16 +10,15 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "plenvas/canvas/canvas.hpp"
 #include "plenvas/geometry.hpp"
 
+#include "look/font_pair.hpp"
+#include "race/picture.hpp"
 #include "race/view/camera.hpp"
-
-namespace rallox::game {
-class Game;
-}
 
 namespace rallox::game::rendering {
 
@@ -41,9 +40,10 @@ SplitViews split_views(std::size_t seats, plenvas::Float2 window);
 // view's height (the same base the update eases from).
 float view_zoom(float zoom, const Viewport& view);
 
-// Draws the race views and their displays. Without a race only the background is drawn; a seat
-// without a race player is left out.
+// Draws the race views and their displays, the displays only with the fonts. Without a race only
+// the background is drawn; a seat without a race player is left out.
 template <class R>
-void render_all_players(Game& game, plenvas::Canvas<R>& canvas);
+void render_all_players(plenvas::Canvas<R>& canvas, const RacePicture& picture,
+                        const std::optional<fonts::FontPair>& fonts);
 
 }  // namespace rallox::game::rendering

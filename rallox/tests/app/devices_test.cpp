@@ -253,7 +253,7 @@ Scripted::Step pad_press(VirtualPad& pad, SDL_GameControllerButton button, int t
 }
 
 float first_throttle(const Game& game) {
-  return game.race && !game.race->players.empty() ? game.race->players[0].car.throttle : -1.0f;
+  return game.race.state && !game.race.state->players.empty() ? game.race.state->players[0].car.throttle : -1.0f;
 }
 
 Scripted::Step note_throttle() {

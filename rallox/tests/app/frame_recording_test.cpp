@@ -14,6 +14,7 @@
 #include "look/fonts.hpp"
 #include "rallox_logic/course_editor.hpp"
 
+#include "app/actions.hpp"
 #include "app/frame.hpp"
 #include "app/game.hpp"
 #include "game_fixture.hpp"
@@ -94,7 +95,10 @@ void enter_caller_state(RecordingCanvas& canvas) {
 void expect_every_stage_balanced(Game& game, const std::string& what) {
   const std::vector<std::pair<std::string, std::function<void(RecordingCanvas&)>>> stages = {
       {"frame", [&](RecordingCanvas& canvas) { frame::render_frame(game, canvas); }},
-      {"race views", [&](RecordingCanvas& canvas) { rendering::render_all_players(game, canvas); }},
+      {"race views",
+       [&](RecordingCanvas& canvas) {
+         rendering::render_all_players(canvas, race_picture(game), rallox::fonts::ensure_loaded(game.fonts, canvas));
+       }},
       {"start lights",
        [&](RecordingCanvas& canvas) {
          frame::draw_start_lights(canvas, 0.4f, {1280, 720});
@@ -135,12 +139,12 @@ TEST_F(Frame, EveryStageOfEverySceneLeavesTheCanvasStateAsItFoundIt) {
       {"countdown without a session",
        [](Game& g) {
          g.scene = Scene::Countdown;
-         g.race_session.reset();
+         g.race.session.reset();
        }},
       {"racing without a race",
        [](Game& g) {
          g.scene = Scene::Racing;
-         g.race.reset();
+         g.race.state.reset();
        }},
   };
   for (const Step& step : steps) {
@@ -161,13 +165,13 @@ TEST_F(Frame, EachDisplayLeavesTheCanvasStateAsItFoundIt) {
   RecordingCanvas canvas = recording_canvas();
   const auto pair = rallox::fonts::ensure_loaded(game.fonts, canvas);
   ASSERT_TRUE(pair);
-  const std::vector<std::size_t> standings = race_standings(game);
+  const std::vector<std::size_t> standings = race_standings(game.race);
   const rendering::SplitViews split = rendering::split_views(3, {1280, 720});
   for (std::size_t i = 0; i < split.count; ++i) {
     enter_caller_state(canvas);
     const plenvas::State before = canvas.state();
     const std::size_t depth = canvas.state_count();
-    rendering::hud::draw_hud(canvas, game, {*pair, standings}, i, split.views[i]);
+    rendering::hud::draw_hud(canvas, race_picture(game), {*pair, standings}, i, split.views[i]);
     EXPECT_EQ(canvas.state_count(), depth) << i;
     EXPECT_EQ(canvas.state(), before) << i;
   }
@@ -275,7 +279,7 @@ TEST_F(Frame, EachSeatsViewCarriesItsOwnDisplayAtFixedPixelSizes) {
     std::optional<Game> slot;
     Game& game = racing(slot, {.seats = c.seats, .bots = 1});
     RecordingCanvas canvas = recording_canvas();
-    rendering::render_all_players(game, canvas);
+    rendering::render_all_players(canvas, race_picture(game), rallox::fonts::ensure_loaded(game.fonts, canvas));
     const Recording recording(canvas);
     ASSERT_FALSE(recording.draws.empty());
     EXPECT_EQ(recording.draws.front().kind, 'G') << "the background comes first";
@@ -293,17 +297,17 @@ TEST_F(Frame, ASeatWithoutARacePlayerAndAGameWithoutARaceShowNoDisplay) {
   // A seat that joined after the race was set up.
   try_join(game.seats.lobby, player::InputSource::arrows(), game.sounds);
   ASSERT_EQ(game.seats.lobby.slots.size(), 2u);
-  ASSERT_EQ(game.race->players.size(), 1u);
+  ASSERT_EQ(game.race.state->players.size(), 1u);
   {
     RecordingCanvas canvas = recording_canvas();
-    rendering::render_all_players(game, canvas);
+    rendering::render_all_players(canvas, race_picture(game), rallox::fonts::ensure_loaded(game.fonts, canvas));
     const Recording recording(canvas);
     EXPECT_EQ(recording.count(fill_of(theme::PANEL), {10, 654, 244, 56}), 1u);
     EXPECT_EQ(recording.count(fill_of(theme::PANEL), {650, 654, 244, 56}), 0u);
   }
-  game.race.reset();
+  game.race.state.reset();
   RecordingCanvas canvas = recording_canvas();
-  rendering::render_all_players(game, canvas);
+  rendering::render_all_players(canvas, race_picture(game), rallox::fonts::ensure_loaded(game.fonts, canvas));
   const Recording recording(canvas);
   ASSERT_EQ(recording.draws.size(), 1u);
   EXPECT_EQ(recording.draws.front().kind, 'G');
@@ -333,7 +337,7 @@ TEST_F(Frame, ThePlaceSuffixFollowsTheNumberWithoutTouchingIt) {
     game.fonts.reset();  // they belong to the canvas they were loaded into
     const auto pair = rallox::fonts::ensure_loaded(game.fonts, canvas);
     ASSERT_TRUE(pair);
-    rendering::hud::draw_hud(canvas, game, {*pair, standings}, 0, {0, 0, 1280, 720});
+    rendering::hud::draw_hud(canvas, race_picture(game), {*pair, standings}, 0, {0, 0, 1280, 720});
     // The number and the suffix are the first two texts, inside the badge at (8, 8, 78, 56).
     std::vector<recorded::GlyphRun> badge;
     for (const recorded::GlyphRun& run : recorded::glyph_runs(canvas)) {
@@ -381,8 +385,8 @@ TEST_F(Frame, EachDisplayShowsWhatItsRaceCallsFor) {
     RecordingCanvas canvas = recording_canvas();
     const auto pair = rallox::fonts::ensure_loaded(game.fonts, canvas);
     ASSERT_TRUE(pair);
-    const std::vector<std::size_t> standings = race_standings(game);
-    rendering::hud::draw_hud(canvas, game, {*pair, standings}, 0, {0, 0, 1280, 720});
+    const std::vector<std::size_t> standings = race_standings(game.race);
+    rendering::hud::draw_hud(canvas, race_picture(game), {*pair, standings}, 0, {0, 0, 1280, 720});
     const Recording r(canvas);
     EXPECT_EQ(r.count(panel, {8, 8, 78, 56}), c.badge ? 1u : 0u) << c.name;
     EXPECT_EQ(r.count(panel, {10, 654, c.panel_width, 56}), 1u) << c.name;
@@ -393,7 +397,8 @@ TEST_F(Frame, EachDisplayShowsWhatItsRaceCallsFor) {
     EXPECT_EQ(r.count(finish_line), c.finish ? 1u : 0u) << c.name;
     // The own car with its halo, one dot for every other car still driving.
     std::size_t others = 0;
-    for (std::size_t k = 1; k < game.race->players.size(); ++k) others += game.race->players[k].car.wrecked ? 0 : 1;
+    for (std::size_t k = 1; k < game.race.state->players.size(); ++k)
+      others += game.race.state->players[k].car.wrecked ? 0 : 1;
     EXPECT_EQ(r.count_round(4.5f), 1u) << c.name;
     EXPECT_EQ(r.count_round(3.0f), 1u) << c.name;
     EXPECT_EQ(r.count_round(2.4f), others) << c.name;

@@ -29,8 +29,8 @@ TEST_F(GameFixture, StartsInTheMenuWithEveryCourseAndTheStoredOptions) {
   EXPECT_EQ(game.courses.tracks.size(), 12u);
   EXPECT_EQ(game.courses.arenas.size(), 12u);
   EXPECT_TRUE(game.courses.custom.empty());
-  EXPECT_FALSE(game.race.has_value());
-  EXPECT_FALSE(game.race_session.has_value());
+  EXPECT_FALSE(game.race.state.has_value());
+  EXPECT_FALSE(game.race.session.has_value());
   EXPECT_EQ(game.options.bots, 5u);
   EXPECT_EQ(game.options.weather, rallox_profile::Weather::Night);
   EXPECT_EQ(game.options.mode, rallox_profile::ModeKind::TimeTrial);

@@ -1,6 +1,7 @@
 // Gamepad presses as a frame collects them from the scripted pads, and what they do by scene: the
 // menus, the players-and-cars page, the pause page, the online lobby and the course editor.
 
+#include "app/actions.hpp"
 #include "app/input.hpp"
 
 #include "app/game.hpp"

@@ -2,6 +2,7 @@
 // hands them over: whole flows through the menus and a race, the layers of the menu keys, the
 // pointer on the pages, and what a redraw does.
 
+#include "app/actions.hpp"
 #include "app/input.hpp"
 
 #include "app/game.hpp"
@@ -179,14 +180,14 @@ TEST_F(InputKeys, LosingFocusLetsGoOfEveryHeldKey) {
   window.hold("KeyW");
   window.hold("KeyA");
   window.frame();
-  ASSERT_GT(game.race->players[0].car.throttle, 0.0f);
+  ASSERT_GT(game.race.state->players[0].car.throttle, 0.0f);
 
   // The releases happen while another window has the keyboard and never arrive.
   window.send(hostrig_window::Focused{false});
   EXPECT_TRUE(game.seats.held_keys.empty());
   window.frame();
-  EXPECT_EQ(game.race->players[0].car.throttle, 0.0f);
-  EXPECT_EQ(game.race->players[0].car.steer, 0.0f);
+  EXPECT_EQ(game.race.state->players[0].car.throttle, 0.0f);
+  EXPECT_EQ(game.race.state->players[0].car.steer, 0.0f);
 }
 
 // ---- text fields ----

@@ -1,5 +1,6 @@
 #include "editor/editor.hpp"
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "race/flow.hpp"
 #include "texts/texts.hpp"
@@ -385,7 +386,7 @@ TEST_F(Editor, ATestDriveSavesAndRacesTheCourseFromTheCommandingDevice) {
     ASSERT_EQ(game.scene, Scene::Countdown) << c.name;
     const InputSource driver = c.commanding.is_keyboard() ? InputSource::arrows() : c.commanding;
     EXPECT_EQ(seat_devices(game.seats.lobby), std::vector<InputSource>{driver}) << c.name;
-    EXPECT_EQ(game.race->players.size(), 1u) << c.name;
+    EXPECT_EQ(game.race.state->players.size(), 1u) << c.name;
     EXPECT_TRUE(game.editor->test_drive) << c.name;
     EXPECT_EQ(game.editor->message, Message::Saved) << c.name;
     EXPECT_TRUE(std::filesystem::exists(data_dir() / "courses" / "new-course.course")) << c.name;
@@ -405,7 +406,7 @@ TEST_F(Editor, ACourseThatDoesNotBuildIsRefusedWithTheBackTone) {
   EXPECT_THAT(cues(game), ElementsAre(Cue::Back));
   EXPECT_EQ(game.scene, Scene::Editor);
   EXPECT_FALSE(game.editor->test_drive);
-  EXPECT_FALSE(game.race.has_value());
+  EXPECT_FALSE(game.race.state.has_value());
   EXPECT_EQ(seat_devices(game.seats.lobby), std::vector<InputSource>{InputSource::gamepad(1)});
   EXPECT_FALSE(std::filesystem::exists(data_dir() / "courses"));
 }
@@ -421,7 +422,7 @@ TEST_F(Editor, AFinishedTestDriveReturnsToTheEditorWithThePlanUnchanged) {
   editor_key(game, "KeyT");
   ASSERT_TRUE(run_countdown(game));
   run_updates(game, 30);
-  game.race->race_over = true;
+  game.race.state->race_over = true;
   run_updates(game, 1);
 
   EXPECT_EQ(game.scene, Scene::Editor);
@@ -452,15 +453,15 @@ TEST_F(Editor, ACustomCourseBuiltInTheEditorIsRacedWithoutRecords) {
   game.options.selected_track = 13;
   start_race(game);
   ASSERT_TRUE(run_countdown(game));
-  EXPECT_EQ(game.race->track.centerline, game.courses.custom[1].track.centerline);
-  EXPECT_FALSE(game.race_records.slot.has_value());
+  EXPECT_EQ(game.race.state->track.centerline, game.courses.custom[1].track.centerline);
+  EXPECT_FALSE(game.race.records.slot.has_value());
 
-  game.race->players[0].finished = true;
-  game.race->players[0].race_time = 42.0f;
-  game.race->race_over = true;
+  game.race.state->players[0].finished = true;
+  game.race.state->players[0].race_time = 42.0f;
+  game.race.state->race_over = true;
   run_updates(game, 1);
   EXPECT_EQ(game.scene, Scene::Finished);
-  EXPECT_FALSE(game.new_record);
+  EXPECT_FALSE(game.race.new_record);
   EXPECT_TRUE(game.profile.records.empty());
   EXPECT_EQ(game.profile.stats.get(rallox_profile::Stat::Races), 1.0);
   for (const auto& entry : std::filesystem::directory_iterator(data_dir())) {

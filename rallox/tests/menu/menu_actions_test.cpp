@@ -2,6 +2,7 @@
 // page, unlock enforcement, the seats' page, the cup win, resetting progress, the editor entry and
 // leaving a test drive.
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "menu/menu.hpp"
 
@@ -166,7 +167,7 @@ TEST_F(MenuActions, ConfirmStepsChoicesAndTogglesButNeverASlider) {
 
 TEST_F(MenuActions, ACupKeepsTheWeatherChosenBeforeItInTheProfile) {
   Game game;
-  game.cup = Championship::begin(0, 1, 7, rallox_profile::Weather::Night);
+  game.race.cup = Championship::begin(0, 1, 7, rallox_profile::Weather::Night);
   game.options.weather = rallox_profile::Weather::Rain;  // a rained-on round
   menu::adjust_setting(game, SettingId::Bots, 1);
   EXPECT_THAT(profile_file(), HasSubstr("race.weather=night\n"));
@@ -279,7 +280,7 @@ TEST_F(MenuActions, BackWithoutASavedPageActsByPage) {
     game.menu.stack.page = c.page;
     game.menu.overlay_page = c.page;
     game.scene = c.scene;
-    if (c.cup_rounds_left) game.cup = Championship::begin(0, 1, 7, rallox_profile::Weather::Day);
+    if (c.cup_rounds_left) game.race.cup = Championship::begin(0, 1, 7, rallox_profile::Weather::Day);
     forget_sounds(game);
     menu::back(game);
     EXPECT_EQ(game.menu.stack.page, c.page_after);
@@ -444,9 +445,9 @@ TEST_F(MenuActions, LeavingACupRecordsTheWinOnlyWhenThePlayerEarnedIt) {
     forget_profile();
     Game game;
     join(game, {InputSource::wasd()});
-    game.cup = Championship::begin(0, c.points.size(), 7, rallox_profile::Weather::Night);
-    game.cup->points = c.points;
-    if (c.last_round) game.cup->round = cup_rounds - 1;
+    game.race.cup = Championship::begin(0, c.points.size(), 7, rallox_profile::Weather::Night);
+    game.race.cup->points = c.points;
+    if (c.last_round) game.race.cup->round = cup_rounds - 1;
     game.options.weather = rallox_profile::Weather::Rain;
     game.scene = Scene::Finished;
     game.menu.stack.reset(0.0f);
@@ -461,7 +462,7 @@ TEST_F(MenuActions, LeavingACupRecordsTheWinOnlyWhenThePlayerEarnedIt) {
     EXPECT_EQ(game.scene, Scene::Menu);
     EXPECT_EQ(game.menu.stack.page, Page::Main);
     EXPECT_TRUE(game.menu.stack.frames.empty());
-    EXPECT_FALSE(game.cup.has_value());
+    EXPECT_FALSE(game.race.cup.has_value());
     EXPECT_EQ(game.options.weather, rallox_profile::Weather::Night);
     EXPECT_EQ(calls_of(game, SoundCall::Op::MenuMusic), 1u);
     EXPECT_EQ(calls_of(game, SoundCall::Op::StopEngines), 1u);
@@ -475,13 +476,13 @@ TEST_F(MenuActions, LeavingACupRecordsTheWinOnlyWhenThePlayerEarnedIt) {
 TEST_F(MenuActions, NextRaceDrivesTheCupsNextCourse) {
   Game game;
   join(game, {InputSource::wasd()});
-  game.cup = Championship::begin(2, 1, 7, rallox_profile::Weather::Day);
-  game.cup->awarded = true;
+  game.race.cup = Championship::begin(2, 1, 7, rallox_profile::Weather::Day);
+  game.race.cup->awarded = true;
   game.scene = Scene::Finished;
   game.menu.stack.page = Page::Results;
   confirm_entry(game, Entry::NextRace{});
-  EXPECT_EQ(game.cup->round, 1u);
-  EXPECT_FALSE(game.cup->awarded);
+  EXPECT_EQ(game.race.cup->round, 1u);
+  EXPECT_FALSE(game.race.cup->awarded);
   EXPECT_EQ(game.options.selected_track, 5u);
   EXPECT_EQ(game.scene, Scene::Countdown);
 }
@@ -501,7 +502,7 @@ TEST_F(MenuActions, LeavingATestDriveThroughThePausePageReturnsStraightToTheEdit
   confirm_entry(game, Entry::LeaveRace{});
   run_updates(game, 3);
   EXPECT_EQ(game.scene, Scene::Editor);
-  EXPECT_FALSE(game.race.has_value());
+  EXPECT_FALSE(game.race.state.has_value());
   EXPECT_FALSE(game.editor->test_drive);
   EXPECT_EQ(game.menu.stack.page, Page::Main);
   EXPECT_EQ(calls_of(game, SoundCall::Op::MenuMusic), 1u);

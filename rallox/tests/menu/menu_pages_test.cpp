@@ -269,13 +269,13 @@ const std::vector<PageCase>& page_cases() {
       {"results of a single race", Page::Results, nothing, {"Restart |  | action", "Main Menu |  | action"}},
       {"results of a cup round with rounds left",
        Page::Results,
-       [](Game& g) { g.cup = Championship::begin(0, 1, 7, rallox_profile::Weather::Day); },
+       [](Game& g) { g.race.cup = Championship::begin(0, 1, 7, rallox_profile::Weather::Day); },
        {"Next race |  | action", "Main Menu |  | action"}},
       {"results of the last cup round",
        Page::Results,
        [](Game& g) {
-         g.cup = Championship::begin(0, 1, 7, rallox_profile::Weather::Day);
-         g.cup->round = cup_rounds - 1;
+         g.race.cup = Championship::begin(0, 1, 7, rallox_profile::Weather::Day);
+         g.race.cup->round = cup_rounds - 1;
        },
        {"Main Menu |  | action"}},
   };

@@ -12,6 +12,7 @@
 
 #include "look/fonts.hpp"
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "game_fixture.hpp"
 #include "look/canvas.hpp"
@@ -379,7 +380,7 @@ Game& finished_race(std::optional<Game>& slot, std::size_t seats, std::size_t bo
   game.options.bots = bots;
   game.options.mode = mode;
   start_race(game);
-  EXPECT_TRUE(game.race);
+  EXPECT_TRUE(game.race.state);
   show_overlay(game, Scene::Finished, Page::Results);
   return game;
 }
@@ -387,8 +388,8 @@ Game& finished_race(std::optional<Game>& slot, std::size_t seats, std::size_t bo
 TEST_F(MenuDrawing, StandingsBoxThePeoplesLinesWhereverTheyFinished) {
   std::optional<Game> slot;
   Game& game = finished_race(slot, 2, 4, ModeKind::SingleRace);
-  ASSERT_TRUE(game.race);
-  const std::vector<std::size_t> standings = race_standings(game);
+  ASSERT_TRUE(game.race.state);
+  const std::vector<std::size_t> standings = race_standings(game.race);
   ASSERT_EQ(standings.size(), 6u);
   const layout::PageLayout page = menu::page_layout(game);
   RecordingCanvas canvas = recording_canvas();
@@ -408,10 +409,10 @@ TEST_F(MenuDrawing, StandingsBoxThePeoplesLinesWhereverTheyFinished) {
 TEST_F(MenuDrawing, TheCupTableStandsBesideTheResults) {
   std::optional<Game> slot;
   Game& game = finished_race(slot, 1, 3, ModeKind::Cup);
-  ASSERT_TRUE(game.cup);
+  ASSERT_TRUE(game.race.cup);
   const layout::PageLayout page = menu::page_layout(game);
   const Rect& panel = page.panel_rect;
-  const float height = 26.0f * static_cast<float>(game.cup->points.size()) + 86.0f;
+  const float height = 26.0f * static_cast<float>(game.race.cup->points.size()) + 86.0f;
   RecordingCanvas canvas = recording_canvas();
   view::render_overlay(game, canvas);
   const Recording r(canvas);

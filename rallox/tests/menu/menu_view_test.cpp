@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "game_fixture.hpp"
 #include "menu/menu.hpp"
@@ -290,15 +291,15 @@ TEST_F(PageBlocks, TheBestLapIsThePeoplesFastestNotTheComputerDrivers) {
   harness::join(game, {player::InputSource::wasd(), player::InputSource::arrows()});
   game.options.bots = 2;
   start_race(game);
-  ASSERT_TRUE(game.race);
-  ASSERT_EQ(game.race->players.size(), 4u);
+  ASSERT_TRUE(game.race.state);
+  ASSERT_EQ(game.race.state->players.size(), 4u);
   EXPECT_EQ(page_blocks::best_human_lap(game), std::nullopt) << "no lap yet";
 
-  game.race->players[0].lap_times = {50.5f, 48.25f};
-  game.race->players[1].lap_times = {49.0f};
-  game.race->players[2].lap_times = {30.0f};  // a computer driver
+  game.race.state->players[0].lap_times = {50.5f, 48.25f};
+  game.race.state->players[1].lap_times = {49.0f};
+  game.race.state->players[2].lap_times = {30.0f};  // a computer driver
   EXPECT_EQ(page_blocks::best_human_lap(game), 48.25f);
-  game.race->players[1].lap_times = {47.0f, 52.0f};
+  game.race.state->players[1].lap_times = {47.0f, 52.0f};
   EXPECT_EQ(page_blocks::best_human_lap(game), 47.0f);
 }
 

@@ -1,5 +1,6 @@
 #include "race/flow.hpp"
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "race/cup.hpp"
 #include "race/queries.hpp"
@@ -66,7 +67,7 @@ TEST_P(RaceSetupPerMode, FollowsTheModeAndOptions) {
 
   start_race(game);
   ASSERT_EQ(game.scene, Scene::Countdown);
-  const rallox_logic::RaceState& race = *game.race;
+  const rallox_logic::RaceState& race = *game.race.state;
   EXPECT_EQ(race.players.size(), c.cars);
   EXPECT_EQ(race.grip_mult, c.grip);
   EXPECT_EQ(race.accel_mult, c.accel);
@@ -74,7 +75,7 @@ TEST_P(RaceSetupPerMode, FollowsTheModeAndOptions) {
   EXPECT_EQ(race.derby, c.derby);
   EXPECT_EQ(race.no_collision, c.no_collision);
   EXPECT_EQ(race.damage_mode, c.damage_mode);
-  EXPECT_EQ(game.race_session->countdown, 1.0f);
+  EXPECT_EQ(game.race.session->countdown, 1.0f);
   EXPECT_EQ(game.seats.lobby.slots.size(), c.mode == ModeKind::TimeTrial ? 1u : c.seats);
 }
 
@@ -103,11 +104,11 @@ TEST_F(RaceFlow, ATestDriveRunsTheEditorsCourseAloneAndUnarmed) {
 
   start_race(game);
   ASSERT_EQ(game.scene, Scene::Countdown);
-  EXPECT_EQ(game.race->players.size(), 1u);
-  EXPECT_FALSE(game.race->weapons.has_value());
-  EXPECT_LE(game.race->track.laps, 2u);  // no lap override
+  EXPECT_EQ(game.race.state->players.size(), 1u);
+  EXPECT_FALSE(game.race.state->weapons.has_value());
+  EXPECT_LE(game.race.state->track.laps, 2u);  // no lap override
   EXPECT_EQ(game.seats.lobby.slots.size(), 1u);
-  EXPECT_FALSE(game.race_records.slot.has_value());
+  EXPECT_FALSE(game.race.records.slot.has_value());
   EXPECT_EQ(calls_of(game, SoundCall::Op::RacingMusic), 1u);
   EXPECT_EQ(game.sounds->recorded().back().op, SoundCall::Op::StartEngines);
 }
@@ -121,12 +122,12 @@ TEST_F(RaceFlow, StartsNothingWithoutASeatACourseOrABuildablePlan) {
   game.options.selected_track = 12;  // no custom course 0
   start_race(game);
   EXPECT_EQ(game.scene, Scene::Menu);
-  EXPECT_FALSE(game.race.has_value());
+  EXPECT_FALSE(game.race.state.has_value());
 
   // A previous race stays as it was when the next one cannot start.
   game.options.selected_track = 3;
   start_race(game);
-  ASSERT_TRUE(game.race.has_value());
+  ASSERT_TRUE(game.race.state.has_value());
   game.scene = Scene::Finished;
   game.editor.emplace("Trial", "trial");
   game.editor->editor = rallox_logic::CourseEditor{};  // a plan without segments
@@ -135,7 +136,7 @@ TEST_F(RaceFlow, StartsNothingWithoutASeatACourseOrABuildablePlan) {
   start_race(game);
   EXPECT_EQ(game.scene, Scene::Finished);
   EXPECT_EQ(game.seats.lobby.slots.size(), 2u);
-  EXPECT_EQ(game.race->track.laps, game.courses.tracks[3].laps);
+  EXPECT_EQ(game.race.state->track.laps, game.courses.tracks[3].laps);
 }
 
 TEST_F(RaceFlow, SeatsDriveTheirRacePlayersWithTheirChosenCars) {
@@ -146,10 +147,10 @@ TEST_F(RaceFlow, SeatsDriveTheirRacePlayersWithTheirChosenCars) {
   game.seats.lobby.slots[1].player.race_index = 7;
   start_race(game);
   EXPECT_EQ(game.seats.lobby.slots[1].player.race_index, 1u);
-  EXPECT_EQ(game.race->players[0].car.variant, rallox_logic::CarVariant::Tank);
-  EXPECT_EQ(game.race->players[1].car.variant, rallox_logic::CarVariant::Racer);
-  EXPECT_EQ(game.last_places, (std::vector<std::size_t>{0, 0}));
-  EXPECT_EQ(game.overtake_cooldowns, (std::vector<float>{0.0f, 0.0f}));
+  EXPECT_EQ(game.race.state->players[0].car.variant, rallox_logic::CarVariant::Tank);
+  EXPECT_EQ(game.race.state->players[1].car.variant, rallox_logic::CarVariant::Racer);
+  EXPECT_EQ(game.race.last_places, (std::vector<std::size_t>{0, 0}));
+  EXPECT_EQ(game.race.overtake_cooldowns, (std::vector<float>{0.0f, 0.0f}));
 }
 
 TEST_F(RaceFlow, StartsTheCourseMusicAndOneEngineForEveryCar) {
@@ -185,9 +186,9 @@ TEST_F(RaceFlow, ALapOverrideKeepsAnOpenCourseAtOneLapAndStoresNoRecords) {
     game.options.selected_track = c.course;
     game.options.laps = c.laps;
     start_race(game);
-    EXPECT_EQ(game.race->track.laps, c.expected_laps) << "course " << c.course;
-    EXPECT_EQ(game.track.laps, c.expected_laps) << "course " << c.course;
-    EXPECT_EQ(game.race_records.apply, c.records_apply) << "course " << c.course;
+    EXPECT_EQ(game.race.state->track.laps, c.expected_laps) << "course " << c.course;
+    EXPECT_EQ(game.race.track.laps, c.expected_laps) << "course " << c.course;
+    EXPECT_EQ(game.race.records.apply, c.records_apply) << "course " << c.course;
   }
 }
 
@@ -201,15 +202,15 @@ TEST_F(RaceFlow, OnlyBuiltInCoursesHaveARecordSlot) {
 
   game.options.selected_track = 4;
   start_race(game);
-  EXPECT_EQ(game.race_records.slot, 16u);
+  EXPECT_EQ(game.race.records.slot, 16u);
 
   // Custom course 0 would otherwise file its times under 12, the reversed first course.
   game.options.selected_track = 12;
   forget_sounds(game);
   start_race(game);
-  EXPECT_EQ(game.race_records.slot, std::nullopt);
-  EXPECT_FALSE(game.race_records.apply);
-  EXPECT_EQ(game.race_session->phase, rallox_logic::RacePhase::Countdown);
+  EXPECT_EQ(game.race.records.slot, std::nullopt);
+  EXPECT_FALSE(game.race.records.apply);
+  EXPECT_EQ(game.race.session->phase, rallox_logic::RacePhase::Countdown);
   // A custom course plays the first course song.
   EXPECT_EQ(game.sounds->recorded()[1], (SoundCall{.op = SoundCall::Op::RacingMusic, .index = 0}));
 }
@@ -223,11 +224,11 @@ TEST_F(RaceFlow, ACupStartedOnCourseTenRunsTenOneFourSeven) {
   game.options.selected_track = 10;
   game.options.bots = 3;
   start_race(game);
-  ASSERT_TRUE(game.cup.has_value());
-  EXPECT_THAT(game.cup->tracks, ElementsAre(10u, 1u, 4u, 7u));
-  EXPECT_EQ(game.cup->points, (std::vector<std::uint32_t>(5, 0)));
-  EXPECT_EQ(game.cup->rain.size(), 4u);
-  EXPECT_EQ(game.cup->round, 0u);
+  ASSERT_TRUE(game.race.cup.has_value());
+  EXPECT_THAT(game.race.cup->tracks, ElementsAre(10u, 1u, 4u, 7u));
+  EXPECT_EQ(game.race.cup->points, (std::vector<std::uint32_t>(5, 0)));
+  EXPECT_EQ(game.race.cup->rain.size(), 4u);
+  EXPECT_EQ(game.race.cup->round, 0u);
 }
 
 TEST(RainRounds, FollowTheXorshiftGenerator) {
@@ -240,9 +241,9 @@ TEST(RainRounds, FollowTheXorshiftGenerator) {
 
 // Moves the cup to its next round as the Next race entry does.
 void next_round(Game& game) {
-  game.cup->round += 1;
-  game.cup->awarded = false;
-  game.options.selected_track = game.cup->tracks[game.cup->round];
+  game.race.cup->round += 1;
+  game.race.cup->awarded = false;
+  game.options.selected_track = game.race.cup->tracks[game.race.cup->round];
 }
 
 TEST_F(RaceFlow, ADayCupRainsOnItsRainRoundsAndANightCupStaysNight) {
@@ -252,16 +253,16 @@ TEST_F(RaceFlow, ADayCupRainsOnItsRainRoundsAndANightCupStaysNight) {
     game.options.mode = ModeKind::Cup;
     game.options.weather = chosen;
     start_race(game);
-    game.cup->rain = {false, true, false, true};
+    game.race.cup->rain = {false, true, false, true};
     for (std::size_t round = 1; round < cup_rounds; ++round) {
       next_round(game);
       start_race(game);
-      const bool rains = chosen == Weather::Day && game.cup->rain[round];
+      const bool rains = chosen == Weather::Day && game.race.cup->rain[round];
       EXPECT_EQ(game.options.weather, rains ? Weather::Rain : chosen) << "round " << round;
-      EXPECT_EQ(game.race->grip_mult, rains ? 0.55f : 1.0f) << "round " << round;
-      EXPECT_EQ(game.race->accel_mult, rains ? 0.8f : 1.0f) << "round " << round;
+      EXPECT_EQ(game.race.state->grip_mult, rains ? 0.55f : 1.0f) << "round " << round;
+      EXPECT_EQ(game.race.state->accel_mult, rains ? 0.8f : 1.0f) << "round " << round;
     }
-    EXPECT_EQ(game.cup->weather, chosen);
+    EXPECT_EQ(game.race.cup->weather, chosen);
   }
 }
 
@@ -273,7 +274,7 @@ TEST_F(RaceFlow, CupModeOnACustomCourseRunsOneRaceWithoutACup) {
   game.options.selected_track = 12;
   start_race(game);
   EXPECT_EQ(game.scene, Scene::Countdown);
-  EXPECT_FALSE(game.cup.has_value());
+  EXPECT_FALSE(game.race.cup.has_value());
 }
 
 // Ends the running race with the cars finishing in the given order, as the race step would
@@ -281,11 +282,11 @@ TEST_F(RaceFlow, CupModeOnACustomCourseRunsOneRaceWithoutACup) {
 void finish_in_order(Game& game, std::initializer_list<std::size_t> order) {
   float time = 30.0f;
   for (const std::size_t car : order) {
-    game.race->players[car].finished = true;
-    game.race->players[car].race_time = time;
+    game.race.state->players[car].finished = true;
+    game.race.state->players[car].race_time = time;
     time += 1.0f;
   }
-  game.race->race_over = true;
+  game.race.state->race_over = true;
   game.scene = Scene::Racing;
   game.update(step);
 }
@@ -307,12 +308,12 @@ TEST_F(RaceFlow, AFourRoundCupWonByOneSeatGivesItFortyPoints) {
     // Staying on the results page adds nothing more.
     run_updates(game, 3);
   }
-  EXPECT_EQ(game.cup->points, (std::vector<std::uint32_t>{40, 20, 28}));
+  EXPECT_EQ(game.race.cup->points, (std::vector<std::uint32_t>{40, 20, 28}));
 
   // A restart of the last round counts its points only once.
   start_race(game);
   finish_in_order(game, {2, 1, 0});
-  EXPECT_EQ(game.cup->points, (std::vector<std::uint32_t>{40, 20, 28}));
+  EXPECT_EQ(game.race.cup->points, (std::vector<std::uint32_t>{40, 20, 28}));
 }
 
 TEST(CupPoints, GoByPlaceAndSkipCarsBeyondTheList) {
@@ -336,10 +337,10 @@ TEST_F(RaceFlow, AWholeOneLapRaceWithSevenComputerDriversFinishesIntoTheProfile)
   ASSERT_TRUE(run_until(
                   game, [](const Game& g) { return g.scene == Scene::Finished; }, 60 * 120)
                   .has_value());
-  EXPECT_EQ(game.race->players.size(), 8u);
-  ASSERT_TRUE(game.race->players[0].finished);
-  EXPECT_TRUE(game.new_record);
-  const auto finished = std::count_if(game.race->players.begin(), game.race->players.end(),
+  EXPECT_EQ(game.race.state->players.size(), 8u);
+  ASSERT_TRUE(game.race.state->players[0].finished);
+  EXPECT_TRUE(game.race.new_record);
+  const auto finished = std::count_if(game.race.state->players.begin(), game.race.state->players.end(),
                                       [](const rallox_logic::RacePlayer& p) { return p.finished; });
   EXPECT_EQ(count_of(game, Cue::Victory), static_cast<std::size_t>(finished));
 
@@ -349,12 +350,12 @@ TEST_F(RaceFlow, AWholeOneLapRaceWithSevenComputerDriversFinishesIntoTheProfile)
   const auto ghost = rallox_profile::records::load_ghost(dragstrip);
   ASSERT_TRUE(ghost.has_value());
   EXPECT_GT(ghost->samples.size(), 100u);
-  EXPECT_TRUE(game.ghost_recording.empty());
+  EXPECT_TRUE(game.race.ghost_recording.empty());
 
   // The finished race stays for the results page and stands still.
-  const float time_before = game.race->players[1].race_time;
+  const float time_before = game.race.state->players[1].race_time;
   run_updates(game, 10);
-  EXPECT_EQ(game.race->players[1].race_time, time_before);
+  EXPECT_EQ(game.race.state->players[1].race_time, time_before);
 }
 
 class GhostSaving : public GameFixture {
@@ -363,10 +364,10 @@ class GhostSaving : public GameFixture {
   // of `best` stored beforehand for another car on the slot.
   void finish_with(Game& game, float race_time, std::optional<float> best, bool finished = true) {
     if (best) game.profile.records.update(dragstrip, 5, *best);
-    game.ghost_recording = {{1.0f, 2.0f, 0.5f}, {3.0f, 4.0f, 0.5f}};
-    game.race->players[0].finished = finished;
-    game.race->players[0].race_time = race_time;
-    finish_local_race(game);
+    game.race.ghost_recording = {{1.0f, 2.0f, 0.5f}, {3.0f, 4.0f, 0.5f}};
+    game.race.state->players[0].finished = finished;
+    game.race.state->players[0].race_time = race_time;
+    finish_race(game);
   }
 
   Game& started_game(std::size_t seats = 1, std::optional<std::uint32_t> laps = std::nullopt) {
@@ -425,7 +426,7 @@ TEST_F(GhostSaving, TheRaceIsFiledUnderTheOptionsItStartedWith) {
   EXPECT_EQ(game.profile.records.best(dragstrip, 0), 18.0f);
   EXPECT_EQ(game.profile.records.best(dragstrip + 12, 0), std::nullopt);
   EXPECT_TRUE(std::filesystem::exists(ghost_file()));
-  EXPECT_TRUE(game.new_record);
+  EXPECT_TRUE(game.race.new_record);
 }
 
 TEST_F(RaceFlow, ACustomCourseStoresNoTimeAndNoGhost) {
@@ -434,12 +435,12 @@ TEST_F(RaceFlow, ACustomCourseStoresNoTimeAndNoGhost) {
   join(game, {InputSource::wasd()});
   game.options.selected_track = 12;
   start_race(game);
-  game.race->players[0].finished = true;
-  game.race->players[0].race_time = 12.0f;
-  game.ghost_recording = {{1.0f, 2.0f, 0.0f}};
-  finish_local_race(game);
+  game.race.state->players[0].finished = true;
+  game.race.state->players[0].race_time = 12.0f;
+  game.race.ghost_recording = {{1.0f, 2.0f, 0.0f}};
+  finish_race(game);
   EXPECT_TRUE(game.profile.records.empty());
-  EXPECT_FALSE(game.new_record);
+  EXPECT_FALSE(game.race.new_record);
   EXPECT_EQ(game.profile.stats.get(rallox_profile::Stat::Races), 1.0);
   for (const auto& entry : std::filesystem::directory_iterator(data_dir())) {
     EXPECT_THAT(entry.path().filename().string(), ::testing::Not(HasSubstr("ghost")));
@@ -476,12 +477,12 @@ TEST_F(GhostLoading, OneSeatOnABuiltInCourseGetsItsSlotsGhost) {
     game.options.mode = c.mode;
     game.options.reversed = c.reversed;
     game.options.selected_track = 2;
-    game.ghost = rallox_profile::Ghost{};  // a previous race's ghost never stays
+    game.race.ghost = rallox_profile::Ghost{};  // a previous race's ghost never stays
     start_race(game);
-    ASSERT_EQ(game.ghost.has_value(), c.frames.has_value()) << c.name;
+    ASSERT_EQ(game.race.ghost.has_value(), c.frames.has_value()) << c.name;
     if (c.frames) {
-      EXPECT_EQ(game.ghost->samples.size(), *c.frames) << c.name;
-      EXPECT_EQ(game.ghost->car, rallox_logic::CarVariant::Drifter) << c.name;
+      EXPECT_EQ(game.race.ghost->samples.size(), *c.frames) << c.name;
+      EXPECT_EQ(game.race.ghost->car, rallox_logic::CarVariant::Drifter) << c.name;
     }
   }
 }
@@ -508,9 +509,9 @@ TEST_F(GhostLoading, ATimeTrialSplitTakesTheFasterOfTheGhostAndTheKeptLap) {
   join(game, {InputSource::wasd()});
   game.options.mode = ModeKind::TimeTrial;
   start_race(game);
-  ASSERT_TRUE(game.menu.live_split.has_value());
-  EXPECT_EQ(game.menu.live_split->first, 0u);
-  const auto& from_ghost = game.menu.live_split->second.reference();
+  ASSERT_TRUE(game.race.live_split.has_value());
+  EXPECT_EQ(game.race.live_split->first, 0u);
+  const auto& from_ghost = game.race.live_split->second.reference();
   ASSERT_TRUE(from_ghost.has_value());
   const float ghost_lap = from_ghost->lap_time;
   // One centerline point a sample: a lap of L points takes L samples, give or take one.
@@ -519,18 +520,18 @@ TEST_F(GhostLoading, ATimeTrialSplitTakesTheFasterOfTheGhostAndTheKeptLap) {
   // A faster lap kept from this run wins over the ghost; the previous split's lap is kept when
   // the next race starts.
   ui::split::LapReference faster{{{0.0f, 0.0f}, {static_cast<float>(track.centerline.size()), 1.0f}}, 1.0f};
-  game.menu.live_split.emplace(0, ui::split::LiveSplit(1.0f, 0.0f, faster));
+  game.race.live_split.emplace(0, ui::split::LiveSplit(1.0f, 0.0f, faster));
   start_race(game);
-  ASSERT_TRUE(game.menu.lap_references.contains(0));
-  EXPECT_EQ(game.menu.lap_references.at(0).lap_time, 1.0f);
-  EXPECT_EQ(game.menu.live_split->second.reference()->lap_time, 1.0f);
+  ASSERT_TRUE(game.race.lap_references.contains(0));
+  EXPECT_EQ(game.race.lap_references.at(0).lap_time, 1.0f);
+  EXPECT_EQ(game.race.live_split->second.reference()->lap_time, 1.0f);
 
   // A slower kept lap is not stored over a faster one.
   ui::split::LapReference slower = faster;
   slower.lap_time = 50.0f;
-  game.menu.live_split.emplace(0, ui::split::LiveSplit(1.0f, 0.0f, slower));
+  game.race.live_split.emplace(0, ui::split::LiveSplit(1.0f, 0.0f, slower));
   start_race(game);
-  EXPECT_EQ(game.menu.lap_references.at(0).lap_time, 1.0f);
+  EXPECT_EQ(game.race.lap_references.at(0).lap_time, 1.0f);
 }
 
 TEST_F(GhostLoading, NoSplitOutsideATimeTrialOnABuiltInCircuit) {
@@ -551,9 +552,9 @@ TEST_F(GhostLoading, NoSplitOutsideATimeTrialOnABuiltInCircuit) {
     game.options.selected_track = c.course;
     start_race(game);
     ASSERT_EQ(game.scene, Scene::Countdown) << c.name;
-    EXPECT_EQ(game.menu.live_split.has_value(), c.split) << c.name;
+    EXPECT_EQ(game.race.live_split.has_value(), c.split) << c.name;
     if (c.split) {
-      EXPECT_FALSE(game.menu.live_split->second.reference().has_value()) << c.name;
+      EXPECT_FALSE(game.race.live_split->second.reference().has_value()) << c.name;
     }
   }
 }
@@ -562,37 +563,37 @@ TEST_F(GhostLoading, NoSplitOutsideATimeTrialOnABuiltInCircuit) {
 
 TEST_F(RaceFlow, StandingsListEqualTimesInIndexOrder) {
   Game game;
-  EXPECT_TRUE(race_standings(game).empty());
-  EXPECT_EQ(race_position(game, 3), 1u);
+  EXPECT_TRUE(race_standings(game.race).empty());
+  EXPECT_EQ(race_position(game.race, 3), 1u);
 
   join(game, {InputSource::wasd()});
   game.options.bots = 3;
   start_race(game);
   for (const std::size_t car : {3u, 1u}) {
-    game.race->players[car].finished = true;
-    game.race->players[car].race_time = 42.5f;
+    game.race.state->players[car].finished = true;
+    game.race.state->players[car].race_time = 42.5f;
   }
-  const auto standings = race_standings(game);
+  const auto standings = race_standings(game.race);
   ASSERT_EQ(standings.size(), 4u);
   EXPECT_EQ(standings[0], 1u);
   EXPECT_EQ(standings[1], 3u);
-  EXPECT_EQ(race_position(game, 3), 2u);
-  EXPECT_EQ(race_position(game, 99), 1u);
+  EXPECT_EQ(race_position(game.race, 3), 2u);
+  EXPECT_EQ(race_position(game.race, 99), 1u);
 }
 
 TEST_F(RaceFlow, DriversAreNamedAfterTheirDeviceOrNumberedAsComputerDrivers) {
   Game game;
   join(game, {InputSource::gamepad(4), InputSource::arrows(), InputSource::wasd()});
-  EXPECT_EQ(driver_name(game, 0), "Gamepad");
-  EXPECT_EQ(driver_name(game, 1), "Arrow Keys");
-  EXPECT_EQ(driver_name(game, 2), "WASD");
-  EXPECT_EQ(driver_name(game, 3), "Bot 1");
+  EXPECT_EQ(driver_name(game.texts, game.seats.lobby, 0), "Gamepad");
+  EXPECT_EQ(driver_name(game.texts, game.seats.lobby, 1), "Arrow Keys");
+  EXPECT_EQ(driver_name(game.texts, game.seats.lobby, 2), "WASD");
+  EXPECT_EQ(driver_name(game.texts, game.seats.lobby, 3), "Bot 1");
   game.seats.lobby.slots.pop_back();
-  EXPECT_EQ(driver_name(game, 4), "Bot 3");
+  EXPECT_EQ(driver_name(game.texts, game.seats.lobby, 4), "Bot 3");
 
   // In the language of the interface.
   game.texts = texts_of(rallox_logic::Language::German);
-  EXPECT_EQ(driver_name(game, 1), "Pfeiltasten");
+  EXPECT_EQ(driver_name(game.texts, game.seats.lobby, 1), "Pfeiltasten");
 }
 
 TEST(FormatTime, TruncatesEachPartAndSaturates) {

@@ -1,5 +1,6 @@
 #include "race/step.hpp"
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "race/camera_zoom.hpp"
 #include "race/flow.hpp"
@@ -78,10 +79,10 @@ TEST_F(Update, PausedAndFinishedRacesStandStill) {
   ASSERT_TRUE(run_countdown(game));
   for (const Scene still : {Scene::Paused, Scene::Finished, Scene::Editor}) {
     game.scene = still;
-    const auto position = game.race->players[1].car.position;
+    const auto position = game.race.state->players[1].car.position;
     forget_sounds(game);
     run_updates(game, 5);
-    EXPECT_EQ(game.race->players[1].car.position, position);
+    EXPECT_EQ(game.race.state->players[1].car.position, position);
     EXPECT_TRUE(game.sounds->recorded().empty());
   }
 }
@@ -107,14 +108,14 @@ TEST_P(EventReactions, PlayTheirSoundAndShakeTheCamera) {
   const ReactionCase& c = GetParam();
   std::optional<Game> slot;
   Game& game = racing(slot, 1, 1);
-  game.race->players[0].laps = 1;
-  game.race->players[1].laps = 2;
+  game.race.state->players[0].laps = 1;
+  game.race.state->players[1].laps = 2;
   forget_sounds(game);
 
   const RaceEvent events[] = {c.event};
-  react_to_events(game, events);
+  react_to_events(game.race, game.seats.lobby.slots.size(), game.sounds, events);
   EXPECT_EQ(std::vector<SoundCall>(game.sounds->recorded().begin(), game.sounds->recorded().end()), c.sounds);
-  EXPECT_EQ(game.shake, c.shake);
+  EXPECT_EQ(game.race.shake, c.shake);
 }
 
 using K = RaceEventKind;
@@ -138,10 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Update, ASeatStartingItsLastLapHearsTheJingleAndTheMusicTurns) {
   std::optional<Game> slot;
   Game& game = racing(slot, 2);
-  game.race->players[1].laps = 2;  // of 3
+  game.race.state->players[1].laps = 2;  // of 3
   forget_sounds(game);
   const RaceEvent events[] = {event(K::Lap, 1), event(K::Lap, 1)};
-  react_to_events(game, events);
+  react_to_events(game.race, game.seats.lobby.slots.size(), game.sounds, events);
   const SoundCall final_lap_music{.op = SoundCall::Op::FinalLapMusic};
   EXPECT_THAT(game.sounds->recorded(),
               ElementsAre(cue(Cue::FinalLap), final_lap_music, cue(Cue::FinalLap), final_lap_music));
@@ -151,18 +152,18 @@ TEST_F(Update, ShakeIsCappedAndFadesWithTheSetting) {
   std::optional<Game> slot;
   Game& game = racing(slot);
   const RaceEvent events[] = {event(K::HardImpact, 0, 3.0f), event(K::HardImpact, 0, 3.0f)};
-  react_to_events(game, events);
-  EXPECT_EQ(game.shake, 15.0f);
+  react_to_events(game.race, game.seats.lobby.slots.size(), game.sounds, events);
+  EXPECT_EQ(game.race.shake, 15.0f);
 
   ASSERT_TRUE(run_countdown(game));
   game.profile.settings.screen_shake = 0.0f;
-  game.shake = 15.0f;
+  game.race.shake = 15.0f;
   run_updates(game, 1);
-  EXPECT_FLOAT_EQ(game.shake, 15.0f - 8.0f * step);
-  EXPECT_EQ(game.shake_offset, (std::array<float, 2>{0.0f, 0.0f}));
+  EXPECT_FLOAT_EQ(game.race.shake, 15.0f - 8.0f * step);
+  EXPECT_EQ(game.race.shake_offset, (std::array<float, 2>{0.0f, 0.0f}));
   game.profile.settings.screen_shake = 1.0f;
   run_updates(game, 1);
-  EXPECT_GT(std::abs(game.shake_offset[0]) + std::abs(game.shake_offset[1]), 0.0f);
+  EXPECT_GT(std::abs(game.race.shake_offset[0]) + std::abs(game.race.shake_offset[1]), 0.0f);
 }
 
 // ---- Camera zoom ----
@@ -180,18 +181,18 @@ TEST_F(Update, TheFirstRacingStepZoomsFromTheBaseOfItsViewsHeight) {
     std::optional<Game> slot;
     Game& game = racing(slot, seats);
     ASSERT_TRUE(run_countdown(game));  // the step that starts the race does not zoom
-    EXPECT_EQ(game.zoom, 0.0f);
+    EXPECT_EQ(game.race.zoom, 0.0f);
     run_updates(game, 1);
     const float base = seats >= 3 ? 6.0f : 12.0f;
     // The cars leave the grid at 250 px/s: the target is 1 - 250/800 of the base.
     const float target = (1.0f - 250.0f / 800.0f) * base;
-    EXPECT_LT(game.zoom, base) << seats << " seats";
-    EXPECT_GT(game.zoom, target) << seats << " seats";
+    EXPECT_LT(game.race.zoom, base) << seats << " seats";
+    EXPECT_GT(game.race.zoom, target) << seats << " seats";
     // A long stretch at speed settles on the target, at most 65 % of the base.
     game.seats.held_keys.press("KeyW");
     run_updates(game, 120);
-    EXPECT_GE(game.zoom, 0.65f * base - 0.01f) << seats << " seats";
-    EXPECT_LT(game.zoom, base) << seats << " seats";
+    EXPECT_GE(game.race.zoom, 0.65f * base - 0.01f) << seats << " seats";
+    EXPECT_LT(game.race.zoom, base) << seats << " seats";
   }
 }
 
@@ -209,7 +210,7 @@ TEST_F(Update, KeyboardAndGamepadSeatsDriveTheirCars) {
   GamepadScript::set_button(*game.seats.gamepads, 1, GamepadButton::West, true);
   run_updates(game, 1);
 
-  const auto& players = game.race->players;
+  const auto& players = game.race.state->players;
   EXPECT_EQ(players[0].car.steer, -1.0f);
   EXPECT_FALSE(players[0].fire);
   EXPECT_EQ(players[1].car.throttle, 1.0f);
@@ -236,7 +237,7 @@ TEST_F(Update, ADoubleTapDashesWithItsSound) {
     run_updates(game, 3);
   }
   EXPECT_EQ(count_of(game, Cue::Dash), 1u);
-  EXPECT_GT(game.race->players[0].car.dash_cooldown, 0.0f);
+  EXPECT_GT(game.race.state->players[0].car.dash_cooldown, 0.0f);
 }
 
 TEST_F(Update, DriftTonesAnnounceEachRisingLevel) {
@@ -246,7 +247,7 @@ TEST_F(Update, DriftTonesAnnounceEachRisingLevel) {
   forget_sounds(game);
   std::vector<float> announced;
   for (const float timer : {0.6f, 1.2f, 1.2f, 0.2f, 1.6f}) {
-    game.race->players[0].car.drift_timer = timer;
+    game.race.state->players[0].car.drift_timer = timer;
     const std::size_t before = game.sounds->recorded().size();
     run_updates(game, 1);
     for (std::size_t i = before; i < game.sounds->recorded().size(); ++i) {
@@ -265,14 +266,14 @@ TEST_F(Update, AWreckedCarReadsNoInput) {
   seat.tap_dir = 1.0f;
   seat.tap_time = 0.1f;
   seat.drift_level = 2;
-  game.race->players[0].car.wrecked = true;
+  game.race.state->players[0].car.wrecked = true;
   game.seats.held_keys.press("KeyE");
   game.seats.held_keys.press("KeyF");
   run_updates(game, 1);
   EXPECT_EQ(seat.tap_time, 0.1f);
   EXPECT_EQ(seat.prev_strafe, 0.0f);
   EXPECT_EQ(seat.drift_level, 2);
-  EXPECT_FALSE(game.race->players[0].fire);
+  EXPECT_FALSE(game.race.state->players[0].fire);
 }
 
 // ---- Recording, engines, ambience, overtakes ----
@@ -283,23 +284,23 @@ TEST_F(Update, OneSeatRecordsItsGhostEveryTwentiethOfASecond) {
   ASSERT_TRUE(run_countdown(game));
   game.seats.held_keys.press("KeyW");
   for (int i = 0; i < 600; ++i) {
-    const std::size_t before = game.ghost_recording.size();
+    const std::size_t before = game.race.ghost_recording.size();
     game.update(step);
-    ASSERT_LE(game.ghost_recording.size(), before + 1);
-    if (game.ghost_recording.size() > before) {
-      const rallox_logic::Car& car = game.race->players[0].car;
-      EXPECT_EQ(game.ghost_recording.back().x, car.position.x);
-      EXPECT_EQ(game.ghost_recording.back().angle, car.angle());
+    ASSERT_LE(game.race.ghost_recording.size(), before + 1);
+    if (game.race.ghost_recording.size() > before) {
+      const rallox_logic::Car& car = game.race.state->players[0].car;
+      EXPECT_EQ(game.race.ghost_recording.back().x, car.position.x);
+      EXPECT_EQ(game.race.ghost_recording.back().angle, car.angle());
     }
   }
   // 600 steps of a hair under 1/60 s each: 10 s less a few microseconds.
-  EXPECT_EQ(game.ghost_recording.size(), 199u);
+  EXPECT_EQ(game.race.ghost_recording.size(), 199u);
 
   std::optional<Game> two;
   Game& pair = racing(two, 2);
   ASSERT_TRUE(run_countdown(pair));
   run_updates(pair, 60);
-  EXPECT_TRUE(pair.ghost_recording.empty());
+  EXPECT_TRUE(pair.race.ghost_recording.empty());
 }
 
 TEST_F(Update, EveryCarsEngineFollowsItsSpeedAndTheMusicAdvancesOncePerStep) {
@@ -318,7 +319,7 @@ TEST_F(Update, EveryCarsEngineFollowsItsSpeedAndTheMusicAdvancesOncePerStep) {
   }
   ASSERT_EQ(engines.size(), 4u);
   for (std::size_t i = 0; i < engines.size(); ++i) {
-    const rallox_logic::Car& car = game.race->players[i].car;
+    const rallox_logic::Car& car = game.race.state->players[i].car;
     EXPECT_EQ(engines[i].index, i);
     EXPECT_EQ(engines[i].a, car.speed());
     EXPECT_EQ(engines[i].b, simulation::engine_top_speed[static_cast<std::size_t>(car.variant)]);
@@ -336,17 +337,17 @@ TEST_F(Update, AChangeOfPlaceSoundsOncePerPause) {
   const auto places = [&](std::size_t seat_place, float step_length) {
     std::vector<std::size_t> standings{1, 2, 3};
     standings.insert(standings.begin() + static_cast<std::ptrdiff_t>(seat_place - 1), 0);
-    sound_overtakes(game, standings, step_length);
+    sound_overtakes(game.race, game.seats.lobby, game.sounds, standings, step_length);
   };
   places(3, 0.1f);  // the first place seen sounds nothing
   places(2, 0.1f);  // up: overtake
   places(3, 0.1f);  // back down within 1.2 s: recorded, not sounded
   EXPECT_EQ(cues(game), std::vector<Cue>{Cue::Overtake});
-  EXPECT_EQ(game.last_places[0], 3u);
+  EXPECT_EQ(game.race.last_places[0], 3u);
   places(3, 1.0f);  // the pause runs out
   places(4, 0.1f);  // down: overtaken
   EXPECT_EQ(cues(game), (std::vector<Cue>{Cue::Overtake, Cue::Overtaken}));
-  EXPECT_FLOAT_EQ(game.overtake_cooldowns[0], 1.1f);
+  EXPECT_FLOAT_EQ(game.race.overtake_cooldowns[0], 1.1f);
 }
 
 // ---- Test drives ----
@@ -361,11 +362,11 @@ TEST_F(Update, ATestDriveEndsBackInTheEditor) {
   start_race(game);
   ASSERT_TRUE(run_countdown(game));
   forget_sounds(game);
-  game.race->race_over = true;
+  game.race.state->race_over = true;
   run_updates(game, 1);
   EXPECT_EQ(game.scene, Scene::Editor);
-  EXPECT_FALSE(game.race.has_value());
-  EXPECT_TRUE(game.race_session.has_value());
+  EXPECT_FALSE(game.race.state.has_value());
+  EXPECT_TRUE(game.race.session.has_value());
   EXPECT_FALSE(game.editor->test_drive);
   EXPECT_EQ(game.profile.stats.get(rallox_profile::Stat::Races), 0.0);
   EXPECT_EQ(calls_of(game, SoundCall::Op::StopEngines), 1u);

@@ -6,6 +6,7 @@
 #include <random>
 #include <utility>
 
+#include "app/actions.hpp"
 #include "app/present.hpp"
 #include "rallox_logic/ai.hpp"
 #include "rallox_profile/achievements.hpp"
@@ -77,20 +78,22 @@ constexpr std::uint8_t hard = 2;
 // Nobody holds a key while a shot is built, so computer drivers take the seats' cars: the race is
 // under way in every view, with the seats among the other cars.
 void hand_seats_to_computer_drivers(Game& game, std::uint8_t difficulty = hard) {
-  for (std::size_t i = 0; i < game.seats.lobby.slots.size() && i < game.race->players.size(); ++i) {
-    game.race_session->bots.emplace_back(i, difficulty, 0.0f, game.race->track, game.race->players[i].car.position);
+  for (std::size_t i = 0; i < game.seats.lobby.slots.size() && i < game.race.state->players.size(); ++i) {
+    game.race.session->bots.emplace_back(i, difficulty, 0.0f, game.race.state->track,
+                                         game.race.state->players[i].car.position);
   }
 }
 
 // What the window input does for the live split every frame of a race: one sample of the first
 // seat's car while it drives.
 void feed_live_split(Game& game) {
-  if (game.scene != Scene::Racing || !game.menu.live_split || !game.race || game.race->players.empty()) return;
-  const rallox_logic::RacePlayer& first = game.race->players.front();
+  if (game.scene != Scene::Racing || !game.race.live_split || !game.race.state || game.race.state->players.empty())
+    return;
+  const rallox_logic::RacePlayer& first = game.race.state->players.front();
   if (first.finished) return;
   const std::optional<float> last_lap =
       first.lap_times.empty() ? std::nullopt : std::optional<float>(first.lap_times.back());
-  game.menu.live_split->second.observe(rallox_logic::progress(game.race->track, first.car.position, 0),
+  game.race.live_split->second.observe(rallox_logic::progress(game.race.state->track, first.car.position, 0),
                                        first.lap_times.size(), first.lap_time, last_lap);
 }
 

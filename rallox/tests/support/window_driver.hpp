@@ -76,13 +76,13 @@ class WindowDriver {
 // runs that update.
 inline void finish_race_now(Game& game) {
   float time = 30.0f;
-  for (auto& player : game.race->players) {
+  for (auto& player : game.race.state->players) {
     player.finished = true;
     player.race_time = time;
     player.lap_times = {time * 0.6f, time * 0.4f};
     time += 1.0f;
   }
-  game.race->race_over = true;
+  game.race.state->race_over = true;
   game.update(rallox_logic::game_step);
 }
 

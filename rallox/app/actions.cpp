@@ -1,0 +1,41 @@
+#include "app/actions.hpp"
+
+#include "app/game.hpp"
+#include "menu/menu.hpp"
+#include "race/flow.hpp"
+
+namespace rallox::game {
+
+void start_race(Game& game) {
+  const rallox_logic::TrackPlan* test_drive =
+      game.editor && game.editor->test_drive ? &game.editor->editor.plan : nullptr;
+  const RaceStart start{game.seats.lobby, game.options, game.courses, test_drive, game.volumes, game.sounds, game.time};
+  if (start_race(game.race, start)) game.scene = Scene::Countdown;
+}
+
+void finish_race(Game& game) {
+  if (game.editor && game.editor->test_drive) {
+    finish_test_drive(game);
+    return;
+  }
+  finish_local_race(game.race, game.seats.lobby, game.options.mode, game.profile, game.toasts);
+  game.scene = Scene::Finished;
+  menu::show_results(game);
+}
+
+void finish_test_drive(Game& game) {
+  if (game.editor) game.editor->test_drive = false;
+  end_test_drive(game.race);
+  game.scene = Scene::Editor;
+  if (game.sounds) {
+    game.sounds->stop_engines();
+    game.sounds->start_menu_music();
+  }
+}
+
+RacePicture race_picture(const Game& game) {
+  return {game.race,         game.seats.lobby.slots.size(), game.texts, game.language,
+          game.options.mode, game.options.weather,          game.time,  game.window_size};
+}
+
+}  // namespace rallox::game

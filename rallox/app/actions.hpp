@@ -1,0 +1,35 @@
+#pragma once
+
+// The game's actions, each one part's function run with what it reads of the others and followed
+// by what it asks of them: a race that starts turns the scene to its countdown, a finished race
+// shows its results, and so on. The window input and the gamepads turn devices into these calls,
+// and the update calls the race's.
+//
+//   start_race         race (from the options, or the editor's course for a test drive) → Countdown
+//   finish_race        race over: a test drive goes back to the editor, else the race is filed
+//                      and the results page comes up (Finished)
+//   finish_test_drive  race dropped → Editor, engines off, menu music
+
+#include "race/picture.hpp"
+
+namespace rallox::game {
+
+class Game;
+
+// Starts a race from the current choices; the scene turns Countdown. Does nothing (and leaves any
+// previous race as it was) without a seat, for a course index that names no course, or when the
+// course plan does not build.
+void start_race(Game& game);
+
+// The racing update found the race over: a test drive goes back to the editor; any other race is
+// filed and its results shown.
+void finish_race(Game& game);
+
+// Back from a test drive to the editor: the race is dropped, the engines stop and the menu music
+// plays again.
+void finish_test_drive(Game& game);
+
+// What the race's pictures read of the game this frame.
+RacePicture race_picture(const Game& game);
+
+}  // namespace rallox::game
