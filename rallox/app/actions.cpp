@@ -2,6 +2,7 @@
 
 #include "app/game.hpp"
 #include "menu/menu.hpp"
+#include "online/mode.hpp"
 #include "race/flow.hpp"
 
 namespace rallox::game {
@@ -33,9 +34,18 @@ void finish_test_drive(Game& game) {
   }
 }
 
+void fail_online(Game& game, std::string text) {
+  fail_online_play(game.online, std::move(text));
+  if (game.menu.stack.page == ui::Page::LeaveRaceConfirm) game.menu.stack.pop(game.time);
+  game.scene = Scene::Menu;
+  if (game.sounds) game.sounds->start_menu_music();
+}
+
 RacePicture race_picture(const Game& game) {
   return {game.race,         game.seats.lobby.slots.size(), game.texts, game.language,
           game.options.mode, game.options.weather,          game.time,  game.window_size};
 }
+
+OnlinePicture online_picture(const Game& game) { return {game.online, game.texts, game.time, game.window_size}; }
 
 }  // namespace rallox::game

@@ -9,8 +9,12 @@
 //   finish_race        race over: a test drive goes back to the editor, else the race is filed
 //                      and the results page comes up (Finished)
 //   finish_test_drive  race dropped → Editor, engines off, menu music
+//   fail_online        online play ended with a status text → Menu, menu music
 
+#include "online/picture.hpp"
 #include "race/picture.hpp"
+
+#include <string>
 
 namespace rallox::game {
 
@@ -29,7 +33,13 @@ void finish_race(Game& game);
 // plays again.
 void finish_test_drive(Game& game);
 
+// Ends online play with `text` as the online page's status, closes the leave question and goes
+// back to the menu.
+void fail_online(Game& game, std::string text);
+
 // What the race's pictures read of the game this frame.
 RacePicture race_picture(const Game& game);
+// What the online scene's pictures read of the game this frame.
+OnlinePicture online_picture(const Game& game);
 
 }  // namespace rallox::game

@@ -13,6 +13,7 @@
 
 #include "app/actions.hpp"
 #include "app/game.hpp"
+#include "app/input.hpp"
 #include "editor/view.hpp"
 #include "look/canvas.hpp"
 #include "look/colors.hpp"
@@ -136,15 +137,23 @@ bool shows_race(Scene scene) {
   return scene == Scene::Countdown || scene == Scene::Racing || scene == Scene::Paused || scene == Scene::Finished;
 }
 
+}  // namespace
+
 template <class R>
 void draw_online(Game& game, plenvas::Canvas<R>& canvas) {
-  if (!game.online) return;
-  if (game.online->phase == online::OnlinePhase::Connecting) {
+  if (!game.online.state) return;
+  if (game.online.state->phase == online::OnlinePhase::Connecting) {
     ui::view::render_menu(game, canvas);
-  } else {
-    online_view::render_online_view(game, canvas);
+    return;
   }
+  const std::optional<fonts::FontPair> fonts = rallox::fonts::ensure_loaded(game.fonts, canvas);
+  online_view::render_online_view(online_picture(game), canvas, fonts);
+  // The leave confirmation lies over a countdown or a race; the lobby and the results take their
+  // keys themselves, so the page is not shown over them.
+  if (fonts && input::leave_question_open(game)) ui::view::render_overlay(game, canvas);
 }
+
+namespace {
 
 template <class R>
 void draw_scene(Game& game, plenvas::Canvas<R>& canvas) {
@@ -217,7 +226,8 @@ void render_frame(Game& game, plenvas::Canvas<R>& canvas) {
 #define RALLOX_FRAME_DRAWING(Canvas)                       \
   template void render_frame(Game&, Canvas&);              \
   template void draw_start_lights(Canvas&, float, Float2); \
-  template void draw_toasts(Game&, Canvas&);
+  template void draw_toasts(Game&, Canvas&);               \
+  template void draw_online(Game&, Canvas&);
 RALLOX_FRAME_DRAWING(GameCanvas)
 RALLOX_FRAME_DRAWING(RecordingCanvas)
 #undef RALLOX_FRAME_DRAWING

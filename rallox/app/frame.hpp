@@ -80,6 +80,11 @@ void render_frame(Game& game, plenvas::Canvas<R>& canvas);
 template <class R>
 void draw_start_lights(plenvas::Canvas<R>& canvas, float countdown, Float2 window);
 
+// The Online scene: nothing without online play; the menu while connecting; else the online view,
+// with the menu's leave confirmation over a countdown or race while it is the menu's page.
+template <class R>
+void draw_online(Game& game, plenvas::Canvas<R>& canvas);
+
 // Nothing (not even a saved state) without toasts; no toasts without fonts.
 template <class R>
 void draw_toasts(Game& game, plenvas::Canvas<R>& canvas);

@@ -23,7 +23,7 @@
 #include "editor/editor.hpp"
 #include "look/theme.hpp"
 #include "menu/menu.hpp"
-#include "online/online_state.hpp"
+#include "online/play.hpp"
 #include "race/courses.hpp"
 #include "race/cup.hpp"
 #include "race/options.hpp"
@@ -93,7 +93,7 @@ class Game {
   rallox_profile::Toasts toasts;
   rallox_profile::Portal portal;
   LocalRace race;
-  std::optional<online::OnlineState> online;
+  OnlinePlay online;
   std::optional<EditorState> editor;
   menu::MenuState menu;
   Texts texts;                               // the interface texts of `language`

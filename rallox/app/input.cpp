@@ -140,7 +140,7 @@ bool text_field_key(Game& game, std::string_view code, const KeyboardInput& key)
   ui::text_field::TextField& text = game.menu.field(field->field);
   // Editing a field answers the failure shown under it.
   const auto clear_failure = [&] {
-    if (game.menu.connect_status.failure()) game.menu.connect_status.clear();
+    if (game.online.connect_status.failure()) game.online.connect_status.clear();
   };
   if (code == "Backspace") {
     if (text.backspace()) clear_failure();
@@ -174,25 +174,25 @@ bool players_page_key(Game& game, std::string_view code) {
 // ---- scene keys ----
 
 void online_lobby_key(Game& game, LobbyKey key) {
-  online::OnlineState& online = *game.online;
+  online::OnlineState& online = *game.online.state;
   switch (key) {
     case LobbyKey::TrackBack:
-      online_step_track(game, -1);
+      online_step_track(game.online, -1);
       break;
     case LobbyKey::TrackOn:
-      online_step_track(game, 1);
+      online_step_track(game.online, 1);
       break;
     case LobbyKey::CarOn:
-      online_step_car(game, 1);
+      online_step_car(game.online, 1);
       break;
     case LobbyKey::CarBack:
-      online_step_car(game, -1);
+      online_step_car(game.online, -1);
       break;
     case LobbyKey::BotsUp:
-      online_step_bots(game, 1);
+      online_step_bots(game.online, 1);
       break;
     case LobbyKey::BotsDown:
-      online_step_bots(game, -1);
+      online_step_bots(game.online, -1);
       break;
     case LobbyKey::Weapons:
       online.set_weapons(!online.weapons);
@@ -204,36 +204,32 @@ void online_lobby_key(Game& game, LobbyKey key) {
       online.confirm_car();
       break;
     case LobbyKey::Difficulty:
-      online_step_difficulty(game);
+      online_step_difficulty(game.online);
       break;
   }
 }
 
 bool racing_online(OnlinePhase phase) { return phase == OnlinePhase::Starting || phase == OnlinePhase::Racing; }
 
-bool leave_question_open(const Game& game) {
-  return game.online && racing_online(game.online->phase) && game.menu.stack.page == Page::LeaveRaceConfirm;
-}
-
 void online_key(Game& game, std::string_view code, const KeyboardInput& key) {
-  if (!game.online) return;
+  if (!game.online.state) return;
   if (leave_question_open(game)) {
     menu_key(game, code, key);
     return;
   }
-  const OnlinePhase phase = game.online->phase;
+  const OnlinePhase phase = game.online.state->phase;
   if (code == "Escape") {
     if (racing_online(phase)) {
       ask_to_leave_online_race(game);
     } else {
-      leave_online_play(game);
+      leave_online(game);
     }
     return;
   }
   if (phase == OnlinePhase::Lobby) {
     if (const auto bound = binding_of(online_lobby_keys, code)) online_lobby_key(game, *bound);
   } else if (phase == OnlinePhase::Results && is_enter(code)) {
-    game.online->return_to_lobby();
+    game.online.state->return_to_lobby();
   }
 }
 
@@ -270,7 +266,7 @@ bool pointer_allowed(const Game& game) {
     case Scene::Finished:
       return true;
     case Scene::Online:
-      return game.online && (game.online->phase == OnlinePhase::Connecting || leave_question_open(game));
+      return game.online.state && (game.online.state->phase == OnlinePhase::Connecting || leave_question_open(game));
     case Scene::Countdown:
     case Scene::Racing:
     case Scene::Editor:
@@ -403,7 +399,7 @@ void poll_leaderboard(Game& game) {
   online::OnlineState& board = *menu.leaderboard;
   board.update();
   const std::vector<online::RecordedTime> answers = std::exchange(board.recorded, {});
-  ui::leaderboard::push_recorded(game.toasts, answers);
+  push_recorded(game.toasts, answers);
 
   const auto& filter = menu.leaderboard_filter;
   const bool answered = board.leaderboard && board.leaderboard->key == filter;
@@ -453,7 +449,11 @@ void ask_to_leave_online_race(Game& game) {
   play(game.sounds, Cue::Confirm);
 }
 
-void leave_online_play(Game& game) {
+bool leave_question_open(const Game& game) {
+  return game.online.state && racing_online(game.online.state->phase) && game.menu.stack.page == Page::LeaveRaceConfirm;
+}
+
+void leave_online(Game& game) {
   ui::stack::Stack& stack = game.menu.stack;
   if (stack.page == Page::LeaveRaceConfirm) stack.pop(now(game));
   menu::leave_online(game);

@@ -104,35 +104,35 @@ void editor_pads(Game& game, const GamepadPresses& presses) {
 
 void lobby_command(Game& game, const OnlineLobbyCommand& command) {
   using Kind = OnlineLobbyCommand::Kind;
-  if (!game.online) return;
+  if (!game.online.state) return;
   switch (command.kind) {
     case Kind::Car:
-      online_step_car(game, command.step);
+      online_step_car(game.online, command.step);
       break;
     case Kind::Track:
-      online_step_track(game, command.step);
+      online_step_track(game.online, command.step);
       break;
     case Kind::Bots:
-      online_step_bots(game, command.step);
+      online_step_bots(game.online, command.step);
       break;
     case Kind::Difficulty:
-      online_step_difficulty(game);
+      online_step_difficulty(game.online);
       break;
     case Kind::Weapons:
-      game.online->set_weapons(!game.online->weapons);
+      game.online.state->set_weapons(!game.online.state->weapons);
       break;
     case Kind::Ready:
-      game.online->confirm_car();
+      game.online.state->confirm_car();
       break;
     case Kind::Start:
-      game.online->start_race();
+      game.online.state->start_race();
       break;
   }
 }
 
 void online_pads(Game& game, const GamepadPresses& presses) {
-  if (!game.online) return;
-  const OnlinePhase phase = game.online->phase;
+  if (!game.online.state) return;
+  const OnlinePhase phase = game.online.state->phase;
   const bool racing = phase == OnlinePhase::Starting || phase == OnlinePhase::Racing;
   if (racing && game.menu.stack.page == Page::LeaveRaceConfirm) {
     gamepad_menus(game, presses);
@@ -144,9 +144,9 @@ void online_pads(Game& game, const GamepadPresses& presses) {
   }
   if (phase == OnlinePhase::Closed) return;
   if (!presses.east.empty()) {
-    leave_online_play(game);
+    leave_online(game);
   } else if (phase == OnlinePhase::Results) {
-    if (!presses.south.empty() || presses.start) game.online->return_to_lobby();
+    if (!presses.south.empty() || presses.start) game.online.state->return_to_lobby();
   } else if (phase == OnlinePhase::Lobby) {
     for (const PadButton button : pad_buttons(presses)) {
       if (const auto command = online_lobby_command(button)) lobby_command(game, *command);

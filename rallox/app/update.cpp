@@ -14,6 +14,16 @@
 namespace rallox::game {
 namespace {
 
+// The game clock runs on the raw step here, neither scaled nor frozen.
+void run_online(Game& game, float step) {
+  game.time += step;
+  const OnlineStep around{
+      game.seats, game.menu.stack.page == ui::Page::LeaveRaceConfirm, game.texts, game.toasts, game.sounds, game.time};
+  if (std::optional<std::string> failure = online_step(game.online, around, step)) {
+    fail_online(game, std::move(*failure));
+  }
+}
+
 void run_countdown(Game& game, float step) {
   if (countdown_step(game.race, game.sounds, step)) game.scene = Scene::Racing;
 }
@@ -28,7 +38,7 @@ void run_race(Game& game, float step) {
 
 void Game::update(float step) {
   if (scene == Scene::Online) {
-    online_step(*this, step);
+    run_online(*this, step);
     return;
   }
   if (portal.controls->paused) return;

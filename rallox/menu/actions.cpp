@@ -12,6 +12,7 @@
 #include "app/game.hpp"
 #include "editor/editor.hpp"
 #include "menu/settings.hpp"
+#include "online/mode.hpp"
 #include "race/flow.hpp"
 
 #include "rallox_logic/car.hpp"
@@ -206,12 +207,8 @@ void connect(Game& game) {
   game.profile.settings.normalize();
   game.write_profile();
 
-  menu.connect_status.value = ConnectStatus::Connecting{now(game)};
-  game.online.emplace(stored.room, stored.nickname);
-  game.online->connect(stored.server_url);
+  connect_online(game.online, stored.room, stored.nickname, stored.server_url, now(game));
   game.scene = Scene::Online;
-  menu.host_refusals = 0;
-  menu.host_refusal_until = 0.0f;
 }
 
 // The Leave entry: of the leave-race question over an online race, or of the abandon-cup
@@ -280,7 +277,7 @@ void run_entry(Game& game, const Entry& entry) {
           const std::size_t count = entries_of(game, stack.page).size();
           stack.selection = std::min(stack.selection + 1, count == 0 ? 0 : count - 1);
         } else if constexpr (std::is_same_v<Kind, Entry::Connect>) {
-          if (!game.menu.connect_status.is_connecting()) connect(game);
+          if (!game.online.connect_status.is_connecting()) connect(game);
         } else if constexpr (std::is_same_v<Kind, Entry::Editor>) {
           open_editor(game);
         } else if constexpr (std::is_same_v<Kind, Entry::StartRace>) {
@@ -357,7 +354,7 @@ void back(Game& game) {
   ui::stack::Stack& stack = game.menu.stack;
   const Page left = stack.page;
   if (stack.pop(now(game))) {
-    if (left == Page::Online) game.menu.connect_status.clear();
+    if (left == Page::Online) game.online.connect_status.clear();
     play(game.sounds, Cue::Back);
     return;
   }
@@ -420,10 +417,8 @@ void show_results(Game& game) {
 }
 
 void leave_online(Game& game) {
-  if (game.online) game.online->disconnect();
-  game.online.reset();
+  leave_online_play(game.online);
   game.scene = Scene::Menu;
-  game.menu.connect_status.clear_unless_failed();
   if (game.sounds) game.sounds->start_menu_music();
 }
 

@@ -43,18 +43,4 @@ LeaderboardKey step_board(LeaderboardKey filter, BoardField field, int delta) {
   return filter;
 }
 
-void push_recorded(rallox_profile::Toasts& toasts, std::span<const online::RecordedTime> recorded) {
-  for (const online::RecordedTime& time : recorded) {
-    if (!time.improved || !time.place) continue;
-    switch (time.key.kind) {
-      case TimeKind::RaceTime:
-        toasts.push_kind(rallox_profile::ToastKind::RaceTimePlace{*time.place});
-        break;
-      case TimeKind::BestLap:
-        toasts.push_kind(rallox_profile::ToastKind::LapTimePlace{*time.place});
-        break;
-    }
-  }
-}
-
 }  // namespace rallox::game::ui::leaderboard

@@ -1,13 +1,11 @@
 #pragma once
 
-// The leaderboard page's filter and the notices of times the server recorded.
+// The leaderboard page's filter.
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-#include "online/online_state.hpp"
-#include "rallox_profile/toasts.hpp"
 #include "rallox_protocol/records.hpp"
 
 #include "menu/row.hpp"
@@ -23,8 +21,5 @@ Row static_row(std::string_view label, std::string_view value, RowStyle style);
 // The filter with one part stepped: the course and the car wrap around their 12 and 6 values;
 // the direction and the time kind flip whatever delta is.
 rallox_protocol::LeaderboardKey step_board(rallox_protocol::LeaderboardKey filter, BoardField field, int delta);
-
-// A toast with the place of every recorded time that the server marked for a notice.
-void push_recorded(rallox_profile::Toasts& toasts, std::span<const online::RecordedTime> recorded);
 
 }  // namespace rallox::game::ui::leaderboard

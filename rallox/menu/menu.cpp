@@ -389,7 +389,7 @@ Row row(const Game& game, const Entry& entry) {
           return static_row(texts[text::server + static_cast<std::size_t>(kind.field) % field_count],
                             game.menu.field(kind.field).text(), RowStyle::TextField{});
         } else if constexpr (std::is_same_v<Kind, Entry::Connect>) {
-          return action(texts[game.menu.connect_status.is_connecting() ? text::connecting : text::connect]);
+          return action(texts[game.online.connect_status.is_connecting() ? text::connecting : text::connect]);
         } else if constexpr (std::is_same_v<Kind, Entry::Editor>) {
           return action(texts[text::track_editor]);
         } else if constexpr (std::is_same_v<Kind, Entry::StartRace>) {

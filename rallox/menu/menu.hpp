@@ -19,6 +19,7 @@
 #include "menu/stack.hpp"
 #include "menu/text_field.hpp"
 #include "online/online_state.hpp"
+#include "online/play.hpp"
 #include "seats/player.hpp"
 
 #include "rallox_profile/options.hpp"
@@ -142,33 +143,6 @@ enum class MenuButton : std::uint8_t { Up = 0, Down = 1, Left = 2, Right = 3, Co
 // What one device does on the players-and-cars page.
 enum class SeatAction : std::uint8_t { Confirm = 0, Back = 1, PreviousCar = 2, NextCar = 3 };
 
-// Where connecting stands: nothing, under way since a game time, or why it ended.
-struct ConnectStatus {
-  struct Connecting {
-    float since = 0.0f;
-    bool operator==(const Connecting&) const = default;
-  };
-  struct Failed {
-    std::string text;
-    bool operator==(const Failed&) const = default;
-  };
-
-  std::variant<std::monostate, Connecting, Failed> value;
-
-  bool is_connecting() const { return std::holds_alternative<Connecting>(value); }
-  const std::string* failure() const {
-    const Failed* failed = std::get_if<Failed>(&value);
-    return failed ? &failed->text : nullptr;
-  }
-  void clear() { value = std::monostate{}; }
-  // A failure stays, so the online page still says why the last connection ended.
-  void clear_unless_failed() {
-    if (!failure()) clear();
-  }
-
-  bool operator==(const ConnectStatus&) const = default;
-};
-
 // The window mode that a menu action asked for and the input dispatch has not applied yet.
 enum class FullscreenRequest : std::uint8_t { Windowed = 0, Fullscreen = 1, None = 2 };
 
@@ -179,12 +153,9 @@ struct MenuState {
   ui::text_field::TextField nickname{"", ui::text_field::nickname_chars};
   // A connection used only for leaderboard queries.
   std::optional<online::OnlineState> leaderboard;
-  ConnectStatus connect_status;
   // The key of the leaderboard query, compared with the key of the answer.
   rallox_protocol::LeaderboardKey leaderboard_filter{0, 0, false, rallox_protocol::TimeKind::BestLap};
   float leaderboard_query_time = 0.0f;
-  std::uint32_t host_refusals = 0;  // the last refusal count seen from the online state
-  float host_refusal_until = 0.0f;  // game time until which the refusal notice shows
   bool quit_request = false;
   FullscreenRequest fullscreen_request = FullscreenRequest::None;
   // The page (pause or results) the menu was last set up for in a race scene.

@@ -53,8 +53,8 @@ std::size_t help_text(Page page, bool history_empty, const std::optional<Entry>&
   return text::help_select;
 }
 
-std::optional<StatusLine> status_line(const menu::ConnectStatus& status, const Texts& texts, float time) {
-  if (const auto* connecting = std::get_if<menu::ConnectStatus::Connecting>(&status.value)) {
+std::optional<StatusLine> status_line(const ConnectStatus& status, const Texts& texts, float time) {
+  if (const auto* connecting = std::get_if<ConnectStatus::Connecting>(&status.value)) {
     // A new dot every half second, from one to three and round again.
     const std::size_t dots = basis::saturating_cast<std::size_t>(std::floor(2.0f * (time - connecting->since))) % 3 + 1;
     return StatusLine{fmt::format("{}{}", texts[text::connecting], std::string(dots, '.')), theme::BLUE};
@@ -326,7 +326,7 @@ void draw_scroll_hints(plenvas::Canvas<R>& canvas, const theme::FontPair& fonts,
 template <class R>
 void draw_status_line(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
                       const PageLayout& page) {
-  const std::optional<StatusLine> status = status_line(game.menu.connect_status, game.texts, game.time);
+  const std::optional<StatusLine> status = status_line(game.online.connect_status, game.texts, game.time);
   if (!status) return;
   theme::fitted_text(canvas, fonts, {theme::layout_width / 2.0f, page.status_y}, status->text, 15.0f,
                      panel_text_width(page), Align::Center, status->color);

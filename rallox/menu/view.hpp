@@ -72,7 +72,7 @@ struct StatusLine {
   std::string text;
   Color color;
 };
-std::optional<StatusLine> status_line(const menu::ConnectStatus& status, const Texts& texts, float time);
+std::optional<StatusLine> status_line(const ConnectStatus& status, const Texts& texts, float time);
 
 // ---- rows ----
 

@@ -1,5 +1,5 @@
 // The Online scene's step, top to bottom:
-//   clock (raw step) → OnlineState::update → gun sounds → toasts → recorded-time toasts
+//   OnlineState::update → gun sounds → toasts → recorded-time toasts
 //   → by phase: Closed fails, Connecting times out after 10 s, the others clear the connect
 //     status, note a new refusal and, while racing, send the driving input of this frame
 
@@ -11,9 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/game.hpp"
-#include "menu/leaderboard.hpp"
-#include "race/profile_link.hpp"
+#include "race/courses.hpp"
 
 #include "basis/saturate.hpp"
 
@@ -35,21 +33,21 @@ constexpr float answer_limit = 10.0f;
 constexpr float refusal_notice_time = 2.5f;
 
 // Everyone hears every hit, but only the shots of one's own car: the others' guns would drown it.
-void play_gun_events(Game& game) {
-  const std::vector<GunEvent> events = std::exchange(game.online->gun_events, {});
-  const std::uint8_t own_car = game.online->my_index;
+void play_gun_events(online::OnlineState& state, std::optional<SoundPort>& sounds) {
+  const std::vector<GunEvent> events = std::exchange(state.gun_events, {});
+  const std::uint8_t own_car = state.my_index;
   for (const GunEvent& event : events) {
     if (std::holds_alternative<GunEvent::Hit>(event.value)) {
-      play(game.sounds, Cue::Hit);
+      play(sounds, Cue::Hit);
     } else if (std::get<GunEvent::Shot>(event.value).shooter == own_car) {
-      play(game.sounds, Cue::Shot);
+      play(sounds, Cue::Shot);
     }
   }
 }
 
-void toast_recorded_times(Game& game) {
-  const std::vector<online::RecordedTime> answers = std::exchange(game.online->recorded, {});
-  ui::leaderboard::push_recorded(game.toasts, answers);
+void toast_recorded_times(online::OnlineState& state, rallox_profile::Toasts& toasts) {
+  const std::vector<online::RecordedTime> answers = std::exchange(state.recorded, {});
+  push_recorded(toasts, answers);
 }
 
 struct DriveInput {
@@ -61,107 +59,132 @@ struct DriveInput {
 
 // The first seat drives with its own device, as in a local race, so a player who joined with a
 // pad drives with it. Without a seat both hands' keys drive and any fire button fires.
-DriveInput read_drive_input(const Game& game) {
-  const Gamepads* pads = game.seats.gamepads ? &*game.seats.gamepads : nullptr;
+DriveInput read_drive_input(const Seats& seats) {
+  const Gamepads* pads = seats.pads();
   rallox_logic::Car car;
   bool fire = false;
-  if (!game.seats.lobby.slots.empty() && game.seats.lobby.slots.front().source) {
-    fire = player::read_device(*game.seats.lobby.slots.front().source, car, game.seats.held_keys, pads);
+  if (!seats.lobby.slots.empty() && seats.lobby.slots.front().source) {
+    fire = player::read_device(*seats.lobby.slots.front().source, car, seats.held_keys, pads);
   } else {
-    player::Player::read_either_hand_input(car, game.seats.held_keys);
-    fire = player::Player::any_keyboard_fire(game.seats.held_keys) ||
+    player::Player::read_either_hand_input(car, seats.held_keys);
+    fire = player::Player::any_keyboard_fire(seats.held_keys) ||
            (pads != nullptr && player::Player::any_controller_fire(*pads));
   }
   return {car.throttle, car.steer, car.strafe, fire};
 }
 
 // The leave question stands over the race: the car must not drive on while it is open.
-void send_drive_input(Game& game) {
-  const DriveInput input = game.menu.stack.page == ui::Page::LeaveRaceConfirm ? DriveInput{} : read_drive_input(game);
-  game.online->send_input(input.throttle, input.steer, input.strafe, input.fire);
+void send_drive_input(online::OnlineState& state, const OnlineStep& around) {
+  const DriveInput input = around.leave_question_open ? DriveInput{} : read_drive_input(around.seats);
+  state.send_input(input.throttle, input.steer, input.strafe, input.fire);
 }
 
-void note_refusals(Game& game) {
-  menu::MenuState& menu = game.menu;
-  const std::uint32_t refusals = game.online->refusals;
-  if (refusals == menu.host_refusals) return;
-  menu.host_refusals = refusals;
-  menu.host_refusal_until = game.time + refusal_notice_time;
+void note_refusals(OnlinePlay& play, float time) {
+  const std::uint32_t refusals = play.state->refusals;
+  if (refusals == play.host_refusals) return;
+  play.host_refusals = refusals;
+  play.host_refusal_until = time + refusal_notice_time;
 }
 
-bool waited_too_long(const Game& game) {
-  const auto* connecting = std::get_if<menu::ConnectStatus::Connecting>(&game.menu.connect_status.value);
-  return connecting != nullptr && game.time - connecting->since > answer_limit;
+bool waited_too_long(const OnlinePlay& play, float time) {
+  const auto* connecting = std::get_if<ConnectStatus::Connecting>(&play.connect_status.value);
+  return connecting != nullptr && time - connecting->since > answer_limit;
 }
 
-void follow_phase(Game& game) {
-  switch (game.online->phase) {
+std::optional<std::string> follow_phase(OnlinePlay& play, const OnlineStep& around) {
+  online::OnlineState& state = *play.state;
+  switch (state.phase) {
     case OnlinePhase::Closed:
-      fail_online(game, game.online->error.value_or(std::string(game.texts[text::disconnected])));
-      return;
+      return state.error.value_or(std::string(around.texts[text::disconnected]));
     case OnlinePhase::Connecting:
-      if (waited_too_long(game)) fail_online(game, std::string(game.texts[text::no_answer]));
-      return;
+      if (waited_too_long(play, around.time)) return std::string(around.texts[text::no_answer]);
+      return std::nullopt;
     case OnlinePhase::Lobby:
     case OnlinePhase::Starting:
     case OnlinePhase::Racing:
     case OnlinePhase::Results:
-      game.menu.connect_status.clear();
-      note_refusals(game);
-      if (game.online->phase == OnlinePhase::Racing) send_drive_input(game);
-      return;
+      play.connect_status.clear();
+      note_refusals(play, around.time);
+      if (state.phase == OnlinePhase::Racing) send_drive_input(state, around);
+      return std::nullopt;
   }
+  return std::nullopt;
 }
 
 }  // namespace
 
-void online_step(Game& game, float step) {
-  game.time += step;
-  if (!game.online) return;
-  game.online->update();
-  play_gun_events(game);
-  game.toasts.update(step);
-  toast_recorded_times(game);
-  follow_phase(game);
+std::optional<std::string> online_step(OnlinePlay& play, const OnlineStep& around, float step) {
+  if (!play.state) return std::nullopt;
+  play.state->update();
+  play_gun_events(*play.state, around.sounds);
+  around.toasts.update(step);
+  toast_recorded_times(*play.state, around.toasts);
+  return follow_phase(play, around);
 }
 
-void fail_online(Game& game, std::string text) {
-  menu::MenuState& menu = game.menu;
-  menu.connect_status.value = menu::ConnectStatus::Failed{std::move(text)};
-  if (menu.stack.page == ui::Page::LeaveRaceConfirm) menu.stack.pop(game.time);
-  if (game.online) game.online->disconnect();
-  game.online.reset();
-  game.scene = Scene::Menu;
-  if (game.sounds) game.sounds->start_menu_music();
+void connect_online(OnlinePlay& play, std::string_view room, std::string_view nickname, std::string_view url,
+                    float time) {
+  play.connect_status.value = ConnectStatus::Connecting{time};
+  play.state.emplace(std::string(room), std::string(nickname));
+  play.state->connect(url);
+  play.host_refusals = 0;
+  play.host_refusal_until = 0.0f;
 }
 
-void online_step_car(Game& game, int step) {
-  if (!game.online) return;
-  online::OnlineState& online = *game.online;
+void fail_online_play(OnlinePlay& play, std::string text) {
+  play.connect_status.value = ConnectStatus::Failed{std::move(text)};
+  if (play.state) play.state->disconnect();
+  play.state.reset();
+}
+
+void leave_online_play(OnlinePlay& play) {
+  if (play.state) play.state->disconnect();
+  play.state.reset();
+  play.connect_status.clear_unless_failed();
+}
+
+void online_step_car(OnlinePlay& play, int step) {
+  if (!play.state) return;
+  online::OnlineState& online = *play.state;
   const int car = online.my_index < online.lobby.size() ? online.lobby[online.my_index].car : 0;
   // The step is taken on a 16-bit value, as the lobby's car numbers are small.
   const auto next = static_cast<std::int16_t>(car + step);
   online.select_car(static_cast<std::uint8_t>(basis::rem_euclid(int{next}, car_count)));
 }
 
-void online_step_bots(Game& game, int step) {
-  if (!game.online) return;
-  online::OnlineState& online = *game.online;
+void online_step_bots(OnlinePlay& play, int step) {
+  if (!play.state) return;
+  online::OnlineState& online = *play.state;
   const int bots = std::clamp(int{online.bots} + step, 0, max_bots);
   online.set_bots(static_cast<std::uint8_t>(bots), online.difficulty);
 }
 
-void online_step_track(Game& game, int step) {
-  if (!game.online) return;
-  online::OnlineState& online = *game.online;
+void online_step_track(OnlinePlay& play, int step) {
+  if (!play.state) return;
+  online::OnlineState& online = *play.state;
   const int track = basis::rem_euclid(static_cast<int>(online.track % course_count) + step, course_count);
   online.select_track(static_cast<std::uint8_t>(track));
 }
 
-void online_step_difficulty(Game& game) {
-  if (!game.online) return;
-  online::OnlineState& online = *game.online;
+void online_step_difficulty(OnlinePlay& play) {
+  if (!play.state) return;
+  online::OnlineState& online = *play.state;
   online.set_bots(online.bots, static_cast<std::uint8_t>((online.difficulty + 1) % difficulty_count));
+}
+
+void push_recorded(rallox_profile::Toasts& toasts, std::span<const online::RecordedTime> recorded) {
+  using rallox_protocol::TimeKind;
+  for (const online::RecordedTime& time : recorded) {
+    if (!time.improved || !time.place) continue;
+    switch (time.key.kind) {
+      case TimeKind::RaceTime:
+        toasts.push_kind(rallox_profile::ToastKind::RaceTimePlace{*time.place});
+        break;
+      case TimeKind::BestLap:
+        toasts.push_kind(rallox_profile::ToastKind::LapTimePlace{*time.place});
+        break;
+    }
+  }
 }
 
 }  // namespace rallox::game

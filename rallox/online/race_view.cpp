@@ -5,7 +5,6 @@
 #include "plenvas/paint.hpp"
 #include "plenvas/path/path.hpp"
 
-#include "app/game.hpp"
 #include "look/canvas.hpp"
 #include "look/colors.hpp"
 #include "look/draw.hpp"
@@ -45,21 +44,21 @@ std::vector<TireMark> tire_marks(const online::scene::OnlineScene& scene) {
 }  // namespace
 
 template <class R>
-void render_online_scene(const Game& game, plenvas::Canvas<R>& canvas) {
-  if (!game.online || !game.online->scene) return;
-  const online::OnlineState& state = *game.online;
+void render_online_scene(const OnlinePicture& picture, plenvas::Canvas<R>& canvas) {
+  if (!picture.play.state || !picture.play.state->scene) return;
+  const online::OnlineState& state = *picture.play.state;
   const online::scene::OnlineScene& scene = *state.scene;
   draw_sky(canvas, scene.track);
   const std::vector<TireMark> marks = tire_marks(scene);
   const rendering::SceneView view{
-      scene.track, scene.players, marks, state.bullets, nullptr, game.time, rallox_profile::Weather::Day};
-  const float width = game.window_size[0], height = game.window_size[1];
+      scene.track, scene.players, marks, state.bullets, nullptr, picture.time, rallox_profile::Weather::Day};
+  const float width = picture.window[0], height = picture.window[1];
   // The race camera needs a positive zoom; a window without height shows the sky only.
   if (!(height > 0.0f)) return;
   rendering::render_scene(canvas, view, state.my_index, {0.0f, 0.0f, width, height}, zoom_base(height), {0.0f, 0.0f});
 }
 
-template void render_online_scene(const Game&, GameCanvas&);
-template void render_online_scene(const Game&, RecordingCanvas&);
+template void render_online_scene(const OnlinePicture&, GameCanvas&);
+template void render_online_scene(const OnlinePicture&, RecordingCanvas&);
 
 }  // namespace rallox::game::online_race

@@ -6,15 +6,13 @@
 
 #include "plenvas/canvas/canvas.hpp"
 
-namespace rallox::game {
-class Game;
-}
+#include "online/picture.hpp"
 
 namespace rallox::game::online_race {
 
 // Draws nothing without an online state or its scene. The caller's canvas state is unchanged
 // afterwards.
 template <class R>
-void render_online_scene(const Game& game, plenvas::Canvas<R>& canvas);
+void render_online_scene(const OnlinePicture& picture, plenvas::Canvas<R>& canvas);
 
 }  // namespace rallox::game::online_race

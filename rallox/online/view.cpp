@@ -4,13 +4,10 @@
 #include <cmath>
 
 #include <fmt/format.h>
-#include "look/fonts.hpp"
 
-#include "app/game.hpp"
 #include "look/canvas.hpp"
 #include "look/car_look.hpp"
 #include "look/theme.hpp"
-#include "menu/view.hpp"
 #include "online/race_view.hpp"
 #include "race/queries.hpp"
 
@@ -35,38 +32,38 @@ bool is_host(const OnlineState& state) { return state.my_index == state.host; }
 plenvas::Rect seat_rect(std::size_t i) { return {112.0f + 266.0f * static_cast<float>(i), 180.0f, 250.0f, 96.0f}; }
 
 template <class R>
-void draw_seat(const Game& game, plenvas::Canvas<R>& canvas, const FontPair& fonts, std::size_t i) {
+void draw_seat(const OnlinePicture& picture, plenvas::Canvas<R>& canvas, const FontPair& fonts, std::size_t i) {
   const plenvas::Rect seat = seat_rect(i);
   theme::fill_rounded(canvas, seat, 6.0f, theme::IDLE);
-  const OnlineState& state = *game.online;
+  const OnlineState& state = *picture.play.state;
   if (i >= state.lobby.size()) return;
   const rallox_protocol::LobbyPlayer& player = state.lobby[i];
   if (player.ready) theme::outline(canvas, seat, 6.0f, 2.0f, theme::GREEN);
   if (i == state.host) {
-    theme::text(canvas, fonts, {seat.x + 12.0f, 194.0f}, game.texts[text::host], 12.0f, Align::Left, theme::ACCENT);
+    theme::text(canvas, fonts, {seat.x + 12.0f, 194.0f}, picture.texts[text::host], 12.0f, Align::Left, theme::ACCENT);
   }
   theme::fitted_text(canvas, fonts, {seat.x + 125.0f, 212.0f}, player.name, 20.0f, 230.0f, Align::Center,
                      i == state.my_index ? theme::BLUE : theme::TEXT);
-  theme::text(canvas, fonts, {seat.x + 125.0f, 248.0f}, car_name(game.texts, player.car), 15.0f, Align::Center,
+  theme::text(canvas, fonts, {seat.x + 125.0f, 248.0f}, car_name(picture.texts, player.car), 15.0f, Align::Center,
               player.ready ? theme::GREEN : theme::DIM);
 }
 
 template <class R>
-void draw_lobby(const Game& game, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
-  const OnlineState& state = *game.online;
-  const Texts& texts = game.texts;
+void draw_lobby(const OnlinePicture& picture, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
+  const OnlineState& state = *picture.play.state;
+  const Texts& texts = picture.texts;
   const bool host = is_host(state);
-  theme::backdrop(canvas, game.time);
+  theme::backdrop(canvas, picture.time);
   theme::panel(canvas, {96.0f, 60.0f, 1088.0f, 380.0f}, theme::ACCENT);
   theme::text(canvas, fonts, {640.0f, 110.0f}, texts[text::online_lobby], 30.0f, Align::Center, theme::TEXT);
   theme::text(canvas, fonts, {640.0f, 146.0f}, fmt::format("{}: {}", texts[text::room], state.room), 20.0f,
               Align::Center, theme::DIM);
-  for (std::size_t i = 0; i < seat_count; ++i) draw_seat(game, canvas, fonts, i);
+  for (std::size_t i = 0; i < seat_count; ++i) draw_seat(picture, canvas, fonts, i);
   theme::text(canvas, fonts, {640.0f, 312.0f}, course_line(texts, state.track, host), 20.0f, Align::Center,
               host ? theme::ACCENT : theme::DIM);
   theme::text(canvas, fonts, {640.0f, 352.0f}, settings_line(texts, state), 20.0f, Align::Center,
               host ? theme::TEXT : theme::DIM);
-  const bool refused = game.time < game.menu.host_refusal_until;
+  const bool refused = picture.time < picture.play.host_refusal_until;
   const std::string_view notice =
       refused ? texts[text::host_only] : texts[host ? text::lobby_host_keys : text::lobby_guest_keys];
   theme::fitted_text(canvas, fonts, {640.0f, 410.0f}, notice, 15.0f, 1040.0f, Align::Center,
@@ -76,32 +73,32 @@ void draw_lobby(const Game& game, plenvas::Canvas<R>& canvas, const FontPair& fo
 // ---- starting ----
 
 template <class R>
-void draw_starting(const Game& game, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
-  theme::backdrop(canvas, game.time);
-  theme::text(canvas, fonts, {640.0f, 360.0f}, fmt::format("{}", game.online->countdown), 89.6f, Align::Center,
+void draw_starting(const OnlinePicture& picture, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
+  theme::backdrop(canvas, picture.time);
+  theme::text(canvas, fonts, {640.0f, 360.0f}, fmt::format("{}", picture.play.state->countdown), 89.6f, Align::Center,
               theme::ACCENT);
 }
 
 // ---- racing ----
 
 template <class R>
-void draw_heads_up(const Game& game, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
-  const OnlineState& state = *game.online;
+void draw_heads_up(const OnlinePicture& picture, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
+  const OnlineState& state = *picture.play.state;
   if (state.my_index >= state.cars.size()) return;
   const rallox_protocol::CarState& car = state.cars[state.my_index];
   theme::panel(canvas, {16.0f, 16.0f, 210.0f, 104.0f}, theme::ACCENT);
   const auto line = [&](float y, const std::string& words) {
     theme::text(canvas, fonts, {32.0f, y}, words, 20.0f, Align::Left, theme::TEXT);
   };
-  line(44.0f, fmt::format("{} {}", game.texts[text::lap], car.laps));
+  line(44.0f, fmt::format("{} {}", picture.texts[text::lap], car.laps));
   line(70.0f, format_time(car.race_time));
   // The server counts speed in pixels per second; the panel reads 3.6 times that as km/h.
   line(96.0f, fmt::format("{:.0f} km/h", car.speed * 3.6f));
 }
 
 template <class R>
-void draw_standings(const Game& game, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
-  const std::vector<StandingsLine> lines = standings_lines(game.texts, *game.online);
+void draw_standings(const OnlinePicture& picture, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
+  const std::vector<StandingsLine> lines = standings_lines(picture.texts, *picture.play.state);
   if (lines.empty()) return;
   theme::panel(canvas, {1034.0f, 16.0f, 230.0f, 18.0f + 28.0f * static_cast<float>(lines.size())}, theme::ACCENT);
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -115,29 +112,29 @@ void draw_standings(const Game& game, plenvas::Canvas<R>& canvas, const FontPair
 }
 
 template <class R>
-void draw_clock(const Game& game, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
-  if (!game.online->clock) return;
-  theme::text(canvas, fonts, {640.0f, 40.0f}, fmt::format("{:.0f}s", std::ceil(*game.online->clock)), 30.0f,
+void draw_clock(const OnlinePicture& picture, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
+  if (!picture.play.state->clock) return;
+  theme::text(canvas, fonts, {640.0f, 40.0f}, fmt::format("{:.0f}s", std::ceil(*picture.play.state->clock)), 30.0f,
               Align::Center, theme::ACCENT);
 }
 
 // The race picture sets its own window-pixel transform and hands the letterbox back for the panels.
 template <class R>
-void draw_race(const Game& game, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
-  online_race::render_online_scene(game, canvas);
-  draw_heads_up(game, canvas, fonts);
-  draw_standings(game, canvas, fonts);
-  draw_clock(game, canvas, fonts);
+void draw_race(const OnlinePicture& picture, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
+  online_race::render_online_scene(picture, canvas);
+  draw_heads_up(picture, canvas, fonts);
+  draw_standings(picture, canvas, fonts);
+  draw_clock(picture, canvas, fonts);
 }
 
 // ---- results ----
 
 template <class R>
-void draw_results(const Game& game, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
-  const OnlineState& state = *game.online;
-  const Texts& texts = game.texts;
+void draw_results(const OnlinePicture& picture, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
+  const OnlineState& state = *picture.play.state;
+  const Texts& texts = picture.texts;
   const ResultsPanel panel = results_panel(state.results.size());
-  theme::backdrop(canvas, game.time);
+  theme::backdrop(canvas, picture.time);
   theme::panel(canvas, {240.0f, panel.top, 800.0f, panel.height}, theme::ACCENT);
   theme::text(canvas, fonts, {640.0f, panel.title_y()}, texts[text::finish], 30.0f, Align::Center, theme::ACCENT);
   const float header = panel.header_y();
@@ -162,32 +159,24 @@ void draw_results(const Game& game, plenvas::Canvas<R>& canvas, const FontPair& 
 // ---- the frame ----
 
 template <class R>
-void draw_phase(const Game& game, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
-  switch (game.online->phase) {
+void draw_phase(const OnlinePicture& picture, plenvas::Canvas<R>& canvas, const FontPair& fonts) {
+  switch (picture.play.state->phase) {
     case OnlinePhase::Lobby:
-      draw_lobby(game, canvas, fonts);
+      draw_lobby(picture, canvas, fonts);
       break;
     case OnlinePhase::Starting:
-      draw_starting(game, canvas, fonts);
+      draw_starting(picture, canvas, fonts);
       break;
     case OnlinePhase::Racing:
-      draw_race(game, canvas, fonts);
+      draw_race(picture, canvas, fonts);
       break;
     case OnlinePhase::Results:
-      draw_results(game, canvas, fonts);
+      draw_results(picture, canvas, fonts);
       break;
     case OnlinePhase::Connecting:
     case OnlinePhase::Closed:
       break;
   }
-}
-
-// The leave confirmation lies over a countdown or a race; the lobby and the results take their
-// keys themselves, so the page is not shown over them.
-bool shows_leave_confirmation(const Game& game) {
-  const OnlinePhase phase = game.online->phase;
-  return game.menu.stack.page == ui::Page::LeaveRaceConfirm &&
-         (phase == OnlinePhase::Starting || phase == OnlinePhase::Racing);
 }
 
 }  // namespace
@@ -253,26 +242,25 @@ std::vector<StandingsLine> standings_lines(const Texts& texts, const OnlineState
 }
 
 template <class R>
-void render_online_view(Game& game, plenvas::Canvas<R>& canvas) {
+void render_online_view(const OnlinePicture& picture, plenvas::Canvas<R>& canvas,
+                        const std::optional<FontPair>& fonts) {
   theme::clear_screen(canvas);
-  if (!game.online) return;
+  if (!picture.play.state) return;
   canvas.save();
-  theme::Viewport::of_window({game.window_size[0], game.window_size[1]}).apply(canvas);
-  const auto fonts = rallox::fonts::ensure_loaded(game.fonts, canvas);
+  theme::Viewport::of_window({picture.window[0], picture.window[1]}).apply(canvas);
   if (!fonts) {
     canvas.restore();
     return;
   }
-  draw_phase(game, canvas, *fonts);
-  if (game.online->error) {
-    theme::fitted_text(canvas, *fonts, {640.0f, 696.0f}, *game.online->error, 15.0f, 1200.0f, Align::Center,
+  draw_phase(picture, canvas, *fonts);
+  if (picture.play.state->error) {
+    theme::fitted_text(canvas, *fonts, {640.0f, 696.0f}, *picture.play.state->error, 15.0f, 1200.0f, Align::Center,
                        theme::RED);
   }
   canvas.restore();
-  if (shows_leave_confirmation(game)) ui::view::render_overlay(game, canvas);
 }
 
-template void render_online_view(Game&, GameCanvas&);
-template void render_online_view(Game&, RecordingCanvas&);
+template void render_online_view(const OnlinePicture&, GameCanvas&, const std::optional<FontPair>&);
+template void render_online_view(const OnlinePicture&, RecordingCanvas&, const std::optional<FontPair>&);
 
 }  // namespace rallox::game::online_view

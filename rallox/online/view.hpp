@@ -9,14 +9,15 @@
 //              lap, race time and speed, the standings, the race clock
 //   Results    the results table
 //   Closed     nothing but the cleared canvas
-//   then, in every phase, the state's error text at the bottom, and during Starting and Racing
-//   the leave confirmation over the view while it is the menu's page.
+//   then, in every phase, the state's error text at the bottom. (The frame lays the menu's leave
+//   confirmation over Starting and Racing while it is the menu's page.)
 //
-// Everything but the race picture is drawn in the letterboxed 1280×720 layout. The views change
-// nothing but the font pair, loaded by the first frame that draws text.
+// Everything but the race picture is drawn in the letterboxed 1280×720 layout, from const data;
+// the fonts come from the frame.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,12 +26,10 @@
 #include "plenvas/color.hpp"
 
 #include "look/colors.hpp"
+#include "look/font_pair.hpp"
 #include "online/online_state.hpp"
+#include "online/picture.hpp"
 #include "texts/texts.hpp"
-
-namespace rallox::game {
-class Game;
-}
 
 namespace rallox::game::online_view {
 
@@ -75,8 +74,10 @@ struct StandingsLine {
 // The standings of the online scene in the order of its players; none without a scene.
 std::vector<StandingsLine> standings_lines(const Texts& texts, const online::OnlineState& state);
 
-// Needs the game's online state, in any phase but Connecting.
+// The whole screen, in any phase but Connecting; without online play only the cleared canvas, and
+// without fonts nothing more.
 template <class R>
-void render_online_view(Game& game, plenvas::Canvas<R>& canvas);
+void render_online_view(const OnlinePicture& picture, plenvas::Canvas<R>& canvas,
+                        const std::optional<fonts::FontPair>& fonts);
 
 }  // namespace rallox::game::online_view

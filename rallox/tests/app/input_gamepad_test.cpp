@@ -196,12 +196,12 @@ TEST_F(PadFlow, InTheOnlineLobbyOneFrameSendsACarChangeThenACourseChange) {
   online::testing::TestServer server;
   GamepadScript::connect(pads(), 1);
   game().scene = Scene::Online;
-  game().online.emplace("room", "Ada");
-  game().online->connect(server.url());
+  game().online.state.emplace("room", "Ada");
+  game().online.state->connect(server.url());
   auto session = server.next_session();
   ASSERT_TRUE(session.has_value());
   ASSERT_TRUE(session->receive().has_value());  // the join
-  game().online->phase = online::OnlinePhase::Lobby;
+  game().online.state->phase = online::OnlinePhase::Lobby;
 
   GamepadScript::press(pads(), 1, B::DPadRight);
   GamepadScript::press(pads(), 1, B::LeftShoulder);
@@ -213,7 +213,7 @@ TEST_F(PadFlow, InTheOnlineLobbyOneFrameSendsACarChangeThenACourseChange) {
   EXPECT_EQ(session->receive(), (ClientMessage{ClientMessage::ConfirmCar{}}));
   press(1, B::East);
   EXPECT_EQ(game().scene, Scene::Menu);
-  EXPECT_FALSE(game().online.has_value());
+  EXPECT_FALSE(game().online.state.has_value());
 }
 
 TEST_F(PadFlow, InTheEditorEveryPadCommandsForTheFirstConnected) {

@@ -202,21 +202,21 @@ TEST_F(InputKeys, TextFieldsTakeTypedTextAndKeepTheirMovementKeys) {
   for (int i = 0; i < 3; ++i) window.key("ArrowUp");  // up from Connect to the server field
   ASSERT_EQ(game.menu.stack.selection, 0u);
   game.menu.server = ui::text_field::TextField("ws://", ui::text_field::server_chars);
-  game.menu.connect_status.value = menu::ConnectStatus::Failed{"Room not found"};
+  game.online.connect_status.value = ConnectStatus::Failed{"Room not found"};
 
   window.key("KeyW", "w");
   window.key("KeyW", "W");
   window.key("KeyS", "s");  // a letter here, not a move
   EXPECT_EQ(game.menu.server.text(), "ws://wWs");
   EXPECT_EQ(game.menu.stack.selection, 0u);
-  EXPECT_EQ(game.menu.connect_status.failure(), nullptr);
+  EXPECT_EQ(game.online.connect_status.failure(), nullptr);
 
-  game.menu.connect_status.value = menu::ConnectStatus::Failed{"Room not found"};
+  game.online.connect_status.value = ConnectStatus::Failed{"Room not found"};
   window.key("ShiftLeft");  // types nothing: the failure stays
-  EXPECT_NE(game.menu.connect_status.failure(), nullptr);
+  EXPECT_NE(game.online.connect_status.failure(), nullptr);
   window.key("Backspace");
   EXPECT_EQ(game.menu.server.text(), "ws://wW");
-  EXPECT_EQ(game.menu.connect_status.failure(), nullptr);
+  EXPECT_EQ(game.online.connect_status.failure(), nullptr);
 
   window.key("ArrowDown");
   EXPECT_EQ(game.menu.stack.selection, 1u);
@@ -384,12 +384,12 @@ class InputOnline : public GameFixture {
   // An online game in `phase` with a loopback server whose first message, the join, is read.
   void connect(Game& game, online::OnlinePhase phase) {
     game.scene = Scene::Online;
-    game.online.emplace("room", "Ada");
-    game.online->connect(server_.url());
+    game.online.state.emplace("room", "Ada");
+    game.online.state->connect(server_.url());
     session_ = server_.next_session();
     ASSERT_TRUE(session_.has_value());
     ASSERT_TRUE(session_->receive().has_value());
-    game.online->phase = phase;
+    game.online.state->phase = phase;
   }
 
   online::testing::TestServer server_;
@@ -426,7 +426,7 @@ TEST_F(InputOnline, LobbyKeysAskTheServerForEachChange) {
 
   window.key("Escape");
   EXPECT_EQ(game.scene, Scene::Menu);
-  EXPECT_FALSE(game.online.has_value());
+  EXPECT_FALSE(game.online.state.has_value());
 }
 
 TEST_F(InputOnline, EscapeInAnOnlineRaceAsksFirstAndTheQuestionTakesTheMenuKeys) {
@@ -446,7 +446,7 @@ TEST_F(InputOnline, EscapeInAnOnlineRaceAsksFirstAndTheQuestionTakesTheMenuKeys)
   window.key("ArrowDown");
   window.key("Enter");  // leave
   EXPECT_EQ(game.scene, Scene::Menu);
-  EXPECT_FALSE(game.online.has_value());
+  EXPECT_FALSE(game.online.state.has_value());
   EXPECT_EQ(game.menu.stack.page, Page::Online);
 }
 
@@ -455,7 +455,7 @@ TEST_F(InputOnline, EnterOnTheResultsGoesBackToTheLobby) {
   WindowDriver window(game);
   connect(game, online::OnlinePhase::Results);
   window.key("Enter");
-  EXPECT_EQ(game.online->phase, online::OnlinePhase::Lobby);
+  EXPECT_EQ(game.online.state->phase, online::OnlinePhase::Lobby);
 }
 
 // ---- the frame ----

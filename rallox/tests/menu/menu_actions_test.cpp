@@ -330,10 +330,10 @@ TEST_F(MenuActions, TheQuitQuestionCancelsBackToTheMainPageOrQuits) {
 TEST_F(MenuActions, LeavingTheOnlinePageForgetsWhyTheLastConnectionEnded) {
   Game game;
   show(game, Page::Online);
-  game.menu.connect_status.value = menu::ConnectStatus::Failed{"Room is full"};
+  game.online.connect_status.value = ConnectStatus::Failed{"Room is full"};
   menu::back(game);
   EXPECT_EQ(game.menu.stack.page, Page::Main);
-  EXPECT_EQ(game.menu.connect_status, menu::ConnectStatus{});
+  EXPECT_EQ(game.online.connect_status, ConnectStatus{});
 }
 
 // ---- the seats' page ----

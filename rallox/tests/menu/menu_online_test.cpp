@@ -54,14 +54,14 @@ TEST_F(MenuOnline, ConnectStoresTheFieldsAndConnectsOnceWhilePressedTwice) {
   game.menu.server = ui::text_field::TextField("  " + server.url() + " ", ui::text_field::server_chars);
   game.menu.room = ui::text_field::TextField("   ", ui::text_field::room_chars);
   game.menu.nickname = ui::text_field::TextField("Ada", ui::text_field::nickname_chars);
-  game.menu.host_refusals = 3;
+  game.online.host_refusals = 3;
   show_online_page(game);
 
   confirm_entry(game, Entry::Connect{});
   EXPECT_EQ(game.scene, Scene::Online);
-  EXPECT_EQ(game.menu.connect_status, (menu::ConnectStatus{menu::ConnectStatus::Connecting{4.0f}}));
+  EXPECT_EQ(game.online.connect_status, (ConnectStatus{ConnectStatus::Connecting{4.0f}}));
   EXPECT_EQ(menu::row(game, Entry::Connect{}).label, "Connecting");
-  EXPECT_EQ(game.menu.host_refusals, 0u);
+  EXPECT_EQ(game.online.host_refusals, 0u);
   const std::string file = read_file(data_dir() / "profile.cfg");
   EXPECT_THAT(file, HasSubstr("online.server_url=" + server.url() + "\n"));
   EXPECT_THAT(file, HasSubstr("online.room=default\n"));
@@ -90,7 +90,7 @@ TEST_F(MenuOnline, WhileConnectingTheMenuOnlyLeaves) {
   confirm_entry(game, Entry::Page{Page::Leaderboard});
   EXPECT_EQ(game.menu.stack.page, Page::Online);
   EXPECT_FALSE(game.menu.leaderboard.has_value());
-  EXPECT_TRUE(game.menu.connect_status.is_connecting());
+  EXPECT_TRUE(game.online.connect_status.is_connecting());
 
   // The text fields still move the selection on.
   confirm_entry(game, Entry::Field{menu::FieldId::Room});
@@ -99,8 +99,8 @@ TEST_F(MenuOnline, WhileConnectingTheMenuOnlyLeaves) {
   forget_sounds(game);
   menu::menu_button(game, menu::MenuButton::Back);
   EXPECT_EQ(game.scene, Scene::Menu);
-  EXPECT_FALSE(game.online.has_value());
-  EXPECT_EQ(game.menu.connect_status, menu::ConnectStatus{});
+  EXPECT_FALSE(game.online.state.has_value());
+  EXPECT_EQ(game.online.connect_status, ConnectStatus{});
   EXPECT_EQ(game.menu.stack.page, Page::Online);
   EXPECT_EQ(calls_of(game, SoundCall::Op::MenuMusic), 1u);
   EXPECT_TRUE(cues(game).empty());
@@ -111,7 +111,7 @@ TEST_F(MenuOnline, WhileConnectingTheMenuOnlyLeaves) {
   ASSERT_EQ(game.scene, Scene::Online);
   confirm_entry(game, Entry::Back{});
   EXPECT_EQ(game.scene, Scene::Menu);
-  EXPECT_FALSE(game.online.has_value());
+  EXPECT_FALSE(game.online.state.has_value());
   EXPECT_EQ(game.menu.stack.page, Page::Online);
 }
 
@@ -122,9 +122,9 @@ TEST_F(MenuOnline, LeavingAnOnlineRaceClosesTheQuestionAndKeepsAFailure) {
     show_online_page(game);
     game.menu.stack.push(Page::LeaveRaceConfirm, 0, 0.0f);
     game.scene = Scene::Online;
-    game.online.emplace("room", "Ada");
-    game.online->phase = OnlinePhase::Racing;
-    if (failed) game.menu.connect_status.value = menu::ConnectStatus::Failed{"Room is full"};
+    game.online.state.emplace("room", "Ada");
+    game.online.state->phase = OnlinePhase::Racing;
+    if (failed) game.online.connect_status.value = ConnectStatus::Failed{"Room is full"};
 
     // Cancel only closes the question.
     confirm_entry(game, Entry::Back{});
@@ -136,8 +136,8 @@ TEST_F(MenuOnline, LeavingAnOnlineRaceClosesTheQuestionAndKeepsAFailure) {
     confirm_entry(game, Entry::Leave{});
     EXPECT_EQ(game.menu.stack.page, Page::Online);
     EXPECT_EQ(game.scene, Scene::Menu);
-    EXPECT_FALSE(game.online.has_value());
-    EXPECT_EQ(game.menu.connect_status.failure() != nullptr, failed);
+    EXPECT_FALSE(game.online.state.has_value());
+    EXPECT_EQ(game.online.connect_status.failure() != nullptr, failed);
     EXPECT_EQ(calls_of(game, SoundCall::Op::MenuMusic), 1u);
   }
 }

@@ -130,7 +130,7 @@ const std::vector<PageCase>& page_cases() {
        Page::Online,
        [](Game& g) {
          g.menu.nickname.insert("Ada");
-         g.menu.connect_status.value = menu::ConnectStatus::Connecting{1.0f};
+         g.online.connect_status.value = ConnectStatus::Connecting{1.0f};
        },
        {"Server | ws://127.0.0.1:3030/ws | field", "Room | default | field", "Nickname | PlayerAda | field",
         "Connecting |  | action", "Leaderboard |  | action", "Back |  | action"}},

@@ -281,7 +281,7 @@ TEST_F(MenuDrawing, TheOnlinePageSaysWhileItConnectsAndEveryPageEndsWithItsHelpL
   for (const Case c : {Case{Page::Online, true, 1}, Case{Page::Online, false, 0}, Case{Page::Settings, true, 0}}) {
     Game game;
     open(game, c.page);
-    if (c.connecting) game.menu.connect_status.value = menu::ConnectStatus::Connecting{game.time};
+    if (c.connecting) game.online.connect_status.value = ConnectStatus::Connecting{game.time};
     const layout::PageLayout page = menu::page_layout(game);
     RecordingCanvas canvas = recording_canvas();
     view::render_menu(game, canvas);

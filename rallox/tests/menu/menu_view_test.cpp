@@ -105,10 +105,10 @@ TEST(HelpLine, TheFirstRuleThatAppliesChoosesTheText) {
 
 TEST(StatusLine, ConnectingCountsDotsEveryHalfSecondAndAFailureSaysWhy) {
   const Texts& english = texts_of(rallox_logic::Language::English);
-  menu::ConnectStatus status;
+  ConnectStatus status;
   EXPECT_FALSE(view::status_line(status, english, 3.0f));
 
-  status.value = menu::ConnectStatus::Connecting{10.0f};
+  status.value = ConnectStatus::Connecting{10.0f};
   struct Case {
     float time;
     std::string text;
@@ -122,7 +122,7 @@ TEST(StatusLine, ConnectingCountsDotsEveryHalfSecondAndAFailureSaysWhy) {
     EXPECT_EQ(line->color, theme::BLUE);
   }
 
-  status.value = menu::ConnectStatus::Failed{"no answer from the server"};
+  status.value = ConnectStatus::Failed{"no answer from the server"};
   const auto failed = view::status_line(status, english, 3.0f);
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->text, "Connection failed: no answer from the server");

@@ -273,23 +273,6 @@ TEST(Leaderboard, StepBoardChangesOnlyItsPart) {
   }
 }
 
-TEST(Leaderboard, RecordedTimesWithANoticeBecomeToasts) {
-  using online::RecordedTime;
-  using rallox_profile::ToastKind;
-  const std::vector<RecordedTime> recorded = {
-      {3, {2, 1, false, TimeKind::RaceTime}, true},
-      {std::nullopt, {2, 1, false, TimeKind::RaceTime}, true},  // no place: nothing to tell
-      {7, {2, 1, false, TimeKind::BestLap}, false},             // not marked for a notice
-      {1, {4, 0, true, TimeKind::BestLap}, true},
-      {9, {4, 0, true, static_cast<TimeKind>(5)}, true},  // an unknown time kind
-  };
-  rallox_profile::Toasts toasts;
-  leaderboard::push_recorded(toasts, recorded);
-  ASSERT_EQ(toasts.size(), 2u);
-  EXPECT_EQ(toasts.items()[0].kind, ToastKind(ToastKind::RaceTimePlace{3}));
-  EXPECT_EQ(toasts.items()[1].kind, ToastKind(ToastKind::LapTimePlace{1}));
-}
-
 TEST(Pages, BestOrDash) {
   struct Case {
     std::optional<float> seconds;

@@ -1,6 +1,7 @@
 // The game as a client of the loopback game server: the online step, leaving online play on a
 // failure, and the lobby actions, over a real WebSocket connection.
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "menu/menu.hpp"
 #include "online/mode.hpp"
@@ -32,7 +33,6 @@ namespace rallox::game {
 namespace {
 
 using namespace harness;
-using menu::ConnectStatus;
 using menu::Entry;
 using online::OnlinePhase;
 using online::testing::eventually;
@@ -89,19 +89,19 @@ struct Room {
 
   // Sends the messages and runs the frame that takes them.
   void frame_after(const std::vector<ServerMessage>& messages) {
-    ASSERT_TRUE(game.online);
+    ASSERT_TRUE(game.online.state);
     for (const ServerMessage& message : messages) session->send(message);
     ASSERT_TRUE(eventually([&] {
-      std::lock_guard lock(game.online->inbox->mutex);
-      return game.online->inbox->messages.size() >= messages.size();
+      std::lock_guard lock(game.online.state->inbox->mutex);
+      return game.online.state->inbox->messages.size() >= messages.size();
     }));
     game.update(step);
   }
 
   // Runs the frame after the connection's reader has ended.
   void frame_after_the_end() {
-    ASSERT_TRUE(game.online && game.online->connection);
-    ASSERT_TRUE(eventually([&] { return !game.online->connection->running(); }));
+    ASSERT_TRUE(game.online.state && game.online.state->connection);
+    ASSERT_TRUE(eventually([&] { return !game.online.state->connection->running(); }));
     game.update(step);
   }
 
@@ -110,7 +110,7 @@ struct Room {
     ASSERT_NO_FATAL_FAILURE(connect());
     ASSERT_NO_FATAL_FAILURE(frame_after({ServerMessage{ServerMessage::Joined{"", index}}}));
     ASSERT_NO_FATAL_FAILURE(frame_after({ServerMessage{ServerMessage::RaceStarting{3}}, snapshot()}));
-    ASSERT_EQ(game.online->phase, OnlinePhase::Racing);
+    ASSERT_EQ(game.online.state->phase, OnlinePhase::Racing);
     ASSERT_TRUE(input_of(session->receive()));
   }
 
@@ -124,8 +124,8 @@ struct Room {
   // profile as it was.
   void expect_failed_with(const std::string& text) {
     EXPECT_EQ(game.scene, Scene::Menu);
-    EXPECT_FALSE(game.online.has_value());
-    EXPECT_EQ(game.menu.connect_status, (ConnectStatus{ConnectStatus::Failed{text}}));
+    EXPECT_FALSE(game.online.state.has_value());
+    EXPECT_EQ(game.online.connect_status, (ConnectStatus{ConnectStatus::Failed{text}}));
     EXPECT_EQ(calls_of(game, SoundCall::Op::MenuMusic), 1u);
     EXPECT_EQ(game.profile, profile_at_connect);
     EXPECT_EQ(read_profile_file(), profile_file_at_connect);
@@ -159,10 +159,10 @@ struct LobbyCase {
 };
 
 TEST_F(OnlineMode, LobbyActionsAskTheServerForTheNextValueAndChangeNothingHere) {
-  const auto car = [](int d) { return [d](Game& g) { online_step_car(g, d); }; };
-  const auto track = [](int d) { return [d](Game& g) { online_step_track(g, d); }; };
-  const auto bots = [](int d) { return [d](Game& g) { online_step_bots(g, d); }; };
-  const auto difficulty = [](Game& g) { online_step_difficulty(g); };
+  const auto car = [](int d) { return [d](Game& g) { online_step_car(g.online, d); }; };
+  const auto track = [](int d) { return [d](Game& g) { online_step_track(g.online, d); }; };
+  const auto bots = [](int d) { return [d](Game& g) { online_step_bots(g.online, d); }; };
+  const auto difficulty = [](Game& g) { online_step_difficulty(g.online); };
   const std::vector<LobbyCase> cases{
       {"car 0 back to the last car", 1, {4, 0}, 0, 0, 0, car(-1), ClientMessage::SelectCar{5}},
       {"car 5 on to the first car", 0, {5}, 0, 0, 0, car(+1), ClientMessage::SelectCar{0}},
@@ -181,7 +181,7 @@ TEST_F(OnlineMode, LobbyActionsAskTheServerForTheNextValueAndChangeNothingHere) 
   ASSERT_NO_FATAL_FAILURE(r.connect());
   for (const LobbyCase& c : cases) {
     SCOPED_TRACE(c.name);
-    online::OnlineState& state = *r.game.online;
+    online::OnlineState& state = *r.game.online.state;
     state.my_index = c.my_index;
     state.lobby.clear();
     for (const std::uint8_t lobby_car : c.lobby_cars) state.lobby.push_back({"P", lobby_car, false});
@@ -213,7 +213,7 @@ TEST_F(OnlineMode, TheClockRunsOnTheRawStepEvenWhenTheGameIsSlowedOrFrozen) {
   // Without an online state nothing else happens.
   EXPECT_EQ(game.toasts.items().front().remaining, rallox_profile::Toast::lifetime);
 
-  game.online.emplace("room", "Nick");
+  game.online.state.emplace("room", "Nick");
   game.update(step);
   EXPECT_EQ(game.time, 2.0f * step);
   EXPECT_EQ(game.toasts.items().front().remaining, rallox_profile::Toast::lifetime - step);
@@ -248,11 +248,11 @@ TEST_F(OnlineMode, AnAnswerClearsTheConnectStatusAndStopsTheTimeOut) {
   Room r = room();
   ASSERT_NO_FATAL_FAILURE(r.connect());
   ASSERT_NO_FATAL_FAILURE(r.frame_after({ServerMessage{ServerMessage::Joined{"", 0}}}));
-  EXPECT_EQ(r.game.online->phase, OnlinePhase::Lobby);
-  EXPECT_EQ(r.game.menu.connect_status, ConnectStatus{});
+  EXPECT_EQ(r.game.online.state->phase, OnlinePhase::Lobby);
+  EXPECT_EQ(r.game.online.connect_status, ConnectStatus{});
   run_updates(r.game, 900);
   EXPECT_EQ(r.game.scene, Scene::Online);
-  EXPECT_EQ(r.game.online->phase, OnlinePhase::Lobby);
+  EXPECT_EQ(r.game.online.state->phase, OnlinePhase::Lobby);
 }
 
 TEST_F(OnlineMode, EachNewRefusalShowsTheNoticeForTwoAndAHalfSeconds) {
@@ -260,22 +260,22 @@ TEST_F(OnlineMode, EachNewRefusalShowsTheNoticeForTwoAndAHalfSeconds) {
   ASSERT_NO_FATAL_FAILURE(r.connect());
   ASSERT_NO_FATAL_FAILURE(
       r.frame_after({ServerMessage{ServerMessage::Joined{"", 1}}, ServerMessage{ServerMessage::NotHost{}}}));
-  const menu::MenuState& menu = r.game.menu;
-  EXPECT_EQ(menu.host_refusals, 1u);
+  const OnlinePlay& play = r.game.online;
+  EXPECT_EQ(play.host_refusals, 1u);
   const float first_until = r.game.time + 2.5f;
-  EXPECT_EQ(menu.host_refusal_until, first_until);
+  EXPECT_EQ(play.host_refusal_until, first_until);
 
   // Frames without a new refusal leave the notice's end where it was.
   run_updates(r.game, 30);
   ASSERT_NO_FATAL_FAILURE(r.frame_after({ServerMessage{ServerMessage::Bots{1, 1}}}));
-  EXPECT_EQ(menu.host_refusal_until, first_until);
+  EXPECT_EQ(play.host_refusal_until, first_until);
 
   // Two refusals in one frame make one notice; a later refusal starts the time again.
   ASSERT_NO_FATAL_FAILURE(
       r.frame_after({ServerMessage{ServerMessage::NotHost{}}, ServerMessage{ServerMessage::NotHost{}}}));
-  EXPECT_EQ(menu.host_refusals, 3u);
-  EXPECT_EQ(menu.host_refusal_until, r.game.time + 2.5f);
-  EXPECT_GT(menu.host_refusal_until, first_until);
+  EXPECT_EQ(play.host_refusals, 3u);
+  EXPECT_EQ(play.host_refusal_until, r.game.time + 2.5f);
+  EXPECT_GT(play.host_refusal_until, first_until);
 }
 
 // ---- Driving input ----
@@ -372,7 +372,7 @@ TEST_F(OnlineMode, EveryHitSoundsButOnlyTheOwnCarsShots) {
                                                    GunEvent{GunEvent::Shot{1}}, GunEvent{GunEvent::Shot{2}}}),
                                          snapshot({GunEvent{GunEvent::Hit{2, 0}}})}));
   EXPECT_EQ(cues(r.game), (std::vector<Cue>{Cue::Hit, Cue::Shot, Cue::Hit}));
-  EXPECT_TRUE(r.game.online->gun_events.empty());
+  EXPECT_TRUE(r.game.online.state->gun_events.empty());
 
   // Taken once: the next frame plays nothing again.
   forget_sounds(r.game);
@@ -391,7 +391,7 @@ TEST_F(OnlineMode, ImprovedPlacesBecomeToastsOfTheirTimeKind) {
                      recorded(std::nullopt, TimeKind::RaceTime, true), recorded(2, TimeKind::BestLap, false),
                      recorded(1, TimeKind::BestLap, true)}));
   EXPECT_EQ(toast_kinds(r.game), (std::vector<ToastKind>{ToastKind::RaceTimePlace{3}, ToastKind::LapTimePlace{1}}));
-  EXPECT_TRUE(r.game.online->recorded.empty());
+  EXPECT_TRUE(r.game.online.state->recorded.empty());
   r.game.update(step);
   EXPECT_EQ(r.game.toasts.size(), 2u);
 }
@@ -415,7 +415,7 @@ TEST_F(OnlineMode, FailingUnderTheLeaveQuestionClosesItAndKeepsTheText) {
 
   // A second failure replaces the text and leaves the page alone.
   fail_online(game, "again");
-  EXPECT_EQ(game.menu.connect_status, (ConnectStatus{ConnectStatus::Failed{"again"}}));
+  EXPECT_EQ(game.online.connect_status, (ConnectStatus{ConnectStatus::Failed{"again"}}));
   EXPECT_EQ(game.menu.stack.page, Page::Online);
 }
 
@@ -426,12 +426,12 @@ TEST_F(OnlineMode, AClosedStateWithoutAReasonSaysDisconnected) {
     game.menu.stack.push(Page::Online, 0, 0.0f);
     if (leave_question_open) game.menu.stack.push(Page::LeaveRaceConfirm, 0, 0.0f);
     game.scene = Scene::Online;
-    game.online.emplace("room", "Nick");
-    game.online->phase = OnlinePhase::Closed;
+    game.online.state.emplace("room", "Nick");
+    game.online.state->phase = OnlinePhase::Closed;
     game.update(step);
     EXPECT_EQ(game.scene, Scene::Menu);
-    EXPECT_FALSE(game.online.has_value());
-    EXPECT_EQ(game.menu.connect_status, (ConnectStatus{ConnectStatus::Failed{"Disconnected"}}));
+    EXPECT_FALSE(game.online.state.has_value());
+    EXPECT_EQ(game.online.connect_status, (ConnectStatus{ConnectStatus::Failed{"Disconnected"}}));
     EXPECT_EQ(game.menu.stack.page, Page::Online);
   }
 }
@@ -496,8 +496,8 @@ TEST_F(OnlineMode, GarbageFromTheServerIsPassedOver) {
   r.session->send_text("not a message");
   ASSERT_NO_FATAL_FAILURE(r.frame_after({ServerMessage{ServerMessage::Notice{"still here"}}}));
   EXPECT_EQ(r.game.scene, Scene::Online);
-  EXPECT_EQ(r.game.online->phase, OnlinePhase::Racing);
-  EXPECT_EQ(r.game.online->error, "still here");
+  EXPECT_EQ(r.game.online.state->phase, OnlinePhase::Racing);
+  EXPECT_EQ(r.game.online.state->error, "still here");
   EXPECT_TRUE(input_of(r.session->receive()));
   r.game.seats.held_keys.press("KeyW");
   EXPECT_EQ(r.next_input(), (Input{1.0f, 0.0f, 0.0f, false}));
@@ -511,19 +511,19 @@ TEST_F(OnlineMode, AWholeRaceFromConnectThroughTheLobbyAndTheRaceBackToTheMenu) 
   Game& game = r.game;
   ASSERT_NO_FATAL_FAILURE(r.connect());
   TestSession& server = *r.session;
-  EXPECT_TRUE(game.menu.connect_status.is_connecting());
+  EXPECT_TRUE(game.online.connect_status.is_connecting());
   ASSERT_NO_FATAL_FAILURE(
       r.frame_after({ServerMessage{ServerMessage::Joined{"welcome", 1}},
                      ServerMessage{ServerMessage::Lobby{{{"Ann", 0, true}, {"Nick", 2, false}}, 4, 0}},
                      ServerMessage{ServerMessage::Bots{1, 1}}}));
-  EXPECT_EQ(game.online->phase, OnlinePhase::Lobby);
-  EXPECT_EQ(game.menu.connect_status, ConnectStatus{});
+  EXPECT_EQ(game.online.state->phase, OnlinePhase::Lobby);
+  EXPECT_EQ(game.online.connect_status, ConnectStatus{});
 
   // The lobby: each action asks once, and the server's answer changes the room.
-  online_step_car(game, +1);
-  online_step_track(game, -1);
-  online_step_bots(game, +1);
-  online_step_difficulty(game);
+  online_step_car(game.online, +1);
+  online_step_track(game.online, -1);
+  online_step_bots(game.online, +1);
+  online_step_difficulty(game.online);
   for (const ClientMessage::Variant& asked :
        {ClientMessage::Variant{ClientMessage::SelectCar{3}}, ClientMessage::Variant{ClientMessage::SelectTrack{3}},
         ClientMessage::Variant{ClientMessage::SetBots{2, 1}}, ClientMessage::Variant{ClientMessage::SetBots{1, 2}}}) {
@@ -536,15 +536,15 @@ TEST_F(OnlineMode, AWholeRaceFromConnectThroughTheLobbyAndTheRaceBackToTheMenu) 
       r.frame_after({ServerMessage{ServerMessage::Lobby{{{"Ann", 0, true}, {"Nick", 3, false}}, 4, 0}},
                      ServerMessage{ServerMessage::NotHost{}}, ServerMessage{ServerMessage::NotHost{}},
                      ServerMessage{ServerMessage::NotHost{}}}));
-  EXPECT_EQ(game.online->lobby[1].car, 3);
-  EXPECT_EQ(game.online->track, 4u);
-  EXPECT_EQ(game.menu.host_refusal_until, game.time + 2.5f);
+  EXPECT_EQ(game.online.state->lobby[1].car, 3);
+  EXPECT_EQ(game.online.state->track, 4u);
+  EXPECT_EQ(game.online.host_refusal_until, game.time + 2.5f);
 
   // The countdown: nothing is sent yet.
-  game.online->confirm_car();
+  game.online.state->confirm_car();
   ASSERT_EQ(server.receive(), ClientMessage{ClientMessage::ConfirmCar{}});
   ASSERT_NO_FATAL_FAILURE(r.frame_after({ServerMessage{ServerMessage::RaceStarting{3}}}));
-  EXPECT_EQ(game.online->phase, OnlinePhase::Starting);
+  EXPECT_EQ(game.online.state->phase, OnlinePhase::Starting);
   run_updates(game, 10);
 
   // The race: one input a frame, the own shot heard.
@@ -552,7 +552,7 @@ TEST_F(OnlineMode, AWholeRaceFromConnectThroughTheLobbyAndTheRaceBackToTheMenu) 
   game.seats.held_keys.press("KeyA");
   forget_sounds(game);
   ASSERT_NO_FATAL_FAILURE(r.frame_after({snapshot({GunEvent{GunEvent::Shot{1}}})}));
-  EXPECT_EQ(game.online->phase, OnlinePhase::Racing);
+  EXPECT_EQ(game.online.state->phase, OnlinePhase::Racing);
   EXPECT_EQ(cues(game), std::vector<Cue>{Cue::Shot});
   for (int frame = 0; frame < 5; ++frame) {
     const std::optional<ClientMessage> message = server.receive();
@@ -566,7 +566,7 @@ TEST_F(OnlineMode, AWholeRaceFromConnectThroughTheLobbyAndTheRaceBackToTheMenu) 
       {ServerMessage{
            ServerMessage::Results{{{1, "Nick", 61.0f, {30.0f, 31.0f}, true}, {0, "Ann", 62.0f, {31.0f, 31.0f}, true}}}},
        ServerMessage{ServerMessage::TimeRecorded{LeaderboardKey{4, 3, false, TimeKind::BestLap}, 2, true}}}));
-  EXPECT_EQ(game.online->phase, OnlinePhase::Results);
+  EXPECT_EQ(game.online.state->phase, OnlinePhase::Results);
   EXPECT_EQ(toast_kinds(game), std::vector<ToastKind>{ToastKind::LapTimePlace{2}});
   run_updates(game, 5);
 
@@ -574,8 +574,8 @@ TEST_F(OnlineMode, AWholeRaceFromConnectThroughTheLobbyAndTheRaceBackToTheMenu) 
   forget_sounds(game);
   menu::leave_online(game);
   EXPECT_EQ(game.scene, Scene::Menu);
-  EXPECT_FALSE(game.online.has_value());
-  EXPECT_EQ(game.menu.connect_status, ConnectStatus{});
+  EXPECT_FALSE(game.online.state.has_value());
+  EXPECT_EQ(game.online.connect_status, ConnectStatus{});
   EXPECT_EQ(calls_of(game, SoundCall::Op::MenuMusic), 1u);
   ASSERT_TRUE(server.wait_ended());
   EXPECT_TRUE(server.close_frame_seen());
@@ -587,6 +587,23 @@ TEST_F(OnlineMode, AWholeRaceFromConnectThroughTheLobbyAndTheRaceBackToTheMenu) 
   EXPECT_EQ(inputs_after, 1u);
   EXPECT_EQ(game.profile, r.profile_at_connect);
   EXPECT_EQ(read_file(data_dir() / "profile.cfg"), r.profile_file_at_connect);
+}
+
+TEST(Leaderboard, RecordedTimesWithANoticeBecomeToasts) {
+  using online::RecordedTime;
+  using rallox_profile::ToastKind;
+  const std::vector<RecordedTime> recorded = {
+      {3, {2, 1, false, TimeKind::RaceTime}, true},
+      {std::nullopt, {2, 1, false, TimeKind::RaceTime}, true},  // no place: nothing to tell
+      {7, {2, 1, false, TimeKind::BestLap}, false},             // not marked for a notice
+      {1, {4, 0, true, TimeKind::BestLap}, true},
+      {9, {4, 0, true, static_cast<TimeKind>(5)}, true},  // an unknown time kind
+  };
+  rallox_profile::Toasts toasts;
+  push_recorded(toasts, recorded);
+  ASSERT_EQ(toasts.size(), 2u);
+  EXPECT_EQ(toasts.items()[0].kind, ToastKind(ToastKind::RaceTimePlace{3}));
+  EXPECT_EQ(toasts.items()[1].kind, ToastKind(ToastKind::LapTimePlace{1}));
 }
 
 }  // namespace

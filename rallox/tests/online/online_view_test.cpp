@@ -206,7 +206,7 @@ plenvas::Rect grown(const plenvas::Rect& r, float by) { return {r.x - by, r.y - 
 Game& online_game(std::optional<Game>& slot, std::string nickname = "Ann") {
   slot.emplace();
   slot->scene = Scene::Online;
-  slot->online.emplace("Garage", std::move(nickname));
+  slot->online.state.emplace("Garage", std::move(nickname));
   return *slot;
 }
 
@@ -225,10 +225,10 @@ TEST_F(OnlineView, LobbySeatsMarksAndLines) {
   for (const Case& c : cases) {
     std::optional<Game> slot;
     Game& game = online_game(slot);
-    receive(*game.online, {ServerMessage{ServerMessage::Joined{"", c.own}},
-                           lobby({{"Ann", 2, true}, {"Bo", 9, false}, {"Cy", 4, true}}, 6, 0)});
+    receive(*game.online.state, {ServerMessage{ServerMessage::Joined{"", c.own}},
+                                 lobby({{"Ann", 2, true}, {"Bo", 9, false}, {"Cy", 4, true}}, 6, 0)});
     game.time = 10.0f;
-    game.menu.host_refusal_until = c.refused ? 11.0f : 9.0f;
+    game.online.host_refusal_until = c.refused ? 11.0f : 9.0f;
     const Screen screen(game);
 
     for (std::size_t i = 0; i < 4; ++i) {
@@ -260,8 +260,9 @@ TEST_F(OnlineView, LobbySeatsMarksAndLines) {
 TEST_F(OnlineView, CountdownAndErrorText) {
   std::optional<Game> slot;
   Game& game = online_game(slot);
-  receive(*game.online, {ServerMessage{ServerMessage::Joined{"", 0}}, ServerMessage{ServerMessage::RaceStarting{3}},
-                         ServerMessage{ServerMessage::Notice{"server restarts soon"}}});
+  receive(*game.online.state,
+          {ServerMessage{ServerMessage::Joined{"", 0}}, ServerMessage{ServerMessage::RaceStarting{3}},
+           ServerMessage{ServerMessage::Notice{"server restarts soon"}}});
   const Screen screen(game);
   const auto number = screen.texts_at(theme::ACCENT, 360.0f);
   ASSERT_EQ(number.size(), 1u);
@@ -275,12 +276,12 @@ TEST_F(OnlineView, CountdownAndErrorText) {
 TEST_F(OnlineView, ResultsTableWithAnUnfinishedDriver) {
   std::optional<Game> slot;
   Game& game = online_game(slot, "Bo");
-  receive(*game.online,
+  receive(*game.online.state,
           {ServerMessage{ServerMessage::Joined{"", 1}}, ServerMessage{ServerMessage::RaceStarting{3}},
            ServerMessage{ServerMessage::Results{{RaceResult{0, "Ann", 95.5f, {31.0f, 32.0f, 32.5f}, true},
                                                  RaceResult{1, "Bo", 99.25f, {33.0f, 33.0f, 33.25f}, true},
                                                  RaceResult{2, "Cy", 70.0f, {35.0f, 35.0f}, false}}}}});
-  ASSERT_EQ(game.online->phase, OnlinePhase::Results);
+  ASSERT_EQ(game.online.state->phase, OnlinePhase::Results);
   const Screen screen(game);
   EXPECT_EQ(screen.count(recorded::fill_of(theme::PANEL), {240, 231, 800, 258}), 1u);
   EXPECT_EQ(screen.count(recorded::fill_of(theme::ACCENT), {240, 231, 800, 4}), 1u);
@@ -312,7 +313,7 @@ Game& racing_online(std::optional<Game>& slot, const RaceCase& c, std::array<flo
   game.window_size = window;
   std::vector<CarState> cars = {car(0, Driver::Human, 900), car(1, Driver::Human, 930), car(4, Driver::Bot, 960)};
   cars[1].wrecked = true;
-  receive(*game.online,
+  receive(*game.online.state,
           {ServerMessage{ServerMessage::Joined{"", c.own}}, lobby({{"Ann", 0, true}, {"Bo", 1, true}}, 2, 0),
            ServerMessage{ServerMessage::RaceStarting{3}}, snapshot(cars, c.clock)});
   return game;
@@ -329,7 +330,7 @@ TEST_F(OnlineView, RaceFillsTheWindowWhileThePanelsKeepTheLayout) {
       SCOPED_TRACE(std::string(c.name) + " in a window " + std::to_string(window[0]));
       std::optional<Game> slot;
       Game& game = racing_online(slot, c, window);
-      ASSERT_EQ(game.online->phase, OnlinePhase::Racing);
+      ASSERT_EQ(game.online.state->phase, OnlinePhase::Racing);
       const Screen screen(game);
 
       // The sky: one gradient over the whole window, before anything else.
@@ -366,7 +367,7 @@ TEST_F(OnlineView, RaceFillsTheWindowWhileThePanelsKeepTheLayout) {
 TEST_F(OnlineView, ARaceWithoutItsSceneShowsThePanelAndTheClockOnly) {
   std::optional<Game> slot;
   Game& game = racing_online(slot, {"", 0, 3.0f}, {1280, 720});
-  game.online->scene.reset();
+  game.online.state->scene.reset();
   const Screen screen(game);
   for (const Drawn& draw : screen.draws) EXPECT_NE(draw.kind, 'G');
   EXPECT_EQ(screen.count(recorded::fill_of(theme::PANEL), {16, 16, 210, 104}), 1u);
@@ -384,11 +385,12 @@ TEST_F(OnlineView, EveryPhaseLeavesTheCanvasStateAsItFoundIt) {
   const Step steps[] = {
       {"racing", [](Game&) {}},
       {"racing with the leave confirmation open", [](Game& g) { g.menu.stack.page = ui::Page::LeaveRaceConfirm; }},
-      {"racing without a scene", [](Game& g) { g.online->scene.reset(); }},
-      {"starting", [](Game& g) { g.online->phase = OnlinePhase::Starting; }},
-      {"results", [](Game& g) { receive(*g.online, {ServerMessage{ServerMessage::Results{{}}}}); }},
-      {"lobby", [](Game& g) { g.online->return_to_lobby(); }},
-      {"closed with an error", [](Game& g) { receive(*g.online, {ServerMessage{ServerMessage::RoomNotFound{}}}); }},
+      {"racing without a scene", [](Game& g) { g.online.state->scene.reset(); }},
+      {"starting", [](Game& g) { g.online.state->phase = OnlinePhase::Starting; }},
+      {"results", [](Game& g) { receive(*g.online.state, {ServerMessage{ServerMessage::Results{{}}}}); }},
+      {"lobby", [](Game& g) { g.online.state->return_to_lobby(); }},
+      {"closed with an error",
+       [](Game& g) { receive(*g.online.state, {ServerMessage{ServerMessage::RoomNotFound{}}}); }},
   };
   for (const Step& step : steps) {
     step.apply(game);
@@ -400,7 +402,7 @@ TEST_F(OnlineView, EveryPhaseLeavesTheCanvasStateAsItFoundIt) {
     canvas.scissor({5, 5}, {400, 300});
     const plenvas::State before = canvas.state();
     const std::size_t depth = canvas.state_count();
-    online_view::render_online_view(game, canvas);
+    frame::draw_online(game, canvas);
     EXPECT_EQ(canvas.state_count(), depth) << step.name;
     EXPECT_EQ(canvas.state(), before) << step.name;
   }
@@ -409,8 +411,8 @@ TEST_F(OnlineView, EveryPhaseLeavesTheCanvasStateAsItFoundIt) {
 TEST_F(OnlineView, AClosedStateShowsOnlyItsError) {
   std::optional<Game> slot;
   Game& game = online_game(slot);
-  receive(*game.online, {ServerMessage{ServerMessage::RoomFull{}}});
-  ASSERT_EQ(game.online->phase, OnlinePhase::Closed);
+  receive(*game.online.state, {ServerMessage{ServerMessage::RoomFull{}}});
+  ASSERT_EQ(game.online.state->phase, OnlinePhase::Closed);
   const Screen screen(game);
   EXPECT_TRUE(screen.draws.empty());
   ASSERT_EQ(screen.texts.size(), 1u);

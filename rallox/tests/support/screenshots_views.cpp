@@ -50,8 +50,8 @@ class Room {
  public:
   explicit Room(Game& game) : game_(game) {
     game.scene = Scene::Online;
-    game.online.emplace("Garage", "Ann");
-    game.online->connect(server_.url());
+    game.online.state.emplace("Garage", "Ann");
+    game.online.state->connect(server_.url());
     session_ = server_.next_session();
     // The join request comes first.
     if (session_) (void)session_->receive();
@@ -66,8 +66,8 @@ class Room {
   template <class Done>
   void until(Done done) {
     const auto limit = std::chrono::steady_clock::now() + online::testing::wait_limit;
-    while (!done(*game_.online) && std::chrono::steady_clock::now() < limit) {
-      game_.online->update();
+    while (!done(*game_.online.state) && std::chrono::steady_clock::now() < limit) {
+      game_.online.state->update();
       std::this_thread::yield();
     }
   }
@@ -139,8 +139,8 @@ void online_race(Game& game) {
   // The first snapshot builds the race's scene on the lobby's course.
   room.send(ServerMessage{ServerMessage::Snapshot{{}, 78.6f, {}, {}}});
   room.until([](const online::OnlineState& s) { return s.scene.has_value(); });
-  if (!game.online->scene) return;
-  const rallox_logic::rules::Centerline line(game.online->scene->track);
+  if (!game.online.state->scene) return;
+  const rallox_logic::rules::Centerline line(game.online.state->scene->track);
   constexpr int frames = 40;
   for (int frame = 0; frame < frames; ++frame) {
     room.send(ServerMessage{ServerMessage::Snapshot{race_snapshot(line, frame), 78.6f - frame / 60.0f, {}, {}}});
