@@ -10,11 +10,18 @@
 //                      and the results page comes up (Finished)
 //   finish_test_drive  race dropped → Editor, engines off, menu music
 //   fail_online        online play ended with a status text → Menu, menu music
+//   open_editor        a new course in the editor → Editor
+//   editor_command     the editor's command; a save reads the stored courses again, a test drive
+//                      seats the commanding device and starts the race, leaving → Menu
 
+#include "editor/editor.hpp"
+#include "editor/view.hpp"
 #include "online/picture.hpp"
 #include "race/picture.hpp"
+#include "seats/player.hpp"
 
 #include <string>
+#include <string_view>
 
 namespace rallox::game {
 
@@ -37,9 +44,21 @@ void finish_test_drive(Game& game);
 // back to the menu.
 void fail_online(Game& game, std::string text);
 
+// Opens the editor on a new course; the scene turns Editor.
+void open_editor(Game& game);
+
+// One editor command from a device (see editor_command of the editor) carried out in the game.
+void editor_command(Game& game, const EditorCommand& command, player::InputSource source);
+
+// An editor key pressed on the keyboard, with Shift read from the held keys; the keyboard stands
+// for the arrows seat.
+void editor_key(Game& game, std::string_view code);
+
 // What the race's pictures read of the game this frame.
 RacePicture race_picture(const Game& game);
 // What the online scene's pictures read of the game this frame.
 OnlinePicture online_picture(const Game& game);
+// What the editor's screen reads of the game this frame. Needs an open editor.
+EditorPicture editor_picture(const Game& game);
 
 }  // namespace rallox::game

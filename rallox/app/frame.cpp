@@ -171,7 +171,7 @@ void draw_scene(Game& game, plenvas::Canvas<R>& canvas) {
   } else if (scene == Scene::Online) {
     draw_online(game, canvas);
   } else if (scene == Scene::Editor && game.editor) {
-    editor_view::render_editor_view(game, canvas);
+    editor_view::render_editor_view(editor_picture(game), canvas, rallox::fonts::ensure_loaded(game.fonts, canvas));
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/input.hpp"
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "editor/editor.hpp"
 #include "menu/leaderboard.hpp"

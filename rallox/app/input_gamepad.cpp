@@ -4,6 +4,7 @@
 //   Online                 ──▶ the leave question, leaving, back to the lobby, lobby commands
 //   Editor                 ──▶ editor commands from the first connected pad
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "app/input.hpp"
 #include "editor/editor.hpp"

@@ -7,6 +7,7 @@
 //
 // The headless sound port records the navigate tones; the log is emptied outside the timed region.
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "editor/editor.hpp"
 

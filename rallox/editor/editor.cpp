@@ -1,15 +1,15 @@
 // The course editor in the game:
-//   editor_key → editor_key_command (the key table) → editor_command:
+//   editor_key_command (the key table) → editor_command:
 //     edits      → EditorState::apply → navigate tone
-//     Save       → save_course → courses::save → reload the stored courses → confirm or back tone
-//     TestDrive  → status() builds? → save_course → take_seat_zero → start_race
-//     Leave      → editor dropped → main menu
-//   The racing update, and leaving through the pause page, end a test drive with finish_test_drive.
+//     Save       → save_course → courses::save → confirm or back tone; saved: the stored courses
+//                  are read again (by the game)
+//     TestDrive  → status() builds? → save_course → test drive marked → the game seats the
+//                  commanding device and starts the race
+//     Leave      → the game drops the editor and shows the main menu
+//   The racing update, and leaving through the pause page, end a test drive (app/actions.cpp).
 
 #include "editor/editor.hpp"
 
-#include "app/actions.hpp"
-#include "app/game.hpp"
 #include "texts/texts.hpp"
 
 #include "rallox_profile/courses.hpp"
@@ -77,23 +77,17 @@ void remove_last_item(CourseEditor& editor) {
   if (segment && !segment->items.empty()) segment->items.pop_back();
 }
 
-void leave_editor(Game& game) {
-  game.editor.reset();
-  game.scene = Scene::Menu;
-  game.menu.stack.reset(game.time);
-}
-
-void start_test_drive(Game& game, InputSource source) {
-  if (!game.editor) return;
+EditorOutcome start_test_drive(std::optional<EditorState>& editor, InputSource driver,
+                               std::optional<SoundPort>& sounds) {
+  if (!editor) return {};
   // The screen shows why a course that does not build cannot be driven.
-  if (std::holds_alternative<rallox_logic::rules::BuildFailed>(game.editor->status())) {
-    play(game.sounds, Cue::Back);
-    return;
+  if (std::holds_alternative<rallox_logic::rules::BuildFailed>(editor->status())) {
+    play(sounds, Cue::Back);
+    return {};
   }
-  save_course(game);
-  take_seat_zero(game.seats.lobby, source);
-  game.editor->test_drive = true;
-  start_race(game);
+  const bool saved = save_course(*editor, sounds);
+  editor->test_drive = true;
+  return {saved, EditorOutcome::Next::TestDrive, driver};
 }
 
 // The bounds of one axis over the values that are numbers; -1 to 1 when there are none.
@@ -182,62 +176,40 @@ const rallox_logic::CourseStatus& EditorState::status() const {
   return checked_->status;
 }
 
-void open_editor(Game& game) {
-  const std::string_view name = game.texts[text::new_course];
-  game.editor.emplace(name, free_slug(name, courses::list()));
-  game.scene = Scene::Editor;
+void open_editor(std::optional<EditorState>& editor, const Texts& texts) {
+  const std::string_view name = texts[text::new_course];
+  editor.emplace(name, free_slug(name, courses::list()));
 }
 
-void editor_command(Game& game, const EditorCommand& command, InputSource source) {
+EditorOutcome editor_command(std::optional<EditorState>& editor, const EditorCommand& command, InputSource source,
+                             std::optional<SoundPort>& sounds) {
   switch (command.kind) {
     case Kind::Save:
-      save_course(game);
-      return;
+      return {editor && save_course(*editor, sounds)};
     case Kind::TestDrive:
-      start_test_drive(game, source.is_keyboard() ? InputSource::arrows() : source);
-      return;
+      return start_test_drive(editor, source.is_keyboard() ? InputSource::arrows() : source, sounds);
     case Kind::Leave:
-      leave_editor(game);
-      return;
+      return {false, EditorOutcome::Next::Leave};
     default:
       break;
   }
-  if (!game.editor) return;
-  game.editor->apply(command);
-  play(game.sounds, Cue::Navigate);
+  if (!editor) return {};
+  editor->apply(command);
+  play(sounds, Cue::Navigate);
+  return {};
 }
 
-void editor_key(Game& game, std::string_view code) {
-  if (const auto command = editor_key_command(code, shift_held(game.seats.held_keys))) {
-    editor_command(game, *command, InputSource::arrows());
-  }
-}
-
-void take_seat_zero(SeatLobby& lobby, InputSource source) {
-  if (const auto seat = lobby.slot_of(source)) {
-    std::swap(lobby.slots[0], lobby.slots[*seat]);
-    return;
-  }
-  if (lobby.slots.size() > max_local_seats - 1) lobby.slots.resize(max_local_seats - 1);
-  const auto event = lobby.press(source, seatplan::seats::LobbyButton::Join, [] { return player::Player{}; });
-  if (event.kind == seatplan::seats::LobbyEvent::Kind::Joined) {
-    std::rotate(lobby.slots.rbegin(), lobby.slots.rbegin() + 1, lobby.slots.rend());
-  }
-}
-
-void save_course(Game& game) {
-  if (!game.editor) return;
-  EditorState& state = *game.editor;
+bool save_course(EditorState& state, std::optional<SoundPort>& sounds) {
   const auto saved = courses::save(state.slug, state.editor.plan.to_text());
   if (!saved) {
     fmt::print(stderr, "Error: saving course `{}`: {}\n", state.slug, saved.error().message);
     state.message = EditorState::Message::SaveFailed;
-    play(game.sounds, Cue::Back);
-    return;
+    play(sounds, Cue::Back);
+    return false;
   }
   state.message = EditorState::Message::Saved;
-  game.courses.custom = load_custom_courses();
-  play(game.sounds, Cue::Confirm);
+  play(sounds, Cue::Confirm);
+  return true;
 }
 
 std::string free_slug(std::string_view name, std::span<const std::string> taken) {

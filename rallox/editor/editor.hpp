@@ -1,15 +1,17 @@
 #pragma once
 
 // The game's side of the course editor: the editing session, the commands that keys and buttons
-// make, saving, the test drive and the return from it, the player's stored courses, and how the
-// editor screen fits a course into its map panel.
+// make, saving, and how the editor screen fits a course into its map panel.
 //
 //   key code (+ Shift) ──editor_key_command──▶ EditorCommand ──editor_command──▶ edit, save,
 //                                                                                test drive or leave
+//
+// A test drive and leaving are the game's to carry out: the command says so in its outcome.
 
 #include "seats/held_keys.hpp"
 #include "seats/player.hpp"
-#include "seats/seats.hpp"
+#include "sound/port.hpp"
+#include "texts/texts.hpp"
 
 #include "rallox_logic/course_editor.hpp"
 #include "rallox_logic/rules.hpp"
@@ -26,8 +28,6 @@
 #include <vector>
 
 namespace rallox::game {
-
-class Game;
 
 struct EditorCommand {
   enum class Kind : std::uint32_t {
@@ -95,24 +95,29 @@ struct EditorState {
 
 // Opens the editor on a new course named with the interface text "New course", saved under a
 // slug that no stored course has yet. Replaces an editor that was open.
-void open_editor(Game& game);
+void open_editor(std::optional<EditorState>& editor, const Texts& texts);
+
+// What an editor command asks of the rest of the game.
+struct EditorOutcome {
+  enum class Next : std::uint8_t { Stay = 0, TestDrive = 1, Leave = 2 };
+
+  bool saved = false;  // a course was written: the stored courses are to be read again
+  Next next = Next::Stay;
+  player::InputSource driver{};  // the device that takes seat 0 for a test drive
+
+  friend bool operator==(const EditorOutcome&, const EditorOutcome&) = default;
+};
 
 // One editor command from a device: the keyboard (any keyboard source stands for the arrows
-// seat) or a gamepad. Edits, saving and test drives need an open editor; leaving always returns
-// to the main menu.
-void editor_command(Game& game, const EditorCommand& command, player::InputSource source);
+// seat) or a gamepad. Edits, saving and test drives need an open editor; leaving asks to leave
+// whether one is open or not. A test drive of a course that builds saves it first and marks the
+// editor as test-driving.
+EditorOutcome editor_command(std::optional<EditorState>& editor, const EditorCommand& command,
+                             player::InputSource source, std::optional<SoundPort>& sounds);
 
-// An editor key pressed on the keyboard, with Shift read from the held keys.
-void editor_key(Game& game, std::string_view code);
-
-// A test drive is driven from seat 0, so the commanding device takes it: its own seat swaps
-// places with seat 0, or it joins without the join tones (a fourth seat is dropped to make room)
-// and moves in front of the others.
-void take_seat_zero(SeatLobby& lobby, player::InputSource source);
-
-// Writes the edited course to its file. A success reloads the stored courses so the course
-// choice shows it at once; a failure prints one line and keeps the edits and the course list.
-void save_course(Game& game);
+// Writes the edited course to its file: true on success. A failure prints one line and keeps the
+// edits.
+bool save_course(EditorState& state, std::optional<SoundPort>& sounds);
 
 // The slug of the name, or when that is taken the first of "<slug>-2", "<slug>-3", ... that is
 // free.

@@ -5,10 +5,8 @@
 #include <variant>
 
 #include <fmt/format.h>
-#include "look/fonts.hpp"
 #include "rallox_logic/course_editor.hpp"
 
-#include "app/game.hpp"
 #include "look/canvas.hpp"
 #include "look/draw.hpp"
 
@@ -122,10 +120,10 @@ void add_save_message(SideColumn& column, const Texts& texts, EditorState::Messa
 // ---- the screen's parts ----
 
 template <class R>
-void draw_title_and_panels(const Game& game, plenvas::Canvas<R>& canvas, const theme::FontPair& fonts) {
+void draw_title_and_panels(const EditorPicture& picture, plenvas::Canvas<R>& canvas, const theme::FontPair& fonts) {
   theme::text(canvas, fonts, {40.0f, 50.0f},
-              fmt::format("{} · {}", game.texts[text::track_editor], game.editor->editor.plan.name), 30.0f, Align::Left,
-              theme::TEXT);
+              fmt::format("{} · {}", picture.texts[text::track_editor], picture.editor.editor.plan.name), 30.0f,
+              Align::Left, theme::TEXT);
   for (const plenvas::Rect& panel : {map_panel, side_panel}) {
     theme::fill_rounded(canvas, panel, 6.0f, theme::PANEL);
     theme::fill_rounded(canvas, {panel.x, panel.y, panel.w, 4.0f}, 2.0f, theme::ACCENT);
@@ -133,8 +131,8 @@ void draw_title_and_panels(const Game& game, plenvas::Canvas<R>& canvas, const t
 }
 
 template <class R>
-void draw_course_map(const Game& game, plenvas::Canvas<R>& canvas) {
-  const rallox_logic::CourseEditor& editor = game.editor->editor;
+void draw_course_map(const EditorPicture& picture, plenvas::Canvas<R>& canvas) {
+  const rallox_logic::CourseEditor& editor = picture.editor.editor;
   const rallox_logic::CourseOutline outline = rallox_logic::outline(editor.plan);
   const MapTransform mapping = map_transform(outline);
   for (std::size_t k = 0; k < outline.segments.size(); ++k) {
@@ -154,11 +152,11 @@ void draw_course_map(const Game& game, plenvas::Canvas<R>& canvas) {
 }
 
 template <class R>
-void draw_key_help(const Game& game, plenvas::Canvas<R>& canvas, const theme::FontPair& fonts) {
-  theme::fitted_text(canvas, fonts, {640.0f, 676.0f}, game.texts[text::editor_keys], 13.5f, 1200.0f, Align::Center,
+void draw_key_help(const EditorPicture& picture, plenvas::Canvas<R>& canvas, const theme::FontPair& fonts) {
+  theme::fitted_text(canvas, fonts, {640.0f, 676.0f}, picture.texts[text::editor_keys], 13.5f, 1200.0f, Align::Center,
                      theme::DIM);
-  theme::fitted_text(canvas, fonts, {640.0f, 700.0f}, game.texts[text::editor_buttons], 13.5f, 1200.0f, Align::Center,
-                     theme::DIM);
+  theme::fitted_text(canvas, fonts, {640.0f, 700.0f}, picture.texts[text::editor_buttons], 13.5f, 1200.0f,
+                     Align::Center, theme::DIM);
 }
 
 }  // namespace
@@ -204,42 +202,43 @@ std::vector<Rule> listed_rules(std::span<const rallox_logic::Violation> violatio
   return rules;
 }
 
-std::vector<SideLine> side_lines(const Game& game) {
-  const EditorState& state = *game.editor;
+std::vector<SideLine> side_lines(const EditorState& state, const Texts& texts) {
   const rallox_logic::CourseEditor& editor = state.editor;
   SideColumn column(120.0f);
   if (editor.selected < editor.plan.segments.size()) add_selected_segment(column, editor);
-  add_missing_turn(column, game.texts, editor.turning_left_to_close());
-  add_verdict(column, game.texts, state.status());
-  add_save_message(column, game.texts, state.message);
+  add_missing_turn(column, texts, editor.turning_left_to_close());
+  add_verdict(column, texts, state.status());
+  add_save_message(column, texts, state.message);
   return column.take();
 }
 
 template <class R>
-void render_editor_side(const Game& game, plenvas::Canvas<R>& canvas, const theme::FontPair& fonts) {
-  for (const SideLine& line : side_lines(game)) {
+void render_editor_side(const EditorState& state, const Texts& texts, plenvas::Canvas<R>& canvas,
+                        const theme::FontPair& fonts) {
+  for (const SideLine& line : side_lines(state, texts)) {
     theme::fitted_text(canvas, fonts, {side_x, line.y}, line.text, line.size, side_width, Align::Left, line.color);
   }
 }
 
 template <class R>
-void render_editor_view(Game& game, plenvas::Canvas<R>& canvas) {
+void render_editor_view(const EditorPicture& picture, plenvas::Canvas<R>& canvas,
+                        const std::optional<fonts::FontPair>& fonts) {
   theme::clear_screen(canvas);
   canvas.save();
-  theme::Viewport::of_window({game.window_size[0], game.window_size[1]}).apply(canvas);
-  theme::backdrop(canvas, game.time);
-  if (const auto fonts = rallox::fonts::ensure_loaded(game.fonts, canvas)) {
-    draw_title_and_panels(game, canvas, *fonts);
-    draw_course_map(game, canvas);
-    render_editor_side(game, canvas, *fonts);
-    draw_key_help(game, canvas, *fonts);
+  theme::Viewport::of_window({picture.window[0], picture.window[1]}).apply(canvas);
+  theme::backdrop(canvas, picture.time);
+  if (fonts) {
+    draw_title_and_panels(picture, canvas, *fonts);
+    draw_course_map(picture, canvas);
+    render_editor_side(picture.editor, picture.texts, canvas, *fonts);
+    draw_key_help(picture, canvas, *fonts);
   }
   canvas.restore();
 }
 
-#define RALLOX_EDITOR_VIEW_DRAWING(Canvas)                                        \
-  template void render_editor_side(const Game&, Canvas&, const theme::FontPair&); \
-  template void render_editor_view(Game&, Canvas&);
+#define RALLOX_EDITOR_VIEW_DRAWING(Canvas)                                                             \
+  template void render_editor_side(const EditorState&, const Texts&, Canvas&, const theme::FontPair&); \
+  template void render_editor_view(const EditorPicture&, Canvas&, const std::optional<fonts::FontPair>&);
 RALLOX_EDITOR_VIEW_DRAWING(GameCanvas)
 RALLOX_EDITOR_VIEW_DRAWING(RecordingCanvas)
 #undef RALLOX_EDITOR_VIEW_DRAWING

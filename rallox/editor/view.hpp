@@ -11,10 +11,12 @@
 //                                     the course rules, the last save message
 //   key help at y 676 (keyboard) and 700 (gamepad)
 //
-// Everything is worked out anew from the editor state every frame; the view changes nothing but
-// the font pair, loaded by the first frame that draws text.
+// Everything is worked out anew from the editor state every frame, from const data; the fonts come
+// from the frame.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,8 +34,17 @@
 #include "texts/texts.hpp"
 
 namespace rallox::game {
-class Game;
-}
+
+// What the editor's screen reads: the editing session and what of the rest of the game it shows.
+// Built by the caller for one frame; the drawing changes none of it.
+struct EditorPicture {
+  const EditorState& editor;
+  const Texts& texts;
+  float time = 0.0f;              // the game clock
+  std::array<float, 2> window{};  // pixels
+};
+
+}  // namespace rallox::game
 
 namespace rallox::game::editor_view {
 
@@ -67,15 +78,17 @@ struct SideLine {
   friend bool operator==(const SideLine&, const SideLine&) = default;
 };
 
-// The side panel's lines from top to bottom. Needs an open editor.
-std::vector<SideLine> side_lines(const Game& game);
+// The side panel's lines from top to bottom.
+std::vector<SideLine> side_lines(const EditorState& state, const Texts& texts);
 
-// Draws the side panel's lines. Needs an open editor.
+// Draws the side panel's lines.
 template <class R>
-void render_editor_side(const Game& game, plenvas::Canvas<R>& canvas, const ui::theme::FontPair& fonts);
+void render_editor_side(const EditorState& state, const Texts& texts, plenvas::Canvas<R>& canvas,
+                        const ui::theme::FontPair& fonts);
 
-// The whole screen; without fonts only the backdrop. Needs an open editor.
+// The whole screen; without fonts only the backdrop.
 template <class R>
-void render_editor_view(Game& game, plenvas::Canvas<R>& canvas);
+void render_editor_view(const EditorPicture& picture, plenvas::Canvas<R>& canvas,
+                        const std::optional<fonts::FontPair>& fonts);
 
 }  // namespace rallox::game::editor_view

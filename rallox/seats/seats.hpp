@@ -36,4 +36,9 @@ struct Seats {
 // Presses Join for the device; a new seat plays the two join tones.
 void try_join(SeatLobby& lobby, player::InputSource source, std::optional<SoundPort>& sounds);
 
+// A test drive is driven from seat 0, so the commanding device takes it: its own seat swaps
+// places with seat 0, or it joins without the join tones (a fourth seat is dropped to make room)
+// and moves in front of the others.
+void take_seat_zero(SeatLobby& lobby, player::InputSource source);
+
 }  // namespace rallox::game

@@ -12,9 +12,11 @@
 
 #include "rallox_logic/course_editor.hpp"
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "game_fixture.hpp"
 #include "look/canvas.hpp"
+#include "look/fonts.hpp"
 #include "look/theme.hpp"
 #include "recorded_draws.hpp"
 #include "recorded_texts.hpp"
@@ -156,7 +158,7 @@ TEST_F(EditorView, SidePanelLinesInTheirPlaces) {
     std::optional<Game> slot;
     Game& game = editing(slot);
     c.edit(*game.editor);
-    EXPECT_EQ(editor_view::side_lines(game), c.lines) << c.name;
+    EXPECT_EQ(editor_view::side_lines(*game.editor, game.texts), c.lines) << c.name;
   }
 }
 
@@ -171,7 +173,7 @@ TEST_F(EditorView, EveryBrokenRuleGetsALineBelowTheVerdict) {
   ASSERT_NE(invalid, nullptr);
   const std::vector<Rule> rules = editor_view::listed_rules(invalid->violations);
 
-  const std::vector<SideLine> lines = editor_view::side_lines(game);
+  const std::vector<SideLine> lines = editor_view::side_lines(*game.editor, game.texts);
   ASSERT_EQ(lines.size(), 3 + rules.size());
   EXPECT_EQ(lines[1].text, "width 4 · items 4");
   EXPECT_EQ(lines[2], (SideLine{"Breaks a track rule:", 172.5f, 20.0f, theme::RED}));
@@ -193,7 +195,7 @@ struct Screen {
 
   explicit Screen(Game& game) {
     RecordingCanvas canvas = recorded::recording_canvas();
-    editor_view::render_editor_view(game, canvas);
+    editor_view::render_editor_view(editor_picture(game), canvas, rallox::fonts::ensure_loaded(game.fonts, canvas));
     draws = recorded::drawn(canvas);
     bounds = recorded::drawn_bounds(canvas);
     texts = recorded::drawn_texts(canvas);
@@ -298,7 +300,7 @@ TEST_F(EditorView, TitleSideLinesAndKeyHelpWhereverTheSidePanelEnds) {
       game.editor->message = EditorState::Message::SaveFailed;
     }
     const Screen screen(game);
-    const std::vector<SideLine> lines = editor_view::side_lines(game);
+    const std::vector<SideLine> lines = editor_view::side_lines(*game.editor, game.texts);
     // The title, the side lines, then the two help lines, each one run of glyphs.
     ASSERT_EQ(screen.texts.size(), 1 + lines.size() + 2) << crowded;
     EXPECT_EQ(screen.texts[0].color, recorded::text_of(theme::TEXT));

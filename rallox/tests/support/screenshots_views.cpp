@@ -12,6 +12,7 @@
 
 #include "rallox_logic/rules.hpp"
 
+#include "app/actions.hpp"
 #include "editor/editor.hpp"
 #include "screenshots.hpp"
 #include "test_server.hpp"
