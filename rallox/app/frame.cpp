@@ -11,9 +11,9 @@
 #include "plenvas/paint.hpp"
 #include "plenvas/path/path.hpp"
 
-#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "app/input.hpp"
+#include "app/views.hpp"
 #include "editor/view.hpp"
 #include "look/canvas.hpp"
 #include "look/colors.hpp"
@@ -143,14 +143,14 @@ template <class R>
 void draw_online(Game& game, plenvas::Canvas<R>& canvas) {
   if (!game.online.state) return;
   if (game.online.state->phase == online::OnlinePhase::Connecting) {
-    ui::view::render_menu(game, canvas);
+    ui::view::render_menu(menu_view(game), canvas, game.fonts);
     return;
   }
-  const std::optional<fonts::FontPair> fonts = rallox::fonts::ensure_loaded(game.fonts, canvas);
-  online_view::render_online_view(online_picture(game), canvas, fonts);
+  online_view::render_online_view(online_picture(game), canvas, game.fonts);
   // The leave confirmation lies over a countdown or a race; the lobby and the results take their
-  // keys themselves, so the page is not shown over them.
-  if (fonts && input::leave_question_open(game)) ui::view::render_overlay(game, canvas);
+  // keys themselves, so the page is not shown over them. A view that found no fonts has nothing
+  // drawn over it.
+  if (game.fonts && input::leave_question_open(game)) ui::view::render_overlay(menu_view(game), canvas, game.fonts);
 }
 
 namespace {
@@ -159,19 +159,19 @@ template <class R>
 void draw_scene(Game& game, plenvas::Canvas<R>& canvas) {
   const Scene scene = game.scene;
   if (scene == Scene::Menu) {
-    ui::view::render_menu(game, canvas);
+    ui::view::render_menu(menu_view(game), canvas, game.fonts);
   } else if (shows_race(scene)) {
-    rendering::render_all_players(canvas, race_picture(game), rallox::fonts::ensure_loaded(game.fonts, canvas));
+    rendering::render_all_players(canvas, race_picture(game), game.fonts);
     if (scene == Scene::Countdown) {
       draw_start_lights(canvas, game.race.session ? game.race.session->countdown : 0.0f,
                         {game.window_size[0], game.window_size[1]});
     } else if (scene == Scene::Paused || scene == Scene::Finished) {
-      ui::view::render_overlay(game, canvas);
+      ui::view::render_overlay(menu_view(game), canvas, game.fonts);
     }
   } else if (scene == Scene::Online) {
     draw_online(game, canvas);
   } else if (scene == Scene::Editor && game.editor) {
-    editor_view::render_editor_view(editor_picture(game), canvas, rallox::fonts::ensure_loaded(game.fonts, canvas));
+    editor_view::render_editor_view(editor_picture(game), canvas, game.fonts);
   }
 }
 

@@ -60,6 +60,9 @@
 
 namespace rallox::game {
 
+// The window mode that a menu action asked for and the input dispatch has not applied yet.
+enum class FullscreenRequest : std::uint8_t { Windowed = 0, Fullscreen = 1, None = 2 };
+
 class Game {
  public:
   // Builds everything the game holds before its first frame: gamepads, courses, profile, sound
@@ -110,6 +113,9 @@ class Game {
   float time = 0.0f;                                  // the game clock, seconds
   std::array<float, 2> window_size{1280.0f, 720.0f};  // physical pixels
   std::array<float, 2> mouse{};                       // window pixels
+  // Carried out by the next frame's chores: the program ends, the window mode changes.
+  bool quit_request = false;
+  FullscreenRequest fullscreen_request = FullscreenRequest::None;
 };
 
 }  // namespace rallox::game

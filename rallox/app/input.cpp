@@ -9,6 +9,7 @@
 
 #include "app/actions.hpp"
 #include "app/game.hpp"
+#include "app/views.hpp"
 #include "editor/editor.hpp"
 #include "menu/leaderboard.hpp"
 #include "menu/settings.hpp"
@@ -135,7 +136,7 @@ float now(const Game& game) { return game.time; }
 
 bool text_field_key(Game& game, std::string_view code, const KeyboardInput& key) {
   if (game.scene != Scene::Menu) return false;
-  const std::optional<menu::Entry> entry = menu::selected_entry(game);
+  const std::optional<menu::Entry> entry = menu::selected_entry(menu_view(game));
   const menu::Entry::Field* field = entry ? entry->get_if<menu::Entry::Field>() : nullptr;
   if (field == nullptr) return false;
   ui::text_field::TextField& text = game.menu.field(field->field);
@@ -146,13 +147,13 @@ bool text_field_key(Game& game, std::string_view code, const KeyboardInput& key)
   if (code == "Backspace") {
     if (text.backspace()) clear_failure();
   } else if (is_enter(code)) {
-    menu::confirm(game);
+    confirm(game);
   } else if (code == "Tab" || code == "ArrowDown") {
-    menu::menu_button(game, MenuButton::Down);
+    menu_button(game, MenuButton::Down);
   } else if (code == "ArrowUp") {
-    menu::menu_button(game, MenuButton::Up);
+    menu_button(game, MenuButton::Up);
   } else if (code == "Escape") {
-    menu::back(game);
+    back(game);
   } else if (!key.text.empty() && text.insert(key.text)) {
     clear_failure();
   }
@@ -165,11 +166,11 @@ bool players_page_key(Game& game, std::string_view code) {
   const std::optional<PlayersKey> bound = binding_of(players_page_keys, code);
   if (!bound) return true;
   if (const auto* button = std::get_if<MenuButton>(&*bound)) {
-    menu::menu_button(game, *button);
+    menu_button(game, *button);
     return true;
   }
   const SeatKey& seat = std::get<SeatKey>(*bound);
-  return menu::lobby_device(game, seat.source, seat.action) || seat.action != SeatAction::Confirm;
+  return lobby_device(game, seat.source, seat.action) || seat.action != SeatAction::Confirm;
 }
 
 // ---- scene keys ----
@@ -223,7 +224,7 @@ void online_key(Game& game, std::string_view code, const KeyboardInput& key) {
     if (racing_online(phase)) {
       ask_to_leave_online_race(game);
     } else {
-      leave_online(game);
+      leave_online_play(game);
     }
     return;
   }
@@ -276,7 +277,7 @@ bool pointer_allowed(const Game& game) {
   return false;
 }
 
-MenuHit pointer_hit(const Game& game) { return ui::view::hit_test(game, {game.mouse[0], game.mouse[1]}); }
+MenuHit pointer_hit(const Game& game) { return ui::view::hit_test(menu_view(game), {game.mouse[0], game.mouse[1]}); }
 
 void select_pointed(Game& game, const MenuHit& hit) {
   if (hit.kind != MenuHit::Kind::Entry && hit.kind != MenuHit::Kind::Slider) return;
@@ -314,14 +315,14 @@ std::optional<SliderScale> slider_scale(const Game& game, SettingId id) {
 // One adjustment by as many steps as lie between the setting and the pointed value, so a click
 // far along the slider plays one tone and saves the profile once.
 void move_slider_to(Game& game, float fraction) {
-  const std::optional<menu::Entry> entry = menu::selected_entry(game);
+  const std::optional<menu::Entry> entry = menu::selected_entry(menu_view(game));
   const menu::Entry::Setting* setting = entry ? entry->get_if<menu::Entry::Setting>() : nullptr;
   if (setting == nullptr) return;
   const std::optional<SliderScale> scale = slider_scale(game, setting->id);
   if (!scale) return;
   const float value = ui::settings::slider_value(fraction, scale->range, scale->step);
   const auto delta = basis::saturating_cast<std::int32_t>(std::round((value - scale->current) / scale->step));
-  if (delta != 0) menu::adjust_setting(game, setting->id, delta);
+  if (delta != 0) adjust_setting(game, setting->id, delta);
 }
 
 void remove_seat_by_pointer(Game& game, std::size_t seat) {
@@ -334,7 +335,7 @@ void left_click(Game& game) {
   switch (hit.kind) {
     case MenuHit::Kind::Entry:
       select_pointed(game, hit);
-      menu::confirm(game);
+      confirm(game);
       break;
     case MenuHit::Kind::Slider:
       select_pointed(game, hit);
@@ -344,7 +345,7 @@ void left_click(Game& game) {
       remove_seat_by_pointer(game, hit.index);
       break;
     case MenuHit::Kind::SeatCard:
-      menu::step_slot_car(game, hit.index, 1);
+      step_slot_car(game, hit.index, 1);
       break;
     case MenuHit::Kind::None:
       break;
@@ -354,7 +355,7 @@ void left_click(Game& game) {
 void mouse_pressed(Game& game, hostrig_window::MouseButton button) {
   if (!pointer_allowed(game)) return;
   if (button == hostrig_window::MouseButton::Right) {
-    menu::menu_button(game, MenuButton::Back);
+    menu_button(game, MenuButton::Back);
   } else if (button == hostrig_window::MouseButton::Left) {
     left_click(game);
   }
@@ -372,12 +373,12 @@ void keep_overlay_page(Game& game) {
       break;
     case Scene::Paused:
       if (overlay != Page::Pause) {
-        game.menu.stack.reset(Page::Pause, menu::initial_selection(game, Page::Pause), now(game));
+        game.menu.stack.reset(Page::Pause, menu::initial_selection(menu_view(game), Page::Pause), now(game));
         overlay = Page::Pause;
       }
       break;
     case Scene::Finished:
-      if (overlay != Page::Results) menu::show_results(game);
+      if (overlay != Page::Results) show_results(game);
       break;
     case Scene::Menu:
     case Scene::Online:
@@ -419,10 +420,10 @@ void feed_live_split(Game& game) {
 }
 
 void apply_fullscreen_request(Game& game, GameWindows& windows) {
-  const menu::FullscreenRequest request = std::exchange(game.menu.fullscreen_request, menu::FullscreenRequest::None);
-  if (request == menu::FullscreenRequest::None) return;
+  const FullscreenRequest request = std::exchange(game.fullscreen_request, FullscreenRequest::None);
+  if (request == FullscreenRequest::None) return;
   for (auto& [id, entry] : windows) {
-    entry.data.window->set_borderless_fullscreen(request == menu::FullscreenRequest::Fullscreen);
+    entry.data.window->set_borderless_fullscreen(request == FullscreenRequest::Fullscreen);
   }
 }
 
@@ -433,7 +434,7 @@ void frame(Game& game, hostrig_window::ActiveEventLoop& event_loop, GameWindows&
   poll_leaderboard(game);
   feed_live_split(game);
   apply_fullscreen_request(game, windows);
-  if (game.menu.quit_request) event_loop.exit();
+  if (game.quit_request) event_loop.exit();
 }
 
 }  // namespace
@@ -454,10 +455,10 @@ bool leave_question_open(const Game& game) {
   return game.online.state && racing_online(game.online.state->phase) && game.menu.stack.page == Page::LeaveRaceConfirm;
 }
 
-void leave_online(Game& game) {
+void leave_online_play(Game& game) {
   ui::stack::Stack& stack = game.menu.stack;
   if (stack.page == Page::LeaveRaceConfirm) stack.pop(now(game));
-  menu::leave_online(game);
+  leave_online(game);
 }
 
 void seat_back(Game& game, InputSource source) {
@@ -468,7 +469,7 @@ void seat_back(Game& game, InputSource source) {
 void menu_key(Game& game, std::string_view code, const KeyboardInput& key) {
   if (text_field_key(game, code, key)) return;
   if (players_page_key(game, code)) return;
-  if (const auto button = binding_of(general_menu_keys, code)) menu::menu_button(game, *button);
+  if (const auto button = binding_of(general_menu_keys, code)) menu_button(game, *button);
 }
 
 void handle_window_event(Game& game, hostrig_window::WindowId id, const hostrig_window::WindowEvent& event,

@@ -49,7 +49,7 @@ void pause_race(Game& game);
 void ask_to_leave_online_race(Game& game);
 // Out of online play back to the menu; the leave question of a race is taken down first, so the
 // menu comes back on the page it was left on.
-void leave_online(Game& game);
+void leave_online_play(Game& game);
 
 // The question whether to leave a running online race is the menu's page over the race.
 bool leave_question_open(const Game& game);

@@ -145,7 +145,7 @@ void online_pads(Game& game, const GamepadPresses& presses) {
   }
   if (phase == OnlinePhase::Closed) return;
   if (!presses.east.empty()) {
-    leave_online(game);
+    leave_online_play(game);
   } else if (phase == OnlinePhase::Results) {
     if (!presses.south.empty() || presses.start) game.online.state->return_to_lobby();
   } else if (phase == OnlinePhase::Lobby) {
@@ -221,29 +221,28 @@ void gamepad_menus(Game& game, const GamepadPresses& presses) {
   if (on_players_page(game)) {
     for (const auto& [pads, step] : {std::pair{&presses.left_shoulder, -1}, std::pair{&presses.right_shoulder, 1}}) {
       for (const GamepadId pad : *pads) {
-        if (const auto seat = game.seats.lobby.slot_of(InputSource::gamepad(pad)))
-          menu::step_slot_car(game, *seat, step);
+        if (const auto seat = game.seats.lobby.slot_of(InputSource::gamepad(pad))) step_slot_car(game, *seat, step);
       }
     }
   }
-  for (const MenuButton button : presses.directions) menu::menu_button(game, button);
+  for (const MenuButton button : presses.directions) menu_button(game, button);
   // Two pads pressing South in one frame confirm twice.
   for (const GamepadId pad : presses.south) {
-    if (!menu::lobby_device(game, InputSource::gamepad(pad), menu::SeatAction::Confirm)) menu::confirm(game);
+    if (!lobby_device(game, InputSource::gamepad(pad), menu::SeatAction::Confirm)) confirm(game);
   }
   for (const GamepadId pad : presses.east) {
     const InputSource source = InputSource::gamepad(pad);
     if (on_players_page(game) && game.seats.lobby.slot_of(source)) {
       seat_back(game, source);
     } else {
-      menu::back(game);
+      back(game);
     }
   }
   if (presses.start) {
     if (game.scene == Scene::Paused) {
       resume_race(game);
     } else {
-      menu::confirm(game);
+      confirm(game);
     }
   }
 }

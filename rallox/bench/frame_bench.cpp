@@ -18,6 +18,7 @@
 #include "gpu/gpu.hpp"
 
 #include "app/actions.hpp"
+#include "app/views.hpp"
 #include "look/fonts.hpp"
 
 #include "app/frame.hpp"

@@ -9,6 +9,7 @@
 
 #include "look/canvas.hpp"
 #include "look/draw.hpp"
+#include "look/fonts.hpp"
 
 namespace rallox::game::editor_view {
 
@@ -221,13 +222,12 @@ void render_editor_side(const EditorState& state, const Texts& texts, plenvas::C
 }
 
 template <class R>
-void render_editor_view(const EditorPicture& picture, plenvas::Canvas<R>& canvas,
-                        const std::optional<fonts::FontPair>& fonts) {
+void render_editor_view(const EditorPicture& picture, plenvas::Canvas<R>& canvas, fonts::FontCache& font_cache) {
   theme::clear_screen(canvas);
   canvas.save();
   theme::Viewport::of_window({picture.window[0], picture.window[1]}).apply(canvas);
   theme::backdrop(canvas, picture.time);
-  if (fonts) {
+  if (const auto fonts = rallox::fonts::ensure_loaded(font_cache, canvas)) {
     draw_title_and_panels(picture, canvas, *fonts);
     draw_course_map(picture, canvas);
     render_editor_side(picture.editor, picture.texts, canvas, *fonts);
@@ -238,7 +238,7 @@ void render_editor_view(const EditorPicture& picture, plenvas::Canvas<R>& canvas
 
 #define RALLOX_EDITOR_VIEW_DRAWING(Canvas)                                                             \
   template void render_editor_side(const EditorState&, const Texts&, Canvas&, const theme::FontPair&); \
-  template void render_editor_view(const EditorPicture&, Canvas&, const std::optional<fonts::FontPair>&);
+  template void render_editor_view(const EditorPicture&, Canvas&, fonts::FontCache&);
 RALLOX_EDITOR_VIEW_DRAWING(GameCanvas)
 RALLOX_EDITOR_VIEW_DRAWING(RecordingCanvas)
 #undef RALLOX_EDITOR_VIEW_DRAWING

@@ -86,9 +86,8 @@ template <class R>
 void render_editor_side(const EditorState& state, const Texts& texts, plenvas::Canvas<R>& canvas,
                         const ui::theme::FontPair& fonts);
 
-// The whole screen; without fonts only the backdrop.
+// The whole screen; without fonts (loaded into the cache when absent) only the backdrop.
 template <class R>
-void render_editor_view(const EditorPicture& picture, plenvas::Canvas<R>& canvas,
-                        const std::optional<fonts::FontPair>& fonts);
+void render_editor_view(const EditorPicture& picture, plenvas::Canvas<R>& canvas, fonts::FontCache& fonts);
 
 }  // namespace rallox::game::editor_view

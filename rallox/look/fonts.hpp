@@ -67,7 +67,7 @@ std::optional<FontPair> load(plenvas::Canvas<R>& canvas) {
 // The pair, loaded into `pair` on the first call that succeeds; every call tries again while it
 // is absent, so a frame that draws text calls this first and skips its text when it gives none.
 template <class R>
-std::optional<FontPair> ensure_loaded(std::optional<FontPair>& pair, plenvas::Canvas<R>& canvas,
+std::optional<FontPair> ensure_loaded(FontCache& pair, plenvas::Canvas<R>& canvas,
                                       const Sources& sources = program_sources()) {
   if (!pair) pair = load(canvas.text_context(), sources);
   return pair;

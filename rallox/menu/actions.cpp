@@ -1,25 +1,28 @@
 // What the menu entries do: confirming, adjusting left and right, Back on every page, the
-// settings with their write-back into the profile, connecting and leaving online play, the
-// leaderboard query, unlock enforcement and the return to the main menu with the cup win.
+// settings with their write-back into the profile, the leaderboard query, unlock enforcement,
+// the seats of the players-and-cars page and the results page.
 //
-//   confirm ──by entry──▶ push a page │ adjust_setting │ start_race │ connect │ leave │ ...
+//   confirm ──by entry──▶ push a page │ adjust_setting │ start a race │ connect │ leave │ ...
 //   adjust_setting ──▶ the setting ──▶ sound set volumes, toggle tone ──▶ write_back_settings
 //   back ──▶ pop a page, or by page: quit question, resume, abandon-cup question, main menu
+//
+// What reaches beyond the menu and the state it edits (races, scenes, connecting, the editor, the
+// window) is returned as an Outcome.
 
-#include "menu/menu.hpp"
+#include "menu/actions.hpp"
 
-#include "app/actions.hpp"
-#include "app/game.hpp"
-#include "editor/editor.hpp"
+#include "menu/layout.hpp"
 #include "menu/settings.hpp"
-#include "online/mode.hpp"
 #include "race/flow.hpp"
+#include "race/profile_link.hpp"
 
 #include "rallox_logic/car.hpp"
 #include "rallox_profile/settings.hpp"
+#include "rallox_profile/unlocks.hpp"
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace rallox::game::menu {
 
@@ -35,18 +38,14 @@ constexpr std::size_t difficulty_count = 3;
 constexpr std::size_t weather_count = 3;
 constexpr std::size_t damage_count = 3;
 
-float now(const Game& game) { return game.time; }
-
 // The Online scene shows a menu page only while connecting (the online page) and for the
 // leave-race question over an online race. While connecting, the only way off the page is to
 // leave online play: anything else would drop the connect status (and with it the time-out) or
 // start a local race beside the open connection.
-bool connecting(const Game& game) {
-  return game.scene == Scene::Online && game.menu.stack.page != Page::LeaveRaceConfirm;
-}
+bool connecting(const Context& at) { return at.place == Place::Online && at.menu.stack.page != Page::LeaveRaceConfirm; }
 
-bool builtin_course_locked(const Game& game, std::size_t track) {
-  return track < builtin_course_count && !settings::is_open(game.profile.unlocks().tracks, track);
+bool builtin_course_locked(const Context& at, std::size_t track) {
+  return track < builtin_course_count && !settings::is_open(at.profile.unlocks().tracks, track);
 }
 
 template <class Enum>
@@ -61,409 +60,423 @@ float stepped_level(float level, int delta) {
 // ---- the write-back ----
 
 // Every setting the menus change goes into the profile, which is saved at once.
-void write_back_settings(Game& game) {
-  rallox_profile::Settings& stored = game.profile.settings;
-  stored.music_volume = game.volumes.music;
-  stored.effects_volume = game.volumes.effects;
-  stored.ambient_volume = game.volumes.ambient;
+void write_back_settings(const Context& at) {
+  rallox_profile::Settings& stored = at.profile.settings;
+  stored.music_volume = at.volumes.music;
+  stored.effects_volume = at.volumes.effects;
+  stored.ambient_volume = at.volumes.ambient;
   // An automatic language stays automatic for as long as it resolves to the language in use.
-  if (rallox_profile::language(stored) != game.language) stored.language = game.language;
+  if (rallox_profile::language(stored) != at.language) stored.language = at.language;
 
+  const RaceOptions& options = at.options;
   rallox_profile::RaceOptions& race = stored.race;
-  race.bots = static_cast<std::uint32_t>(std::min<std::size_t>(game.options.bots, max_bots));
-  race.difficulty = game.options.difficulty;
-  race.direction = game.options.reversed ? rallox_profile::Direction::Reverse : rallox_profile::Direction::Forward;
-  race.mode = game.options.mode;
-  race.damage = game.options.damage;
-  race.ghost = game.options.ghost_option;
-  race.weapons = game.options.weapons;
-  race.laps = game.options.laps;
+  race.bots = static_cast<std::uint32_t>(std::min<std::size_t>(options.bots, max_bots));
+  race.difficulty = options.difficulty;
+  race.direction = options.reversed ? rallox_profile::Direction::Reverse : rallox_profile::Direction::Forward;
+  race.mode = options.mode;
+  race.damage = options.damage;
+  race.ghost = options.ghost_option;
+  race.weapons = options.weapons;
+  race.laps = options.laps;
   // Cup rounds overwrite the weather; the player's own choice is the one kept.
-  race.weather = game.race.cup ? game.race.cup->weather : game.options.weather;
+  race.weather = at.race.cup ? at.race.cup->weather : options.weather;
 
   stored.normalize();
-  game.write_profile();
+  profile_link::save_profile(at.profile);
 }
 
-void change_setting(Game& game, SettingId id, int delta) {
-  rallox_profile::Settings& stored = game.profile.settings;
+// The setting changed; the window mode asks the game to apply it.
+Outcome change_setting(const Context& at, SettingId id, int delta) {
+  RaceOptions& options = at.options;
+  Volumes& volumes = at.volumes;
+  rallox_profile::Settings& stored = at.profile.settings;
   switch (id) {
     case SettingId::Bots: {
-      const auto bots = static_cast<std::int64_t>(std::min<std::size_t>(game.options.bots, max_bots));
-      game.options.bots = static_cast<std::size_t>(std::clamp<std::int64_t>(bots + delta, 0, max_bots));
+      const auto bots = static_cast<std::int64_t>(std::min<std::size_t>(options.bots, max_bots));
+      options.bots = static_cast<std::size_t>(std::clamp<std::int64_t>(bots + delta, 0, max_bots));
       break;
     }
     case SettingId::Difficulty:
-      game.options.difficulty = cycled(game.options.difficulty, difficulty_count, delta);
+      options.difficulty = cycled(options.difficulty, difficulty_count, delta);
       break;
     case SettingId::Direction:
-      game.options.reversed = !game.options.reversed;
+      options.reversed = !options.reversed;
       break;
     case SettingId::Weather:
-      game.options.weather = cycled(game.options.weather, weather_count, delta);
+      options.weather = cycled(options.weather, weather_count, delta);
       break;
     case SettingId::Damage:
-      game.options.damage = cycled(game.options.damage, damage_count, delta);
+      options.damage = cycled(options.damage, damage_count, delta);
       break;
     case SettingId::Ghost:
-      game.options.ghost_option = !game.options.ghost_option;
+      options.ghost_option = !options.ghost_option;
       break;
     case SettingId::Weapons:
-      game.options.weapons = !game.options.weapons;
+      options.weapons = !options.weapons;
       break;
     case SettingId::Laps:
-      game.options.laps = settings::laps_choice(game.options.laps, delta);
+      options.laps = settings::laps_choice(options.laps, delta);
       break;
     case SettingId::MusicVolume:
-      game.volumes.music = stepped_level(game.volumes.music, delta);
+      volumes.music = stepped_level(volumes.music, delta);
       break;
     case SettingId::EffectsVolume:
-      game.volumes.effects = stepped_level(game.volumes.effects, delta);
+      volumes.effects = stepped_level(volumes.effects, delta);
       break;
     case SettingId::AmbientVolume:
-      game.volumes.ambient = stepped_level(game.volumes.ambient, delta);
+      volumes.ambient = stepped_level(volumes.ambient, delta);
       break;
     case SettingId::Language:
-      game.language = cycled(game.language, rallox_logic::language_count, delta);
-      game.texts = texts_of(game.language);
+      at.language = cycled(at.language, rallox_logic::language_count, delta);
+      at.texts = texts_of(at.language);
       break;
     case SettingId::Fullscreen:
       stored.fullscreen = !stored.fullscreen;
-      game.menu.fullscreen_request = stored.fullscreen ? FullscreenRequest::Fullscreen : FullscreenRequest::Windowed;
-      break;
+      return stored.fullscreen ? Outcome::Fullscreen : Outcome::Windowed;
     case SettingId::ScreenShake:
       stored.screen_shake = stepped_level(stored.screen_shake, delta);
       break;
     case SettingId::UnlockAll:
       stored.unlock_all = !stored.unlock_all;
-      enforce_unlocks(game);
+      enforce_unlocks(at);
       break;
   }
+  return Outcome::None;
 }
 
 // ---- pages ----
 
-void open_page(Game& game, Page page, std::size_t selection, Cue tone) {
-  game.menu.stack.push(page, selection, now(game));
-  play(game.sounds, tone);
+void open_page(const Context& at, Page page, std::size_t selection, Cue tone) {
+  at.menu.stack.push(page, selection, at.time);
+  play(at.sounds, tone);
 }
 
-void open_leaderboard(Game& game) {
-  rallox_protocol::LeaderboardKey& filter = game.menu.leaderboard_filter;
-  filter.track = static_cast<std::uint8_t>(game.options.selected_track & 0xff);
-  filter.reversed = game.options.reversed;
-  if (!game.seats.lobby.slots.empty())
-    filter.car = static_cast<std::uint8_t>(game.seats.lobby.slots.front().player.car & 0xff);
-  open_page(game, Page::Leaderboard, 0, Cue::Confirm);
-  query_leaderboard(game);
+void open_leaderboard(const Context& at) {
+  rallox_protocol::LeaderboardKey& filter = at.menu.leaderboard_filter;
+  filter.track = static_cast<std::uint8_t>(at.options.selected_track & 0xff);
+  filter.reversed = at.options.reversed;
+  if (!at.lobby.slots.empty()) filter.car = static_cast<std::uint8_t>(at.lobby.slots.front().player.car & 0xff);
+  open_page(at, Page::Leaderboard, 0, Cue::Confirm);
+  query_leaderboard(at.menu, at.time);
 }
 
-bool leaderboard_usable(const Game& game) {
-  return game.menu.leaderboard && game.menu.leaderboard->phase != online::OnlinePhase::Closed;
+bool leaderboard_usable(const MenuState& menu) {
+  return menu.leaderboard && menu.leaderboard->phase != online::OnlinePhase::Closed;
 }
 
-void send_leaderboard_query(Game& game) {
-  game.menu.leaderboard->query_leaderboard(game.menu.leaderboard_filter, leaderboard_rows_wanted);
+void send_leaderboard_query(MenuState& menu) {
+  menu.leaderboard->query_leaderboard(menu.leaderboard_filter, leaderboard_rows_wanted);
 }
 
-void step_board(Game& game, BoardField field, int delta) {
-  game.menu.leaderboard_filter = ui::leaderboard::step_board(game.menu.leaderboard_filter, field, delta);
-  play(game.sounds, Cue::Toggle);
-  game.menu.leaderboard_query_time = now(game);
-  if (leaderboard_usable(game)) send_leaderboard_query(game);
+void step_board(const Context& at, BoardField field, int delta) {
+  MenuState& menu = at.menu;
+  menu.leaderboard_filter = ui::leaderboard::step_board(menu.leaderboard_filter, field, delta);
+  play(at.sounds, Cue::Toggle);
+  menu.leaderboard_query_time = at.time;
+  if (leaderboard_usable(menu)) send_leaderboard_query(menu);
 }
 
-void choose_mode(Game& game, rallox_profile::ModeKind mode) {
-  game.options.mode = mode;
-  write_back_settings(game);
-  open_page(game, Page::Tracks, game.options.selected_track, Cue::Confirm);
+void choose_mode(const Context& at, rallox_profile::ModeKind mode) {
+  at.options.mode = mode;
+  write_back_settings(at);
+  open_page(at, Page::Tracks, at.options.selected_track, Cue::Confirm);
 }
 
-void choose_track(Game& game, std::size_t track) {
-  if (builtin_course_locked(game, track)) {
-    play(game.sounds, Cue::Back);
+void choose_track(const Context& at, std::size_t track) {
+  if (builtin_course_locked(at, track)) {
+    play(at.sounds, Cue::Back);
     return;
   }
-  game.options.selected_track = track;
-  enforce_unlocks(game);
-  open_page(game, Page::Players, initial_selection(game, Page::Players), Cue::Confirm);
+  at.options.selected_track = track;
+  enforce_unlocks(at);
+  open_page(at, Page::Players, initial_selection(at.view(), Page::Players), Cue::Confirm);
 }
 
-void start_race_when_ready(Game& game) {
-  enforce_unlocks(game);
-  if (game.seats.lobby.slots.empty() || builtin_course_locked(game, game.options.selected_track)) return;
-  for (SeatSlot& seat : game.seats.lobby.slots) seat.ready = true;
-  start_race(game);
+Outcome start_race_when_ready(const Context& at) {
+  enforce_unlocks(at);
+  if (at.lobby.slots.empty() || builtin_course_locked(at, at.options.selected_track)) return Outcome::None;
+  for (SeatSlot& seat : at.lobby.slots) seat.ready = true;
+  return Outcome::StartRace;
 }
 
 // ---- online play ----
 
-void connect(Game& game) {
-  MenuState& menu = game.menu;
-  OnlineOptions& stored = game.profile.settings.online;
+// The online options are stored before connecting, so the connection uses the stored ones.
+Outcome connect(const Context& at) {
+  MenuState& menu = at.menu;
+  OnlineOptions& stored = at.profile.settings.online;
   stored.server_url = menu.server.trimmed_or(OnlineOptions::default_server_url);
   stored.room = menu.room.trimmed_or(OnlineOptions::default_room);
   stored.nickname = menu.nickname.trimmed_or(OnlineOptions::default_nickname);
-  game.profile.settings.normalize();
-  game.write_profile();
-
-  connect_online(game.online, stored.room, stored.nickname, stored.server_url, now(game));
-  game.scene = Scene::Online;
+  at.profile.settings.normalize();
+  profile_link::save_profile(at.profile);
+  return Outcome::Connect;
 }
 
 // The Leave entry: of the leave-race question over an online race, or of the abandon-cup
 // question.
-void leave(Game& game) {
-  ui::stack::Stack& stack = game.menu.stack;
+Outcome leave(const Context& at) {
+  ui::stack::Stack& stack = at.menu.stack;
   const Page asked_on = stack.page;
-  stack.pop(now(game));
-  if (asked_on != Page::LeaveRaceConfirm) {
-    return_to_main_menu(game);
-    return;
-  }
-  if (stack.page == Page::LeaveRaceConfirm) stack.pop(now(game));
-  leave_online(game);
+  stack.pop(at.time);
+  if (asked_on != Page::LeaveRaceConfirm) return return_to_main_menu(at);
+  if (stack.page == Page::LeaveRaceConfirm) stack.pop(at.time);
+  return Outcome::LeaveOnline;
 }
 
-// ---- the cup ----
-
-void next_cup_race(Game& game) {
-  next_cup_round(game.race, game.options);
-  start_race(game);
-}
+// ---- the results ----
 
 // The race time counts only with the course's own lap count; the best lap counts always.
-void submit_time_trial(Game& game) {
-  online::OnlineState* board = game.menu.leaderboard ? &*game.menu.leaderboard : nullptr;
-  if (game.options.mode != rallox_profile::ModeKind::TimeTrial || board == nullptr ||
+void submit_time_trial(const Context& at) {
+  online::OnlineState* board = at.menu.leaderboard ? &*at.menu.leaderboard : nullptr;
+  if (at.options.mode != rallox_profile::ModeKind::TimeTrial || board == nullptr ||
       board->phase == online::OnlinePhase::Closed)
     return;
-  if (!game.race.state || game.race.state->players.empty() || game.seats.lobby.slots.empty()) return;
-  const rallox_logic::RacePlayer& first = game.race.state->players[0];
+  const LocalRace& race = at.race;
+  if (!race.state || race.state->players.empty() || at.lobby.slots.empty()) return;
+  const rallox_logic::RacePlayer& first = race.state->players[0];
   if (!first.finished) return;
   const auto key = [&](rallox_protocol::TimeKind kind) {
-    return rallox_protocol::LeaderboardKey{static_cast<std::uint8_t>(game.options.selected_track),
-                                           static_cast<std::uint8_t>(game.seats.lobby.slots[0].player.car),
-                                           game.options.reversed, kind};
+    return rallox_protocol::LeaderboardKey{static_cast<std::uint8_t>(at.options.selected_track),
+                                           static_cast<std::uint8_t>(at.lobby.slots[0].player.car), at.options.reversed,
+                                           kind};
   };
-  const std::string& nickname = game.profile.settings.online.nickname;
-  if (!game.options.laps) board->submit_time(key(rallox_protocol::TimeKind::RaceTime), nickname, first.race_time);
+  const std::string& nickname = at.profile.settings.online.nickname;
+  if (!at.options.laps) board->submit_time(key(rallox_protocol::TimeKind::RaceTime), nickname, first.race_time);
   if (!first.lap_times.empty()) {
     const float best_lap = *std::min_element(first.lap_times.begin(), first.lap_times.end());
     board->submit_time(key(rallox_protocol::TimeKind::BestLap), nickname, best_lap);
   }
 }
 
-void run_entry(Game& game, const Entry& entry) {
-  std::visit(
-      [&](const auto& kind) {
+// The results page and the pause page both end a race; a cup with a round to come asks first.
+Outcome leave_race(const Context& at) {
+  if (!cup_has_round_after_this(at.race)) return return_to_main_menu(at);
+  open_page(at, Page::AbandonCupConfirm, 0, Cue::Confirm);
+  return Outcome::None;
+}
+
+Outcome resume(const Context& at) {
+  at.menu.overlay_page.reset();
+  play(at.sounds, Cue::Back);
+  return Outcome::Resume;
+}
+
+Outcome run_entry(const Context& at, const Entry& entry) {
+  return std::visit(
+      [&](const auto& kind) -> Outcome {
         using Kind = std::decay_t<decltype(kind)>;
         if constexpr (std::is_same_v<Kind, Entry::Page>) {
           if (kind.page == Page::Leaderboard) {
-            open_leaderboard(game);
+            open_leaderboard(at);
           } else {
-            open_page(game, kind.page, initial_selection(game, kind.page), Cue::Confirm);
+            open_page(at, kind.page, initial_selection(at.view(), kind.page), Cue::Confirm);
           }
         } else if constexpr (std::is_same_v<Kind, Entry::Mode>) {
-          choose_mode(game, kind.mode);
+          choose_mode(at, kind.mode);
         } else if constexpr (std::is_same_v<Kind, Entry::Track>) {
-          choose_track(game, kind.index);
+          choose_track(at, kind.index);
         } else if constexpr (std::is_same_v<Kind, Entry::Setting>) {
-          if (!is_slider(kind.id)) adjust_setting(game, kind.id, 1);
+          if (!is_slider(kind.id)) return adjust_setting(at, kind.id, 1);
         } else if constexpr (std::is_same_v<Kind, Entry::Board>) {
-          step_board(game, kind.field, 1);
+          step_board(at, kind.field, 1);
         } else if constexpr (std::is_same_v<Kind, Entry::Field>) {
-          ui::stack::Stack& stack = game.menu.stack;
-          const std::size_t count = entries_of(game, stack.page).size();
+          ui::stack::Stack& stack = at.menu.stack;
+          const std::size_t count = entries_of(at.view(), stack.page).size();
           stack.selection = std::min(stack.selection + 1, count == 0 ? 0 : count - 1);
         } else if constexpr (std::is_same_v<Kind, Entry::Connect>) {
-          if (!game.online.connect_status.is_connecting()) connect(game);
+          if (!at.online.connect_status.is_connecting()) return connect(at);
         } else if constexpr (std::is_same_v<Kind, Entry::Editor>) {
-          open_editor(game);
+          return Outcome::OpenEditor;
         } else if constexpr (std::is_same_v<Kind, Entry::StartRace>) {
-          start_race_when_ready(game);
+          return start_race_when_ready(at);
         } else if constexpr (std::is_same_v<Kind, Entry::Back>) {
-          back(game);
+          return back(at);
         } else if constexpr (std::is_same_v<Kind, Entry::Quit>) {
-          game.menu.quit_request = true;
+          return Outcome::Quit;
         } else if constexpr (std::is_same_v<Kind, Entry::Resume>) {
-          game.scene = Scene::Racing;
-          game.menu.overlay_page.reset();
-          play(game.sounds, Cue::Back);
+          return resume(at);
         } else if constexpr (std::is_same_v<Kind, Entry::Restart>) {
-          start_race(game);
+          return Outcome::StartRace;
         } else if constexpr (std::is_same_v<Kind, Entry::LeaveRace>) {
-          if (cup_has_round_after_this(game.race)) {
-            open_page(game, Page::AbandonCupConfirm, 0, Cue::Confirm);
-          } else {
-            return_to_main_menu(game);
-          }
+          return leave_race(at);
         } else if constexpr (std::is_same_v<Kind, Entry::NextRace>) {
-          if (cup_has_round_after_this(game.race)) {
-            next_cup_race(game);
-          } else {
-            return_to_main_menu(game);
-          }
+          return cup_has_round_after_this(at.race) ? Outcome::NextCupRace : return_to_main_menu(at);
         } else if constexpr (std::is_same_v<Kind, Entry::Leave>) {
-          leave(game);
+          return leave(at);
         } else if constexpr (std::is_same_v<Kind, Entry::ResetProgress>) {
-          game.profile.reset_progress();
-          enforce_unlocks(game);
-          write_back_settings(game);
-          back(game);
+          at.profile.reset_progress();
+          enforce_unlocks(at);
+          write_back_settings(at);
+          return back(at);
         } else {
           static_assert(std::is_same_v<Kind, Entry::Row>);
         }
+        return Outcome::None;
       },
       entry.value);
 }
 
 }  // namespace
 
-void confirm(Game& game) {
-  const std::optional<Entry> entry = selected_entry(game);
-  if (!entry) return;
-  if (connecting(game) && !entry->is<Entry::Field>() && !entry->is<Entry::Back>()) return;
-  run_entry(game, *entry);
+View Context::view() const {
+  return {menu, place, texts, language, options, volumes, profile, lobby, courses, race, online, time, window};
 }
 
-void adjust_selected(Game& game, int delta) {
-  const std::optional<Entry> entry = selected_entry(game);
-  if (!entry) return;
+Outcome menu_button(const Context& at, MenuButton button) {
+  ui::stack::Stack& stack = at.menu.stack;
+  const auto step = [&](int dx, int dy) -> Outcome {
+    if (stack.page == Page::Tracks) {
+      stack.selection = ui::layout::grid_step(stack.selection, track_count(at.view()), dx, dy);
+      at.options.selected_track = stack.selection;
+    } else if (dy != 0) {
+      stack.step(entries_of(at.view(), stack.page).size(), dy);
+    } else {
+      return adjust_selected(at, dx);
+    }
+    play(at.sounds, Cue::Navigate);
+    return Outcome::None;
+  };
+  switch (button) {
+    case MenuButton::Up:
+      return step(0, -1);
+    case MenuButton::Down:
+      return step(0, 1);
+    case MenuButton::Left:
+      return step(-1, 0);
+    case MenuButton::Right:
+      return step(1, 0);
+    case MenuButton::Confirm:
+      return confirm(at);
+    case MenuButton::Back:
+      return back(at);
+  }
+  return Outcome::None;
+}
+
+Outcome confirm(const Context& at) {
+  const std::optional<Entry> entry = selected_entry(at.view());
+  if (!entry) return Outcome::None;
+  if (connecting(at) && !entry->is<Entry::Field>() && !entry->is<Entry::Back>()) return Outcome::None;
+  return run_entry(at, *entry);
+}
+
+Outcome adjust_selected(const Context& at, int delta) {
+  const std::optional<Entry> entry = selected_entry(at.view());
+  if (!entry) return Outcome::None;
   if (const Entry::Setting* setting = entry->get_if<Entry::Setting>()) {
-    adjust_setting(game, setting->id, delta);
-  } else if (const Entry::Board* board = entry->get_if<Entry::Board>()) {
-    step_board(game, board->field, delta);
+    return adjust_setting(at, setting->id, delta);
   }
+  if (const Entry::Board* board = entry->get_if<Entry::Board>()) step_board(at, board->field, delta);
+  return Outcome::None;
 }
 
-void adjust_setting(Game& game, SettingId id, int delta) {
-  change_setting(game, id, delta);
-  if (game.sounds) {
-    game.sounds->set_volumes(game.volumes.music, game.volumes.effects, game.volumes.ambient);
-    game.sounds->play(Cue::Toggle);
+Outcome adjust_setting(const Context& at, SettingId id, int delta) {
+  const Outcome outcome = change_setting(at, id, delta);
+  if (at.sounds) {
+    at.sounds->set_volumes(at.volumes);
+    at.sounds->play(Cue::Toggle);
   }
-  write_back_settings(game);
+  write_back_settings(at);
+  return outcome;
 }
 
-void back(Game& game) {
-  if (connecting(game)) {
-    leave_online(game);
-    return;
-  }
-  ui::stack::Stack& stack = game.menu.stack;
+Outcome back(const Context& at) {
+  if (connecting(at)) return Outcome::LeaveOnline;
+  ui::stack::Stack& stack = at.menu.stack;
   const Page left = stack.page;
-  if (stack.pop(now(game))) {
-    if (left == Page::Online) game.online.connect_status.clear();
-    play(game.sounds, Cue::Back);
-    return;
+  if (stack.pop(at.time)) {
+    play(at.sounds, Cue::Back);
+    return left == Page::Online ? Outcome::ForgetConnectStatus : Outcome::None;
   }
   switch (stack.page) {
     case Page::Main:
-      open_page(game, Page::QuitConfirm, 0, Cue::Confirm);
+      open_page(at, Page::QuitConfirm, 0, Cue::Confirm);
       break;
     case Page::Pause:
-      game.scene = Scene::Racing;
-      game.menu.overlay_page.reset();
-      play(game.sounds, Cue::Back);
-      break;
+      return resume(at);
     case Page::Results:
-      if (cup_has_round_after_this(game.race)) {
-        open_page(game, Page::AbandonCupConfirm, 0, Cue::Confirm);
-      } else {
-        return_to_main_menu(game);
-      }
-      break;
+      return leave_race(at);
     default:
       break;
   }
+  return Outcome::None;
 }
 
-void enforce_unlocks(Game& game) {
-  const rallox_profile::Unlocks unlocks = game.profile.unlocks();
-  for (SeatSlot& seat : game.seats.lobby.slots) {
+void enforce_unlocks(const Context& at) {
+  const rallox_profile::Unlocks unlocks = at.profile.unlocks();
+  for (SeatSlot& seat : at.lobby.slots) {
     if (settings::is_open(unlocks.cars, seat.player.car)) continue;
     seat.player.car = settings::next_open(seat.player.car, rallox_logic::car_variant_count, 1, unlocks.cars);
     seat.ready = false;
   }
-  if (game.options.selected_track < builtin_course_count &&
-      !settings::is_open(unlocks.tracks, game.options.selected_track)) {
-    game.options.selected_track =
-        settings::next_open(game.options.selected_track, builtin_course_count, 1, unlocks.tracks);
+  RaceOptions& options = at.options;
+  if (options.selected_track < builtin_course_count && !settings::is_open(unlocks.tracks, options.selected_track)) {
+    options.selected_track = settings::next_open(options.selected_track, builtin_course_count, 1, unlocks.tracks);
   }
 }
 
-void return_to_main_menu(Game& game) {
-  game.menu.stack.reset(now(game));
-  // A test drive belongs to the editor: it goes straight back there, with one change of music.
-  if (game.editor && game.editor->test_drive) {
-    finish_test_drive(game);
-    return;
-  }
-  if (game.race.cup) {
-    end_cup(game.race, game.options, game.seats.lobby, game.scene == Scene::Finished, game.profile, game.toasts);
-  }
-  game.scene = Scene::Menu;
-  if (game.sounds) {
-    game.sounds->start_menu_music();
-    game.sounds->stop_engines();
-  }
+Outcome return_to_main_menu(const Context& at) {
+  at.menu.stack.reset(at.time);
+  return Outcome::MainMenu;
 }
 
-void show_results(Game& game) {
-  submit_time_trial(game);
-  game.menu.stack.reset(ui::Page::Results, initial_selection(game, ui::Page::Results), game.time);
-  game.menu.overlay_page = ui::Page::Results;
+void show_results(const Context& at) {
+  submit_time_trial(at);
+  at.menu.stack.reset(Page::Results, initial_selection(at.view(), Page::Results), at.time);
+  at.menu.overlay_page = Page::Results;
 }
 
-void leave_online(Game& game) {
-  leave_online_play(game.online);
-  game.scene = Scene::Menu;
-  if (game.sounds) game.sounds->start_menu_music();
-}
-
-void query_leaderboard(Game& game) {
-  MenuState& menu = game.menu;
-  if (!leaderboard_usable(game)) {
+void query_leaderboard(MenuState& menu, float time) {
+  if (!leaderboard_usable(menu)) {
     menu.leaderboard.emplace("", "");
     menu.leaderboard->connect_for_queries(menu.server.trimmed_or(OnlineOptions::default_server_url));
   }
-  menu.leaderboard_query_time = now(game);
-  if (leaderboard_usable(game)) send_leaderboard_query(game);
+  menu.leaderboard_query_time = time;
+  if (leaderboard_usable(menu)) send_leaderboard_query(menu);
 }
 
-bool lobby_device(Game& game, player::InputSource source, SeatAction action) {
+bool lobby_device(const Context& at, player::InputSource source, SeatAction action) {
   using seatplan::seats::LobbyButton;
-  if (game.scene != Scene::Menu || game.menu.stack.page != Page::Players) return false;
+  if (at.place != Place::Menu || at.menu.stack.page != Page::Players) return false;
+  SeatLobby& lobby = at.lobby;
   const auto new_player = [] { return player::Player{}; };
-  const std::optional<std::size_t> seat = game.seats.lobby.slot_of(source);
+  const std::optional<std::size_t> seat = lobby.slot_of(source);
   if (!seat) {
     if (action != SeatAction::Confirm) return false;
     // A time trial has one driver.
-    if (!game.seats.lobby.slots.empty() && game.options.mode == rallox_profile::ModeKind::TimeTrial) return true;
-    try_join(game.seats.lobby, source, game.sounds);
-    enforce_unlocks(game);
+    if (!lobby.slots.empty() && at.options.mode == rallox_profile::ModeKind::TimeTrial) return true;
+    try_join(lobby, source, at.sounds);
+    enforce_unlocks(at);
     return true;
   }
   switch (action) {
     case SeatAction::Confirm:
       // A ready seat's join key goes on to the menu, where it normally starts the race.
-      if (game.seats.lobby.slots[*seat].ready) return false;
-      game.seats.lobby.press(source, LobbyButton::Ready, new_player);
-      play(game.sounds, Cue::Confirm);
+      if (lobby.slots[*seat].ready) return false;
+      lobby.press(source, LobbyButton::Ready, new_player);
+      play(at.sounds, Cue::Confirm);
       return true;
     case SeatAction::Back:
-      game.seats.lobby.press(source, LobbyButton::Back, new_player);
-      play(game.sounds, Cue::Back);
+      lobby.press(source, LobbyButton::Back, new_player);
+      play(at.sounds, Cue::Back);
       return true;
     case SeatAction::PreviousCar:
-      step_slot_car(game, *seat, -1);
+      step_slot_car(at, *seat, -1);
       return true;
     case SeatAction::NextCar:
-      step_slot_car(game, *seat, 1);
+      step_slot_car(at, *seat, 1);
       return true;
   }
   return false;
+}
+
+void step_slot_car(const Context& at, std::size_t seat, int d) {
+  if (seat >= at.lobby.slots.size()) return;
+  SeatSlot& slot = at.lobby.slots[seat];
+  slot.player.car = settings::next_open(slot.player.car, rallox_logic::car_variant_count, d, at.profile.unlocks().cars);
+  slot.ready = false;
+  play(at.sounds, Cue::Navigate);
 }
 
 }  // namespace rallox::game::menu

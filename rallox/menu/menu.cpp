@@ -3,7 +3,6 @@
 
 #include "menu/menu.hpp"
 
-#include "app/game.hpp"
 #include "menu/pages.hpp"
 #include "menu/requirement_text.hpp"
 #include "menu/settings.hpp"
@@ -111,16 +110,16 @@ constexpr std::array<std::size_t, 3> damage_names{text::off, text::respawn, text
 
 constexpr std::array<std::size_t, 4> board_labels{text::track, text::car, text::direction, text::time};
 
-bool is_derby(const Game& game) { return game.options.mode == ModeKind::Derby; }
+bool is_derby(const View& view) { return view.options.mode == ModeKind::Derby; }
 
 // The text of the enum value's position in a table of names; out of range gives the first.
 template <std::size_t N, class Enum>
-std::string_view name_of(const Game& game, const std::array<std::size_t, N>& names, Enum value) {
+std::string_view name_of(const View& view, const std::array<std::size_t, N>& names, Enum value) {
   const std::size_t i = static_cast<std::size_t>(value);
-  return game.texts[names[i < N ? i : 0]];
+  return view.texts[names[i < N ? i : 0]];
 }
 
-std::string_view on_off(const Game& game, bool on) { return game.texts[on ? text::on : text::toggle_off]; }
+std::string_view on_off(const View& view, bool on) { return view.texts[on ? text::on : text::toggle_off]; }
 
 // "70%" for 0.7: the nearest whole percent, halves away from zero.
 std::string percent(float level) {
@@ -133,86 +132,86 @@ Row slider(std::string_view label, std::string_view value, float fraction) {
   return static_row(label, value, RowStyle::Slider{ui::settings::clamp_unit(fraction)});
 }
 
-Row toggle(std::string_view label, const Game& game, bool on) {
-  return static_row(label, on_off(game, on), RowStyle::Toggle{on});
+Row toggle(std::string_view label, const View& view, bool on) {
+  return static_row(label, on_off(view, on), RowStyle::Toggle{on});
 }
 
 Row choice(std::string_view label, std::string_view value) { return static_row(label, value, RowStyle::Choice{}); }
 
-Row setting_row(const Game& game, SettingId id) {
-  const std::string_view label = game.texts[setting_labels[static_cast<std::size_t>(id)]];
-  const rallox_profile::Settings& stored = game.profile.settings;
+Row setting_row(const View& view, SettingId id) {
+  const std::string_view label = view.texts[setting_labels[static_cast<std::size_t>(id)]];
+  const rallox_profile::Settings& stored = view.profile.settings;
   switch (id) {
     case SettingId::Bots: {
       const std::string count =
-          game.options.bots == 0 ? std::string(game.texts[text::off]) : std::to_string(game.options.bots);
-      return slider(label, count, static_cast<float>(game.options.bots) / ui::settings::bots_range.max);
+          view.options.bots == 0 ? std::string(view.texts[text::off]) : std::to_string(view.options.bots);
+      return slider(label, count, static_cast<float>(view.options.bots) / ui::settings::bots_range.max);
     }
     case SettingId::Difficulty:
-      return choice(label, name_of(game, difficulty_names, game.options.difficulty));
+      return choice(label, name_of(view, difficulty_names, view.options.difficulty));
     case SettingId::Direction:
-      return choice(label, game.texts[game.options.reversed ? text::reversed : text::normal_direction]);
+      return choice(label, view.texts[view.options.reversed ? text::reversed : text::normal_direction]);
     case SettingId::Weather:
-      return choice(label, name_of(game, weather_names, game.options.weather));
+      return choice(label, name_of(view, weather_names, view.options.weather));
     case SettingId::Damage:
-      return choice(label, name_of(game, damage_names, game.options.damage));
+      return choice(label, name_of(view, damage_names, view.options.damage));
     case SettingId::Ghost:
-      return toggle(label, game, game.options.ghost_option);
+      return toggle(label, view, view.options.ghost_option);
     case SettingId::Weapons:
-      return toggle(label, game, game.options.weapons);
+      return toggle(label, view, view.options.weapons);
     case SettingId::Laps:
       return choice(
-          label, game.options.laps ? std::to_string(*game.options.laps) : std::string(game.texts[text::default_laps]));
+          label, view.options.laps ? std::to_string(*view.options.laps) : std::string(view.texts[text::default_laps]));
     case SettingId::MusicVolume:
-      return slider(label, percent(game.volumes.music), game.volumes.music);
+      return slider(label, percent(view.volumes.music), view.volumes.music);
     case SettingId::EffectsVolume:
-      return slider(label, percent(game.volumes.effects), game.volumes.effects);
+      return slider(label, percent(view.volumes.effects), view.volumes.effects);
     case SettingId::AmbientVolume:
-      return slider(label, percent(game.volumes.ambient), game.volumes.ambient);
+      return slider(label, percent(view.volumes.ambient), view.volumes.ambient);
     case SettingId::Language: {
       // The labels start with the automatic choice; the languages follow in their order.
-      const std::size_t own_name = std::min<std::size_t>(static_cast<std::size_t>(game.language) + 1,
+      const std::size_t own_name = std::min<std::size_t>(static_cast<std::size_t>(view.language) + 1,
                                                          rallox_profile::language_labels.size() - 1);
       return choice(label, rallox_profile::language_labels[own_name]);
     }
     case SettingId::Fullscreen:
-      return toggle(label, game, stored.fullscreen);
+      return toggle(label, view, stored.fullscreen);
     case SettingId::ScreenShake:
       return slider(label, percent(stored.screen_shake), stored.screen_shake);
     case SettingId::UnlockAll:
-      return toggle(label, game, stored.unlock_all);
+      return toggle(label, view, stored.unlock_all);
   }
   return action(label);
 }
 
-Row track_row(const Game& game, std::size_t index) {
+Row track_row(const View& view, std::size_t index) {
   if (index >= builtin_course_count) {
     const std::size_t custom = index - builtin_course_count;
     const std::string_view name =
-        custom < game.courses.custom.size() ? std::string_view(game.courses.custom[custom].plan.name) : "";
+        custom < view.courses.custom.size() ? std::string_view(view.courses.custom[custom].plan.name) : "";
     return static_row(name, "", RowStyle::TrackCard{});
   }
-  const bool unlocked = ui::settings::is_open(game.profile.unlocks().tracks, index);
+  const bool unlocked = ui::settings::is_open(view.profile.unlocks().tracks, index);
   const std::string requirement =
       unlocked ? std::string()
-               : requirement_text(game.texts, rallox_profile::course_requirements[index], game.profile.stats);
-  return static_row(game.texts[text::course_names + index], requirement, RowStyle::TrackCard{});
+               : requirement_text(view.texts, rallox_profile::course_requirements[index], view.profile.stats);
+  return static_row(view.texts[text::course_names + index], requirement, RowStyle::TrackCard{});
 }
 
-Row board_row(const Game& game, BoardField field) {
-  const rallox_protocol::LeaderboardKey& filter = game.menu.leaderboard_filter;
-  const std::string_view label = game.texts[board_labels[static_cast<std::size_t>(field) % board_labels.size()]];
+Row board_row(const View& view, BoardField field) {
+  const rallox_protocol::LeaderboardKey& filter = view.menu.leaderboard_filter;
+  const std::string_view label = view.texts[board_labels[static_cast<std::size_t>(field) % board_labels.size()]];
   switch (field) {
     case BoardField::Course:
       return choice(label,
-                    filter.track < text::course_name_count ? game.texts[text::course_names + filter.track] : "?");
+                    filter.track < text::course_name_count ? view.texts[text::course_names + filter.track] : "?");
     case BoardField::Car:
-      return choice(label, filter.car < text::car_name_count ? game.texts[text::car_names + filter.car] : "?");
+      return choice(label, filter.car < text::car_name_count ? view.texts[text::car_names + filter.car] : "?");
     case BoardField::Direction:
-      return choice(label, game.texts[filter.reversed ? text::reversed : text::normal_direction]);
+      return choice(label, view.texts[filter.reversed ? text::reversed : text::normal_direction]);
     case BoardField::TimeKind:
       return choice(label,
-                    game.texts[filter.kind == rallox_protocol::TimeKind::BestLap ? text::best_lap : text::race_time]);
+                    view.texts[filter.kind == rallox_protocol::TimeKind::BestLap ? text::best_lap : text::race_time]);
   }
   return choice(label, "?");
 }
@@ -237,32 +236,32 @@ std::vector<Entry> with_back(std::vector<Entry> entries, std::vector<Row> rows) 
   return entries;
 }
 
-std::vector<Entry> track_entries(const Game& game) {
+std::vector<Entry> track_entries(const View& view) {
   std::vector<Entry> entries;
-  const std::size_t count = track_count(game);
+  const std::size_t count = track_count(view);
   entries.reserve(count);
   for (std::size_t i = 0; i < count; ++i) entries.push_back(Entry::Track{i});
   return entries;
 }
 
-std::vector<Entry> players_entries(const Game& game) {
-  std::vector<Entry> entries = settings_entries(race_settings(game));
+std::vector<Entry> players_entries(const View& view) {
+  std::vector<Entry> entries = settings_entries(race_settings(view.options.mode));
   entries.push_back(Entry::StartRace{});
   entries.push_back(Entry::Back{});
   return entries;
 }
 
-std::vector<Entry> settings_page_entries(const Game& game) {
+std::vector<Entry> settings_page_entries(const View& view) {
   std::vector<Entry> entries = settings_entries(general_settings);
   // Progress can only be reset from the main menu, never in the middle of a race.
-  if (game.scene == Scene::Menu) entries.push_back(Entry::Page{Page::ResetConfirm});
+  if (view.place == Place::Menu) entries.push_back(Entry::Page{Page::ResetConfirm});
   entries.push_back(Entry::Back{});
   return entries;
 }
 
-std::vector<Entry> results_entries(const Game& game) {
-  if (!game.race.cup) return {Entry::Restart{}, Entry::LeaveRace{}};
-  if (game.race.cup->round + 1 < game.race.cup->tracks.size()) return {Entry::NextRace{}, Entry::LeaveRace{}};
+std::vector<Entry> results_entries(const View& view) {
+  if (!view.race.cup) return {Entry::Restart{}, Entry::LeaveRace{}};
+  if (view.race.cup->round + 1 < view.race.cup->tracks.size()) return {Entry::NextRace{}, Entry::LeaveRace{}};
   return {Entry::LeaveRace{}};
 }
 
@@ -279,40 +278,21 @@ std::optional<std::size_t> index_of(const std::vector<Entry>& entries, const Ent
 
 }  // namespace
 
-MenuState::MenuState(const rallox_profile::OnlineOptions& online)
-    : server(online.server_url, ui::text_field::server_chars),
-      room(online.room, ui::text_field::room_chars),
-      nickname(online.nickname, ui::text_field::nickname_chars) {}
-
-ui::text_field::TextField& MenuState::field(FieldId id) {
-  switch (id) {
-    case FieldId::Room:
-      return room;
-    case FieldId::Nickname:
-      return nickname;
-    case FieldId::Server:
-      break;
-  }
-  return server;
-}
-
-const ui::text_field::TextField& MenuState::field(FieldId id) const { return const_cast<MenuState&>(*this).field(id); }
-
-std::string_view page_name(const Game& game, Page page) {
-  if (page == Page::Tracks && is_derby(game)) return game.texts[text::choose_arena];
-  if (page == Page::Results && is_derby(game)) return game.texts[text::winner];
+std::string_view page_name(const View& view, Page page) {
+  if (page == Page::Tracks && is_derby(view)) return view.texts[text::choose_arena];
+  if (page == Page::Results && is_derby(view)) return view.texts[text::winner];
   const std::size_t i = static_cast<std::size_t>(page);
-  return game.texts[i < page_names.size() ? page_names[i] : text::title];
+  return view.texts[i < page_names.size() ? page_names[i] : text::title];
 }
 
-std::string_view page_title(const Game& game, Page page) {
+std::string_view page_title(const View& view, Page page) {
   // The reset question is named by what it does and titled by what it asks.
-  if (page == Page::ResetConfirm) return game.texts[text::reset_question];
-  return page_name(game, page);
+  if (page == Page::ResetConfirm) return view.texts[text::reset_question];
+  return page_name(view, page);
 }
 
-std::span<const SettingId> race_settings(const Game& game) {
-  switch (game.options.mode) {
+std::span<const SettingId> race_settings(ModeKind mode) {
+  switch (mode) {
     case ModeKind::Derby:
       return derby_settings;
     case ModeKind::TimeTrial:
@@ -324,36 +304,37 @@ std::span<const SettingId> race_settings(const Game& game) {
   return race_and_cup_settings;
 }
 
-std::size_t track_count(const Game& game) {
-  return builtin_course_count + (is_derby(game) ? 0 : game.courses.custom.size());
+std::size_t track_count(const View& view) {
+  return builtin_course_count + (is_derby(view) ? 0 : view.courses.custom.size());
 }
 
-std::vector<Entry> entries_of(const Game& game, Page page) {
+std::vector<Entry> entries_of(const View& view, Page page) {
   switch (page) {
     case Page::Main:
       return list_of(main_entries);
     case Page::Play:
       return list_of(play_entries);
     case Page::Tracks:
-      return track_entries(game);
+      return track_entries(view);
     case Page::Players:
-      return players_entries(game);
+      return players_entries(view);
     case Page::Online:
       return list_of(online_entries);
     case Page::Leaderboard:
-      return with_back(board_entries(), ui::pages::leaderboard_rows(game));
+      return with_back(board_entries(),
+                       ui::pages::leaderboard_rows(view.texts, view.menu.leaderboard, view.menu.leaderboard_filter));
     case Page::Settings:
-      return settings_page_entries(game);
+      return settings_page_entries(view);
     case Page::Controls:
-      return with_back({}, ui::pages::controls_rows(game.texts));
+      return with_back({}, ui::pages::controls_rows(view.texts));
     case Page::Records:
-      return with_back({}, ui::pages::records_rows(game));
+      return with_back({}, ui::pages::records_rows(view.texts, view.profile.records));
     case Page::Statistics:
-      return with_back({}, ui::pages::statistics_rows(game));
+      return with_back({}, ui::pages::statistics_rows(view.texts, view.profile));
     case Page::Achievements:
-      return with_back({}, ui::pages::achievement_entries(game));
+      return with_back({}, ui::pages::achievement_entries(view.texts, view.language, view.profile));
     case Page::Credits:
-      return with_back({}, ui::pages::credits_rows(game.texts));
+      return with_back({}, ui::pages::credits_rows(view.texts));
     case Page::QuitConfirm:
       return list_of(quit_entries);
     case Page::AbandonCupConfirm:
@@ -364,38 +345,38 @@ std::vector<Entry> entries_of(const Game& game, Page page) {
     case Page::Pause:
       return list_of(pause_entries);
     case Page::Results:
-      return results_entries(game);
+      return results_entries(view);
   }
   return {};
 }
 
-Row row(const Game& game, const Entry& entry) {
-  const Texts& texts = game.texts;
+Row row(const View& view, const Entry& entry) {
+  const Texts& texts = view.texts;
   return std::visit(
       [&](const auto& kind) -> Row {
         using Kind = std::decay_t<decltype(kind)>;
         if constexpr (std::is_same_v<Kind, Entry::Page>) {
-          return action(page_name(game, kind.page));
+          return action(page_name(view, kind.page));
         } else if constexpr (std::is_same_v<Kind, Entry::Mode>) {
           const ModeTexts& mode = mode_texts[static_cast<std::size_t>(kind.mode) % mode_texts.size()];
           return static_row(texts[mode.name], texts[mode.about], RowStyle::Action{});
         } else if constexpr (std::is_same_v<Kind, Entry::Track>) {
-          return track_row(game, kind.index);
+          return track_row(view, kind.index);
         } else if constexpr (std::is_same_v<Kind, Entry::Setting>) {
-          return setting_row(game, kind.id);
+          return setting_row(view, kind.id);
         } else if constexpr (std::is_same_v<Kind, Entry::Board>) {
-          return board_row(game, kind.field);
+          return board_row(view, kind.field);
         } else if constexpr (std::is_same_v<Kind, Entry::Field>) {
           return static_row(texts[text::server + static_cast<std::size_t>(kind.field) % field_count],
-                            game.menu.field(kind.field).text(), RowStyle::TextField{});
+                            view.menu.field(kind.field).text(), RowStyle::TextField{});
         } else if constexpr (std::is_same_v<Kind, Entry::Connect>) {
-          return action(texts[game.online.connect_status.is_connecting() ? text::connecting : text::connect]);
+          return action(texts[view.online.connect_status.is_connecting() ? text::connecting : text::connect]);
         } else if constexpr (std::is_same_v<Kind, Entry::Editor>) {
           return action(texts[text::track_editor]);
         } else if constexpr (std::is_same_v<Kind, Entry::StartRace>) {
-          return action(texts[game.seats.lobby.slots.empty() ? text::join_first : text::start_race]);
+          return action(texts[view.lobby.slots.empty() ? text::join_first : text::start_race]);
         } else if constexpr (std::is_same_v<Kind, Entry::Back>) {
-          return action(texts[confirmation_page(game.menu.stack.page) ? text::cancel : text::back]);
+          return action(texts[confirmation_page(view.menu.stack.page) ? text::cancel : text::back]);
         } else if constexpr (std::is_same_v<Kind, Entry::Quit>) {
           return action(texts[text::quit]);
         } else if constexpr (std::is_same_v<Kind, Entry::Resume>) {
@@ -418,32 +399,32 @@ Row row(const Game& game, const Entry& entry) {
       entry.value);
 }
 
-ui::layout::PageLayout page_layout(const Game& game) {
-  return page_layout(game, entries_of(game, game.menu.stack.page).size());
+ui::layout::PageLayout page_layout(const View& view) {
+  return page_layout(view, entries_of(view, view.menu.stack.page).size());
 }
 
-ui::layout::PageLayout page_layout(const Game& game, std::size_t entry_count) {
-  const ui::stack::Stack& stack = game.menu.stack;
-  const std::size_t racers = game.race.state ? game.race.state->players.size() : 0;
+ui::layout::PageLayout page_layout(const View& view, std::size_t entry_count) {
+  const ui::stack::Stack& stack = view.menu.stack;
+  const std::size_t racers = view.race.state ? view.race.state->players.size() : 0;
   return ui::layout::layout(ui::layout::layout_kind(stack.page), racers, entry_count, stack.selection);
 }
 
-std::optional<Entry> selected_entry(const Game& game) {
-  std::vector<Entry> entries = entries_of(game, game.menu.stack.page);
-  const std::size_t selection = game.menu.stack.selection;
+std::optional<Entry> selected_entry(const View& view) {
+  std::vector<Entry> entries = entries_of(view, view.menu.stack.page);
+  const std::size_t selection = view.menu.stack.selection;
   if (selection >= entries.size()) return std::nullopt;
   return std::move(entries[selection]);
 }
 
-std::size_t initial_selection(const Game& game, Page page) {
-  const std::vector<Entry> entries = entries_of(game, page);
+std::size_t initial_selection(const View& view, Page page) {
+  const std::vector<Entry> entries = entries_of(view, page);
   std::optional<std::size_t> found;
   switch (page) {
     case Page::Play:
-      found = index_of(entries, Entry::Mode{game.options.mode});
+      found = index_of(entries, Entry::Mode{view.options.mode});
       break;
     case Page::Tracks:
-      return game.options.selected_track;
+      return view.options.selected_track;
     case Page::Players:
       found = index_of(entries, Entry::StartRace{});
       break;
@@ -454,51 +435,6 @@ std::size_t initial_selection(const Game& game, Page page) {
       break;
   }
   return found.value_or(0);
-}
-
-void menu_button(Game& game, MenuButton button) {
-  ui::stack::Stack& stack = game.menu.stack;
-  const auto step = [&](int dx, int dy) {
-    if (stack.page == Page::Tracks) {
-      stack.selection = ui::layout::grid_step(stack.selection, track_count(game), dx, dy);
-      game.options.selected_track = stack.selection;
-    } else if (dy != 0) {
-      stack.step(entries_of(game, stack.page).size(), dy);
-    } else {
-      adjust_selected(game, dx);
-      return;
-    }
-    play(game.sounds, Cue::Navigate);
-  };
-  switch (button) {
-    case MenuButton::Up:
-      step(0, -1);
-      break;
-    case MenuButton::Down:
-      step(0, 1);
-      break;
-    case MenuButton::Left:
-      step(-1, 0);
-      break;
-    case MenuButton::Right:
-      step(1, 0);
-      break;
-    case MenuButton::Confirm:
-      confirm(game);
-      break;
-    case MenuButton::Back:
-      back(game);
-      break;
-  }
-}
-
-void step_slot_car(Game& game, std::size_t seat, int d) {
-  if (seat >= game.seats.lobby.slots.size()) return;
-  SeatSlot& slot = game.seats.lobby.slots[seat];
-  slot.player.car =
-      ui::settings::next_open(slot.player.car, rallox_logic::car_variant_count, d, game.profile.unlocks().cars);
-  slot.ready = false;
-  play(game.sounds, Cue::Navigate);
 }
 
 }  // namespace rallox::game::menu

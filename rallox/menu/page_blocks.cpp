@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 #include "plenvas/path/path.hpp"
 
-#include "app/game.hpp"
 #include "look/canvas.hpp"
 #include "look/colors.hpp"
 #include "look/draw.hpp"
@@ -38,17 +37,17 @@ std::optional<MiniatureGrid> miniature_grid(const Rect& card, std::size_t column
       tile, std::ceil(tile), {card.x + (card.w - c * tile) / 2.0f, card.y + (card.h - r * tile) / 2.0f}};
 }
 
-const rallox_logic::Track* card_track(const Game& game, std::size_t index) {
-  if (game.options.mode == rallox_profile::ModeKind::Derby)
-    return index < game.courses.arenas.size() ? &game.courses.arenas[index] : nullptr;
-  if (index < builtin_course_count) return index < game.courses.tracks.size() ? &game.courses.tracks[index] : nullptr;
+const rallox_logic::Track* card_track(const Courses& courses, rallox_profile::ModeKind mode, std::size_t index) {
+  if (mode == rallox_profile::ModeKind::Derby) return index < courses.arenas.size() ? &courses.arenas[index] : nullptr;
+  if (index < builtin_course_count) return index < courses.tracks.size() ? &courses.tracks[index] : nullptr;
   const std::size_t custom = index - builtin_course_count;
-  return custom < game.courses.custom.size() ? &game.courses.custom[custom].track : nullptr;
+  return custom < courses.custom.size() ? &courses.custom[custom].track : nullptr;
 }
 
-std::optional<float> card_best_time(const Game& game, std::size_t index) {
-  if (index >= builtin_course_count || game.options.mode == rallox_profile::ModeKind::Derby) return std::nullopt;
-  return game.profile.records.best_for_track(record_slot(index, game.options.reversed));
+std::optional<float> card_best_time(const rallox_profile::Records& records, const RaceOptions& options,
+                                    std::size_t index) {
+  if (index >= builtin_course_count || options.mode == rallox_profile::ModeKind::Derby) return std::nullopt;
+  return records.best_for_track(record_slot(index, options.reversed));
 }
 
 float card_glow(float pulse) { return 2.0f * pulse + 3.0f; }
@@ -63,8 +62,8 @@ Color ground_color(GroundType ground) { return rgba(miniature_ground_colors[stat
 }  // namespace
 
 template <class R>
-void render_track_preview(plenvas::Canvas<R>& canvas, const Game& game, std::size_t index, const Rect& card) {
-  const rallox_logic::Track* track = card_track(game, index);
+void render_track_preview(plenvas::Canvas<R>& canvas, const View& view, std::size_t index, const Rect& card) {
+  const rallox_logic::Track* track = card_track(view.courses, view.options.mode, index);
   theme::fill_rounded(canvas, card, 6.0f, track ? rgba(track->ground_colors[0]) : ground_color(GroundType::OffRoad));
   if (!track) return;
   const std::optional<MiniatureGrid> grid = miniature_grid(card, track->width_tiles, track->height_tiles);
@@ -94,27 +93,27 @@ void render_track_preview(plenvas::Canvas<R>& canvas, const Game& game, std::siz
 }
 
 template <class R>
-void draw_track_cards(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
+void draw_track_cards(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts,
                       const layout::PageLayout& page) {
-  const float pulse = theme::pulse(game.time);
-  const std::size_t count = menu::track_count(game);
+  const float pulse = theme::pulse(view.time);
+  const std::size_t count = menu::track_count(view);
   for (std::size_t i = 0; i < count; ++i) {
     const std::optional<Rect> found = page.entry_rect(i);
     if (!found) continue;
     const Rect card = *found;
-    const bool selected = i == game.menu.stack.selection;
+    const bool selected = i == view.menu.stack.selection;
     if (selected) {
       const float g = card_glow(pulse);
       theme::fill_rounded(canvas, {card.x - g, card.y - g, card.w + 2.0f * g, card.h + 2.0f * g}, 6.0f + g,
                           theme::ACCENT);
     }
-    render_track_preview(canvas, game, i, card);
+    render_track_preview(canvas, view, i, card);
 
     // The card's row names the course and, while it is locked, what unlocks it.
-    const Row row = menu::row(game, menu::Entry::Track{i});
+    const Row row = menu::row(view, menu::Entry::Track{i});
     theme::fitted_text(canvas, fonts, {card.x + 100.0f, card.y + 128.0f}, row.label, 16.0f, 200.0f, Align::Center,
                        selected ? theme::ACCENT : theme::TEXT);
-    if (const std::optional<float> best = card_best_time(game, i)) {
+    if (const std::optional<float> best = card_best_time(view.profile.records, view.options, i)) {
       theme::fill_rounded(canvas, {card.x + 4.0f, card.y + 92.0f, 192.0f, 16.0f}, 3.0f,
                           theme::with_alpha(theme::BACKGROUND, 0.7f));
       theme::text(canvas, fonts, {card.x + 100.0f, card.y + 100.0f}, format_time(*best), 12.0f, Align::Center,
@@ -133,17 +132,17 @@ void draw_track_cards(plenvas::Canvas<R>& canvas, const Game& game, const theme:
 namespace {
 
 template <class R>
-void draw_empty_seat(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts, const Rect& card,
+void draw_empty_seat(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts, const Rect& card,
                      float pulse) {
   theme::fill_rounded(canvas, card, 6.0f, {1.0f, 1.0f, 1.0f, 0.036f});
-  theme::fitted_text(canvas, fonts, {card.x + 120.0f, card.y + 48.0f}, game.texts[text::join_hint], 15.0f, 220.0f,
+  theme::fitted_text(canvas, fonts, {card.x + 120.0f, card.y + 48.0f}, view.texts[text::join_hint], 15.0f, 220.0f,
                      Align::Center, theme::with_alpha(theme::DIM, 0.45f + 0.4f * pulse));
 }
 
 template <class R>
-void draw_joined_seat(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts, const Rect& card,
+void draw_joined_seat(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts, const Rect& card,
                       std::size_t seat, const Rect& remove) {
-  const SeatSlot& slot = game.seats.lobby.slots[seat];
+  const SeatSlot& slot = view.lobby.slots[seat];
   theme::fill_rounded(canvas, card, 6.0f, theme::IDLE);
   theme::outline(canvas, card, 6.0f, 2.0f, slot.ready ? theme::GREEN : Color{0.36f, 0.38f, 0.44f, 1.0f});
 
@@ -155,11 +154,11 @@ void draw_joined_seat(plenvas::Canvas<R>& canvas, const Game& game, const theme:
   canvas.restore();
 
   // The seat's name is its device's, as in the race.
-  theme::text(canvas, fonts, {card.x + 88.0f, card.y + 28.0f}, driver_name(game.texts, game.seats.lobby, seat), 16.0f,
+  theme::text(canvas, fonts, {card.x + 88.0f, card.y + 28.0f}, driver_name(view.texts, view.lobby, seat), 16.0f,
               Align::Left, theme::TEXT);
-  theme::text(canvas, fonts, {card.x + 88.0f, card.y + 52.0f}, fmt::format("◀ {} ▶", game.texts[text::car_names + car]),
+  theme::text(canvas, fonts, {card.x + 88.0f, card.y + 52.0f}, fmt::format("◀ {} ▶", view.texts[text::car_names + car]),
               15.0f, Align::Left, theme::ACCENT);
-  if (slot.ready) theme::badge(canvas, fonts, {card.x + 124.0f, card.y + 78.0f}, game.texts[text::ready], theme::GREEN);
+  if (slot.ready) theme::badge(canvas, fonts, {card.x + 124.0f, card.y + 78.0f}, view.texts[text::ready], theme::GREEN);
 
   theme::fill_rounded(canvas, remove, 4.0f, theme::with_alpha(theme::RED, 0.7f));
   theme::text(canvas, fonts, {remove.x + 10.0f, remove.y + 10.0f}, "×", 15.0f, Align::Center, theme::TEXT);
@@ -168,25 +167,25 @@ void draw_joined_seat(plenvas::Canvas<R>& canvas, const Game& game, const theme:
 }  // namespace
 
 template <class R>
-void draw_seat_cards(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
+void draw_seat_cards(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts,
                      const layout::PageLayout& page) {
-  const float pulse = theme::pulse(game.time);
+  const float pulse = theme::pulse(view.time);
   for (std::size_t seat = 0; seat < layout::max_seat_cards; ++seat) {
     const Rect card = layout::seat_card_rect(page, seat);
-    if (seat < game.seats.lobby.slots.size()) {
-      draw_joined_seat(canvas, game, fonts, card, seat, layout::seat_remove_rect(page, seat));
+    if (seat < view.lobby.slots.size()) {
+      draw_joined_seat(canvas, view, fonts, card, seat, layout::seat_remove_rect(page, seat));
     } else {
-      draw_empty_seat(canvas, game, fonts, card, pulse);
+      draw_empty_seat(canvas, view, fonts, card, pulse);
     }
   }
 }
 
 // ---- results ----
 
-std::optional<float> best_human_lap(const Game& game) {
-  if (!game.race.state) return std::nullopt;
-  const auto& players = game.race.state->players;
-  const std::size_t humans = std::min(game.seats.lobby.slots.size(), players.size());
+std::optional<float> best_human_lap(const LocalRace& race, std::size_t seats) {
+  if (!race.state) return std::nullopt;
+  const auto& players = race.state->players;
+  const std::size_t humans = std::min(seats, players.size());
   std::optional<float> best;
   for (std::size_t i = 0; i < humans; ++i) {
     for (const float lap : players[i].lap_times) {
@@ -219,16 +218,16 @@ bool cup_decided(const Championship& cup) { return cup.round + 1 >= cup.tracks.s
 namespace {
 
 // "Racer" for a car type beyond the six.
-std::string_view car_name(const Game& game, CarVariant variant) {
+std::string_view car_name(const Texts& texts, CarVariant variant) {
   const auto car = static_cast<std::size_t>(variant);
-  return game.texts[text::car_names + (car < text::car_name_count ? car : 0)];
+  return texts[text::car_names + (car < text::car_name_count ? car : 0)];
 }
 
 template <class R>
-void draw_standings_line(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
+void draw_standings_line(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts,
                          const layout::PageLayout& page, std::size_t k, std::size_t player) {
-  const rallox_logic::RacePlayer& racer = game.race.state->players[player];
-  const bool human = player < game.seats.lobby.slots.size();
+  const rallox_logic::RacePlayer& racer = view.race.state->players[player];
+  const bool human = player < view.lobby.slots.size();
   const float y = standings_line_y(page, k);
   const float x = page.content_x;
   if (human) theme::fill_rounded(canvas, {x, y - 17.0f, page.content_width, 34.0f}, 4.0f, theme::IDLE);
@@ -242,9 +241,9 @@ void draw_standings_line(plenvas::Canvas<R>& canvas, const Game& game, const the
 
   theme::fitted_text(
       canvas, fonts, {x + 96.0f, y},
-      fmt::format("{} · {}", driver_name(game.texts, game.seats.lobby, player), car_name(game, racer.car.variant)),
+      fmt::format("{} · {}", driver_name(view.texts, view.lobby, player), car_name(view.texts, racer.car.variant)),
       16.0f, page.content_width / 2.0f, Align::Left, human ? theme::TEXT : theme::DIM);
-  const bool wrecked = game.options.mode == rallox_profile::ModeKind::Derby && racer.car.wrecked;
+  const bool wrecked = view.options.mode == rallox_profile::ModeKind::Derby && racer.car.wrecked;
   theme::text(canvas, fonts, {x + page.content_width - 16.0f, y},
               wrecked ? std::string("✕") : format_time(racer.race_time), 16.0f, Align::Right, theme::TEXT);
 }
@@ -252,55 +251,55 @@ void draw_standings_line(plenvas::Canvas<R>& canvas, const Game& game, const the
 }  // namespace
 
 template <class R>
-void render_standings(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
+void render_standings(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts,
                       const layout::PageLayout& page) {
-  if (!game.race.state) return;
+  if (!view.race.state) return;
   const float centre_x = page.content_x + page.content_width / 2.0f;
-  if (game.race.new_record) {
-    theme::badge(canvas, fonts, {centre_x, page.content_top + 4.0f}, game.texts[text::new_record],
-                 theme::with_alpha(theme::ACCENT, 0.75f + 0.25f * theme::pulse(game.time)));
+  if (view.race.new_record) {
+    theme::badge(canvas, fonts, {centre_x, page.content_top + 4.0f}, view.texts[text::new_record],
+                 theme::with_alpha(theme::ACCENT, 0.75f + 0.25f * theme::pulse(view.time)));
   }
-  const std::vector<std::size_t> standings = race_standings(game.race);
-  for (std::size_t k = 0; k < standings.size(); ++k) draw_standings_line(canvas, game, fonts, page, k, standings[k]);
+  const std::vector<std::size_t> standings = race_standings(view.race);
+  for (std::size_t k = 0; k < standings.size(); ++k) draw_standings_line(canvas, view, fonts, page, k, standings[k]);
 
-  const std::optional<float> best_lap = best_human_lap(game);
-  if (best_lap && game.options.mode != rallox_profile::ModeKind::Derby) {
-    theme::text(canvas, fonts, {centre_x, standings_line_y(page, game.race.state->players.size()) - 8.0f},
-                fmt::format("{}: {}", game.texts[text::best_lap], format_time(*best_lap)), 15.0f, Align::Center,
+  const std::optional<float> best_lap = best_human_lap(view.race, view.lobby.slots.size());
+  if (best_lap && view.options.mode != rallox_profile::ModeKind::Derby) {
+    theme::text(canvas, fonts, {centre_x, standings_line_y(page, view.race.state->players.size()) - 8.0f},
+                fmt::format("{}: {}", view.texts[text::best_lap], format_time(*best_lap)), 15.0f, Align::Center,
                 theme::ACCENT);
   }
 }
 
 template <class R>
-void render_cup_table(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
+void render_cup_table(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts,
                       const layout::PageLayout& page) {
-  if (!game.race.cup) return;
-  const Championship& cup = *game.race.cup;
+  if (!view.race.cup) return;
+  const Championship& cup = *view.race.cup;
   const std::optional<Rect> table = cup_table_rect(page.panel_rect, cup.points.size());
   if (!table) return;
   const float x = table->x;
   const float y = table->y;
   theme::panel(canvas, *table, theme::ACCENT);
   theme::text(canvas, fonts, {x + 115.0f, y + 30.0f},
-              game.texts[cup_decided(cup) ? text::cup_champion : text::standings], 20.0f, Align::Center, theme::ACCENT);
+              view.texts[cup_decided(cup) ? text::cup_champion : text::standings], 20.0f, Align::Center, theme::ACCENT);
   theme::text(canvas, fonts, {x + 115.0f, y + 54.0f}, fmt::format("{}/{}", cup.round + 1, cup.tracks.size()), 15.0f,
               Align::Center, theme::DIM);
   const std::vector<std::size_t> order = cup_order(cup.points);
   for (std::size_t k = 0; k < order.size(); ++k) {
     const float line_y = y + 82.0f + 26.0f * static_cast<float>(k);
     const Color color = k == 0 ? theme::ACCENT : theme::TEXT;
-    theme::fitted_text(canvas, fonts, {x + 16.0f, line_y}, driver_name(game.texts, game.seats.lobby, order[k]), 15.0f,
-                       160.0f, Align::Left, color);
+    theme::fitted_text(canvas, fonts, {x + 16.0f, line_y}, driver_name(view.texts, view.lobby, order[k]), 15.0f, 160.0f,
+                       Align::Left, color);
     theme::text(canvas, fonts, {x + 214.0f, line_y}, std::to_string(cup.points[order[k]]), 15.0f, Align::Right, color);
   }
 }
 
 #define RALLOX_PAGE_BLOCKS(Canvas)                                                                         \
-  template void render_track_preview(Canvas&, const Game&, std::size_t, const Rect&);                      \
-  template void draw_track_cards(Canvas&, const Game&, const theme::FontPair&, const layout::PageLayout&); \
-  template void draw_seat_cards(Canvas&, const Game&, const theme::FontPair&, const layout::PageLayout&);  \
-  template void render_standings(Canvas&, const Game&, const theme::FontPair&, const layout::PageLayout&); \
-  template void render_cup_table(Canvas&, const Game&, const theme::FontPair&, const layout::PageLayout&);
+  template void render_track_preview(Canvas&, const View&, std::size_t, const Rect&);                      \
+  template void draw_track_cards(Canvas&, const View&, const theme::FontPair&, const layout::PageLayout&); \
+  template void draw_seat_cards(Canvas&, const View&, const theme::FontPair&, const layout::PageLayout&);  \
+  template void render_standings(Canvas&, const View&, const theme::FontPair&, const layout::PageLayout&); \
+  template void render_cup_table(Canvas&, const View&, const theme::FontPair&, const layout::PageLayout&);
 RALLOX_PAGE_BLOCKS(GameCanvas)
 RALLOX_PAGE_BLOCKS(RecordingCanvas)
 #undef RALLOX_PAGE_BLOCKS

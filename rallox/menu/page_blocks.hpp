@@ -27,14 +27,12 @@
 
 #include "look/theme.hpp"
 #include "menu/layout.hpp"
+#include "menu/menu.hpp"
 #include "race/cup.hpp"
-
-namespace rallox::game {
-class Game;
-}
 
 namespace rallox::game::ui::page_blocks {
 
+using menu::View;
 using plenvas::Color;
 using plenvas::Float2;
 using plenvas::Rect;
@@ -67,33 +65,34 @@ std::optional<MiniatureGrid> miniature_grid(const Rect& card, std::size_t column
 
 // The course behind card `index`: an arena in the derby, else a built-in course and then the
 // custom ones; none beyond the lists.
-const rallox_logic::Track* card_track(const Game& game, std::size_t index);
+const rallox_logic::Track* card_track(const Courses& courses, rallox_profile::ModeKind mode, std::size_t index);
 
 // The best time a card shows: built-in courses outside the derby only, in the direction chosen.
-std::optional<float> card_best_time(const Game& game, std::size_t index);
+std::optional<float> card_best_time(const rallox_profile::Records& records, const RaceOptions& options,
+                                    std::size_t index);
 
 // How far the glow reaches beyond the selected card: 3 to 5 units with the pulse.
 float card_glow(float pulse);
 
 // The miniature of track card `index` filling `card`.
 template <class R>
-void render_track_preview(plenvas::Canvas<R>& canvas, const Game& game, std::size_t index, const Rect& card);
+void render_track_preview(plenvas::Canvas<R>& canvas, const View& view, std::size_t index, const Rect& card);
 
 template <class R>
-void draw_track_cards(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
+void draw_track_cards(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts,
                       const layout::PageLayout& page);
 
 // ---- seat cards ----
 
 template <class R>
-void draw_seat_cards(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
+void draw_seat_cards(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts,
                      const layout::PageLayout& page);
 
 // ---- results ----
 
 // The fastest lap driven by a person at the keyboard (the race's first players, one per seat);
 // none when none of them completed a lap.
-std::optional<float> best_human_lap(const Game& game);
+std::optional<float> best_human_lap(const LocalRace& race, std::size_t seats);
 
 // The centre line of standings entry k.
 float standings_line_y(const layout::PageLayout& page, std::size_t k);
@@ -110,12 +109,12 @@ bool cup_decided(const Championship& cup);
 
 // The standings of the race, the best lap and the record badge. Needs a race.
 template <class R>
-void render_standings(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
+void render_standings(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts,
                       const layout::PageLayout& page);
 
 // The cup's points table to the right of the results panel; nothing without a cup or room.
 template <class R>
-void render_cup_table(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
+void render_cup_table(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts,
                       const layout::PageLayout& page);
 
 }  // namespace rallox::game::ui::page_blocks

@@ -1,6 +1,5 @@
 #include "menu/pages.hpp"
 
-#include "app/game.hpp"
 #include "menu/leaderboard.hpp"
 #include "menu/requirement_text.hpp"
 #include "menu/settings.hpp"
@@ -99,16 +98,15 @@ std::string failure_text(const Texts& texts, std::string_view why) {
 }
 
 // The one status row that stands in for the ranking, or none when the ranking can be shown.
-std::optional<Row> leaderboard_status(const Game& game) {
-  const Texts& texts = game.texts;
-  const std::optional<online::OnlineState>& connection = game.menu.leaderboard;
+std::optional<Row> leaderboard_status(const Texts& texts, const std::optional<online::OnlineState>& connection,
+                                      const rallox_protocol::LeaderboardKey& filter) {
   if (!connection) return text(failure_text(texts, texts[text::disconnected]));
   if (connection->phase == online::OnlinePhase::Closed) {
     return text(
         failure_text(texts, connection->error ? std::string_view(*connection->error) : texts[text::disconnected]));
   }
   const std::optional<online::Leaderboard>& answer = connection->leaderboard;
-  if (!answer || !(answer->key == game.menu.leaderboard_filter)) return text(texts[text::loading]);
+  if (!answer || !(answer->key == filter)) return text(texts[text::loading]);
   if (answer->entries.empty()) return text(texts[text::no_times]);
   return std::nullopt;
 }
@@ -125,15 +123,15 @@ Row text(std::string_view label) { return leaderboard::static_row(label, "", Row
 
 Row header(std::string_view label) { return leaderboard::static_row(label, "", RowStyle::Header{}); }
 
-std::vector<Row> leaderboard_rows(const Game& game) {
-  const Texts& texts = game.texts;
+std::vector<Row> leaderboard_rows(const Texts& texts, const std::optional<online::OnlineState>& board,
+                                  const rallox_protocol::LeaderboardKey& filter) {
   std::vector<Row> rows;
   rows.push_back(leaderboard::static_row(texts[text::name], texts[text::time], RowStyle::Header{}));
-  if (std::optional<Row> status = leaderboard_status(game)) {
+  if (std::optional<Row> status = leaderboard_status(texts, board, filter)) {
     rows.push_back(std::move(*status));
   } else {
     std::size_t place = 1;
-    for (const rallox_protocol::LeaderboardEntry& entry : game.menu.leaderboard->leaderboard->entries) {
+    for (const rallox_protocol::LeaderboardEntry& entry : board->leaderboard->entries) {
       rows.push_back(line(fmt::format("{}. {}", place++, entry.name), format_time(entry.time)));
     }
   }
@@ -150,9 +148,7 @@ std::vector<Row> controls_rows(const Texts& texts) {
   return rows;
 }
 
-std::vector<Row> records_rows(const Game& game) {
-  const Texts& texts = game.texts;
-  const rallox_profile::Records& records = game.profile.records;
+std::vector<Row> records_rows(const Texts& texts, const rallox_profile::Records& records) {
   std::vector<Row> rows;
   rows.push_back(leaderboard::static_row(
       texts[text::track], both_directions(texts[text::normal_direction], texts[text::reversed]), RowStyle::Header{}));
@@ -161,18 +157,17 @@ std::vector<Row> records_rows(const Game& game) {
                         both_directions(best_or_dash(records.best_for_track(record_slot(course, false))),
                                         best_or_dash(records.best_for_track(record_slot(course, true))))));
   }
-  std::vector<Row> per_car = record_entries(game);
+  std::vector<Row> per_car = record_entries(texts, records);
   rows.insert(rows.end(), std::make_move_iterator(per_car.begin()), std::make_move_iterator(per_car.end()));
   return rows;
 }
 
-std::vector<Row> record_entries(const Game& game) {
-  const Texts& texts = game.texts;
+std::vector<Row> record_entries(const Texts& texts, const rallox_profile::Records& records) {
   std::vector<Row> rows;
   for (std::size_t car = 0; car < rallox_logic::car_variant_count; ++car) {
     std::vector<Row> times;
     for (std::uint64_t slot = 0; slot < 2 * builtin_course_count; ++slot) {
-      const std::optional<float> best = game.profile.records.best(slot, car);
+      const std::optional<float> best = records.best(slot, car);
       if (!best) continue;
       const std::string_view reversed_mark = slot >= builtin_course_count ? " \u23f4" : "";
       times.push_back(text(fmt::format("{}{} {}", course_name(texts, slot), reversed_mark, format_time(*best))));
@@ -184,19 +179,18 @@ std::vector<Row> record_entries(const Game& game) {
   return rows;
 }
 
-std::vector<Row> stat_entries(const Game& game) {
+std::vector<Row> stat_entries(const Texts& texts, const rallox_profile::Stats& stats) {
   std::vector<Row> rows;
   for (const Stat stat : rallox_profile::all_stats) {
-    rows.push_back(line(stat_name(game.texts, stat), rallox_profile::display(stat, game.profile.stats.get(stat))));
+    rows.push_back(line(stat_name(texts, stat), rallox_profile::display(stat, stats.get(stat))));
   }
   return rows;
 }
 
-std::vector<Row> statistics_rows(const Game& game) {
-  const Texts& texts = game.texts;
-  const rallox_profile::Stats& stats = game.profile.stats;
-  const rallox_profile::Unlocks unlocks = game.profile.unlocks();
-  std::vector<Row> rows = stat_entries(game);
+std::vector<Row> statistics_rows(const Texts& texts, const rallox_profile::Profile& profile) {
+  const rallox_profile::Stats& stats = profile.stats;
+  const rallox_profile::Unlocks unlocks = profile.unlocks();
+  std::vector<Row> rows = stat_entries(texts, stats);
   rows.push_back(header(texts[text::unlocked]));
 
   rows.push_back(line(texts[text::track], fmt::format("{}/{}", count_true(unlocks.tracks), unlocks.tracks.size())));
@@ -215,16 +209,16 @@ std::vector<Row> statistics_rows(const Game& game) {
   return rows;
 }
 
-std::vector<Row> achievement_entries(const Game& game) {
-  const rallox_profile::Profile& profile = game.profile;
+std::vector<Row> achievement_entries(const Texts& texts, rallox_logic::Language language,
+                                     const rallox_profile::Profile& profile) {
   std::vector<Row> rows;
   for (const rallox_profile::AchievementStatus& status : profile.achievements.list(profile.stats, profile.records)) {
     const rallox_profile::Achievement& achievement = status.achievement;
-    const auto translated = rallox_logic::achievement_text(game.language, achievement.id);
+    const auto translated = rallox_logic::achievement_text(language, achievement.id);
     const std::string_view name = translated ? translated->title : achievement.name;
     const std::string_view description = translated ? translated->description : achievement.description;
     const std::uint32_t target = std::max<std::uint32_t>(achievement.threshold, 1);
-    const std::string value = status.unlocked ? fmt::format("\u2713 {}", game.texts[text::unlocked])
+    const std::string value = status.unlocked ? fmt::format("\u2713 {}", texts[text::unlocked])
                                               : fmt::format("{} / {}", std::min(status.progress, target), target);
     const float fraction = settings::clamp_unit(static_cast<float>(status.progress) / static_cast<float>(target));
     rows.push_back(leaderboard::static_row(name, value, RowStyle::Achievement{status.unlocked, fraction, description}));

@@ -6,10 +6,9 @@
 
 #include <fmt/format.h>
 #include "basis/saturate.hpp"
-#include "look/fonts.hpp"
 
-#include "app/game.hpp"
 #include "look/canvas.hpp"
+#include "look/fonts.hpp"
 #include "menu/page_blocks.hpp"
 #include "menu/settings.hpp"
 
@@ -21,13 +20,13 @@ using menu::Entry;
 using plenvas::Align;
 using settings::clamp_unit;
 
-layout::MenuHit hit_test(const Game& game, plenvas::Float2 window_point) {
-  const plenvas::Float2 point = theme::Viewport::of_window(game.window_size).to_layout(window_point);
-  const std::vector<Entry> entries = menu::entries_of(game, game.menu.stack.page);
+layout::MenuHit hit_test(const View& view, plenvas::Float2 window_point) {
+  const plenvas::Float2 point = theme::Viewport::of_window(view.window).to_layout(window_point);
+  const std::vector<Entry> entries = menu::entries_of(view, view.menu.stack.page);
   std::vector<RowStyle> styles;
   styles.reserve(entries.size());
-  for (const Entry& entry : entries) styles.push_back(menu::row(game, entry).style);
-  return layout::hit_test(menu::page_layout(game, entries.size()), point, styles, game.seats.lobby.slots.size());
+  for (const Entry& entry : entries) styles.push_back(menu::row(view, entry).style);
+  return layout::hit_test(menu::page_layout(view, entries.size()), point, styles, view.lobby.slots.size());
 }
 
 // ---- the page coming in ----
@@ -267,29 +266,29 @@ namespace {
 float panel_text_width(const PageLayout& page) { return page.panel_rect.w - 40.0f; }
 
 template <class R>
-void draw_title(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts, const PageLayout& page) {
-  const Page current = game.menu.stack.page;
+void draw_title(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts, const PageLayout& page) {
+  const Page current = view.menu.stack.page;
   const bool main = current == Page::Main;
   theme::fitted_text(canvas, fonts, {theme::layout_width / 2.0f, page.title_y},
-                     main ? game.texts[text::title] : menu::page_title(game, current), page.title_size,
+                     main ? view.texts[text::title] : menu::page_title(view, current), page.title_size,
                      panel_text_width(page), Align::Center, main ? theme::ACCENT : theme::TEXT);
   if (main) theme::title_decor(canvas, page.title_y, page.title_size);
 }
 
 template <class R>
-void draw_page_block(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
+void draw_page_block(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts,
                      const PageLayout& page) {
-  switch (game.menu.stack.page) {
+  switch (view.menu.stack.page) {
     case Page::Tracks:
-      page_blocks::draw_track_cards(canvas, game, fonts, page);
+      page_blocks::draw_track_cards(canvas, view, fonts, page);
       break;
     case Page::Players:
-      page_blocks::draw_seat_cards(canvas, game, fonts, page);
+      page_blocks::draw_seat_cards(canvas, view, fonts, page);
       break;
     case Page::Results:
-      if (game.race.state) {
-        page_blocks::render_standings(canvas, game, fonts, page);
-        page_blocks::render_cup_table(canvas, game, fonts, page);
+      if (view.race.state) {
+        page_blocks::render_standings(canvas, view, fonts, page);
+        page_blocks::render_cup_table(canvas, view, fonts, page);
       }
       break;
     default:
@@ -298,16 +297,16 @@ void draw_page_block(plenvas::Canvas<R>& canvas, const Game& game, const theme::
 }
 
 template <class R>
-void draw_rows(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts, const PageLayout& page,
+void draw_rows(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts, const PageLayout& page,
                const std::vector<Entry>& entries) {
-  const Page current = game.menu.stack.page;
-  const float pulse = theme::pulse(game.time);
+  const Page current = view.menu.stack.page;
+  const float pulse = theme::pulse(view.time);
   const float label_size = page.kind == LayoutKind::Information ? 16.0f : 20.0f;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::optional<Rect> rect = page.entry_rect(i);
     if (!rect) continue;
-    const Row row = menu::row(game, entries[i]);
-    const bool selected = i == game.menu.stack.selection && !row.style.is_caption();
+    const Row row = menu::row(view, entries[i]);
+    const bool selected = i == view.menu.stack.selection && !row.style.is_caption();
     draw_row(canvas, fonts, row, {*rect, selected, is_destructive(current, entries[i]), label_size, pulse});
   }
 }
@@ -324,81 +323,75 @@ void draw_scroll_hints(plenvas::Canvas<R>& canvas, const theme::FontPair& fonts,
 }
 
 template <class R>
-void draw_status_line(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts,
+void draw_status_line(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts,
                       const PageLayout& page) {
-  const std::optional<StatusLine> status = status_line(game.online.connect_status, game.texts, game.time);
+  const std::optional<StatusLine> status = status_line(view.online.connect_status, view.texts, view.time);
   if (!status) return;
   theme::fitted_text(canvas, fonts, {theme::layout_width / 2.0f, page.status_y}, status->text, 15.0f,
                      panel_text_width(page), Align::Center, status->color);
 }
 
 template <class R>
-void draw_help_line(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts, const PageLayout& page,
+void draw_help_line(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts, const PageLayout& page,
                     const std::vector<Entry>& entries) {
-  const ui::stack::Stack& stack = game.menu.stack;
+  const ui::stack::Stack& stack = view.menu.stack;
   const std::optional<Entry> selected =
       stack.selection < entries.size() ? std::optional<Entry>(entries[stack.selection]) : std::nullopt;
   theme::fitted_text(canvas, fonts, {theme::layout_width / 2.0f, page.help_y},
-                     game.texts[help_text(stack.page, stack.frames.empty(), selected)], 13.0f, panel_text_width(page),
+                     view.texts[help_text(stack.page, stack.frames.empty(), selected)], 13.0f, panel_text_width(page),
                      Align::Center, theme::DIM);
 }
 
 template <class R>
-void draw_page(plenvas::Canvas<R>& canvas, const Game& game, const theme::FontPair& fonts) {
-  const std::vector<Entry> entries = menu::entries_of(game, game.menu.stack.page);
-  const PageLayout page = menu::page_layout(game, entries.size());
+void draw_page(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPair& fonts) {
+  const std::vector<Entry> entries = menu::entries_of(view, view.menu.stack.page);
+  const PageLayout page = menu::page_layout(view, entries.size());
   if (page.kind != LayoutKind::Main) theme::panel(canvas, page.panel_rect, theme::ACCENT);
-  draw_title(canvas, game, fonts, page);
-  draw_page_block(canvas, game, fonts, page);
-  draw_rows(canvas, game, fonts, page, entries);
+  draw_title(canvas, view, fonts, page);
+  draw_page_block(canvas, view, fonts, page);
+  draw_rows(canvas, view, fonts, page, entries);
   draw_scroll_hints(canvas, fonts, page);
-  if (game.menu.stack.page == Page::Online) draw_status_line(canvas, game, fonts, page);
-  draw_help_line(canvas, game, fonts, page, entries);
-}
-
-// The fonts, loaded by the first frame that needs them; none while they cannot be loaded.
-template <class R>
-std::optional<theme::FontPair> fonts_of(Game& game, plenvas::Canvas<R>& canvas) {
-  return rallox::fonts::ensure_loaded(game.fonts, canvas);
+  if (view.menu.stack.page == Page::Online) draw_status_line(canvas, view, fonts, page);
+  draw_help_line(canvas, view, fonts, page, entries);
 }
 
 }  // namespace
 
 template <class R>
-void render_page(Game& game, plenvas::Canvas<R>& canvas, const theme::FontPair& fonts) {
-  const PageMotion motion = page_motion(game.menu.stack.transition(game.time));
+void render_page(const View& view, plenvas::Canvas<R>& canvas, const theme::FontPair& fonts) {
+  const PageMotion motion = page_motion(view.menu.stack.transition(view.time));
   canvas.save();
   canvas.translate({motion.dx, 0.0f});
   canvas.state().alpha = motion.alpha;
-  draw_page(canvas, game, fonts);
+  draw_page(canvas, view, fonts);
   canvas.restore();
 }
 
 template <class R>
-void render_menu(Game& game, plenvas::Canvas<R>& canvas) {
+void render_menu(const View& view, plenvas::Canvas<R>& canvas, rallox::fonts::FontCache& font_cache) {
   theme::clear_screen(canvas);
   canvas.save();
-  theme::Viewport::of_window(game.window_size).apply(canvas);
-  theme::backdrop(canvas, game.time);
-  if (const auto fonts = fonts_of(game, canvas)) render_page(game, canvas, *fonts);
+  theme::Viewport::of_window(view.window).apply(canvas);
+  theme::backdrop(canvas, view.time);
+  if (const auto fonts = rallox::fonts::ensure_loaded(font_cache, canvas)) render_page(view, canvas, *fonts);
   canvas.restore();
 }
 
 template <class R>
-void render_overlay(Game& game, plenvas::Canvas<R>& canvas) {
-  const ui::stack::Stack& stack = game.menu.stack;
-  theme::shade_screen(canvas, game.window_size, overlay_shade(stack.page, stack.transition(game.time).progress));
+void render_overlay(const View& view, plenvas::Canvas<R>& canvas, rallox::fonts::FontCache& font_cache) {
+  const ui::stack::Stack& stack = view.menu.stack;
+  theme::shade_screen(canvas, view.window, overlay_shade(stack.page, stack.transition(view.time).progress));
   canvas.save();
-  theme::Viewport::of_window(game.window_size).apply(canvas);
-  if (const auto fonts = fonts_of(game, canvas)) render_page(game, canvas, *fonts);
+  theme::Viewport::of_window(view.window).apply(canvas);
+  if (const auto fonts = rallox::fonts::ensure_loaded(font_cache, canvas)) render_page(view, canvas, *fonts);
   canvas.restore();
 }
 
 #define RALLOX_VIEW_DRAWING(Canvas)                                                     \
   template void draw_row(Canvas&, const theme::FontPair&, const Row&, const RowPlace&); \
-  template void render_page(Game&, Canvas&, const theme::FontPair&);                    \
-  template void render_menu(Game&, Canvas&);                                            \
-  template void render_overlay(Game&, Canvas&);
+  template void render_page(const View&, Canvas&, const theme::FontPair&);              \
+  template void render_menu(const View&, Canvas&, rallox::fonts::FontCache&);           \
+  template void render_overlay(const View&, Canvas&, rallox::fonts::FontCache&);
 RALLOX_VIEW_DRAWING(GameCanvas)
 RALLOX_VIEW_DRAWING(RecordingCanvas)
 #undef RALLOX_VIEW_DRAWING

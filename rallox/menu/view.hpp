@@ -11,7 +11,8 @@
 //                    hints → the online page's status line → the help line
 //
 // The numbers and texts the pictures are made of are worked out by the pure functions below; the
-// drawing only places them. Nothing is kept between frames but the fonts.
+// drawing only places them, from const data; the fonts come from the frame. Nothing is kept
+// between frames.
 
 #include <cstddef>
 #include <optional>
@@ -30,18 +31,15 @@
 #include "menu/stack.hpp"
 #include "texts/texts.hpp"
 
-namespace rallox::game {
-class Game;
-}
-
 namespace rallox::game::ui::view {
 
+using menu::View;
 using plenvas::Color;
 using plenvas::Rect;
 
 // What a point of the window (pixels) is over on the current page: the point is mapped through
 // the letterbox of the window size, and the current page's entries decide what can be hit.
-layout::MenuHit hit_test(const Game& game, plenvas::Float2 window_point);
+layout::MenuHit hit_test(const View& view, plenvas::Float2 window_point);
 
 // ---- the page coming in ----
 
@@ -108,14 +106,15 @@ void draw_row(plenvas::Canvas<R>& canvas, const theme::FontPair& fonts, const Ro
 
 // The current page, with the letterbox already applied. Saves and restores the canvas state.
 template <class R>
-void render_page(Game& game, plenvas::Canvas<R>& canvas, const theme::FontPair& fonts);
+void render_page(const View& view, plenvas::Canvas<R>& canvas, const theme::FontPair& fonts);
 
-// The whole canvas cleared, the backdrop, and the current page once the fonts are loaded.
+// The whole canvas cleared, the backdrop, and the current page once the fonts are loaded (into the
+// cache, when absent).
 template <class R>
-void render_menu(Game& game, plenvas::Canvas<R>& canvas);
+void render_menu(const View& view, plenvas::Canvas<R>& canvas, fonts::FontCache& fonts);
 
 // The pause or results page over the race picture already on the canvas, under a shade.
 template <class R>
-void render_overlay(Game& game, plenvas::Canvas<R>& canvas);
+void render_overlay(const View& view, plenvas::Canvas<R>& canvas, fonts::FontCache& fonts);
 
 }  // namespace rallox::game::ui::view

@@ -7,6 +7,7 @@
 
 #include "look/canvas.hpp"
 #include "look/car_look.hpp"
+#include "look/fonts.hpp"
 #include "look/theme.hpp"
 #include "online/race_view.hpp"
 #include "race/queries.hpp"
@@ -243,11 +244,12 @@ std::vector<StandingsLine> standings_lines(const Texts& texts, const OnlineState
 
 template <class R>
 void render_online_view(const OnlinePicture& picture, plenvas::Canvas<R>& canvas,
-                        const std::optional<FontPair>& fonts) {
+                        rallox::fonts::FontCache& font_cache) {
   theme::clear_screen(canvas);
   if (!picture.play.state) return;
   canvas.save();
   theme::Viewport::of_window({picture.window[0], picture.window[1]}).apply(canvas);
+  const auto fonts = rallox::fonts::ensure_loaded(font_cache, canvas);
   if (!fonts) {
     canvas.restore();
     return;
@@ -260,7 +262,7 @@ void render_online_view(const OnlinePicture& picture, plenvas::Canvas<R>& canvas
   canvas.restore();
 }
 
-template void render_online_view(const OnlinePicture&, GameCanvas&, const std::optional<FontPair>&);
-template void render_online_view(const OnlinePicture&, RecordingCanvas&, const std::optional<FontPair>&);
+template void render_online_view(const OnlinePicture&, GameCanvas&, rallox::fonts::FontCache&);
+template void render_online_view(const OnlinePicture&, RecordingCanvas&, rallox::fonts::FontCache&);
 
 }  // namespace rallox::game::online_view

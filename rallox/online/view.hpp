@@ -75,9 +75,8 @@ struct StandingsLine {
 std::vector<StandingsLine> standings_lines(const Texts& texts, const online::OnlineState& state);
 
 // The whole screen, in any phase but Connecting; without online play only the cleared canvas, and
-// without fonts nothing more.
+// without fonts (loaded into the cache when absent) nothing more.
 template <class R>
-void render_online_view(const OnlinePicture& picture, plenvas::Canvas<R>& canvas,
-                        const std::optional<fonts::FontPair>& fonts);
+void render_online_view(const OnlinePicture& picture, plenvas::Canvas<R>& canvas, fonts::FontCache& fonts);
 
 }  // namespace rallox::game::online_view

@@ -9,6 +9,7 @@
 #include "look/canvas.hpp"
 #include "look/colors.hpp"
 #include "look/draw.hpp"
+#include "look/fonts.hpp"
 #include "race/camera_zoom.hpp"
 #include "race/hud.hpp"
 #include "race/queries.hpp"
@@ -61,8 +62,7 @@ SplitViews split_views(std::size_t seats, plenvas::Float2 window) {
 float view_zoom(float zoom, const Viewport& view) { return zoom > 0.0f ? zoom : zoom_base(view.h); }
 
 template <class R>
-void render_all_players(plenvas::Canvas<R>& canvas, const RacePicture& picture,
-                        const std::optional<fonts::FontPair>& fonts) {
+void render_all_players(plenvas::Canvas<R>& canvas, const RacePicture& picture, fonts::FontCache& font_cache) {
   const LocalRace& local = picture.race;
   draw_background(canvas, local.track);
   if (!local.state) return;
@@ -82,12 +82,13 @@ void render_all_players(plenvas::Canvas<R>& canvas, const RacePicture& picture,
     const Viewport& view = split.views[i];
     render_scene(canvas, scene, i, view, view_zoom(local.zoom, view), {local.shake_offset[0], local.shake_offset[1]});
     // Without fonts the view keeps its race picture and goes without its display.
+    const auto fonts = fonts::ensure_loaded(font_cache, canvas);
     if (!fonts) continue;
     hud::draw_hud(canvas, picture, {*fonts, standings}, i, view);
   }
 }
 
-template void render_all_players(GameCanvas&, const RacePicture&, const std::optional<fonts::FontPair>&);
-template void render_all_players(RecordingCanvas&, const RacePicture&, const std::optional<fonts::FontPair>&);
+template void render_all_players(GameCanvas&, const RacePicture&, fonts::FontCache&);
+template void render_all_players(RecordingCanvas&, const RacePicture&, fonts::FontCache&);
 
 }  // namespace rallox::game::rendering

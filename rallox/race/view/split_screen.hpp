@@ -40,10 +40,10 @@ SplitViews split_views(std::size_t seats, plenvas::Float2 window);
 // view's height (the same base the update eases from).
 float view_zoom(float zoom, const Viewport& view);
 
-// Draws the race views and their displays, the displays only with the fonts. Without a race only
-// the background is drawn; a seat without a race player is left out.
+// Draws the race views and their displays; the first display loads the fonts into the cache, and
+// without fonts the views go without displays. Without a race only the background is drawn; a
+// seat without a race player is left out.
 template <class R>
-void render_all_players(plenvas::Canvas<R>& canvas, const RacePicture& picture,
-                        const std::optional<fonts::FontPair>& fonts);
+void render_all_players(plenvas::Canvas<R>& canvas, const RacePicture& picture, fonts::FontCache& fonts);
 
 }  // namespace rallox::game::rendering

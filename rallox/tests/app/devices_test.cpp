@@ -3,6 +3,7 @@
 // game's window input and gamepad service act on them.
 
 #include "app/game.hpp"
+#include "app/views.hpp"
 #include "menu/menu.hpp"
 
 #include "app/entry.hpp"
@@ -119,7 +120,7 @@ Scripted::Step key(SDL_Scancode code) {
 // The X server's pointer starts in the middle of the screen, where it hovers over some entry of
 // the main page and chooses it; the player puts it on Play (the window has the layout's size).
 void pointer_to_play(Scripted& s) {
-  const auto play = menu::page_layout(s.game).entry_rect(0);
+  const auto play = menu::page_layout(menu_view(s.game)).entry_rect(0);
   if (!play) return;
   SDL_WarpMouseInWindow(SDL_GetWindowFromID(s.window_id), static_cast<int>(play->x + play->w / 2),
                         static_cast<int>(play->y + play->h / 2));
@@ -196,7 +197,7 @@ TEST_F(Devices, AKeyboardPlayerRacesAndQuits) {
                            });
   EXPECT_TRUE(s.finished_script());
   EXPECT_LT(s.frames, Scripted::frame_limit) << "the loop was ended by the test's quit event";
-  EXPECT_TRUE(s.game.menu.quit_request);
+  EXPECT_TRUE(s.game.quit_request);
   const std::vector<std::string> expected{
       "scene 0 page 1 selection 0",   // Play, on the single race
       "scene 0 page 2 selection 0",   // the first course

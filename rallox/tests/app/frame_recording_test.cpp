@@ -17,6 +17,7 @@
 #include "app/actions.hpp"
 #include "app/frame.hpp"
 #include "app/game.hpp"
+#include "app/views.hpp"
 #include "game_fixture.hpp"
 #include "look/canvas.hpp"
 #include "look/theme.hpp"
@@ -96,9 +97,7 @@ void expect_every_stage_balanced(Game& game, const std::string& what) {
   const std::vector<std::pair<std::string, std::function<void(RecordingCanvas&)>>> stages = {
       {"frame", [&](RecordingCanvas& canvas) { frame::render_frame(game, canvas); }},
       {"race views",
-       [&](RecordingCanvas& canvas) {
-         rendering::render_all_players(canvas, race_picture(game), rallox::fonts::ensure_loaded(game.fonts, canvas));
-       }},
+       [&](RecordingCanvas& canvas) { rendering::render_all_players(canvas, race_picture(game), game.fonts); }},
       {"start lights",
        [&](RecordingCanvas& canvas) {
          frame::draw_start_lights(canvas, 0.4f, {1280, 720});
@@ -279,7 +278,7 @@ TEST_F(Frame, EachSeatsViewCarriesItsOwnDisplayAtFixedPixelSizes) {
     std::optional<Game> slot;
     Game& game = racing(slot, {.seats = c.seats, .bots = 1});
     RecordingCanvas canvas = recording_canvas();
-    rendering::render_all_players(canvas, race_picture(game), rallox::fonts::ensure_loaded(game.fonts, canvas));
+    rendering::render_all_players(canvas, race_picture(game), game.fonts);
     const Recording recording(canvas);
     ASSERT_FALSE(recording.draws.empty());
     EXPECT_EQ(recording.draws.front().kind, 'G') << "the background comes first";
@@ -300,14 +299,14 @@ TEST_F(Frame, ASeatWithoutARacePlayerAndAGameWithoutARaceShowNoDisplay) {
   ASSERT_EQ(game.race.state->players.size(), 1u);
   {
     RecordingCanvas canvas = recording_canvas();
-    rendering::render_all_players(canvas, race_picture(game), rallox::fonts::ensure_loaded(game.fonts, canvas));
+    rendering::render_all_players(canvas, race_picture(game), game.fonts);
     const Recording recording(canvas);
     EXPECT_EQ(recording.count(fill_of(theme::PANEL), {10, 654, 244, 56}), 1u);
     EXPECT_EQ(recording.count(fill_of(theme::PANEL), {650, 654, 244, 56}), 0u);
   }
   game.race.state.reset();
   RecordingCanvas canvas = recording_canvas();
-  rendering::render_all_players(canvas, race_picture(game), rallox::fonts::ensure_loaded(game.fonts, canvas));
+  rendering::render_all_players(canvas, race_picture(game), game.fonts);
   const Recording recording(canvas);
   ASSERT_EQ(recording.draws.size(), 1u);
   EXPECT_EQ(recording.draws.front().kind, 'G');

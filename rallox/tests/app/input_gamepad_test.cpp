@@ -5,6 +5,7 @@
 #include "app/input.hpp"
 
 #include "app/game.hpp"
+#include "app/views.hpp"
 #include "editor/editor.hpp"
 #include "menu/menu.hpp"
 
@@ -105,7 +106,7 @@ class PadFlow : public GameFixture {
     window_->redraw();
   }
   void open_players_page() {
-    game().menu.stack.push(Page::Players, menu::initial_selection(game(), Page::Players), 0.0f);
+    game().menu.stack.push(Page::Players, menu::initial_selection(menu_view(game()), Page::Players), 0.0f);
   }
 
   std::optional<Game> game_;

@@ -6,6 +6,7 @@
 #include "app/input.hpp"
 
 #include "app/game.hpp"
+#include "app/views.hpp"
 #include "editor/editor.hpp"
 #include "menu/layout.hpp"
 #include "menu/menu.hpp"
@@ -53,7 +54,7 @@ void PrintTo(const Shown& s, std::ostream* os) {
 }
 
 std::size_t index_of(const Game& game, const Entry& entry) {
-  const std::vector<Entry> entries = menu::entries_of(game, game.menu.stack.page);
+  const std::vector<Entry> entries = menu::entries_of(menu_view(game), game.menu.stack.page);
   return static_cast<std::size_t>(std::find(entries.begin(), entries.end(), entry) - entries.begin());
 }
 
@@ -233,7 +234,7 @@ TEST_F(InputKeys, TextFieldsTakeTypedTextAndKeepTheirMovementKeys) {
 TEST_F(InputKeys, OnThePlayersPageTheKeyboardSeatsJoinReadyAndLeave) {
   Game game;
   WindowDriver window(game);
-  game.menu.stack.push(Page::Players, menu::initial_selection(game, Page::Players), 0.0f);
+  game.menu.stack.push(Page::Players, menu::initial_selection(menu_view(game), Page::Players), 0.0f);
   const std::size_t start = game.menu.stack.selection;
 
   window.key("Space", " ");
@@ -276,7 +277,7 @@ struct Point {
 // The window point over the middle of entry `index` of the current page (the window has the
 // layout's size, so layout units are pixels).
 Point entry_point(const Game& game, std::size_t index) {
-  const auto rect = menu::page_layout(game).entry_rect(index);
+  const auto rect = menu::page_layout(menu_view(game)).entry_rect(index);
   EXPECT_TRUE(rect.has_value());
   if (!rect) return {0.0f, 0.0f};
   return {rect->x + rect->w / 2.0f, rect->y + rect->h / 2.0f};
@@ -323,7 +324,7 @@ TEST_F(InputKeys, ARightClickIsBackOnEveryMenuPageAndNothingInARace) {
 std::optional<Point> slider_point(const Game& game, std::size_t index, float current, float step, int steps) {
   const Point row = entry_point(game, index);
   for (float x = 0.0f; x < 1280.0f; x += 1.0f) {
-    const MenuHit hit = ui::view::hit_test(game, {x, row.y});
+    const MenuHit hit = ui::view::hit_test(menu_view(game), {x, row.y});
     if (hit.kind != MenuHit::Kind::Slider || hit.index != index) continue;
     const float value = ui::settings::slider_value(hit.fraction, ui::settings::unit_range, step);
     if (std::fabs(value - (current + steps * step)) < step / 4.0f) return Point{x, row.y};
@@ -470,7 +471,7 @@ TEST_F(InputKeys, QuitAsksFirstAndEndsTheLoopOnTheNextRedraw) {
   window.key("Escape");
   window.key("ArrowDown");
   window.key("Enter");
-  EXPECT_TRUE(game.menu.quit_request);
+  EXPECT_TRUE(game.quit_request);
   EXPECT_FALSE(window.loop().exiting());
   window.redraw();
   EXPECT_TRUE(window.loop().exiting());
@@ -502,9 +503,9 @@ TEST_F(InputKeys, AFrameSetsUpThePausePageOnceAndDropsItInTheRace) {
 TEST_F(InputKeys, AFullscreenRequestIsTakenOnTheNextFrame) {
   Game game;
   WindowDriver window(game);
-  game.menu.fullscreen_request = menu::FullscreenRequest::Fullscreen;
+  game.fullscreen_request = FullscreenRequest::Fullscreen;
   window.redraw();
-  EXPECT_EQ(game.menu.fullscreen_request, menu::FullscreenRequest::None);
+  EXPECT_EQ(game.fullscreen_request, FullscreenRequest::None);
 }
 
 // ---- the leaderboard connection ----

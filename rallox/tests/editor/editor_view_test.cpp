@@ -14,6 +14,7 @@
 
 #include "app/actions.hpp"
 #include "app/game.hpp"
+#include "app/views.hpp"
 #include "game_fixture.hpp"
 #include "look/canvas.hpp"
 #include "look/fonts.hpp"
@@ -195,7 +196,7 @@ struct Screen {
 
   explicit Screen(Game& game) {
     RecordingCanvas canvas = recorded::recording_canvas();
-    editor_view::render_editor_view(editor_picture(game), canvas, rallox::fonts::ensure_loaded(game.fonts, canvas));
+    editor_view::render_editor_view(editor_picture(game), canvas, game.fonts);
     draws = recorded::drawn(canvas);
     bounds = recorded::drawn_bounds(canvas);
     texts = recorded::drawn_texts(canvas);

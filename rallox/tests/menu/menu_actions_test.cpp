@@ -4,6 +4,7 @@
 
 #include "app/actions.hpp"
 #include "app/game.hpp"
+#include "app/views.hpp"
 #include "menu/menu.hpp"
 
 #include "game_fixture.hpp"
@@ -91,8 +92,8 @@ TEST_P(MenuSettings, StepAndAreWrittenToTheProfileFile) {
   Game game;
   c.before(game);
   forget_sounds(game);
-  menu::adjust_setting(game, c.id, c.delta);
-  EXPECT_EQ(menu::row(game, Entry::Setting{c.id}).value, c.shown);
+  adjust_setting(game, c.id, c.delta);
+  EXPECT_EQ(menu::row(menu_view(game), Entry::Setting{c.id}).value, c.shown);
   EXPECT_THAT(profile_file(), HasSubstr(std::string(c.profile_line) + "\n"));
   EXPECT_EQ(cues(game), std::vector<Cue>{Cue::Toggle});
   ASSERT_EQ(calls_of(game, SoundCall::Op::Volumes), 1u);
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MenuSettings, ::testing::ValuesIn(setting_cases)
 TEST_F(MenuActions, AVolumeStepLandsExactlyOnTheGrid) {
   Game game;
   game.volumes.music = 0.7f;
-  menu::adjust_setting(game, SettingId::MusicVolume, 1);
+  adjust_setting(game, SettingId::MusicVolume, 1);
   EXPECT_EQ(game.volumes.music, 8 * 0.1f);
 }
 
@@ -116,32 +117,32 @@ TEST_F(MenuActions, ALanguageChangeSwapsEveryTextAtOnce) {
   Game game;
   game.language = rallox_logic::Language::German;
   game.texts = texts_of(game.language);
-  menu::adjust_setting(game, SettingId::Language, -1);
+  adjust_setting(game, SettingId::Language, -1);
   EXPECT_EQ(game.language, rallox_logic::Language::Japanese);
   EXPECT_EQ(game.texts, texts_of(rallox_logic::Language::Japanese));
-  EXPECT_EQ(menu::row(game, Entry::Page{Page::Settings}).label,
+  EXPECT_EQ(menu::row(menu_view(game), Entry::Page{Page::Settings}).label,
             texts_of(rallox_logic::Language::Japanese)[text::settings]);
 }
 
 TEST_F(MenuActions, AnAutomaticLanguageStaysAutomaticWhileItResolvesTheSame) {
   Game game;  // no language stored and no LANG: automatic English
-  menu::adjust_setting(game, SettingId::MusicVolume, -1);
+  adjust_setting(game, SettingId::MusicVolume, -1);
   EXPECT_THAT(profile_file(), HasSubstr("settings.language=auto\n"));
 
-  menu::adjust_setting(game, SettingId::Language, 1);
+  adjust_setting(game, SettingId::Language, 1);
   EXPECT_THAT(profile_file(), HasSubstr("settings.language=fr\n"));
   // Back to English, chosen now: it stays a choice.
-  menu::adjust_setting(game, SettingId::Language, -1);
+  adjust_setting(game, SettingId::Language, -1);
   EXPECT_THAT(profile_file(), HasSubstr("settings.language=en\n"));
 }
 
 TEST_F(MenuActions, TheFullscreenSettingAsksTheWindowForItsMode) {
   Game game;
-  EXPECT_EQ(game.menu.fullscreen_request, menu::FullscreenRequest::None);
-  menu::adjust_setting(game, SettingId::Fullscreen, 1);
-  EXPECT_EQ(game.menu.fullscreen_request, menu::FullscreenRequest::Fullscreen);
-  menu::adjust_setting(game, SettingId::Fullscreen, 1);
-  EXPECT_EQ(game.menu.fullscreen_request, menu::FullscreenRequest::Windowed);
+  EXPECT_EQ(game.fullscreen_request, FullscreenRequest::None);
+  adjust_setting(game, SettingId::Fullscreen, 1);
+  EXPECT_EQ(game.fullscreen_request, FullscreenRequest::Fullscreen);
+  adjust_setting(game, SettingId::Fullscreen, 1);
+  EXPECT_EQ(game.fullscreen_request, FullscreenRequest::Windowed);
 }
 
 TEST_F(MenuActions, ConfirmStepsChoicesAndTogglesButNeverASlider) {
@@ -169,7 +170,7 @@ TEST_F(MenuActions, ACupKeepsTheWeatherChosenBeforeItInTheProfile) {
   Game game;
   game.race.cup = Championship::begin(0, 1, 7, rallox_profile::Weather::Night);
   game.options.weather = rallox_profile::Weather::Rain;  // a rained-on round
-  menu::adjust_setting(game, SettingId::Bots, 1);
+  adjust_setting(game, SettingId::Bots, 1);
   EXPECT_THAT(profile_file(), HasSubstr("race.weather=night\n"));
 }
 
@@ -185,7 +186,7 @@ TEST_F(MenuActions, SwitchingUnlockEverythingOffMovesLockedChoicesToUnlockedOnes
   for (SeatSlot& seat : game.seats.lobby.slots) seat.ready = true;
   game.options.selected_track = 7;  // Fork: five wins
 
-  menu::adjust_setting(game, SettingId::UnlockAll, 1);
+  adjust_setting(game, SettingId::UnlockAll, 1);
   EXPECT_EQ(game.seats.lobby.slots[0].player.car, 0u);  // Truck is locked, Racer the next open car
   EXPECT_FALSE(game.seats.lobby.slots[0].ready);
   EXPECT_EQ(game.seats.lobby.slots[1].player.car, 1u);
@@ -196,13 +197,13 @@ TEST_F(MenuActions, SwitchingUnlockEverythingOffMovesLockedChoicesToUnlockedOnes
   game.profile.stats.record(rallox_profile::Stat::Wins, 2);
   game.options.selected_track = 6;           // Lava: open with three wins
   game.seats.lobby.slots[2].player.car = 3;  // Tank: five races
-  menu::enforce_unlocks(game);
+  enforce_unlocks(game);
   EXPECT_EQ(game.options.selected_track, 6u);
   EXPECT_EQ(game.seats.lobby.slots[2].player.car, 4u);  // Glass opened with the third win
 
   // A custom course is never moved.
   game.options.selected_track = 13;
-  menu::enforce_unlocks(game);
+  enforce_unlocks(game);
   EXPECT_EQ(game.options.selected_track, 13u);
 }
 
@@ -239,17 +240,17 @@ TEST_F(MenuActions, AModeIsStoredAndOpensTheCourseChoiceOnTheSelectedCourse) {
 TEST_F(MenuActions, PagesOpenOnTheirInitialSelection) {
   Game game;
   game.options.mode = ModeKind::Cup;
-  EXPECT_EQ(menu::initial_selection(game, Page::Play), 2u);
-  EXPECT_EQ(menu::initial_selection(game, Page::Players), 8u);
-  EXPECT_EQ(menu::initial_selection(game, Page::Online), 3u);
+  EXPECT_EQ(menu::initial_selection(menu_view(game), Page::Play), 2u);
+  EXPECT_EQ(menu::initial_selection(menu_view(game), Page::Players), 8u);
+  EXPECT_EQ(menu::initial_selection(menu_view(game), Page::Online), 3u);
   game.options.selected_track = 9;
-  EXPECT_EQ(menu::initial_selection(game, Page::Tracks), 9u);
-  EXPECT_EQ(menu::initial_selection(game, Page::Settings), 0u);
+  EXPECT_EQ(menu::initial_selection(menu_view(game), Page::Tracks), 9u);
+  EXPECT_EQ(menu::initial_selection(menu_view(game), Page::Settings), 0u);
   game.options.mode = ModeKind::TimeTrial;
-  EXPECT_EQ(menu::initial_selection(game, Page::Players), 4u);
+  EXPECT_EQ(menu::initial_selection(menu_view(game), Page::Players), 4u);
 
   show(game, Page::Main, 0);
-  menu::confirm(game);  // Play
+  confirm(game);  // Play
   EXPECT_EQ(game.menu.stack.page, Page::Play);
   EXPECT_EQ(game.menu.stack.selection, 1u);  // time trial
 }
@@ -282,7 +283,7 @@ TEST_F(MenuActions, BackWithoutASavedPageActsByPage) {
     game.scene = c.scene;
     if (c.cup_rounds_left) game.race.cup = Championship::begin(0, 1, 7, rallox_profile::Weather::Day);
     forget_sounds(game);
-    menu::back(game);
+    back(game);
     EXPECT_EQ(game.menu.stack.page, c.page_after);
     EXPECT_EQ(game.scene, c.scene_after);
     EXPECT_EQ(cues(game), c.cues);
@@ -301,7 +302,7 @@ TEST_F(MenuActions, BackOnEveryPageWithASavedPageBringsItBack) {
     game.menu.stack.push(static_cast<Page>(p), 1, 0.0f);
     game.time = 2.0f;
     forget_sounds(game);
-    menu::back(game);
+    back(game);
     EXPECT_EQ(game.menu.stack.page, Page::Main);
     EXPECT_EQ(game.menu.stack.selection, 6u);
     EXPECT_TRUE(game.menu.stack.back);
@@ -313,25 +314,25 @@ TEST_F(MenuActions, BackOnEveryPageWithASavedPageBringsItBack) {
 TEST_F(MenuActions, TheQuitQuestionCancelsBackToTheMainPageOrQuits) {
   Game game;
   game.menu.stack.selection = 4;
-  menu::menu_button(game, MenuButton::Back);
+  menu_button(game, MenuButton::Back);
   ASSERT_EQ(game.menu.stack.page, Page::QuitConfirm);
-  EXPECT_EQ(menu::row(game, *menu::selected_entry(game)).label, "Cancel");
-  menu::confirm(game);
+  EXPECT_EQ(menu::row(menu_view(game), *menu::selected_entry(menu_view(game))).label, "Cancel");
+  confirm(game);
   EXPECT_EQ(game.menu.stack.page, Page::Main);
   EXPECT_EQ(game.menu.stack.selection, 4u);
-  EXPECT_FALSE(game.menu.quit_request);
+  EXPECT_FALSE(game.quit_request);
 
-  menu::back(game);
-  menu::menu_button(game, MenuButton::Down);
-  menu::confirm(game);
-  EXPECT_TRUE(game.menu.quit_request);
+  back(game);
+  menu_button(game, MenuButton::Down);
+  confirm(game);
+  EXPECT_TRUE(game.quit_request);
 }
 
 TEST_F(MenuActions, LeavingTheOnlinePageForgetsWhyTheLastConnectionEnded) {
   Game game;
   show(game, Page::Online);
   game.online.connect_status.value = ConnectStatus::Failed{"Room is full"};
-  menu::back(game);
+  back(game);
   EXPECT_EQ(game.menu.stack.page, Page::Main);
   EXPECT_EQ(game.online.connect_status, ConnectStatus{});
 }
@@ -342,33 +343,33 @@ TEST_F(MenuActions, AJoinKeyJoinsThenReadiesThenReachesTheMenu) {
   Game game;
   show(game, Page::Players, 8);
   forget_sounds(game);
-  EXPECT_TRUE(menu::lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
+  EXPECT_TRUE(lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
   EXPECT_EQ(count_of(game, Cue::Join), 1u);
-  EXPECT_TRUE(menu::lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
+  EXPECT_TRUE(lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
   EXPECT_TRUE(game.seats.lobby.slots[0].ready);
   EXPECT_EQ(count_of(game, Cue::Confirm), 1u);
-  EXPECT_FALSE(menu::lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
+  EXPECT_FALSE(lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
 
   // Back unreadies, then leaves.
-  EXPECT_TRUE(menu::lobby_device(game, InputSource::wasd(), SeatAction::Back));
+  EXPECT_TRUE(lobby_device(game, InputSource::wasd(), SeatAction::Back));
   ASSERT_EQ(game.seats.lobby.slots.size(), 1u);
   EXPECT_FALSE(game.seats.lobby.slots[0].ready);
-  EXPECT_TRUE(menu::lobby_device(game, InputSource::wasd(), SeatAction::Back));
+  EXPECT_TRUE(lobby_device(game, InputSource::wasd(), SeatAction::Back));
   EXPECT_TRUE(game.seats.lobby.slots.empty());
   EXPECT_EQ(count_of(game, Cue::Back), 2u);
 
   // A device without a seat only ever joins.
-  EXPECT_FALSE(menu::lobby_device(game, InputSource::arrows(), SeatAction::NextCar));
-  EXPECT_FALSE(menu::lobby_device(game, InputSource::arrows(), SeatAction::Back));
+  EXPECT_FALSE(lobby_device(game, InputSource::arrows(), SeatAction::NextCar));
+  EXPECT_FALSE(lobby_device(game, InputSource::arrows(), SeatAction::Back));
 }
 
 TEST_F(MenuActions, TheSeatsPageTakesDevicesOnlyWhenShownInTheMenu) {
   Game game;
   show(game, Page::Settings);
-  EXPECT_FALSE(menu::lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
+  EXPECT_FALSE(lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
   show(game, Page::Players);
   game.scene = Scene::Paused;
-  EXPECT_FALSE(menu::lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
+  EXPECT_FALSE(lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
   EXPECT_TRUE(game.seats.lobby.slots.empty());
 }
 
@@ -376,9 +377,9 @@ TEST_F(MenuActions, ATimeTrialSeatsOneDriver) {
   Game game;
   game.options.mode = ModeKind::TimeTrial;
   show(game, Page::Players);
-  EXPECT_TRUE(menu::lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
+  EXPECT_TRUE(lobby_device(game, InputSource::wasd(), SeatAction::Confirm));
   forget_sounds(game);
-  EXPECT_TRUE(menu::lobby_device(game, InputSource::gamepad(3), SeatAction::Confirm));
+  EXPECT_TRUE(lobby_device(game, InputSource::gamepad(3), SeatAction::Confirm));
   EXPECT_EQ(game.seats.lobby.slots.size(), 1u);
   EXPECT_TRUE(cues(game).empty());
 }
@@ -388,9 +389,9 @@ TEST_F(MenuActions, AJoiningSeatWithALockedCarIsMovedToAnOpenOne) {
   show(game, Page::Players);
   join(game, {InputSource::wasd()});
   game.seats.lobby.slots[0].player.car = 4;
-  EXPECT_TRUE(menu::lobby_device(game, InputSource::arrows(), SeatAction::Confirm));
+  EXPECT_TRUE(lobby_device(game, InputSource::arrows(), SeatAction::Confirm));
   EXPECT_EQ(game.seats.lobby.slots[0].player.car, 0u);
-  EXPECT_TRUE(menu::lobby_device(game, InputSource::arrows(), SeatAction::PreviousCar));
+  EXPECT_TRUE(lobby_device(game, InputSource::arrows(), SeatAction::PreviousCar));
   EXPECT_EQ(game.seats.lobby.slots[1].player.car, 1u);
 }
 

@@ -1,6 +1,8 @@
 // Moving through the menu with the abstract buttons, and what the pointer hits on every page.
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
+#include "app/views.hpp"
 #include "look/theme.hpp"
 #include "menu/menu.hpp"
 #include "menu/view.hpp"
@@ -48,7 +50,7 @@ TEST_F(MenuNavigation, TheTrackGridStepsOverMissingCellsAndSelectsTheTrack) {
     game.menu.stack.selection = c.from;
     game.menu.stack.changed_at = 3.0f;
     forget_sounds(game);
-    menu::menu_button(game, c.button);
+    menu_button(game, c.button);
     EXPECT_EQ(game.menu.stack.selection, c.to);
     EXPECT_EQ(game.options.selected_track, c.to);
     EXPECT_EQ(cues(game), std::vector<Cue>{Cue::Navigate});
@@ -61,22 +63,22 @@ TEST_F(MenuNavigation, TheTrackGridStepsOverMissingCellsAndSelectsTheTrack) {
 TEST_F(MenuNavigation, ListsWrapAtBothEndsAndLeftRightAdjustTheSelectedEntry) {
   Game game;
   forget_sounds(game);
-  menu::menu_button(game, MenuButton::Up);
+  menu_button(game, MenuButton::Up);
   EXPECT_EQ(game.menu.stack.selection, 9u);  // Quit, the last of the main page
-  menu::menu_button(game, MenuButton::Down);
+  menu_button(game, MenuButton::Down);
   EXPECT_EQ(game.menu.stack.selection, 0u);
   EXPECT_EQ(cues(game), (std::vector<Cue>{Cue::Navigate, Cue::Navigate}));
 
   // Left on an entry without a value does nothing at all.
   forget_sounds(game);
-  menu::menu_button(game, MenuButton::Left);
+  menu_button(game, MenuButton::Left);
   EXPECT_TRUE(cues(game).empty());
   EXPECT_EQ(game.menu.stack.page, Page::Main);
 
   // On a setting it changes the setting, with the toggle tone instead of the navigation tone.
   game.menu.stack.page = Page::Settings;
   game.menu.stack.selection = 0;  // music
-  menu::menu_button(game, MenuButton::Left);
+  menu_button(game, MenuButton::Left);
   EXPECT_FLOAT_EQ(game.volumes.music, 0.9f);
   EXPECT_EQ(cues(game), std::vector<Cue>{Cue::Toggle});
 }
@@ -85,9 +87,9 @@ TEST_F(MenuNavigation, AnEmptySelectionBeyondThePageRunsNothing) {
   Game game;
   game.menu.stack.page = Page::QuitConfirm;
   game.menu.stack.selection = 5;
-  EXPECT_FALSE(menu::selected_entry(game).has_value());
-  menu::confirm(game);
-  EXPECT_FALSE(game.menu.quit_request);
+  EXPECT_FALSE(menu::selected_entry(menu_view(game)).has_value());
+  confirm(game);
+  EXPECT_FALSE(game.quit_request);
   EXPECT_EQ(game.menu.stack.page, Page::QuitConfirm);
 }
 
@@ -111,19 +113,19 @@ TEST_F(MenuNavigation, TheCentreOfEveryShownEntryHitsThatEntryOnEveryPage) {
     game.window_size = window;
     for (std::size_t p = 0; p < ui::page_count; ++p) {
       const auto page = static_cast<Page>(p);
-      const std::vector<menu::Entry> entries = menu::entries_of(game, page);
+      const std::vector<menu::Entry> entries = menu::entries_of(menu_view(game), page);
       // Scrolled to the end, so long pages show a window that does not start at their first row.
       game.menu.stack.page = page;
       game.menu.stack.selection = entries.size() - 1;
-      const ui::layout::PageLayout layout = menu::page_layout(game);
+      const ui::layout::PageLayout layout = menu::page_layout(menu_view(game));
       std::size_t shown = 0;
       for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::optional<plenvas::Rect> rect = layout.entry_rect(i);
         if (!rect) continue;
         ++shown;
         SCOPED_TRACE(testing::Message() << "window " << window[0] << " page " << p << " entry " << i);
-        const MenuHit hit = ui::view::hit_test(game, window_point(game, centre(*rect)));
-        if (menu::row(game, entries[i]).style.is_caption()) {
+        const MenuHit hit = ui::view::hit_test(menu_view(game), window_point(game, centre(*rect)));
+        if (menu::row(menu_view(game), entries[i]).style.is_caption()) {
           EXPECT_EQ(hit, MenuHit::none());
         } else {
           EXPECT_TRUE(hit.kind == MenuHit::Kind::Entry || hit.kind == MenuHit::Kind::Slider);
@@ -140,19 +142,19 @@ TEST_F(MenuNavigation, SeatCardsAndTheirRemoveButtonsAreHitForJoinedSeatsOnly) {
   game.window_size = {2560.0f, 1440.0f};
   game.menu.stack.page = Page::Players;
   join(game, {InputSource::wasd(), InputSource::arrows(), InputSource::gamepad(0), InputSource::gamepad(1)});
-  const ui::layout::PageLayout layout = menu::page_layout(game);
+  const ui::layout::PageLayout layout = menu::page_layout(menu_view(game));
   for (std::size_t seat = 0; seat < 4; ++seat) {
     SCOPED_TRACE(seat);
     const plenvas::Rect card = ui::layout::seat_card_rect(layout, seat);
     const plenvas::Rect remove = ui::layout::seat_remove_rect(layout, seat);
-    EXPECT_EQ(ui::view::hit_test(game, window_point(game, centre(card))), MenuHit::seat_card(seat));
-    EXPECT_EQ(ui::view::hit_test(game, window_point(game, centre(remove))), MenuHit::seat_button(seat));
+    EXPECT_EQ(ui::view::hit_test(menu_view(game), window_point(game, centre(card))), MenuHit::seat_card(seat));
+    EXPECT_EQ(ui::view::hit_test(menu_view(game), window_point(game, centre(remove))), MenuHit::seat_button(seat));
   }
 
   game.seats.lobby.leave(3);
   game.seats.lobby.leave(2);
   const plenvas::Rect third = ui::layout::seat_card_rect(layout, 2);
-  EXPECT_EQ(ui::view::hit_test(game, window_point(game, centre(third))), MenuHit::none());
+  EXPECT_EQ(ui::view::hit_test(menu_view(game), window_point(game, centre(third))), MenuHit::none());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The menu's side of online play against a loopback server: connecting, leaving while connecting
 // or from an online race, and the leaderboard page with its queries and status rows.
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
+#include "app/views.hpp"
 #include "menu/menu.hpp"
 #include "menu/pages.hpp"
 
@@ -60,7 +62,7 @@ TEST_F(MenuOnline, ConnectStoresTheFieldsAndConnectsOnceWhilePressedTwice) {
   confirm_entry(game, Entry::Connect{});
   EXPECT_EQ(game.scene, Scene::Online);
   EXPECT_EQ(game.online.connect_status, (ConnectStatus{ConnectStatus::Connecting{4.0f}}));
-  EXPECT_EQ(menu::row(game, Entry::Connect{}).label, "Connecting");
+  EXPECT_EQ(menu::row(menu_view(game), Entry::Connect{}).label, "Connecting");
   EXPECT_EQ(game.online.host_refusals, 0u);
   const std::string file = read_file(data_dir() / "profile.cfg");
   EXPECT_THAT(file, HasSubstr("online.server_url=" + server.url() + "\n"));
@@ -97,7 +99,7 @@ TEST_F(MenuOnline, WhileConnectingTheMenuOnlyLeaves) {
   EXPECT_EQ(game.menu.stack.selection, 2u);
 
   forget_sounds(game);
-  menu::menu_button(game, menu::MenuButton::Back);
+  menu_button(game, menu::MenuButton::Back);
   EXPECT_EQ(game.scene, Scene::Menu);
   EXPECT_FALSE(game.online.state.has_value());
   EXPECT_EQ(game.online.connect_status, ConnectStatus{});
@@ -166,17 +168,17 @@ TEST_F(MenuOnline, TheLeaderboardAsksAtOnceAndReusesItsConnection) {
   select_entry(game, Entry::Board{BoardField::Car});
   forget_sounds(game);
   game.time = 8.0f;
-  menu::adjust_selected(game, -1);
+  adjust_selected(game, -1);
   EXPECT_EQ(cues(game), std::vector<Cue>{Cue::Toggle});
   EXPECT_EQ(game.menu.leaderboard_query_time, 8.0f);
   EXPECT_EQ(next_query(*session), (ClientMessage::QueryLeaderboard{{3, 0, true, TimeKind::BestLap}, 10}));
 
   // Opened again on a custom course: the same connection asks at once, for a course it shows as "?".
-  menu::back(game);
+  back(game);
   game.options.selected_track = 13;
   confirm_entry(game, Entry::Page{Page::Leaderboard});
   EXPECT_EQ(next_query(*session), (ClientMessage::QueryLeaderboard{{13, 1, true, TimeKind::BestLap}, 10}));
-  EXPECT_EQ(menu::row(game, Entry::Board{BoardField::Course}).value, "?");
+  EXPECT_EQ(menu::row(menu_view(game), Entry::Board{BoardField::Course}).value, "?");
   EXPECT_EQ(server.accepted(), 1u);
 }
 
@@ -188,13 +190,14 @@ TEST_F(MenuOnline, AFailedLeaderboardConnectionIsReplacedOnTheNextOpening) {
   confirm_entry(game, Entry::Page{Page::Leaderboard});
   ASSERT_TRUE(game.menu.leaderboard.has_value());
   ASSERT_EQ(game.menu.leaderboard->phase, OnlinePhase::Closed);
-  const std::vector<ui::Row> rows = ui::pages::leaderboard_rows(game);
+  const std::vector<ui::Row> rows =
+      ui::pages::leaderboard_rows(game.texts, game.menu.leaderboard, game.menu.leaderboard_filter);
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[1].label, "Connection failed: " + *game.menu.leaderboard->error);
 
   TestServer server;
   game.menu.server = ui::text_field::TextField(server.url(), ui::text_field::server_chars);
-  menu::back(game);
+  back(game);
   confirm_entry(game, Entry::Page{Page::Leaderboard});
   std::optional<TestSession> session = server.next_session();
   ASSERT_TRUE(session);
@@ -240,7 +243,8 @@ TEST_F(MenuOnline, TheLeaderboardShowsItsStatusOrTheRanking) {
       board.error = c.error;
       board.leaderboard = c.answer;
     }
-    const std::vector<ui::Row> rows = ui::pages::leaderboard_rows(game);
+    const std::vector<ui::Row> rows =
+        ui::pages::leaderboard_rows(game.texts, game.menu.leaderboard, game.menu.leaderboard_filter);
     ASSERT_EQ(rows.size(), c.labels.size() + 2);
     EXPECT_EQ(rows.front().label, "Name");
     for (std::size_t i = 0; i < c.labels.size(); ++i) EXPECT_EQ(rows[i + 1].label, c.labels[i]);

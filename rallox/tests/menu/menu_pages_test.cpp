@@ -2,6 +2,7 @@
 // its rows depend on; a row is written "label | value | style".
 
 #include "app/game.hpp"
+#include "app/views.hpp"
 #include "menu/menu.hpp"
 
 #include "game_fixture.hpp"
@@ -44,8 +45,8 @@ std::string style_text(const RowStyle& style) {
 
 std::vector<std::string> shown(const Game& game, Page page) {
   std::vector<std::string> lines;
-  for (const Entry& entry : menu::entries_of(game, page)) {
-    const Row r = menu::row(game, entry);
+  for (const Entry& entry : menu::entries_of(menu_view(game), page)) {
+    const Row r = menu::row(menu_view(game), entry);
     lines.push_back(fmt::format("{} | {} | {}", r.label, r.value, style_text(r.style)));
   }
   return lines;

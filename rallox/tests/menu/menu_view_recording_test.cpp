@@ -14,6 +14,7 @@
 
 #include "app/actions.hpp"
 #include "app/game.hpp"
+#include "app/views.hpp"
 #include "game_fixture.hpp"
 #include "look/canvas.hpp"
 #include "look/theme.hpp"
@@ -47,7 +48,7 @@ Rect grown(const Rect& r, float by) { return {r.x - by, r.y - by, r.w + 2.0f * b
 
 // The page opened over the main page the way confirming its entry opens it, `after` seconds ago.
 void open(Game& game, Page page, float after = 1.0f) {
-  game.menu.stack.push(page, menu::initial_selection(game, page), game.time);
+  game.menu.stack.push(page, menu::initial_selection(menu_view(game), page), game.time);
   game.time += after;
 }
 
@@ -56,7 +57,7 @@ void show_overlay(Game& game, Scene scene, Page page) {
   game.scene = scene;
   game.menu.stack = stack::Stack{};
   game.menu.stack.page = page;
-  game.menu.stack.selection = menu::initial_selection(game, page);
+  game.menu.stack.selection = menu::initial_selection(menu_view(game), page);
   game.menu.stack.changed_at = game.time;
   game.menu.overlay_page = page;
   game.time += 1.0f;
@@ -238,9 +239,9 @@ TEST_F(MenuDrawing, APageSlidesInFromTheSideItComesFrom) {
     } else {
       open(game, Page::Settings, c.after);
     }
-    const Rect panel = menu::page_layout(game).panel_rect;
+    const Rect panel = menu::page_layout(menu_view(game)).panel_rect;
     RecordingCanvas canvas = recording_canvas();
-    view::render_menu(game, canvas);
+    view::render_menu(menu_view(game), canvas, game.fonts);
     const Recording r(canvas);
     EXPECT_EQ(fills_over(r, {panel.x + c.dx, panel.y, panel.w, panel.h}), 1u) << c.back << " " << c.after;
   }
@@ -249,24 +250,24 @@ TEST_F(MenuDrawing, APageSlidesInFromTheSideItComesFrom) {
 TEST_F(MenuDrawing, ScrollHintsShowWhereMoreEntriesLie) {
   Game game;
   game.time = 2.0f;
-  const layout::PageLayout top = menu::page_layout(game);
-  ASSERT_GT(menu::entries_of(game, Page::Main).size(), top.visible);
+  const layout::PageLayout top = menu::page_layout(menu_view(game));
+  ASSERT_GT(menu::entries_of(menu_view(game), Page::Main).size(), top.visible);
   const float x = top.row_x + top.row_width + 12.0f;
   const float up_y = top.rows_top + 10.0f;
   const float down_y = top.rows_top + static_cast<float>(top.visible) * top.row_height - 10.0f;
 
   RecordingCanvas canvas = recording_canvas();
-  view::render_menu(game, canvas);
+  view::render_menu(menu_view(game), canvas, game.fonts);
   std::vector<GlyphRun> runs = glyph_runs(canvas);
   EXPECT_EQ(runs_near(runs, theme::DIM, x, down_y, 8.0f), 1u) << "more below the first rows";
   EXPECT_EQ(runs_near(runs, theme::DIM, x, up_y, 8.0f), 0u);
 
   // The last entry selected: the window has moved down to it.
-  game.menu.stack.selection = menu::entries_of(game, Page::Main).size() - 1;
-  ASSERT_GT(menu::page_layout(game).first, 0u);
+  game.menu.stack.selection = menu::entries_of(menu_view(game), Page::Main).size() - 1;
+  ASSERT_GT(menu::page_layout(menu_view(game)).first, 0u);
   game.fonts.reset();  // they belong to the canvas they were loaded into
   RecordingCanvas scrolled = recording_canvas();
-  view::render_menu(game, scrolled);
+  view::render_menu(menu_view(game), scrolled, game.fonts);
   runs = glyph_runs(scrolled);
   EXPECT_EQ(runs_near(runs, theme::DIM, x, up_y, 8.0f), 1u) << "more above";
   EXPECT_EQ(runs_near(runs, theme::DIM, x, down_y, 8.0f), 0u);
@@ -282,9 +283,9 @@ TEST_F(MenuDrawing, TheOnlinePageSaysWhileItConnectsAndEveryPageEndsWithItsHelpL
     Game game;
     open(game, c.page);
     if (c.connecting) game.online.connect_status.value = ConnectStatus::Connecting{game.time};
-    const layout::PageLayout page = menu::page_layout(game);
+    const layout::PageLayout page = menu::page_layout(menu_view(game));
     RecordingCanvas canvas = recording_canvas();
-    view::render_menu(game, canvas);
+    view::render_menu(menu_view(game), canvas, game.fonts);
     const std::vector<GlyphRun> runs = glyph_runs(canvas);
     const float centre = theme::layout_width / 2.0f;
     EXPECT_EQ(runs_near(runs, theme::BLUE, centre, page.status_y, 8.0f), c.status_lines) << static_cast<int>(c.page);
@@ -299,9 +300,9 @@ TEST_F(MenuDrawing, TrackCardsShowTheCourseTheBestTimeAndCoverTheLockedOnes) {
   game.profile.records.update(0, 0, 83.456f);
   game.options.selected_track = 1;
   open(game, Page::Tracks);
-  const layout::PageLayout page = menu::page_layout(game);
+  const layout::PageLayout page = menu::page_layout(menu_view(game));
   RecordingCanvas canvas = recording_canvas();
-  view::render_menu(game, canvas);
+  view::render_menu(menu_view(game), canvas, game.fonts);
   const Recording r(canvas);
 
   const std::vector<bool>& open_tracks = game.profile.unlocks().tracks;
@@ -331,9 +332,9 @@ TEST_F(MenuDrawing, DerbyArenaCardsShowNoBestTime) {
   game.options.mode = ModeKind::Derby;
   for (std::size_t i = 0; i < 12; ++i) game.profile.records.update(i, 0, 50.0f);
   open(game, Page::Tracks);
-  const layout::PageLayout page = menu::page_layout(game);
+  const layout::PageLayout page = menu::page_layout(menu_view(game));
   RecordingCanvas canvas = recording_canvas();
-  view::render_menu(game, canvas);
+  view::render_menu(menu_view(game), canvas, game.fonts);
   const Recording r(canvas);
   for (std::size_t i = 0; i < 12; ++i) {
     const std::optional<Rect> card = page.entry_rect(i);
@@ -348,9 +349,9 @@ TEST_F(MenuDrawing, SeatCardsShowTheJoinedSeatsAndInviteToTheEmptyOnes) {
   harness::join(game, {player::InputSource::wasd(), player::InputSource::arrows()});
   game.seats.lobby.slots[1].ready = true;
   open(game, Page::Players);
-  const layout::PageLayout page = menu::page_layout(game);
+  const layout::PageLayout page = menu::page_layout(menu_view(game));
   RecordingCanvas canvas = recording_canvas();
-  view::render_menu(game, canvas);
+  view::render_menu(menu_view(game), canvas, game.fonts);
   const Recording r(canvas);
 
   const float left = page.content_x + (page.content_width - 1008.0f) / 2.0f;
@@ -391,9 +392,9 @@ TEST_F(MenuDrawing, StandingsBoxThePeoplesLinesWhereverTheyFinished) {
   ASSERT_TRUE(game.race.state);
   const std::vector<std::size_t> standings = race_standings(game.race);
   ASSERT_EQ(standings.size(), 6u);
-  const layout::PageLayout page = menu::page_layout(game);
+  const layout::PageLayout page = menu::page_layout(menu_view(game));
   RecordingCanvas canvas = recording_canvas();
-  view::render_overlay(game, canvas);
+  view::render_overlay(menu_view(game), canvas, game.fonts);
   const Recording r(canvas);
   std::size_t boxed = 0;
   for (std::size_t k = 0; k < standings.size(); ++k) {
@@ -410,11 +411,11 @@ TEST_F(MenuDrawing, TheCupTableStandsBesideTheResults) {
   std::optional<Game> slot;
   Game& game = finished_race(slot, 1, 3, ModeKind::Cup);
   ASSERT_TRUE(game.race.cup);
-  const layout::PageLayout page = menu::page_layout(game);
+  const layout::PageLayout page = menu::page_layout(menu_view(game));
   const Rect& panel = page.panel_rect;
   const float height = 26.0f * static_cast<float>(game.race.cup->points.size()) + 86.0f;
   RecordingCanvas canvas = recording_canvas();
-  view::render_overlay(game, canvas);
+  view::render_overlay(menu_view(game), canvas, game.fonts);
   const Recording r(canvas);
   EXPECT_EQ(r.count(fill_of(theme::PANEL), {panel.x + panel.w + 16.0f, panel.y, 230.0f, height}), 1u);
 }
@@ -432,7 +433,7 @@ TEST_F(MenuDrawing, TheOverlayShadesTheRaceLighterUnderTheResults) {
     Game& game = finished_race(slot, 1, 1, ModeKind::SingleRace);
     show_overlay(game, c.scene, c.page);
     RecordingCanvas canvas = recording_canvas();
-    view::render_overlay(game, canvas);
+    view::render_overlay(menu_view(game), canvas, game.fonts);
     const Recording r(canvas);
     EXPECT_EQ(r.count(fill_of({0, 0, 0, c.black}), {0, 0, 1280, 720}), 1u) << static_cast<int>(c.page);
   }

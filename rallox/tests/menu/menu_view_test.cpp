@@ -262,24 +262,24 @@ TEST_F(PageBlocks, CardsFindTheirCourseAndShowTheBestTimeOfTheDirectionChosen) {
   game.profile.records.update(2 + 12, 1, 70.25f);
   game.profile.records.update(5, 3, 44.0f);
 
-  EXPECT_EQ(page_blocks::card_track(game, 2), &game.courses.tracks[2]);
-  EXPECT_EQ(page_blocks::card_track(game, 12), &game.courses.custom[0].track);
-  EXPECT_EQ(page_blocks::card_track(game, 13), nullptr);
-  EXPECT_EQ(page_blocks::card_best_time(game, 2), 61.5f);
-  EXPECT_EQ(page_blocks::card_best_time(game, 5), 44.0f);
-  EXPECT_EQ(page_blocks::card_best_time(game, 0), std::nullopt);
-  EXPECT_EQ(page_blocks::card_best_time(game, 12), std::nullopt);
+  EXPECT_EQ(page_blocks::card_track(game.courses, game.options.mode, 2), &game.courses.tracks[2]);
+  EXPECT_EQ(page_blocks::card_track(game.courses, game.options.mode, 12), &game.courses.custom[0].track);
+  EXPECT_EQ(page_blocks::card_track(game.courses, game.options.mode, 13), nullptr);
+  EXPECT_EQ(page_blocks::card_best_time(game.profile.records, game.options, 2), 61.5f);
+  EXPECT_EQ(page_blocks::card_best_time(game.profile.records, game.options, 5), 44.0f);
+  EXPECT_EQ(page_blocks::card_best_time(game.profile.records, game.options, 0), std::nullopt);
+  EXPECT_EQ(page_blocks::card_best_time(game.profile.records, game.options, 12), std::nullopt);
 
   game.options.reversed = true;
-  EXPECT_EQ(page_blocks::card_best_time(game, 2), 70.25f);
-  EXPECT_EQ(page_blocks::card_best_time(game, 5), std::nullopt);
+  EXPECT_EQ(page_blocks::card_best_time(game.profile.records, game.options, 2), 70.25f);
+  EXPECT_EQ(page_blocks::card_best_time(game.profile.records, game.options, 5), std::nullopt);
 
   // The derby's cards are the arenas, with no times and no custom courses.
   game.options.reversed = false;
   game.options.mode = ModeKind::Derby;
-  EXPECT_EQ(page_blocks::card_track(game, 2), &game.courses.arenas[2]);
-  EXPECT_EQ(page_blocks::card_track(game, 12), nullptr);
-  EXPECT_EQ(page_blocks::card_best_time(game, 2), std::nullopt);
+  EXPECT_EQ(page_blocks::card_track(game.courses, game.options.mode, 2), &game.courses.arenas[2]);
+  EXPECT_EQ(page_blocks::card_track(game.courses, game.options.mode, 12), nullptr);
+  EXPECT_EQ(page_blocks::card_best_time(game.profile.records, game.options, 2), std::nullopt);
 
   EXPECT_EQ(page_blocks::card_glow(0.0f), 3.0f);
   EXPECT_EQ(page_blocks::card_glow(1.0f), 5.0f);
@@ -287,20 +287,20 @@ TEST_F(PageBlocks, CardsFindTheirCourseAndShowTheBestTimeOfTheDirectionChosen) {
 
 TEST_F(PageBlocks, TheBestLapIsThePeoplesFastestNotTheComputerDrivers) {
   Game game;
-  EXPECT_EQ(page_blocks::best_human_lap(game), std::nullopt) << "no race";
+  EXPECT_EQ(page_blocks::best_human_lap(game.race, game.seats.lobby.slots.size()), std::nullopt) << "no race";
   harness::join(game, {player::InputSource::wasd(), player::InputSource::arrows()});
   game.options.bots = 2;
   start_race(game);
   ASSERT_TRUE(game.race.state);
   ASSERT_EQ(game.race.state->players.size(), 4u);
-  EXPECT_EQ(page_blocks::best_human_lap(game), std::nullopt) << "no lap yet";
+  EXPECT_EQ(page_blocks::best_human_lap(game.race, game.seats.lobby.slots.size()), std::nullopt) << "no lap yet";
 
   game.race.state->players[0].lap_times = {50.5f, 48.25f};
   game.race.state->players[1].lap_times = {49.0f};
   game.race.state->players[2].lap_times = {30.0f};  // a computer driver
-  EXPECT_EQ(page_blocks::best_human_lap(game), 48.25f);
+  EXPECT_EQ(page_blocks::best_human_lap(game.race, game.seats.lobby.slots.size()), 48.25f);
   game.race.state->players[1].lap_times = {47.0f, 52.0f};
-  EXPECT_EQ(page_blocks::best_human_lap(game), 47.0f);
+  EXPECT_EQ(page_blocks::best_human_lap(game.race, game.seats.lobby.slots.size()), 47.0f);
 }
 
 TEST(Standings, EightLinesFortyApartBelowTheTitle) {

@@ -236,10 +236,10 @@ TEST_F(OnlineMode, TenSecondsWithoutAnAnswerEndWithNoAnswerFromTheServer) {
 
   // The game is still in hand: the menu moves, and Connect again reaches the server.
   const std::size_t selection = r.game.menu.stack.selection;
-  menu::menu_button(r.game, menu::MenuButton::Down);
+  menu_button(r.game, menu::MenuButton::Down);
   EXPECT_NE(r.game.menu.stack.selection, selection);
   r.game.menu.stack.selection = selection;
-  menu::confirm(r.game);
+  confirm(r.game);
   EXPECT_EQ(r.game.scene, Scene::Online);
   EXPECT_TRUE(r.server.next_session());
 }
@@ -359,7 +359,7 @@ TEST_F(OnlineMode, TheLeaveQuestionSendsZerosUntilItCloses) {
   EXPECT_EQ(r.next_input(), (Input{0.0f, 0.0f, 0.0f, false}));
 
   // Cancelled: the keys still held drive again.
-  menu::menu_button(r.game, menu::MenuButton::Back);
+  menu_button(r.game, menu::MenuButton::Back);
   ASSERT_EQ(r.game.menu.stack.page, Page::Online);
   EXPECT_EQ(r.next_input(), driving);
 }
@@ -572,7 +572,7 @@ TEST_F(OnlineMode, AWholeRaceFromConnectThroughTheLobbyAndTheRaceBackToTheMenu) 
 
   // Back to the menu: the connection closes properly and the profile is as Connect stored it.
   forget_sounds(game);
-  menu::leave_online(game);
+  leave_online(game);
   EXPECT_EQ(game.scene, Scene::Menu);
   EXPECT_FALSE(game.online.state.has_value());
   EXPECT_EQ(game.online.connect_status, ConnectStatus{});

@@ -1,4 +1,5 @@
 #include "seats/seats.hpp"
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "menu/menu.hpp"
 
@@ -59,7 +60,7 @@ TEST_P(StepSlotCar, MovesToTheNextUnlockedCarAndAlwaysUnreadies) {
   game.seats.lobby.slots[1].ready = true;
   forget_sounds(game);
 
-  menu::step_slot_car(game, 1, c.direction);
+  step_slot_car(game, 1, c.direction);
   EXPECT_EQ(game.seats.lobby.slots[1].player.car, c.to);
   EXPECT_FALSE(game.seats.lobby.slots[1].ready);
   EXPECT_EQ(cues(game), std::vector<Cue>{Cue::Navigate});
@@ -80,7 +81,7 @@ TEST_F(Seats, SteppingASeatThatDoesNotExistDoesNothing) {
   join(game, {InputSource::wasd()});
   game.seats.lobby.slots[0].ready = true;
   forget_sounds(game);
-  menu::step_slot_car(game, 1, 1);
+  step_slot_car(game, 1, 1);
   EXPECT_TRUE(cues(game).empty());
   EXPECT_TRUE(game.seats.lobby.slots[0].ready);
 }

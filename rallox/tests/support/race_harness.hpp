@@ -4,7 +4,9 @@
 // `held_keys`, pads are scripted, and the game steps with the shell's fixed step. The sound port
 // of the headless build records every call, so a test asks which cues a stretch of updates played.
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
+#include "app/views.hpp"
 #include "menu/menu.hpp"
 #include "race/flow.hpp"
 #include "seats/seats.hpp"
@@ -84,7 +86,7 @@ inline void forget_sounds(Game& game) { game.sounds->clear_recorded(); }
 
 // Selects the entry on the page shown; fails the test when the page has no such entry.
 inline void select_entry(Game& game, const menu::Entry& entry) {
-  const std::vector<menu::Entry> entries = menu::entries_of(game, game.menu.stack.page);
+  const std::vector<menu::Entry> entries = menu::entries_of(menu_view(game), game.menu.stack.page);
   const auto found = std::find(entries.begin(), entries.end(), entry);
   ASSERT_NE(found, entries.end());
   game.menu.stack.selection = static_cast<std::size_t>(found - entries.begin());
@@ -93,7 +95,7 @@ inline void select_entry(Game& game, const menu::Entry& entry) {
 // Selects the entry on the page shown and confirms it.
 inline void confirm_entry(Game& game, const menu::Entry& entry) {
   ASSERT_NO_FATAL_FAILURE(select_entry(game, entry));
-  menu::confirm(game);
+  confirm(game);
 }
 
 }  // namespace rallox::game::harness

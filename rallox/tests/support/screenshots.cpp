@@ -8,6 +8,7 @@
 
 #include "app/actions.hpp"
 #include "app/present.hpp"
+#include "app/views.hpp"
 #include "rallox_logic/ai.hpp"
 #include "rallox_profile/achievements.hpp"
 #include "rallox_profile/options.hpp"
@@ -62,7 +63,7 @@ void choose(Game& game, const RaceChoice& choice) {
   game.profile.settings.unlock_all = true;
   for (std::size_t i = 0; i < choice.seats && i < seat_devices.size(); ++i) {
     try_join(game.seats.lobby, seat_devices[i], game.sounds);
-    for (std::size_t step = 0; step < i; ++step) menu::step_slot_car(game, i, +1);
+    for (std::size_t step = 0; step < i; ++step) step_slot_car(game, i, +1);
   }
 }
 
@@ -191,7 +192,7 @@ constexpr float settle_time = 0.5f;
 // The menu after the start, with the page opened over the main page the way confirming its entry
 // opens it, once the page has come in.
 void open_page(Game& game, ui::Page page) {
-  if (page != ui::Page::Main) game.menu.stack.push(page, menu::initial_selection(game, page), game.time);
+  if (page != ui::Page::Main) game.menu.stack.push(page, menu::initial_selection(menu_view(game), page), game.time);
   run(game, settle_time);
 }
 
@@ -201,7 +202,7 @@ void show_overlay(Game& game, Scene scene, ui::Page page) {
   game.scene = scene;
   game.menu.stack = ui::stack::Stack{};
   game.menu.stack.page = page;
-  game.menu.stack.selection = menu::initial_selection(game, page);
+  game.menu.stack.selection = menu::initial_selection(menu_view(game), page);
   game.menu.stack.changed_at = game.time;
   game.menu.overlay_page = page;
   run(game, settle_time);
@@ -235,12 +236,12 @@ void tracks(Game& game) {
 // Two seats joined on the players' page, the second ready with the car after the first.
 void players(Game& game) {
   game.profile.settings.unlock_all = true;
-  game.menu.stack.push(ui::Page::Players, menu::initial_selection(game, ui::Page::Players), game.time);
+  game.menu.stack.push(ui::Page::Players, menu::initial_selection(menu_view(game), ui::Page::Players), game.time);
   for (const InputSource device : {InputSource::wasd(), InputSource::arrows()}) {
-    menu::lobby_device(game, device, menu::SeatAction::Confirm);
+    lobby_device(game, device, menu::SeatAction::Confirm);
   }
-  menu::lobby_device(game, InputSource::arrows(), menu::SeatAction::NextCar);
-  menu::lobby_device(game, InputSource::arrows(), menu::SeatAction::Confirm);
+  lobby_device(game, InputSource::arrows(), menu::SeatAction::NextCar);
+  lobby_device(game, InputSource::arrows(), menu::SeatAction::Confirm);
   run(game, settle_time);
 }
 
