@@ -21,6 +21,7 @@
 
 #include "hostrig_window/event.hpp"
 #include "hostrig_window/event_loop.hpp"
+#include "hostrig_window/fwd.hpp"
 #include "hostrig_window/windows.hpp"
 
 namespace hostrig_window {

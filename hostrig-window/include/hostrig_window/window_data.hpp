@@ -12,6 +12,7 @@
 #include "gpu/gpu.hpp"
 
 #include "hostrig_window/event_loop.hpp"
+#include "hostrig_window/fwd.hpp"
 
 namespace hostrig_window {
 
@@ -68,8 +69,7 @@ struct BasicWindowData {
   }
 };
 
-using WindowData = BasicWindowData<GpuTypes>;
-
+// WindowData (named in fwd.hpp) is the bundle over the project's GPU layer; its set-up is here.
 template <>
 std::expected<WindowData, Error> WindowData::new_wgpu(ActiveEventLoop& event_loop, const WindowAttributes& attributes);
 template <>

@@ -12,6 +12,7 @@
 #include "basis/hash.hpp"
 
 #include "hostrig_window/event.hpp"
+#include "hostrig_window/fwd.hpp"
 #include "hostrig_window/window_data.hpp"
 
 namespace hostrig_window {
