@@ -25,11 +25,18 @@
 
 namespace rallox::game {
 
-void Game::render(GameCanvas& canvas) { frame::render_frame(*this, canvas); }
+template <class Canvas>
+void Game::render(Canvas& canvas) {
+  frame::render_frame(*this, canvas);
+}
 
-void Game::present(GameCanvas& canvas, hostrig_window::WindowData& window) {
+template <class Canvas, class WindowData>
+void Game::present(Canvas& canvas, WindowData& window) {
   rallox::present(post_process, scene, options.weather, canvas, window);
 }
+
+template void Game::render(GameCanvas&);
+template void Game::present(GameCanvas&, hostrig_window::WindowData&);
 
 }  // namespace rallox::game
 

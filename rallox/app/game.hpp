@@ -1,12 +1,17 @@
 #pragma once
 
-// The game: one object that holds all game state and that the application shell drives on the
-// event-loop thread. Input changes it, the fixed update moves it forward, rendering reads it:
+// The game: the composition of its parts, driven by the application shell on the event-loop
+// thread. Input changes it, the fixed update moves it forward, rendering reads it:
 //
 //   shell ──input()──▶ Game ──update(step)──▶ Game ──render(canvas)──▶ picture ──present()──▶ window
 //
-// Each concern lives in its own module of a feature folder and works on these fields; this header
-// only lists them.
+// Each part owns its state and works on it in its own folder: the race (race/), the menus
+// (menu/), the course editor (editor/), online play (online/). Beside them sit the state they
+// share (the seats with their devices, the course lists, the race options and settings in use,
+// the profile and its notices, the sound set) and the app's own (the scene, the clock, the
+// window). The parts' functions take their own state and read-only views of the rest, and say
+// what they need of the others; app/ carries that out (actions.cpp) and draws the frame
+// (frame.cpp). This header only lists the parts.
 //
 // The scene machine (every change of `scene` is one of these):
 //   Menu/Paused/Finished/Editor → Countdown   a race starts (Start race, Restart, Next race, test drive)
@@ -19,44 +24,28 @@
 //   Menu ⇄ Online                               Connect / leaving, a failed or closed connection
 //   Menu ⇄ Editor                               the editor entry / the editor's leave command
 
+#include "app/post_process.hpp"
 #include "app/scene.hpp"
 #include "editor/editor.hpp"
-#include "look/theme.hpp"
-#include "menu/menu.hpp"
+#include "look/font_pair.hpp"
+#include "menu/state.hpp"
 #include "online/play.hpp"
 #include "race/courses.hpp"
-#include "race/cup.hpp"
 #include "race/options.hpp"
-#include "race/profile_link.hpp"
 #include "race/state.hpp"
-#include "race/tire_mark.hpp"
-#include "seats/gamepads.hpp"
-#include "seats/held_keys.hpp"
 #include "seats/seats.hpp"
 #include "sound/port.hpp"
 #include "texts/texts.hpp"
 
-#include "app/post_process.hpp"
-#include "app/windows.hpp"
-#include "hostrig_window/app_state.hpp"
-#include "hostrig_window/window_data.hpp"
-
+#include "hostrig_window/fwd.hpp"
 #include "rallox_logic/lang.hpp"
-#include "rallox_logic/race_session.hpp"
-#include "rallox_logic/simulation.hpp"
-#include "rallox_logic/track.hpp"
-#include "rallox_profile/options.hpp"
 #include "rallox_profile/portal.hpp"
 #include "rallox_profile/profile.hpp"
-#include "rallox_profile/race_tracker.hpp"
-#include "rallox_profile/records.hpp"
 #include "rallox_profile/toasts.hpp"
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace rallox::game {
 
@@ -78,37 +67,46 @@ class Game {
   // The fixed step: the shell calls it once per frame with 1/60 s (see update.cpp).
   void update(float step);
 
+  // The shell's other three calls take the game's canvas and window map. They are member
+  // templates only so that this header names no canvas, GPU or window type: input.cpp and
+  // frame.cpp instantiate them for the game's own (GameWindows, GameCanvas and WindowData).
+
   // A window event from the shell: keys, pointer, resize, close, and the frame's chores on each
   // redraw request (see input.cpp).
+  template <class Windows>
   void input(hostrig_window::WindowId id, const hostrig_window::WindowEvent& event,
-             hostrig_window::ActiveEventLoop& event_loop, hostrig_window::NoContext& user, GameWindows& windows);
+             hostrig_window::ActiveEventLoop& event_loop, hostrig_window::NoContext& user, Windows& windows);
 
   // Records the frame of the current scene on the canvas (see frame.cpp).
-  void render(GameCanvas& canvas);
+  template <class Canvas>
+  void render(Canvas& canvas);
   // Draws the recorded frame through the post-process pass onto the window and shows it.
-  void present(GameCanvas& canvas, hostrig_window::WindowData& window);
+  template <class Canvas, class WindowData>
+  void present(Canvas& canvas, WindowData& window);
 
-  // ---- Resources, released in reverse order ----
+  // ---- Shared state and resources, released in reverse order ----
   Seats seats;  // the local seats with their devices
   Courses courses;
   std::optional<SoundPort> sounds;  // present for the whole run, silent without a device
   rallox_profile::Profile profile;
   rallox_profile::Toasts toasts;
   rallox_profile::Portal portal;
+
+  // ---- The parts ----
   LocalRace race;
   OnlinePlay online;
-  std::optional<EditorState> editor;
+  std::optional<EditorState> editor;  // while the editor is open
   menu::MenuState menu;
-  Texts texts;                               // the interface texts of `language`
-  std::optional<ui::theme::FontPair> fonts;  // loaded by the first frame that draws text
-  PostProcessCell post_process;              // made by the first presented frame
 
   // ---- The settings in use, chosen in the menus ----
   RaceOptions options;
   Volumes volumes;
   rallox_logic::Language language = rallox_logic::Language::English;
+  Texts texts;  // the interface texts of `language`
 
-  // ---- Frame state ----
+  // ---- The app's own ----
+  rallox::fonts::FontCache fonts;  // loaded by the first frame that draws text
+  PostProcessCell post_process;    // made by the first presented frame
   Scene scene = Scene::Menu;
   float time = 0.0f;                                  // the game clock, seconds
   std::array<float, 2> window_size{1280.0f, 720.0f};  // physical pixels

@@ -506,9 +506,13 @@ void handle_window_event(Game& game, hostrig_window::WindowId id, const hostrig_
 
 namespace rallox::game {
 
+template <class Windows>
 void Game::input(hostrig_window::WindowId id, const hostrig_window::WindowEvent& event,
-                 hostrig_window::ActiveEventLoop& event_loop, hostrig_window::NoContext&, GameWindows& windows) {
+                 hostrig_window::ActiveEventLoop& event_loop, hostrig_window::NoContext&, Windows& windows) {
   input::handle_window_event(*this, id, event, event_loop, windows);
 }
+
+template void Game::input(hostrig_window::WindowId, const hostrig_window::WindowEvent&,
+                          hostrig_window::ActiveEventLoop&, hostrig_window::NoContext&, GameWindows&);
 
 }  // namespace rallox::game

@@ -5,9 +5,11 @@
 // drawn, and the event loop is the shell's own loop state without a window library.
 
 #include "app/game.hpp"
+#include "app/windows.hpp"
 
 #include "rallox_logic/race_session.hpp"
 
+#include "hostrig_window/app_state.hpp"
 #include "hostrig_window/event.hpp"
 #include "hostrig_window/event_loop.hpp"
 
