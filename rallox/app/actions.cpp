@@ -115,6 +115,9 @@ void editor_key(Game& game, std::string_view code) {
 
 // ---- the menu ----
 
+namespace {
+
+// What a menu action works on in the game.
 menu::Context menu_context(Game& game) {
   return {game.menu,
           game.seats.lobby,
@@ -133,6 +136,7 @@ menu::Context menu_context(Game& game) {
           game.window_size};
 }
 
+// Carries out what a menu action asked of the rest of the game.
 void act_on(Game& game, menu::Outcome outcome) {
   using menu::Outcome;
   switch (outcome) {
@@ -174,6 +178,8 @@ void act_on(Game& game, menu::Outcome outcome) {
       break;
   }
 }
+
+}  // namespace
 
 void menu_button(Game& game, menu::MenuButton button) { act_on(game, menu::menu_button(menu_context(game), button)); }
 void confirm(Game& game) { act_on(game, menu::confirm(menu_context(game))); }

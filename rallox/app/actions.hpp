@@ -87,10 +87,4 @@ void return_to_main_menu(Game& game);
 // The results page, set up once per finish (see menu::show_results).
 void show_results(Game& game);
 
-// Carries out what a menu action asked of the rest of the game.
-void act_on(Game& game, menu::Outcome outcome);
-
-// What a menu action works on in the game.
-menu::Context menu_context(Game& game);
-
 }  // namespace rallox::game
