@@ -1,0 +1,3 @@
+#include "menu/page.hpp"
+
+Page page;
