@@ -1,5 +1,7 @@
 #include "app/game.hpp"
 
+#include "race/profile_link.hpp"
+
 #include "rallox_logic/arena.hpp"
 #include "rallox_profile/achievements.hpp"
 #include "rallox_profile/settings.hpp"

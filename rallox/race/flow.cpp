@@ -7,6 +7,7 @@
 
 #include "race/flow.hpp"
 
+#include "race/profile_link.hpp"
 #include "race/queries.hpp"
 #include "race/split.hpp"
 

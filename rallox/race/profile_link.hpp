@@ -1,7 +1,7 @@
 #pragma once
 
-// Where a finished local race meets the profile: which course slot a race files its best times,
-// ghost and lap references under, and the hand-over of its outcome.
+// Where a finished local race meets the profile: the hand-over of its outcome, and saving the
+// profile.
 
 #include "race/courses.hpp"
 
@@ -15,25 +15,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-
-namespace rallox::game {
-
-// A built-in course's slot: its index, plus 12 when driven in reverse.
-constexpr std::uint64_t record_slot(std::size_t course, bool reversed) {
-  return course + (reversed ? builtin_course_count : 0);
-}
-
-// What a race may store, fixed when it starts: the pause menu can change the options mid-race,
-// and a finished race must be filed under the options it was driven with.
-struct RaceRecords {
-  // Only built-in courses have a slot: custom courses and test drives store nothing, and a slot
-  // of theirs would collide with the reversed built-in slots.
-  std::optional<std::uint64_t> slot;
-  // Best times and ghosts are stored: a built-in course at its own lap count.
-  bool apply = false;
-};
-
-}  // namespace rallox::game
 
 namespace rallox::game::profile_link {
 

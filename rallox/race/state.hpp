@@ -5,8 +5,8 @@
 // (skid marks, places, the ghost, the camera, the live split). The race part owns it; the menus
 // and the pictures read it.
 
+#include "race/courses.hpp"
 #include "race/cup.hpp"
-#include "race/profile_link.hpp"
 #include "race/split.hpp"
 #include "race/tire_mark.hpp"
 
@@ -25,9 +25,6 @@
 #include <vector>
 
 namespace rallox::game {
-
-// The number under which a course's best times, ghost and lap reference are stored.
-using CourseSlot = std::uint64_t;
 
 struct LocalRace {
   rallox_logic::Track track;                         // the course the race views draw
