@@ -411,6 +411,67 @@ TEST_F(Editor, ACourseThatDoesNotBuildIsRefusedWithTheBackTone) {
   EXPECT_FALSE(std::filesystem::exists(data_dir() / "courses"));
 }
 
+// The editor's own side of its commands: what it returns for the game, with the seats, the scene,
+// the race and the course list left to the game.
+TEST_F(Editor, EachCommandSaysWhatTheGameIsToDo) {
+  using Next = EditorOutcome::Next;
+  struct Case {
+    const char* name;
+    bool open;
+    bool builds;
+    EditorCommand command;
+    InputSource source;
+    EditorOutcome expected;
+    bool test_drive;  // the editor marks its course as test-driven
+  };
+  const std::vector<Case> cases = {
+      {"an edit", true, true, {Kind::CycleWidth, 1}, InputSource::arrows(), {}, false},
+      {"save", true, true, {Kind::Save}, InputSource::arrows(), {true, Next::Stay}, false},
+      {"save without an editor", false, true, {Kind::Save}, InputSource::arrows(), {}, false},
+      {"a test drive from the keys",
+       true,
+       true,
+       {Kind::TestDrive},
+       InputSource::wasd(),
+       {true, Next::TestDrive, InputSource::arrows()},
+       true},
+      {"a test drive from a pad",
+       true,
+       true,
+       {Kind::TestDrive},
+       InputSource::gamepad(3),
+       {true, Next::TestDrive, InputSource::gamepad(3)},
+       true},
+      {"a test drive of a course that does not build",
+       true,
+       false,
+       {Kind::TestDrive},
+       InputSource::arrows(),
+       {},
+       false},
+      {"a test drive without an editor", false, true, {Kind::TestDrive}, InputSource::arrows(), {}, false},
+      {"leave", true, true, {Kind::Leave}, InputSource::arrows(), {false, Next::Leave}, false},
+      {"leave without an editor", false, true, {Kind::Leave}, InputSource::arrows(), {false, Next::Leave}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Game game;
+    if (c.open) open_editor(game.editor, game.texts);
+    if (!c.builds) game.editor->editor = rallox_logic::CourseEditor{};
+    const std::size_t stored = game.courses.custom.size();
+
+    EXPECT_EQ(editor_command(game.editor, c.command, c.source, game.sounds), c.expected);
+    EXPECT_EQ(game.editor.has_value(), c.open);
+    if (c.open) {
+      EXPECT_EQ(game.editor->test_drive, c.test_drive);
+    }
+    EXPECT_EQ(game.scene, Scene::Menu);
+    EXPECT_TRUE(game.seats.lobby.slots.empty());
+    EXPECT_FALSE(game.race.state);
+    EXPECT_EQ(game.courses.custom.size(), stored);
+  }
+}
+
 TEST_F(Editor, AFinishedTestDriveReturnsToTheEditorWithThePlanUnchanged) {
   std::optional<Game> slot;
   Game& game = editor_with_a_cone(slot);
