@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -20,7 +19,7 @@ namespace hostrig_window {
 // Hashes window ids under a key drawn once per map, so no two runs lay a map out alike.
 class SeededIdHash {
  public:
-  SeededIdHash() : key_(std::random_device{}() | (std::uint64_t{std::random_device{}()} << 32)) {}
+  SeededIdHash();
   std::size_t operator()(WindowId id) const noexcept {
     std::array<char, sizeof key_ + sizeof id> bytes;
     std::memcpy(bytes.data(), &key_, sizeof key_);
