@@ -129,6 +129,10 @@ struct Connection::Socket {
   // Set by the owner before it clears `running`, so the reader never mistakes a close for a stop,
   // and by the reader itself when it ends the connection for a fault.
   std::atomic<bool> close_wanted{false};
+  // The close frame's place in the queue: set on the socket's thread by the work that the owner's
+  // close posts behind its sends (or by the reader's own close), so the frame never overtakes a
+  // message that was sent before the close but is still waiting to be queued.
+  bool close_queued = false;
   bool close_started = false;
   bool ended_for_fault = false;
   bool finished = false;
@@ -187,6 +191,7 @@ struct Connection::Socket {
     record_failure(text);
     ended_for_fault = true;
     close_wanted.store(true, std::memory_order_release);
+    close_queued = true;
     outgoing.drop_waiting();
     pump();
   }
@@ -296,7 +301,7 @@ struct Connection::Socket {
       });
       return;
     }
-    if (close_wanted.load(std::memory_order_acquire) && !close_started) {
+    if (close_queued && !close_started) {
       close_started = true;
       writing = true;
       ws->async_close(websocket::close_reason{}, [this](beast::error_code) {
@@ -625,7 +630,10 @@ void Connection::close() {
   if (socket_ && running() && established()) {
     Socket* socket = socket_.get();
     socket->close_wanted.store(true, std::memory_order_release);
-    asio::post(socket->io, [socket] { socket->pump(); });
+    asio::post(socket->io, [socket] {
+      socket->close_queued = true;
+      socket->pump();
+    });
   }
   stop();
 }
