@@ -38,7 +38,8 @@ struct Inbox {
 using SharedInbox = std::shared_ptr<Inbox>;
 
 // Name look-up, TCP connect and WebSocket upgrade together, redirects included, must finish
-// within this; an unreachable server otherwise holds the game for the system's TCP time-out.
+// within this; an unreachable server would otherwise keep the player waiting on "Connecting" for
+// the system's TCP time-out.
 inline constexpr std::chrono::milliseconds connect_deadline{5000};
 inline constexpr int redirect_limit = 3;
 // The largest server message accepted; a larger one ends the connection.
