@@ -122,6 +122,10 @@ std::vector<std::size_t> standings(const RaceState& state) {
     });
     return order;
   }
+  // Unfinished cars rank by their way from the finish line, not by `progress`: that counts from
+  // centerline[0], which on every built-in circuit lies a little off the line, so a car between
+  // the two would rank a lap too high or too low, and a car of lap 1 past centerline[0] behind
+  // one still on the grid.
   std::vector<float> distance(players.size());
   const float line = finish_progress(state.track);
   for (std::size_t i = 0; i < players.size(); ++i) {

@@ -377,6 +377,53 @@ TEST(Standings, FinishedByTimeThenByDistanceFromTheLine) {
   EXPECT_EQ(standings(state), (std::vector<std::size_t>{5, 2, 3, 4, 1, 0}));
 }
 
+// Two unfinished cars on a built-in circuit, each given as the laps it has completed and how far
+// it has come since it last crossed the finish line (in centerline segments, negative while it
+// stands on the grid behind the line before the start). The standings follow that race order.
+// `progress` (laps times the centerline points plus the place on the centerline) counts from
+// centerline[0], which on every built-in circuit lies a little off the line: in each case below
+// it ranks the two cars the other way round.
+TEST(Standings, UnfinishedCarsRankByTheirWayFromTheLineNotByCenterlineProgress) {
+  struct Car {
+    std::uint32_t laps;
+    bool started;
+    float past_line;
+  };
+  struct Case {
+    const char* name;
+    TrackVariant course;
+    Car ahead, behind;
+  };
+  const Case cases[] = {
+      // Normal: the line lies 0.37 segments before centerline[0].
+      {"just across the line, behind a car mid-lap", TrackVariant::Normal, {1, true, 20.0f}, {1, true, 0.15f}},
+      {"past centerline[0] in lap 1, a car still on the grid",
+       TrackVariant::Normal,
+       {0, true, 2.0f},
+       {0, false, -0.1f}},
+      // Water: the line lies 0.25 segments after centerline[0].
+      {"about to cross the line, ahead of a car mid-lap", TrackVariant::Water, {1, true, 50.9f}, {1, true, 30.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RaceState state;
+    state.track = Track::generate(c.course);
+    const auto& line = state.track.centerline;
+    const float len = static_cast<float>(line.size());
+    const auto place = [&](const Car& car) {
+      float at = std::fmod(finish_progress(state.track) + car.past_line + len, len);
+      const auto i = static_cast<std::size_t>(at);
+      const Vector from = line[i];
+      const Vector to = line[(i + 1) % line.size()];
+      return player_at(from + (to - from) * (at - static_cast<float>(i)), car.laps, car.started);
+    };
+    state.players = {place(c.behind), place(c.ahead)};
+    ASSERT_GT(progress(state.track, state.players[0].car.position, c.behind.laps),
+              progress(state.track, state.players[1].car.position, c.ahead.laps));
+    EXPECT_EQ(standings(state), (std::vector<std::size_t>{1, 0}));
+  }
+}
+
 TEST(Standings, FinishTimesCompareByTheirTotalOrderAndTiesKeepIndexOrder) {
   RaceState state;
   state.track = loop_track();
