@@ -209,6 +209,9 @@ struct SetViewport {
 struct SetStencilReference {
   std::uint32_t reference = 0;
 };
+struct SetScissorRect {
+  std::uint32_t x = 0, y = 0, width = 0, height = 0;
+};
 struct SetIndexBuffer {
   std::shared_ptr<BufferState> buffer;
   IndexFormat format = IndexFormat::Uint32;
@@ -230,8 +233,9 @@ struct CopyTextureToBuffer {
   Extent3D size;
 };
 
-using Command = std::variant<BeginPass, EndPass, SetPipeline, SetBindGroup, SetVertexBuffer, SetViewport,
-                             SetStencilReference, SetIndexBuffer, Draw, DrawIndexed, CopyTextureToBuffer>;
+using Command =
+    std::variant<BeginPass, EndPass, SetPipeline, SetBindGroup, SetVertexBuffer, SetViewport, SetStencilReference,
+                 SetScissorRect, SetIndexBuffer, Draw, DrawIndexed, CopyTextureToBuffer>;
 
 struct CommandList {
   std::shared_ptr<DeviceState> device;
@@ -250,6 +254,7 @@ struct EncoderState {
   bool pass_valid = false;  // false: the pass was refused when it began; its commands are dropped
   TextureFormat pass_color_format = TextureFormat::Undefined;
   TextureFormat pass_depth_stencil_format = TextureFormat::Undefined;
+  Extent3D pass_size;
   std::shared_ptr<RenderPipelineState> pipeline;
   std::array<std::shared_ptr<BindGroupState>, 4> groups;
   std::array<std::vector<std::uint32_t>, 4> group_offsets;

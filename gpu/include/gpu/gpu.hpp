@@ -261,6 +261,9 @@ class RenderPass {
                          std::optional<std::uint64_t> size = std::nullopt);
   void set_viewport(float x, float y, float width, float height, float min_depth, float max_depth);
   void set_stencil_reference(std::uint32_t reference);
+  // Draws leave the pixels outside the rectangle (framebuffer coordinates, row 0 at the top) as
+  // they are; every pass starts with the whole attachment.
+  void set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height);
   void set_index_buffer(const Buffer& buffer, IndexFormat format, std::uint64_t offset = 0,
                         std::optional<std::uint64_t> size = std::nullopt);
   void draw(std::uint32_t vertex_count, std::uint32_t instance_count = 1, std::uint32_t first_vertex = 0);
