@@ -42,6 +42,16 @@ struct StencilSetting {
   friend bool operator==(const StencilSetting&, const StencilSetting&) = default;
 };
 
+// The pixels a draw may change, in target pixels from the top-left corner.
+struct ClipRect {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  friend bool operator==(const ClipRect&, const ClipRect&) = default;
+};
+
 // Clear to a colour, or keep the target's contents.
 using LoadOp = std::optional<gpu::Color>;
 
@@ -195,6 +205,7 @@ class RenderPassBuilder {
     current_bind_group_.reset();
     current_stencil_reference_.reset();
     current_pipeline_.reset();
+    current_clip_ = whole_target();
   }
 
   void end() {
@@ -203,6 +214,10 @@ class RenderPassBuilder {
   }
 
   bool can_draw() const { return target_live_ && pass_.has_value(); }
+  // Every pixel of the current target.
+  ClipRect whole_target() const {
+    return {0, 0, static_cast<std::uint32_t>(current_size_[0]), static_cast<std::uint32_t>(current_size_[1])};
+  }
   gpu::RenderPass& pass() { return *pass_; }
   bool has_stencil() const { return current_stencil_.has_value(); }
   gpu::TextureFormat format() const { return current_format_; }
@@ -213,6 +228,7 @@ class RenderPassBuilder {
   std::optional<std::pair<std::size_t, std::uint32_t>> current_bind_group_;
   std::optional<std::uint32_t> current_stencil_reference_;
   std::optional<PipelineState> current_pipeline_;
+  ClipRect current_clip_;
 
  private:
   void update_view_size(std::array<float, 2> size) {
@@ -462,6 +478,8 @@ struct DrawKind {
   DepthMode depth_mode = DepthMode::Off;
   bool may_discard = true;
   bool scissored = true;
+  // None: the whole target.
+  std::optional<ClipRect> clip;
 
   friend bool operator==(const DrawKind&, const DrawKind&) = default;
 };
@@ -483,6 +501,9 @@ struct DrawKindHash {
         std::uint64_t(k.glyph_flag) << 24 | std::uint64_t(k.depth_mode) << 32 | std::uint64_t(k.glyph.kind) << 40 |
         std::uint64_t(k.may_discard) << 48 | std::uint64_t(k.scissored) << 49);
     mix(k.page);
+    if (k.clip)
+      mix(std::uint64_t(k.clip->x) | std::uint64_t(k.clip->y) << 16 | std::uint64_t(k.clip->width) << 32 |
+          std::uint64_t(k.clip->height) << 48);
     if (k.image) {
       if (const auto* id = std::get_if<ImageId>(&*k.image)) {
         mix(std::uint64_t(id->index) << 32 | id->version);
@@ -542,6 +563,13 @@ class CommandToPipelineAndBindGroupMapper {
       pass.set_stencil_reference(reference);
       builder.current_stencil_reference_ = reference;
       ++stats.stencil_reference_sets;
+    }
+
+    const ClipRect clip = kind.clip.value_or(builder.whole_target());
+    if (builder.current_clip_ != clip) {
+      pass.set_scissor_rect(clip.x, clip.y, clip.width, clip.height);
+      builder.current_clip_ = clip;
+      ++stats.scissor_rect_sets;
     }
 
     const TextureBinding binding{kind.image, kind.glyph};
@@ -621,6 +649,34 @@ bool scissor_passes_everything(const Params& params) {
   const auto at_least_one = [](float v) { return v >= 1.0f; };
   return std::ranges::all_of(params.scissor_mat, zero) && std::ranges::all_of(params.scissor_ext, at_least_one) &&
          std::ranges::all_of(params.scissor_scale, at_least_one);
+}
+
+// Whether the program multiplies the colour by the record's scissor.
+bool honours_scissor(ShaderType type) {
+  return type != ShaderType::Stencil && type != ShaderType::FilterImage && type != ShaderType::TextureCopyUnclipped &&
+         type != ShaderType::FillColorUnclipped;
+}
+
+// An unrotated, unscaled scissor whose edges lie on pixel edges, at least one fringe sharp,
+// passes every pixel centre inside it whole and none outside: the same as a clip rectangle of
+// those pixels, which spares the program its scissor and the rasteriser every pixel outside.
+std::optional<ClipRect> pixel_aligned_clip(const Params& params, float target_width, float target_height) {
+  const ParamMatrix& m = params.scissor_mat;
+  if (m[0] != 1.0f || m[1] != 0.0f || m[4] != 0.0f || m[5] != 1.0f) return std::nullopt;
+  if (!(params.scissor_scale[0] >= 1.0f && params.scissor_scale[1] >= 1.0f)) return std::nullopt;
+  const float x0 = -m[8] - params.scissor_ext[0];
+  const float x1 = -m[8] + params.scissor_ext[0];
+  const float y0 = -m[9] - params.scissor_ext[1];
+  const float y1 = -m[9] + params.scissor_ext[1];
+  for (float edge : {x0, x1, y0, y1}) {
+    if (!(std::floor(edge) == edge)) return std::nullopt;
+  }
+  const auto pixel = [](float edge, float size) { return static_cast<std::uint32_t>(std::clamp(edge, 0.0f, size)); };
+  const std::uint32_t left = pixel(x0, target_width);
+  const std::uint32_t top = pixel(y0, target_height);
+  const std::uint32_t right = std::max(left, pixel(x1, target_width));
+  const std::uint32_t bottom = std::max(top, pixel(y1, target_height));
+  return ClipRect{left, top, right - left, bottom - top};
 }
 
 DepthMode depth_test_of(DepthMode mode) {
@@ -988,6 +1044,10 @@ class WGPUFrame {
     // is never below −1: a threshold of −1 keeps every fragment.
     kind.may_discard = !(params.stroke_thr <= -1.0f);
     kind.scissored = !scissor_passes_everything(params);
+    if (kind.scissored && honours_scissor(params.shader_type)) {
+      kind.clip = pixel_aligned_clip(params, segment_size_[0], segment_size_[1]);
+      if (kind.clip) kind.scissored = false;
+    }
     return kind;
   }
 
@@ -1047,10 +1107,12 @@ class WGPUFrame {
         StencilSetting{{face(CompareFunction::Always, Op::Keep, Op::Keep, Op::IncrementWrap),
                         face(CompareFunction::Always, Op::Keep, Op::Keep, Op::DecrementWrap), all_ones, all_ones},
                        0};
-    for (const Drawable& d : g.drawables) add_draw(winding, d.fill_verts, gpu::PrimitiveTopology::TriangleList);
 
     // The anti-aliased fringe, only outside the filled area.
     DrawKind fringe = painted(cmd, at, fill.fill_params, 1, depth_test_of(cmd.depth_mode));
+    // Winding counted outside the cover's clip would never be reset to zero.
+    winding.clip = fringe.clip;
+    for (const Drawable& d : g.drawables) add_draw(winding, d.fill_verts, gpu::PrimitiveTopology::TriangleList);
     const gpu::StencilFaceState outside = face(CompareFunction::Equal, Op::Keep, Op::Keep, Op::Keep);
     fringe.stencil = StencilSetting{{outside, outside, m, m}, 0};
     for (const Drawable& d : g.drawables) add_draw(fringe, d.stroke_verts, gpu::PrimitiveTopology::TriangleStrip);
