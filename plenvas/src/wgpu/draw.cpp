@@ -679,6 +679,50 @@ std::optional<ClipRect> pixel_aligned_clip(const Params& params, float target_wi
   return ClipRect{left, top, right - left, bottom - top};
 }
 
+// The cover of a concave fill paints, once, every pixel its fill triangles wind around; fills
+// whose triangles all turn the same way wind around exactly the pixels they cover. When such a
+// fill is one opaque colour, painting its triangles directly, after its fringe, gives every
+// pixel the colour the cover would: pixels in the fill get the colour over whatever the fringe
+// left there, and those outside get the fringe alone, as under the stencil. True for fill
+// triangles of full coverage within a cover of exactly its bounding rectangle.
+bool fill_triangles_paint_like_the_cover(std::span<const Vertex> verts, std::span<const Drawable> drawables,
+                                         const VertexRange& cover) {
+  if (cover.count != 4 || !cover.fits_in(verts.size())) return false;
+  const std::span<const Vertex> quad = verts.subspan(cover.offset, 4);
+  Bounds box{quad[0].x, quad[0].y, quad[0].x, quad[0].y};
+  for (const Vertex& v : quad) box = bounds_union(box, Bounds{v.x, v.y, v.x, v.y});
+  for (const Vertex& v : quad) {
+    if ((v.x != box.minx && v.x != box.maxx) || (v.y != box.miny && v.y != box.maxy) || v.u != 0.5f || v.v != 1.0f) {
+      return false;
+    }
+  }
+  // Four corners that are not all on one side: the strip's two triangles share the diagonal.
+  if (quad[0].x == quad[1].x && quad[0].x == quad[2].x) return false;
+  if (quad[0].y == quad[1].y && quad[0].y == quad[2].y) return false;
+  bool clockwise = false;
+  bool counter_clockwise = false;
+  for (const Drawable& d : drawables) {
+    if (!d.fill_verts) continue;
+    const VertexRange& range = *d.fill_verts;
+    if (!range.fits_in(verts.size()) || range.count % 3 != 0) return false;
+    const Vertex* v = verts.data() + range.offset;
+    for (std::size_t i = 0; i < range.count; i += 3, v += 3) {
+      for (int k = 0; k < 3; ++k) {
+        // Written as "not inside" so that a NaN coordinate counts as outside.
+        if (!(v[k].x >= box.minx && v[k].x <= box.maxx && v[k].y >= box.miny && v[k].y <= box.maxy) || v[k].u != 0.5f ||
+            v[k].v != 1.0f) {
+          return false;
+        }
+      }
+      const float cross = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[1].y - v[0].y) * (v[2].x - v[0].x);
+      clockwise = clockwise || cross < 0.0f;
+      counter_clockwise = counter_clockwise || cross > 0.0f;
+    }
+    if (clockwise && counter_clockwise) return false;
+  }
+  return true;
+}
+
 DepthMode depth_test_of(DepthMode mode) {
   return mode == DepthMode::Test || mode == DepthMode::TestAndWrite ? DepthMode::Test : DepthMode::Off;
 }
@@ -1091,14 +1135,35 @@ class WGPUFrame {
     }
   }
 
+  // A fill of one opaque colour that the stencil would cover exactly where its triangles are
+  // (fill_triangles_paint_like_the_cover) is painted without it: its fringe, then its triangles.
+  bool opaque_without_stencil(const Command& cmd, const CommandType::ConcaveFill& fill, const Geometry& g,
+                              const DrawKind& body) const {
+    const Params& p = fill.fill_params;
+    return cmd.fill_rule == FillRule::NonZero && cmd.depth_mode == DepthMode::Off &&
+           cmd.composite_operation == CompositeOperationState{} && cmd.glyph_texture.kind == GlyphTexture::Kind::None &&
+           p.shader_type == ShaderType::FillColor && p.glyph_texture_type == 0 && p.inner_col[3] == 1.0f &&
+           p.stroke_mult >= 1.0f && !body.scissored && g.triangles &&
+           fill_triangles_paint_like_the_cover(verts_, g.drawables, *g.triangles);
+  }
+
   void plan(const Command& cmd, const CommandType::ConcaveFill& fill) {
     using gpu::CompareFunction;
     using Op = gpu::StencilOperation;
-    // Its passes expect a stencil of zeros.
-    end_stroke_run();
     // The stencil pass reads the first record, the fringe and cover the second.
     const ParamSlot at = pages_.add(fill.stencil_params, &fill.fill_params);
     const Geometry& g = claim_geometry(cmd, at);
+    if (DrawKind body = painted(cmd, at, fill.fill_params, 1, cmd.depth_mode);
+        opaque_without_stencil(cmd, fill, g, body)) {
+      for (const Drawable& d : g.drawables) add_draw(body, d.stroke_verts, gpu::PrimitiveTopology::TriangleStrip);
+      // Wound either way.
+      body.cull = gpu::CullMode::None;
+      for (const Drawable& d : g.drawables) add_draw(body, d.fill_verts, gpu::PrimitiveTopology::TriangleList);
+      ++renderer_.stats_.stencil_free_fills;
+      return;
+    }
+    // Its passes expect a stencil of zeros.
+    end_stroke_run();
     const std::uint32_t m = cmd.fill_rule == FillRule::NonZero ? 0xFF : 0x01;
 
     // Winding numbers into the stencil: front faces count up, back faces down.

@@ -49,6 +49,7 @@ struct WGPUFrameStats {
   std::size_t bind_group_sets = 0;
   std::size_t stencil_reference_sets = 0;
   std::size_t scissor_rect_sets = 0;
+  std::size_t stencil_free_fills = 0;  // concave fills painted without the stencil
   std::size_t bind_groups_created = 0;
   std::size_t uniform_records = 0;  // distinct records, one slot each
   std::size_t uniform_pages = 0;
