@@ -527,6 +527,8 @@ struct Batch {
   std::optional<Piece> direct;  // set when no indices are needed
   std::uint32_t first_index = 0;
   std::uint32_t index_count = 0;
+  // Strips between restart indices when every piece is a strip, else a list of triangles.
+  gpu::PrimitiveTopology indexed_topology = gpu::PrimitiveTopology::TriangleStrip;
 };
 
 // What the frame does, in order: switch the target, or draw a batch.
@@ -888,8 +890,7 @@ class WGPUFrame {
   void draw(RenderPassBuilder& builder, CommandToPipelineAndBindGroupMapper& mapper, const Batch& batch) {
     if (!builder.can_draw()) return;
     if (!batch.direct && batch.index_count == 0) return;
-    const gpu::PrimitiveTopology topology =
-        batch.direct ? batch.direct->topology : gpu::PrimitiveTopology::TriangleStrip;
+    const gpu::PrimitiveTopology topology = batch.direct ? batch.direct->topology : batch.indexed_topology;
     mapper.update_renderpass(builder, kinds_[batch.kind], topology, images_);
     if (batch.direct) {
       builder.pass().draw(static_cast<std::uint32_t>(batch.direct->range.count), 1,
@@ -988,13 +989,21 @@ class WGPUFrame {
       return;
     }
     batch.first_index = static_cast<std::uint32_t>(indices_.size());
+    batch.indexed_topology =
+        std::ranges::all_of(batch.pieces,
+                            [](const Piece& piece) { return piece.topology == gpu::PrimitiveTopology::TriangleStrip; })
+            ? gpu::PrimitiveTopology::TriangleStrip
+            : gpu::PrimitiveTopology::TriangleList;
+    const bool strips = batch.indexed_topology == gpu::PrimitiveTopology::TriangleStrip;
     for (const Piece& piece : batch.pieces) {
       const auto begin = static_cast<std::uint32_t>(piece.range.offset);
       const auto count = static_cast<std::uint32_t>(piece.range.count);
-      if (piece.topology == gpu::PrimitiveTopology::TriangleStrip) {
+      if (strips) {
         append_strip(indices_, begin, count);
+      } else if (piece.topology == gpu::PrimitiveTopology::TriangleStrip) {
+        append_strip_as_list(indices_, begin, count);
       } else {
-        append_list_as_strips(indices_, begin, count);
+        append_list(indices_, begin, count);
       }
     }
     batch.index_count = static_cast<std::uint32_t>(indices_.size()) - batch.first_index;
