@@ -29,6 +29,7 @@ struct Context {
   void* sdl_context = nullptr;
   GLuint vertex_array = 0;  // core profile draws need one bound, even without attributes
   GLuint scratch_framebuffer = 0;
+  bool buffer_storage = false;  // buffers can stay mapped while GL draws from them
 
   Context() = default;
   Context(const Context&) = delete;
@@ -89,7 +90,14 @@ struct BufferState {
   Flags<BufferUsage> usage;
   GLuint id = 0;                   // GL buffer, absent for MapRead buffers
   std::vector<std::uint8_t> host;  // contents of MapRead buffers, which GL never reads
+  std::uint8_t* mapped = nullptr;  // of a persistently mapped buffer, for its whole life
   ~BufferState();
+};
+
+struct FenceState {
+  std::shared_ptr<Context> context;
+  GLsync sync = nullptr;
+  ~FenceState();
 };
 
 struct TextureState {

@@ -32,6 +32,7 @@ struct SurfaceState;
 struct AdapterState;
 struct DeviceState;
 struct BufferState;
+struct FenceState;
 struct TextureState;
 struct SamplerState;
 struct BindGroupLayoutState;
@@ -54,6 +55,10 @@ class Buffer {
   Flags<BufferUsage> usage() const;
   // The contents of a MapRead buffer as the last submitted copy left them.
   std::span<const std::uint8_t> mapped_range() const;
+  // The bytes of a persistently mapped buffer (empty for others), for as long as it lives: what
+  // is written there is what draws submitted afterwards read. Bytes that submitted work still
+  // reads are rewritten only after a fence taken after that work has been waited for.
+  std::span<std::uint8_t> persistent_range() const;
   explicit operator bool() const { return state_ != nullptr; }
   friend bool operator==(const Buffer&, const Buffer&) = default;
 
@@ -288,9 +293,21 @@ class CommandEncoder {
   std::shared_ptr<detail::EncoderState> state_;
 };
 
+// Completion of the work submitted before it was taken.
+class Fence {
+ public:
+  Fence() = default;
+  // Blocks until that work is done; false when it cannot tell (an invalid fence, a lost context).
+  bool wait() const;
+  explicit operator bool() const { return state_ != nullptr; }
+
+  std::shared_ptr<detail::FenceState> state_;
+};
+
 class Queue {
  public:
   Queue() = default;
+  Fence fence();
   void write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data);
   void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
                      const TexelCopyBufferLayout& layout, Extent3D size);
@@ -338,7 +355,9 @@ class Device {
   const Limits& limits() const;
   Queue queue() const;
 
+  // New buffers read as zero.
   Buffer create_buffer(const BufferDescriptor& descriptor);
+  bool supports_persistent_mapping() const;
   // New textures read as zero.
   Texture create_texture(const TextureDescriptor& descriptor);
   // Equal descriptors give the same sampler.
