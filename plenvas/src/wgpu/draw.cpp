@@ -10,6 +10,8 @@
 #include "plenvas/renderer/batching.hpp"
 #include "plenvas/renderer/wgpu.hpp"
 
+#include "vertex_memory.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -803,6 +805,7 @@ class WGPUFrame {
         steps_(scratch.steps),
         indices_(scratch.indices) {
     pages_.reset();
+    if (renderer.vertices_in_place_ && renderer.vertex_memory_) in_place_ = renderer.vertex_memory_->find(verts.data());
     // Vertices no command claims are never drawn; their slots may hold anything.
     slots_.resize(verts.size());
     extra_.clear();
@@ -830,9 +833,21 @@ class WGPUFrame {
     // The copies and quads follow the canvas's vertices; a frame with more of them than room
     // left moves everything to a larger buffer.
     const std::uint64_t vertex_bytes = (verts_.size() + extra_.size()) * sizeof(Vertex);
-    if (grow_vertex_buffer(vertex_bytes)) r.queue_.write_buffer(r.vertex_buffer_, 0, as_bytes(verts_));
-    r.queue_.write_buffer(r.vertex_buffer_, verts_.size() * sizeof(Vertex), as_bytes(std::span<const Vertex>(extra_)));
-    stats.vertex_bytes = vertex_bytes;
+    gpu::Buffer vertices = r.vertex_buffer_;
+    if (in_place_ && verts_.size() + extra_.size() <= in_place_->room) {
+      // Written where the draws read them: only the copies and quads are added, after them.
+      std::ranges::copy(extra_, in_place_->data + verts_.size());
+      vertices = in_place_->buffer;
+      stats.vertex_bytes = extra_.size() * sizeof(Vertex);
+      stats.vertices_in_place = true;
+    } else {
+      // The canvas's own vertices were not sent with their slots when they were to stay in place.
+      if (grow_vertex_buffer(vertex_bytes) || in_place_) r.queue_.write_buffer(r.vertex_buffer_, 0, as_bytes(verts_));
+      r.queue_.write_buffer(r.vertex_buffer_, verts_.size() * sizeof(Vertex),
+                            as_bytes(std::span<const Vertex>(extra_)));
+      vertices = r.vertex_buffer_;
+      stats.vertex_bytes = vertex_bytes;
+    }
 
     const std::span<const float> slots(slots_);
     if (slots.size_bytes() > r.slot_buffer_.size()) {
@@ -855,7 +870,7 @@ class WGPUFrame {
     stats.uniform_bytes += pages_.bytes().size();
     stats.uniform_records = pages_.records();
     stats.uniform_pages = pages_.pages();
-    return {r.vertex_buffer_, r.slot_buffer_, r.index_buffer_, params};
+    return {vertices, r.slot_buffer_, r.index_buffer_, params};
   }
 
   void record(gpu::CommandEncoder& encoder, const FrameBuffers& buffers) {
@@ -1028,7 +1043,7 @@ class WGPUFrame {
 
   void make_room_for_canvas_vertices() {
     WGPURenderer& r = renderer_;
-    grow_vertex_buffer(verts_.size() * sizeof(Vertex));
+    if (!in_place_) grow_vertex_buffer(verts_.size() * sizeof(Vertex));
     ensure_capacity(r.device_, r.slot_buffer_, verts_.size() * sizeof(float), "Parameter Slots",
                     gpu::BufferUsage::Vertex);
   }
@@ -1039,8 +1054,10 @@ class WGPUFrame {
     WGPURenderer& r = renderer_;
     if (end <= uploaded_end_) return;
     const std::size_t count = end - uploaded_end_;
-    r.queue_.write_buffer(r.vertex_buffer_, uploaded_end_ * sizeof(Vertex),
-                          as_bytes(verts_.subspan(uploaded_end_, count)));
+    if (!in_place_) {
+      r.queue_.write_buffer(r.vertex_buffer_, uploaded_end_ * sizeof(Vertex),
+                            as_bytes(verts_.subspan(uploaded_end_, count)));
+    }
     r.queue_.write_buffer(r.slot_buffer_, uploaded_end_ * sizeof(float),
                           as_bytes(std::span<const float>(slots_).subspan(uploaded_end_, count)));
     uploaded_end_ = end;
@@ -1338,6 +1355,8 @@ class WGPUFrame {
   WGPURenderer& renderer_;
   ImageStoreT& images_;
   std::span<const Vertex> verts_;
+  // The mapped storage the canvas wrote its vertices into, when they are to be drawn there.
+  MappedVertexMemory::Storage* in_place_ = nullptr;
   const WGPURenderOutput& output_;
   RenderTarget target_ = RenderTarget::screen();
 
@@ -1378,6 +1397,9 @@ std::optional<WGPURenderer::CommandBuffer> WGPURenderer::render(Output& output, 
     screen_stencil_ = make_stencil_texture(device_, out.width, out.height, depth_buffer_);
   }
 
+  // Every storage but the one this frame is drawn from was last drawn from by work already
+  // submitted, which this fence covers.
+  if (vertex_memory_) vertex_memory_->mark_in_use(vertex_memory_->find(verts.data()), queue_.fence());
   gpu::CommandEncoder encoder = device_.create_command_encoder();
   if (!scratch_) scratch_ = std::make_shared<WGPUFrameScratch>(records_per_page_, page_stride_);
   {

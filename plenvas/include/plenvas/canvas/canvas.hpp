@@ -37,16 +37,30 @@
 
 namespace plenvas {
 
+// A back end whose memory the canvas writes its vertices into (renderer/wgpu.hpp).
+template <class R>
+concept KeepsVerticesInPlace = requires(R& r, const Vertex* storage) {
+  { r.vertex_memory() } -> std::same_as<std::shared_ptr<VertexMemory>>;
+  r.reuse_vertex_storage(storage);
+};
+
 template <Renderer R>
 class Canvas {
  public:
   using Images = ImageStore<typename R::Image>;
 
   explicit Canvas(R renderer) : renderer_(std::move(renderer)) {
+    if constexpr (KeepsVerticesInPlace<R>) {
+      if (std::shared_ptr<VertexMemory> memory = renderer_.vertex_memory()) {
+        verts_ = VertexArray(VertexAllocator(memory));
+        spare_verts_ = VertexArray(VertexAllocator(memory));
+      }
+    }
     states_.reserve(8);
     states_.emplace_back();
     commands_.reserve(64);
     verts_.reserve(256);
+    spare_verts_.reserve(256);
   }
 
   Canvas(const Canvas&) = delete;
@@ -283,6 +297,13 @@ class Canvas {
   void finish_command(Command& cmd) { cmd.bounds = command_bounds(verts_, cmd); }
   void start_next_frame() {
     verts_.clear();
+    if constexpr (KeepsVerticesInPlace<R>) {
+      // The GPU may still draw from this frame's vertices: the next frame writes where the frame
+      // before this one was drawn from, once the back end says it is free.
+      std::swap(verts_, spare_verts_);
+      verts_.clear();
+      renderer_.reuse_vertex_storage(verts_.data());
+    }
     gradients_.release_old_gradients(images_, renderer_);
     if (std::shared_ptr<GlyphAtlas> ephemeral = std::exchange(ephemeral_glyph_atlas_, nullptr)) {
       ephemeral->clear(images_, renderer_);
@@ -310,6 +331,7 @@ class Canvas {
   std::vector<State> states_;
   std::vector<Command> commands_;
   VertexArray verts_;
+  VertexArray spare_verts_;  // the frame before's, with a back end that keeps vertices in place
   Images images_;
   R renderer_;
   RenderTarget current_render_target_ = RenderTarget::screen();
