@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <span>
 #include <vector>
 
 #include "gpu/gpu.hpp"
