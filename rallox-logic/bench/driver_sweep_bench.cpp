@@ -3,8 +3,9 @@
 // eight computer drivers alone or seven behind a human driven by a hard computer driver, so that
 // the rubber band works as in the game) or one derby on an arena (two difficulties, several
 // fields). The counters say how many cars finished or completed a lap, how many fell short of
-// half a lap, the longest time a car was stuck or drove without gaining ground, the most wrecks
-// of one car, when the race ended and how many cars started inside a pillar or on lava. The
+// half a lap or of their laps, the longest time a car was stuck, drove without gaining ground or
+// kept within 80 px of one point, the most wrecks of one car, when the race ended and how many
+// cars started inside a pillar or on lava. The
 // label carries a digest of the whole race, so that a change to the drivers can be checked race
 // by race.
 
@@ -48,10 +49,14 @@ void report(benchmark::State& bench, const RaceWatch& watch, const std::string& 
   bench.counters["wrecks"] = static_cast<double>(watch.most_wrecks);
   bench.counters["gainless_s"] = watch.longest_without_gain;
   bench.counters["stuck_s"] = watch.longest_stuck;
+  bench.counters["hold_s"] = watch.longest_hold;
+  bench.counters["short_laps"] = static_cast<double>(watch.short_of_laps);
   bench.counters["end_s"] = watch.over ? watch.race_time : -1.0;
   bench.counters["blocked"] = static_cast<double>(watch.blocked_starts);
-  bench.SetLabel(fmt::format("{} stuck car {} at [{:.0f}, {:.0f}] digest {:016x}", name, watch.stuck_player,
-                             watch.stuck_at.x, watch.stuck_at.y, watch.digest));
+  bench.SetLabel(
+      fmt::format("{} stuck car {} at [{:.0f}, {:.0f}] held car {} at [{:.0f}, {:.0f}] until {:.1f} s digest {:016x}",
+                  name, watch.stuck_player, watch.stuck_at.x, watch.stuck_at.y, watch.hold_player, watch.hold_at.x,
+                  watch.hold_at.y, watch.hold_ended, watch.digest));
 }
 
 void BM_CourseSweep(benchmark::State& bench) {

@@ -4,7 +4,11 @@
 // full sweep over every course, direction, weapon setting, difficulty and field is the benchmark
 // program rallox_logic_driver_sweep.
 
+#include <cmath>
+#include <functional>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,7 +18,99 @@
 namespace rallox_logic {
 namespace {
 
+using planar2::Vector;
 using testing::RaceWatch;
+
+constexpr float pi = std::numbers::pi_v<float>;
+
+TEST(EnclosingCircle, SmallestCircleOfKnownSets) {
+  struct Case {
+    const char* what;
+    std::vector<Vector> points;
+    Vector centre;
+    float radius;
+  };
+  const float h = 50.0f * std::sqrt(3.0f);
+  const Case cases[] = {
+      {"one point", {{3.0f, 4.0f}}, {3.0f, 4.0f}, 0.0f},
+      {"right triangle: half the hypotenuse", {{0.0f, 0.0f}, {60.0f, 0.0f}, {0.0f, 80.0f}}, {30.0f, 40.0f}, 50.0f},
+      {"equilateral triangle: its circumcircle",
+       {{0.0f, 0.0f}, {100.0f, 0.0f}, {50.0f, h}},
+       {50.0f, h / 3.0f},
+       2.0f * h / 3.0f},
+      {"obtuse triangle: the longest side", {{0.0f, 0.0f}, {100.0f, 0.0f}, {50.0f, 10.0f}}, {50.0f, 0.0f}, 50.0f},
+      {"collinear in time order", {{0.0f, 0.0f}, {10.0f, 0.0f}, {20.0f, 0.0f}, {150.0f, 0.0f}}, {75.0f, 0.0f}, 75.0f},
+      {"a square with points inside",
+       {{0, 0}, {40, 0}, {40, 40}, {0, 40}, {20, 20}, {5, 30}},
+       {20, 20},
+       20.0f * std::sqrt(2.0f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const testing::Circle circle = testing::enclosing_circle(c.points);
+    EXPECT_NEAR(circle.centre.x, c.centre.x, 1e-3f);
+    EXPECT_NEAR(circle.centre.y, c.centre.y, 1e-3f);
+    EXPECT_NEAR(circle.radius, c.radius, 1e-3f);
+  }
+}
+
+// A car's path, one position a step, and the hold the watch must find in it, in seconds.
+TEST(HoldWatch, FindsTheLongestStayNearOnePoint) {
+  const auto steps = [](float seconds) { return static_cast<std::size_t>(std::lround(seconds / game_step)); };
+  struct Case {
+    const char* what;
+    std::function<Vector(float)> path;  // position at time t
+    float seconds;
+    float expected_low;
+    float expected_high;
+  };
+  const Case cases[] = {
+      {"standing still",
+       [](float) {
+         return Vector{500.0f, 500.0f};
+       },
+       6.0f, 6.0f, 6.0f},
+      {"circling within 70 px",
+       [](float t) {
+         return Vector{500.0f + 70.0f * std::cos(2.0f * t), 500.0f + 70.0f * std::sin(2.0f * t)};
+       },
+       6.0f, 6.0f, 6.0f},
+      // Backing out 150 px and driving in again: within 75 px of the middle all the time.
+      {"grinding back and forth over 150 px",
+       [](float t) {
+         return Vector{500.0f + 75.0f * std::sin(1.5f * t), 500.0f};
+       },
+       8.0f, 8.0f, 8.0f},
+      // A slow lap of a circle of 90 px: an arc of 2 asin(8/9) fits in a circle of 80 px.
+      {"a slow lap of a wider circle",
+       [](float t) {
+         return Vector{500.0f + 90.0f * std::cos(0.2f * pi * t), 500.0f + 90.0f * std::sin(0.2f * pi * t)};
+       },
+       10.0f, 2.0f * std::asin(8.0f / 9.0f) / (0.2f * pi) - 0.05f, 2.0f * std::asin(8.0f / 9.0f) / (0.2f * pi) + 0.05f},
+      {"driving on at 100 px/s",
+       [](float t) {
+         return Vector{100.0f * t, 300.0f};
+       },
+       10.0f, 0.0f, 2.0f},
+      // The last 160 px of the way in count: they fit in one circle with the place it stops.
+      {"stopping after driving on",
+       [](float t) {
+         return Vector{200.0f * std::min(t, 3.0f), 300.0f};
+       },
+       9.0f, 6.8f, 6.8f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::HoldWatch watch;
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i <= steps(c.seconds); ++i) {
+      longest = std::max(longest, watch.add(c.path(static_cast<float>(i) * game_step)));
+    }
+    const float held = static_cast<float>(longest) * game_step;
+    EXPECT_GE(held, c.expected_low - 0.02f);
+    EXPECT_LE(held, c.expected_high + 0.02f);
+  }
+}
 
 struct CourseRun {
   TrackVariant variant;

@@ -1,15 +1,17 @@
 #pragma once
 
 // Watches a whole race of computer drivers as a player would: who finished, how long any car sat
-// still or went without gaining ground, whether a car began its race inside a pillar or on lava,
-// when the race ended, and a digest of everything that happened, so that two versions of the
-// drivers can be compared race by race.
+// still, went without gaining ground or kept to one small patch of the course, whether a car began
+// its race anywhere but on free, drivable ground, when the race ended, and a digest of everything
+// that happened, so that two versions of the drivers can be compared race by race.
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +24,166 @@ namespace rallox_logic::testing {
 // A car below this speed that is neither wrecked nor finished is stuck.
 inline constexpr float stuck_speed = 15.0f;
 
+// A car that keeps within this many px of one point is held there, however much it moves: a car
+// that backs out of a wall and drives into it again, over and over, is held as surely as one that
+// stands still.
+inline constexpr float hold_radius = 80.0f;
+
+struct Circle {
+  planar2::Vector centre;
+  float radius = 0.0f;
+};
+
+// The smallest circle that holds every point (none: radius 0 at the origin), by the randomised
+// incremental construction. The points are visited in a fixed pseudo-random order, since a car's
+// path in time order is the slowest order for it; the arithmetic is in double, as the circle
+// through three nearly collinear points is ill-conditioned.
+inline Circle enclosing_circle(std::span<const planar2::Vector> path) {
+  struct Point {
+    double x, y;
+  };
+  struct Disc {
+    Point c;
+    double r;
+    bool holds(Point p) const {
+      const double dx = p.x - c.x, dy = p.y - c.y;
+      return dx * dx + dy * dy <= r * r * (1.0 + 1e-12) + 1e-9;
+    }
+  };
+  std::vector<Point> points;
+  points.reserve(path.size());
+  for (const planar2::Vector v : path) {
+    points.push_back({v.x, v.y});
+  }
+  std::uint64_t lcg = 0x9E3779B97F4A7C15ull;
+  for (std::size_t i = points.size(); i > 1; --i) {
+    lcg = lcg * 6364136223846793005ull + 1442695040888963407ull;
+    std::swap(points[i - 1], points[(lcg >> 33) % i]);
+  }
+  const auto diameter = [](Point a, Point b) {
+    return Disc{{(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}, std::hypot(a.x - b.x, a.y - b.y) / 2.0};
+  };
+  const auto through = [&](Point a, Point b, Point c) {
+    const double bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
+    const double d = 2.0 * (bx * cy - by * cx);
+    if (std::abs(d) < 1e-12) {
+      // Collinear: the two points farthest apart span the circle.
+      const Disc discs[] = {diameter(a, b), diameter(a, c), diameter(b, c)};
+      return *std::ranges::max_element(discs, {}, &Disc::r);
+    }
+    const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
+    const Point centre{a.x + (cy * b2 - by * c2) / d, a.y + (bx * c2 - cx * b2) / d};
+    return Disc{centre, std::hypot(a.x - centre.x, a.y - centre.y)};
+  };
+  Disc disc{{0.0, 0.0}, 0.0};
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i > 0 && disc.holds(points[i])) {
+      continue;
+    }
+    disc = {points[i], 0.0};
+    for (std::size_t j = 0; j < i; ++j) {
+      if (disc.holds(points[j])) {
+        continue;
+      }
+      disc = diameter(points[i], points[j]);
+      for (std::size_t k = 0; k < j; ++k) {
+        if (!disc.holds(points[k])) {
+          disc = through(points[i], points[j], points[k]);
+        }
+      }
+    }
+  }
+  return {{static_cast<float>(disc.c.x), static_cast<float>(disc.c.y)}, static_cast<float>(disc.r)};
+}
+
+// The circle of `hold_radius` about some point that holds the whole path, if there is one. The
+// path's bounding box settles most paths without the smallest circle.
+inline std::optional<planar2::Vector> holding_centre(std::span<const planar2::Vector> path) {
+  planar2::Vector low = path.front();
+  planar2::Vector high = path.front();
+  for (const planar2::Vector v : path) {
+    low = {std::min(low.x, v.x), std::min(low.y, v.y)};
+    high = {std::max(high.x, v.x), std::max(high.y, v.y)};
+  }
+  const planar2::Vector span = high - low;
+  if (span.x > 2.0f * hold_radius || span.y > 2.0f * hold_radius) {
+    return std::nullopt;
+  }
+  if (planar2::dot(span, span) <= 4.0f * hold_radius * hold_radius) {
+    return (low + high) * 0.5f;
+  }
+  const Circle circle = enclosing_circle(path);
+  return circle.radius <= hold_radius ? std::optional(circle.centre) : std::nullopt;
+}
+
+// How long a car has kept within `hold_radius` of one point: fed the car's position once a step,
+// it gives the number of steps since the earliest position from which every position up to now
+// fits in a circle of that radius. Exact from `exact_from` steps (2 s) on; a shorter hold may be
+// given as up to that long. Each step costs little while the car drives on.
+class HoldWatch {
+ public:
+  static constexpr std::size_t exact_from = 120;
+
+  void reset() {
+    path_.clear();
+    held_ = false;
+  }
+
+  std::size_t add(planar2::Vector position) {
+    path_.push_back(position);
+    constexpr float radius_squared = hold_radius * hold_radius;
+    if (held_ && length_squared(position - centre_) <= radius_squared) {
+      return path_.size() - 1;
+    }
+    held_ = false;
+    // A position farther than the circle's diameter from this one cannot share a circle with
+    // it now or later, nor can anything before it.
+    std::size_t first = path_.size() - 1;
+    while (first > 0 && length_squared(path_[first - 1] - position) <= 4.0f * radius_squared) {
+      --first;
+    }
+    forget_before(first);
+    if (path_.size() <= exact_from) {
+      return path_.size() - 1;
+    }
+    // A circle that fails keeps failing as the path grows: whatever lies before the latest
+    // failing start is forgotten.
+    const auto fits_from = [&](std::size_t start) { return holding_centre(std::span(path_).subspan(start)); };
+    if (const auto centre = fits_from(0)) {
+      centre_ = *centre;
+      held_ = true;
+      return path_.size() - 1;
+    }
+    std::size_t failing = 0;
+    std::size_t fitting = path_.size() - exact_from;
+    if (!fits_from(fitting)) {
+      forget_before(fitting + 1);
+      return path_.size() - 1;
+    }
+    while (fitting - failing > 1) {
+      const std::size_t middle = failing + (fitting - failing) / 2;
+      (fits_from(middle) ? fitting : failing) = middle;
+    }
+    forget_before(fitting);
+    centre_ = *fits_from(0);
+    held_ = true;
+    return path_.size() - 1;
+  }
+
+  // Where the car is held: the centre of the circle, once the hold is exact.
+  planar2::Vector centre() const { return held_ ? centre_ : path_.empty() ? planar2::Vector{} : path_.back(); }
+
+ private:
+  static float length_squared(planar2::Vector v) { return planar2::dot(v, v); }
+  void forget_before(std::size_t index) {
+    path_.erase(path_.begin(), path_.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+
+  std::vector<planar2::Vector> path_;
+  planar2::Vector centre_{};
+  bool held_ = false;
+};
+
 struct RaceWatch {
   std::size_t cars = 0;
   std::size_t finishers = 0;
@@ -32,12 +194,22 @@ struct RaceWatch {
   std::size_t fell_short = 0;
   // Cars wrecked for good at the end (permanent damage).
   std::size_t out = 0;
+  // Race: cars that at the end had neither finished, nor were out for good, nor were on their
+  // last lap when the finish countdown ran out; a car put back behind the line after a wreck
+  // counts the laps it had completed before.
+  std::size_t short_of_laps = 0;
   // Cars whose start overlapped an obstacle or stood on lava.
   std::size_t blocked_starts = 0;
   // The longest time any car was stuck in a row, which car and where it ended.
   float longest_stuck = 0.0f;
   std::size_t stuck_player = 0;
   planar2::Vector stuck_at{};
+  // The longest time any car, neither wrecked nor finished, kept within `hold_radius` of one
+  // point (exact from one second on), which car, around which point, and when it let go.
+  float longest_hold = 0.0f;
+  std::size_t hold_player = 0;
+  planar2::Vector hold_at{};
+  float hold_ended = 0.0f;
   // Race: the longest time any car drove without gaining ground along the course, and where.
   float longest_without_gain = 0.0f;
   planar2::Vector gainless_at{};
@@ -100,6 +272,8 @@ struct CarRecord {
   float best_distance = 0.0f;
   bool wrecked = false;
   std::size_t wrecks = 0;
+  std::uint32_t most_laps = 0;
+  HoldWatch hold;
 };
 
 // Runs the race from its countdown until it is over or `time_cap` seconds after the start. With
@@ -147,6 +321,18 @@ inline RaceWatch watch_race(const RaceSetup& setup, float time_cap,
         watch.stuck_player = i;
         watch.stuck_at = player.car.position;
       }
+      record.most_laps = std::max(record.most_laps, player.laps);
+      if (driving) {
+        const float held = static_cast<float>(record.hold.add(player.car.position)) * game_step;
+        if (held > watch.longest_hold) {
+          watch.longest_hold = held;
+          watch.hold_player = i;
+          watch.hold_at = record.hold.centre();
+          watch.hold_ended = static_cast<float>(session.ticks) * game_step;
+        }
+      } else {
+        record.hold.reset();
+      }
       if (setup.derby) {
         continue;
       }
@@ -168,6 +354,7 @@ inline RaceWatch watch_race(const RaceSetup& setup, float time_cap,
   watch.race_time = static_cast<float>(session.ticks) * game_step;
 
   const float half_lap = 0.5f * static_cast<float>(state.track.centerline.size());
+  const bool cut_off = state.finish_timer && *state.finish_timer <= 0.0f;
   for (std::size_t i = 0; i < state.players.size(); ++i) {
     const RacePlayer& player = state.players[i];
     digest.add(player);
@@ -175,7 +362,10 @@ inline RaceWatch watch_race(const RaceSetup& setup, float time_cap,
     watch.finishers += player.finished ? 1 : 0;
     watch.lapped += lapped ? 1 : 0;
     watch.fell_short += !setup.derby && !lapped && race_distance(state.track, player) < half_lap ? 1 : 0;
-    watch.out += player.car.wrecked && setup.damage_mode == damage_permanent ? 1 : 0;
+    const bool out_for_good = player.car.wrecked && setup.damage_mode == damage_permanent;
+    watch.out += out_for_good ? 1 : 0;
+    const bool on_last_lap = records[i].most_laps + 1 >= state.track.laps;
+    watch.short_of_laps += !setup.derby && !player.finished && !out_for_good && !(cut_off && on_last_lap) ? 1 : 0;
     watch.most_wrecks = std::max(watch.most_wrecks, records[i].wrecks);
   }
   watch.digest = digest.value();
