@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -45,6 +46,60 @@ std::size_t segment_count(const Track& track) {
   }
   return is_circuit(track) ? len : len - 1;
 }
+
+// The scan of `nearest_segment` over the first `segments` segments of a line.
+std::size_t nearest_segment_of(const std::vector<Vector>& line, std::size_t segments, Vector position) {
+  std::size_t best = 0;
+  float best_distance = 0.0f;
+  for (std::size_t i = 0; i < segments; ++i) {
+    const float d = point_to_segment_distance(position, line[i], line[(i + 1) % line.size()]);
+    if (i == 0 || d < best_distance) {
+      best = i;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
+// Laps times the number of centerline points, plus segment i and the fraction along it.
+float progress_on(const Track& track, std::size_t i, Vector position, std::uint32_t laps) {
+  const auto& line = track.centerline;
+  const std::size_t len = line.size();
+  if (len <= 1) {
+    return static_cast<float>(laps);
+  }
+  const Vector s = line[(i + 1) % len] - line[i];
+  const float s2 = length_squared(s);
+  float f = planar2::dot(position - line[i], s) / s2;
+  if (f < 0.0f) {
+    f = 0.0f;
+  }
+  if (s2 > 0.001f) {
+    f = f < 1.0f ? f : 1.0f;
+  } else {
+    f = 0.0f;
+  }
+  return static_cast<float>(laps) * static_cast<float>(len) + static_cast<float>(i) + f;
+}
+
+// The least distance between two segments: none where they cross.
+float segment_distance(Vector a0, Vector a1, Vector b0, Vector b1) {
+  if (segments_intersect(a0, a1, b0, b1)) {
+    return 0.0f;
+  }
+  return std::min({point_to_segment_distance(a0, b0, b1), point_to_segment_distance(a1, b0, b1),
+                   point_to_segment_distance(b0, a0, a1), point_to_segment_distance(b1, a0, a1)});
+}
+
+// How many segments lie between i and j along the route, the shorter way round on a circuit.
+std::size_t steps_apart(std::size_t i, std::size_t j, std::size_t segments, bool circuit) {
+  const std::size_t forward = i < j ? j - i : i - j;
+  return circuit ? std::min(forward, segments - forward) : forward;
+}
+
+// Rounding in the distances is far below this: the proof that no segment outside the searched
+// run is nearer keeps this much to spare.
+constexpr float finder_margin = 0.5f;
 
 constexpr float crawl_limit = 4.0f;
 
@@ -201,39 +256,93 @@ const DriverStats& driver_stats(std::uint8_t difficulty) {
 }
 
 std::size_t nearest_segment(const Track& track, Vector position) {
-  const auto& line = track.centerline;
-  const std::size_t segments = segment_count(track);
-  std::size_t best = 0;
-  float best_distance = 0.0f;
-  for (std::size_t i = 0; i < segments; ++i) {
-    const float d = point_to_segment_distance(position, line[i], line[(i + 1) % line.size()]);
-    if (i == 0 || d < best_distance) {
-      best = i;
-      best_distance = d;
+  return nearest_segment_of(track.centerline, segment_count(track), position);
+}
+
+SegmentFinder::SegmentFinder(const Track& track)
+    : line_(track.centerline), circuit_(is_circuit(track)), segments_(segment_count(track)) {
+  // A short route is scanned whole; so is one with a point that is not a number, whose distances
+  // prove nothing.
+  const bool finite = std::ranges::all_of(line_, [](Vector p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+  if (segments_ < 2 * reach + 2 || !finite) {
+    return;
+  }
+  clearance_.assign(segments_ * (reach + 1), std::numeric_limits<float>::infinity());
+  const std::size_t len = line_.size();
+  for (std::size_t i = 0; i < segments_; ++i) {
+    for (std::size_t j = i + 1; j < segments_; ++j) {
+      const std::size_t apart = steps_apart(i, j, segments_, circuit_);
+      const float d = segment_distance(line_[i], line_[(i + 1) % len], line_[j], line_[(j + 1) % len]);
+      for (std::size_t r = 0; r < apart && r <= reach; ++r) {
+        float& at_i = clearance_[i * (reach + 1) + r];
+        float& at_j = clearance_[j * (reach + 1) + r];
+        at_i = std::min(at_i, d);
+        at_j = std::min(at_j, d);
+      }
     }
   }
-  return best;
+}
+
+bool SegmentFinder::made_for(const Track& track) const {
+  return circuit_ == is_circuit(track) && line_ == track.centerline;
+}
+
+std::size_t SegmentFinder::nearest(Vector position, std::size_t hint) const {
+  if (clearance_.empty()) {
+    return nearest_segment_of(line_, segments_, position);
+  }
+  const std::size_t len = line_.size();
+  std::size_t centre = hint < segments_ ? hint : 0;
+  // When the nearest of the searched segments lies at the edge of the run, the search moves once
+  // to a run around it.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // The run of segments searched: `reach` on either side of the centre, wrapping round a
+    // circuit and cut short at the ends of an open route.
+    std::size_t first = 0;
+    std::size_t count = 2 * reach + 1;
+    if (circuit_) {
+      first = (centre + segments_ - reach) % segments_;
+    } else {
+      first = centre > reach ? centre - reach : 0;
+      count = std::min(centre + reach, segments_ - 1) + 1 - first;
+    }
+    std::size_t best = first;
+    std::size_t offset = 0;
+    float best_distance = 0.0f;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t i = (first + k) % segments_;
+      const float d = point_to_segment_distance(position, line_[i], line_[(i + 1) % len]);
+      if (k == 0 || d < best_distance || (d == best_distance && i < best)) {
+        best = i;
+        offset = k;
+        best_distance = d;
+      }
+    }
+    // Every segment outside the run lies more than `beyond` segments from the best one along the
+    // route: at least its distance from the nearer end of the run, on a side where the route
+    // goes on past the run.
+    std::size_t beyond = reach;
+    if (circuit_ || first > 0) {
+      beyond = std::min(beyond, offset);
+    }
+    if (circuit_ || first + count < segments_) {
+      beyond = std::min(beyond, count - 1 - offset);
+    }
+    // A segment j beyond is at least clearance - best_distance from the position, by the
+    // triangle inequality, so it is farther than the best one when this holds.
+    if (2.0f * best_distance + finder_margin < clearance_[best * (reach + 1) + beyond]) {
+      return best;
+    }
+    if (best == centre) {
+      break;
+    }
+    centre = best;
+  }
+  return nearest_segment_of(line_, segments_, position);
 }
 
 float progress(const Track& track, Vector position, std::uint32_t laps) {
-  const auto& line = track.centerline;
-  const std::size_t len = line.size();
-  if (len <= 1) {
-    return static_cast<float>(laps);
-  }
-  const std::size_t i = nearest_segment(track, position);
-  const Vector s = line[(i + 1) % len] - line[i];
-  const float s2 = length_squared(s);
-  float f = planar2::dot(position - line[i], s) / s2;
-  if (f < 0.0f) {
-    f = 0.0f;
-  }
-  if (s2 > 0.001f) {
-    f = f < 1.0f ? f : 1.0f;
-  } else {
-    f = 0.0f;
-  }
-  return static_cast<float>(laps) * static_cast<float>(len) + static_cast<float>(i) + f;
+  return progress_on(track, nearest_segment(track, position), position, laps);
 }
 
 float finish_progress(const Track& track) {
@@ -246,6 +355,10 @@ float race_distance(const Track& track, const RacePlayer& player) {
 }
 
 float race_distance(const Track& track, const RacePlayer& player, float line_progress) {
+  return race_distance(track, player, line_progress, nearest_segment(track, player.car.position));
+}
+
+float race_distance(const Track& track, const RacePlayer& player, float line_progress, std::size_t segment) {
   const bool started = player.started || !is_circuit(track);
   const std::size_t len = track.centerline.size();
   if (len <= 1) {
@@ -254,7 +367,7 @@ float race_distance(const Track& track, const RacePlayer& player, float line_pro
   const float lap = static_cast<float>(len);
   const FinishLine& finish = track.finish_line;
   const Vector centre = (finish.a + finish.b) * 0.5f;
-  float into_lap = progress(track, player.car.position, 0) - line_progress;
+  float into_lap = progress_on(track, segment, player.car.position, 0) - line_progress;
   if (into_lap < 0.0f) {
     into_lap += lap;
   }
@@ -282,7 +395,7 @@ AiDriver::AiDriver(std::size_t player, std::uint8_t difficulty, float lane, cons
   waypoint = len == 0 ? 0 : (nearest_segment(track, position) + 1) % len;
 }
 
-void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float dt) {
+void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float dt, std::optional<std::size_t> nearest) {
   Car& car = driven.car;
   const auto& line = track.centerline;
   if (car.wrecked) {
@@ -307,7 +420,10 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
   const Vector position = car.position;
 
   if (planar2::length(position - point(waypoint)) > 600.0f) {
-    waypoint = (nearest_segment(track, position) + 1) % len;
+    if (!nearest) {
+      nearest = nearest_segment(track, position);
+    }
+    waypoint = (*nearest + 1) % len;
   }
 
   for (std::size_t n = 0; n < len; ++n) {
@@ -340,7 +456,7 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
 
   const float theta = car.angle();
   const Vector forward = car.forward();
-  const Vector way = clear_of_lava(track, position, forward, aim, line_offset);
+  const Vector way = clear_of_lava(track, position, forward, aim, line_offset, nearest);
   const float error = heading_error(way - position, theta);
   float steer = numbrik::clamp(2.5f * error, -1.0f, 1.0f);
 

@@ -178,6 +178,11 @@ std::pair<RaceSession, RaceState> RaceSession::create(const RaceSetup& setup) {
   state.damage_mode = setup.damage_mode;
 
   session.line_progress_ = finish_progress(state.track);
+  session.route_ = SegmentFinder(state.track);
+  session.segment_hints_.reserve(state.players.size());
+  for (const RacePlayer& player : state.players) {
+    session.segment_hints_.push_back(nearest_segment(state.track, player.car.position));
+  }
   session.tick_limit = setup.tick_limit;
   session.humans = human_count;
   session.countdown = setup.countdown;
@@ -230,12 +235,20 @@ std::vector<RaceEvent> RaceSession::tick_race(RaceState& state, float dt) {
       driver.drive_derby(players[driver.player], targets_, derby_centre, derby_radius, dt, state.track);
     }
   } else {
+    if (!route_.made_for(state.track)) {
+      route_ = SegmentFinder(state.track);
+    }
+    segment_hints_.resize(players.size());
+    const auto distance = [&](std::size_t i) {
+      segment_hints_[i] = route_.nearest(players[i].car.position, segment_hints_[i]);
+      return race_distance(state.track, players[i], line_progress_, segment_hints_[i]);
+    };
     // The leading human, measured from the finish line so that nobody gains or loses a lap where
     // the centerline happens to begin.
     float best = std::numeric_limits<float>::lowest();
     const std::size_t human_end = humans < players.size() ? humans : players.size();
     for (std::size_t i = 0; i < human_end; ++i) {
-      const float d = race_distance(state.track, players[i], line_progress_);
+      const float d = distance(i);
       if (d > best) {
         best = d;
       }
@@ -244,9 +257,8 @@ std::vector<RaceEvent> RaceSession::tick_race(RaceState& state, float dt) {
       if (driver.player >= players.size()) {
         continue;
       }
-      RacePlayer& driven = players[driver.player];
-      const float band = rubber_band_factor(race_distance(state.track, driven, line_progress_), best);
-      driver.drive(driven, state.track, band, dt);
+      const float band = rubber_band_factor(distance(driver.player), best);
+      driver.drive(players[driver.player], state.track, band, dt, segment_hints_[driver.player]);
     }
   }
 
@@ -268,6 +280,9 @@ void RaceSession::remove_car(RaceState& state, std::size_t index) {
   if (state.weapons) {
     state.weapons->bullets.clear();
     state.weapons->cooldowns.clear();
+  }
+  if (index < segment_hints_.size()) {
+    segment_hints_.erase(segment_hints_.begin() + static_cast<std::ptrdiff_t>(index));
   }
   if (index < humans) {
     humans -= 1;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -242,6 +243,65 @@ TEST(Progress, CountsFromTheFirstCenterlinePoint) {
   EXPECT_EQ(progress(tiny, {50.0f, 50.0f}, 3), 3.0f);
   tiny.centerline.clear();
   EXPECT_EQ(nearest_segment(tiny, {50.0f, 50.0f}), 0u);
+}
+
+// The finder must give the full scan's answer for any point and any hint: on every course both
+// ways (the Fork's, the Zigzag's and the Finale's routes cross or pass close to themselves, the
+// open courses end), on small routes, over and far off the road.
+TEST(SegmentFinder, AgreesWithTheFullScanForAnyPointAndHint) {
+  std::vector<std::pair<std::string, Track>> tracks;
+  for (std::size_t v = 0; v < track_variant_count; ++v) {
+    Track track = Track::generate(static_cast<TrackVariant>(v));
+    tracks.emplace_back("course " + std::to_string(v), track);
+    track.reverse();
+    tracks.emplace_back("course " + std::to_string(v) + " reversed", std::move(track));
+  }
+  tracks.emplace_back("rectangle of 8 segments", loop_track());
+  tracks.emplace_back("open straight", fixture_track(1));
+  Track figure_eight = loop_track();
+  figure_eight.centerline.clear();
+  for (int i = 0; i < 36; ++i) {
+    const float t = static_cast<float>(i) * 2.0f * std::numbers::pi_v<float> / 36.0f;
+    figure_eight.centerline.push_back({640.0f + 400.0f * std::sin(t), 416.0f + 200.0f * std::sin(2.0f * t)});
+  }
+  figure_eight.centerline[7] = figure_eight.centerline[8];  // a segment of no length
+  tracks.emplace_back("figure eight", figure_eight);
+  figure_eight.laps = 1;
+  figure_eight.closed = false;
+  tracks.emplace_back("open figure eight", std::move(figure_eight));
+
+  for (const auto& [what, track] : tracks) {
+    SCOPED_TRACE(what);
+    const SegmentFinder finder(track);
+    EXPECT_TRUE(finder.made_for(track));
+    const std::size_t segments = is_circuit(track) ? track.centerline.size() : track.centerline.size() - 1;
+    std::size_t checked = 0;
+    const float width = 32.0f * static_cast<float>(track.width_tiles);
+    const float height = 32.0f * static_cast<float>(track.height_tiles);
+    for (float y = -200.0f; y < height + 200.0f; y += 37.0f) {
+      for (float x = -200.0f; x < width + 200.0f; x += 37.0f) {
+        const Vector point{x, y};
+        const std::size_t expected = nearest_segment(track, point);
+        const std::size_t hints[] = {
+            expected, expected + 1, expected + SegmentFinder::reach + 1, expected + segments / 2, 0, segments + 5};
+        for (const std::size_t hint : hints) {
+          ASSERT_EQ(finder.nearest(point, hint % (segments + 7)), expected)
+              << "at [" << x << ", " << y << "] from hint " << hint;
+          ++checked;
+        }
+      }
+    }
+    EXPECT_GT(checked, 1000u);
+  }
+
+  // A route changed after the finder was made is noticed.
+  Track moved = loop_track();
+  const SegmentFinder finder(moved);
+  moved.centerline[3].x += 1.0f;
+  EXPECT_FALSE(finder.made_for(moved));
+  moved.centerline[3].x -= 1.0f;
+  moved.closed = false;
+  EXPECT_FALSE(finder.made_for(moved));
 }
 
 TEST(RubberBand, Clamp) {

@@ -294,8 +294,15 @@ inline RaceWatch watch_race(const RaceSetup& setup, float time_cap,
 
   RaceDigest digest;
   std::vector<CarRecord> records(state.players.size());
+  const float line = finish_progress(state.track);
+  const SegmentFinder route(state.track);
+  std::vector<std::size_t> hints(state.players.size());
+  const auto distance_of = [&](std::size_t i) {
+    hints[i] = route.nearest(state.players[i].car.position, hints[i]);
+    return race_distance(state.track, state.players[i], line, hints[i]);
+  };
   for (std::size_t i = 0; i < records.size(); ++i) {
-    records[i].best_distance = race_distance(state.track, state.players[i]);
+    records[i].best_distance = distance_of(i);
   }
   while (session.phase == RacePhase::Countdown) {
     session.tick(state, game_step);
@@ -337,7 +344,7 @@ inline RaceWatch watch_race(const RaceSetup& setup, float time_cap,
         continue;
       }
       // A respawn puts the car back behind the line: it gains ground again from there.
-      const float distance = race_distance(state.track, player);
+      const float distance = distance_of(i);
       if (!driving || was_wrecked || distance > record.best_distance) {
         record.without_gain = 0.0f;
         record.best_distance = distance;

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "planar2/vector.hpp"
 
@@ -62,8 +64,9 @@ struct AiDriver {
 
   // Sets the inputs of the driver's car on a course; `band` scales its throttle. The driver keeps
   // its way off lava, and near a place where it came to grief twice it drives the centerline,
-  // slowly.
-  void drive(RacePlayer& driven, const Track& track, float band, float dt);
+  // slowly. `nearest` is the car's `nearest_segment` when the caller has found it already.
+  void drive(RacePlayer& driven, const Track& track, float band, float dt,
+             std::optional<std::size_t> nearest = std::nullopt);
   // Sets the inputs in a derby arena: chase the nearest target, stay away from the rim; after a
   // while without trading a knock, back off and charge. The arena's boost pads (which repair a
   // car) and mud are steered round.
@@ -91,6 +94,33 @@ struct AiDriver {
 // The index of the centerline segment nearest to the position; 0 when there is none.
 std::size_t nearest_segment(const Track& track, planar2::Vector position);
 
+// Answers `nearest_segment` for a car from the few segments around the one found for it in the
+// step before, which is almost always where the answer lies: every segment beyond them is known
+// to lie farther away than the nearest of them. Where that cannot be shown (at a crossing of the
+// route, in a tight hairpin, far off the road) it scans every segment, so the answer is always the
+// one `nearest_segment` gives, and the hint only decides how fast it comes.
+class SegmentFinder {
+ public:
+  SegmentFinder() = default;
+  explicit SegmentFinder(const Track& track);
+
+  // Whether this finder was made for the track's route as it is now.
+  bool made_for(const Track& track) const;
+  // `nearest_segment` of the route this finder was made for; `hint` is any segment index.
+  std::size_t nearest(planar2::Vector position, std::size_t hint) const;
+
+  // Segments on either side of the hint measured before falling back to all of them.
+  static constexpr std::size_t reach = 3;
+
+ private:
+  std::vector<planar2::Vector> line_;
+  bool circuit_ = false;
+  std::size_t segments_ = 0;
+  // For segment i and r from 0 to `reach`, at i * (reach + 1) + r: the least distance from it
+  // to any segment more than r segments away along the route.
+  std::vector<float> clearance_;
+};
+
 // Laps times the number of centerline points, plus the nearest segment and the fraction along it.
 // Counted from centerline[0], which need not lie at the finish line.
 float progress(const Track& track, planar2::Vector position, std::uint32_t laps);
@@ -105,6 +135,8 @@ float race_distance(const Track& track, const RacePlayer& player);
 // The same with the track's `finish_progress` worked out by the caller, which measures many cars
 // on one track.
 float race_distance(const Track& track, const RacePlayer& player, float line_progress);
+// The same with the car's `nearest_segment` found by the caller as well.
+float race_distance(const Track& track, const RacePlayer& player, float line_progress, std::size_t segment);
 
 // clamp(1 + 0.012 * (leading - own), 0.85, 1.15).
 float rubber_band_factor(float own, float leading);

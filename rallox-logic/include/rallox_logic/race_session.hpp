@@ -88,6 +88,10 @@ struct RaceSession {
   // The `finish_progress` of the race's track, which does not change during a race: every step
   // measures every computer driver's car against it.
   float line_progress_ = 0.0f;
+  // Every step measures every car along the route: each search starts from the segment its car
+  // was nearest to in the step before.
+  SegmentFinder route_;
+  std::vector<std::size_t> segment_hints_;
   // Reused every derby step so that a step allocates nothing but its events.
   std::vector<DerbyTarget> cars_;
   std::vector<bool> wrecked_;
