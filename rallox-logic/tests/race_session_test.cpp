@@ -61,14 +61,26 @@ TEST(SpawnPoints, DerbyRingOfEight) {
   }
 }
 
-TEST(SpawnPoints, DerbyCarsStartClearOfPillarsAndLava) {
-  // Some arenas put pillars or lava on the ring (all eight places of the Finale arena lie inside
-  // pillars): such a place moves along the ring to the nearest free one; the others stay.
+// No two starts so close that the cars touch, or nearly.
+void expect_starts_apart(const std::vector<SpawnPoint>& spawns) {
+  for (std::size_t i = 0; i < spawns.size(); ++i) {
+    for (std::size_t j = i + 1; j < spawns.size(); ++j) {
+      EXPECT_GE(planar2::length(spawns[i].position - spawns[j].position), 2.0f * car_radius + 6.0f)
+          << "starts " << i << " and " << j;
+    }
+  }
+}
+
+TEST(SpawnPoints, DerbyCarsStartClearOfPillarsLavaAndWater) {
+  // Some arenas put pillars, lava or water on the ring (all eight places of the Finale arena lie
+  // inside pillars, three of eight in the Water arena's pools): such a place moves along the ring
+  // to the nearest free one; the others stay.
   constexpr float pi = std::numbers::pi_v<float>;
   std::size_t moved_on_finale = 0;
+  std::size_t moved_out_of_water = 0;
   for (std::size_t v = 0; v < track_variant_count; ++v) {
     const Track arena = arena::generate(static_cast<TrackVariant>(v));
-    for (const std::size_t count : {2u, 5u, 8u}) {
+    for (const std::size_t count : {2u, 5u, 8u, 12u}) {
       const auto spawns = spawn_points(arena, true, count);
       ASSERT_EQ(spawns.size(), count);
       for (std::size_t i = 0; i < count; ++i) {
@@ -87,13 +99,91 @@ TEST(SpawnPoints, DerbyCarsStartClearOfPillarsAndLava) {
           EXPECT_GT(moved, 1.0f);
           EXPECT_LT(moved, 102.4f);
           moved_on_finale += v == static_cast<std::size_t>(TrackVariant::Finale) && count == 8;
+          moved_out_of_water += arena.ground_at(planned_at) == GroundType::Water;
         } else {
           EXPECT_LT(moved, 1e-3f);
         }
       }
+      expect_starts_apart(spawns);
     }
   }
   EXPECT_EQ(moved_on_finale, 8u);
+  EXPECT_GT(moved_out_of_water, 0u);
+}
+
+// The grid as laid out before any slot moves: rows of four, 25 px apart, 30 px between rows.
+std::vector<Vector> plain_grid(const Track& track, std::size_t count) {
+  const Vector d = track.finish_line.direction;
+  const Vector r{-d.y, d.x};
+  const std::size_t rows = (count + 3) / 4;
+  std::vector<Vector> slots;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t row = i / 4;
+    const std::size_t in_row = std::min<std::size_t>(count - 4 * row, 4);
+    const float sideways = ((static_cast<float>(in_row) - 1.0f) * -0.5f + static_cast<float>(i % 4)) * 25.0f;
+    slots.push_back(track.respawn + d * (static_cast<float>(rows - 1) * 15.0f - static_cast<float>(row) * 30.0f) +
+                    r * sideways);
+  }
+  return slots;
+}
+
+// Every grid of 1 to 12 cars on every course both ways: a slot on free ground stays where the
+// grid puts it; one that is not (the reversed Lava course has lava under its front row) moves a
+// little, to free ground on its side of the finish line, keeping the start heading.
+TEST(SpawnPoints, GridSlotsStartOnFreeGround) {
+  std::size_t moved_slots = 0;
+  for (std::size_t v = 0; v < track_variant_count; ++v) {
+    for (const bool reversed : {false, true}) {
+      Track track = Track::generate(static_cast<TrackVariant>(v));
+      if (reversed) {
+        track.reverse();
+      }
+      const FinishLine& line = track.finish_line;
+      for (std::size_t count = 1; count <= 12; ++count) {
+        SCOPED_TRACE(::testing::Message() << "course " << v << (reversed ? " reversed, " : ", ") << count << " cars");
+        const auto spawns = spawn_points(track, false, count);
+        const auto planned = plain_grid(track, count);
+        ASSERT_EQ(spawns.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+          EXPECT_FALSE(blocked_start(track, spawns[i].position)) << "slot " << i;
+          EXPECT_EQ(spawns[i].angle, track.start_angle());
+          if (!blocked_start(track, planned[i])) {
+            EXPECT_LT(planar2::length(spawns[i].position - planned[i]), 1e-3f) << "slot " << i;
+            continue;
+          }
+          ++moved_slots;
+          EXPECT_LT(planar2::length(spawns[i].position - planned[i]), 40.0f) << "slot " << i;
+          EXPECT_FALSE(segments_intersect(planned[i], spawns[i].position, line.a, line.b)) << "slot " << i;
+        }
+        expect_starts_apart(spawns);
+      }
+    }
+  }
+  EXPECT_GT(moved_slots, 0u);
+}
+
+// A slot in a pillar moves to the nearest free place, straight back when that is as near as any;
+// where the way back is blocked too and the line lies just ahead, it moves aside instead of over
+// the line.
+TEST(SpawnPoints, GridSlotLeavesAPillarOnItsSideOfTheLine) {
+  Track track = fixture_track();
+  track.obstacles = {{start_point, start_point, 10.0f, ObstacleKind::Pillar}};
+  auto spawns = spawn_points(track, false, 1);
+  EXPECT_EQ(spawns[0].position, (Vector{start_point.x - 10.0f - 2.0f * car_radius, road_y}));
+  EXPECT_EQ(spawns[0].angle, 0.0f);
+
+  track.respawn = {line_x - 4.0f, road_y};
+  const Vector pillar{line_x - 20.0f, road_y};
+  track.obstacles = {{pillar, pillar, 20.0f, ObstacleKind::Pillar}};
+  spawns = spawn_points(track, false, 1);
+  const Vector moved = spawns[0].position;
+  EXPECT_LT(moved.x, line_x);
+  EXPECT_FALSE(blocked_start(track, moved));
+  EXPECT_GE(planar2::length(moved - pillar), 20.0f + 2.0f * car_radius);
+  // Across the line it would be 18 px away; this side of it, the nearest free place lies beside
+  // the pillar right behind the line, 27.8 px away, found on rings 2 px apart.
+  EXPECT_GE(planar2::length(moved - track.respawn), 27.8f);
+  EXPECT_LE(planar2::length(moved - track.respawn), 30.01f);
 }
 
 TEST(BotVariants, WalkSkipsTheHumansCars) {

@@ -198,7 +198,7 @@ struct RaceWatch {
   // last lap when the finish countdown ran out; a car put back behind the line after a wreck
   // counts the laps it had completed before.
   std::size_t short_of_laps = 0;
-  // Cars whose start overlapped an obstacle or stood on lava.
+  // Cars whose start was not on free, drivable ground (`blocked_start`).
   std::size_t blocked_starts = 0;
   // The longest time any car was stuck in a row, which car and where it ended.
   float longest_stuck = 0.0f;
@@ -228,8 +228,12 @@ inline bool overlaps_obstacle(const Track& track, planar2::Vector position) {
   });
 }
 
+// Whether a car starting here would not stand on free, drivable ground: touching an obstacle,
+// on lava or in water, or not with its whole body on the road.
 inline bool blocked_start(const Track& track, planar2::Vector position) {
-  return overlaps_obstacle(track, position) || track.ground_at(position) == GroundType::Lava;
+  const GroundType ground = track.ground_at(position);
+  return overlaps_obstacle(track, position) || ground == GroundType::Lava || ground == GroundType::Water ||
+         ground == GroundType::OffRoad || !(track.edge_distance(position) + car_radius <= 0.0f);
 }
 
 class RaceDigest {
