@@ -101,8 +101,6 @@ std::size_t steps_apart(std::size_t i, std::size_t j, std::size_t segments, bool
 // run is nearer keeps this much to spare.
 constexpr float finder_margin = 0.5f;
 
-constexpr float crawl_limit = 4.0f;
-
 // A car held in place for more than 1.2 s backs out for 0.9 s.
 void watch_for_stuck(AiDriver& driver, bool held, float dt) {
   if (!held) {
@@ -111,17 +109,6 @@ void watch_for_stuck(AiDriver& driver, bool held, float dt) {
   }
   driver.stuck_timer += dt;
   if (driver.stuck_timer > 1.2f) {
-    driver.stuck_timer = 0.0f;
-    driver.reverse_timer = 0.9f;
-  }
-}
-
-// A car scraping along a barrier with a throttle too low to count as held (a slow driver in a
-// bend) backs out too, once it has crawled for `crawl_limit` s.
-void watch_for_crawl(AiDriver& driver, bool crawling, float dt) {
-  driver.crawl_timer = crawling ? driver.crawl_timer + dt : 0.0f;
-  if (driver.crawl_timer > crawl_limit) {
-    driver.crawl_timer = 0.0f;
     driver.stuck_timer = 0.0f;
     driver.reverse_timer = 0.9f;
   }
@@ -212,8 +199,113 @@ float steer_clear_of_mud(const Car& car, const Track& arena, Vector aim, float s
 void back_out(AiDriver& driver, Car& car, float dt) {
   driver.reverse_timer -= dt;
   car.throttle = -0.6f;
-  car.steer = 0.0f;
+  car.steer = driver.reverse_steer;
   car.strafe = 0.0f;
+}
+
+// A bar's free end: the one that lies deeper inside the road, and the unit vector along the bar
+// out past it.
+struct FreeEnd {
+  Vector end;
+  Vector out;
+};
+
+FreeEnd free_end(const Obstacle& bar, const Track& track) {
+  const bool a_deeper = track.road.sample(bar.a) <= track.road.sample(bar.b);
+  const Vector end = a_deeper ? bar.a : bar.b;
+  const Vector out = end - (a_deeper ? bar.b : bar.a);
+  return {end, out / planar2::length(out)};
+}
+
+// Where a driver passes a bar: beyond its free end by the bar's radius and a car's width.
+Vector past_bar(const Obstacle& bar, const Track& track) {
+  const FreeEnd free = free_end(bar, track);
+  return free.end + free.out * (bar.radius + 14.0f);
+}
+
+// How far the point lies beyond the bar's free end, along the bar.
+float beyond_free_end(const Obstacle& bar, const Track& track, Vector point) {
+  const FreeEnd free = free_end(bar, track);
+  return planar2::dot(point - free.end, free.out);
+}
+
+// Below this speed a car is at a crawl. Pressed against an obstacle at a crawl, it is pinned
+// there: driving on for its aim point, which lies behind the obstacle, it would only grind along it.
+constexpr float crawl_speed = 40.0f;
+constexpr float touching_slack = 1.0f;
+
+// The first obstacle the car touches and has yet to get past, if any: a bar whose free end the
+// car has reached is behind it.
+std::optional<std::size_t> pressed_against(const Track& track, Vector position) {
+  for (std::size_t i = 0; i < track.obstacles.size(); ++i) {
+    const Obstacle& obstacle = track.obstacles[i];
+    if (planar2::length(position - obstacle.closest_point(position)) <= obstacle.radius + car_radius + touching_slack &&
+        (obstacle.a == obstacle.b || beyond_free_end(obstacle, track, position) <= 0.0f)) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// Where a driver pinned against an obstacle makes for instead of its aim point: past the bar's
+// free end, or beside a round obstacle on the side of the aim point.
+Vector way_past(const Obstacle& obstacle, const Track& track, Vector position, Vector aim) {
+  if (!(obstacle.a == obstacle.b)) {
+    return past_bar(obstacle, track);
+  }
+  const Vector into = obstacle.a - position;
+  const float length = planar2::length(into);
+  if (!(length > 0.001f)) {
+    return aim;
+  }
+  Vector across{-into.y / length, into.x / length};
+  if (planar2::dot(across, aim - obstacle.a) < 0.0f) {
+    across = across * -1.0f;
+  }
+  return obstacle.a + across * (obstacle.radius + 14.0f);
+}
+
+// An obstacle whose nearest point lies this far ahead or nearer, and that the straight way to the
+// aim point passes closer than a car's width plus this margin, is driven round.
+constexpr float obstacle_lookahead = 130.0f;
+constexpr float obstacle_margin = 4.0f;
+
+// Where a driver makes for instead of its aim point when the straight way there runs into a bar
+// ahead (its lane lies behind the bar's wall end, say): past the bar's free end. On ground where
+// the car slides it cannot swerve round a round obstacle at the last moment either, so it makes
+// for the side of one of those as well.
+Vector clear_of_obstacles(const Track& track, Vector position, Vector forward, Vector aim, bool sliding) {
+  for (const Obstacle& obstacle : track.obstacles) {
+    const bool round = obstacle.a == obstacle.b;
+    if (round && !sliding) {
+      continue;
+    }
+    const float ahead = planar2::dot(obstacle.closest_point(position) - position, forward);
+    if (ahead <= 0.0f || ahead > obstacle_lookahead || (!round && beyond_free_end(obstacle, track, position) > 0.0f)) {
+      continue;
+    }
+    if (segment_distance(position, aim, obstacle.a, obstacle.b) < obstacle.radius + car_radius + obstacle_margin) {
+      return way_past(obstacle, track, position, aim);
+    }
+  }
+  return aim;
+}
+
+// A driver makes for the way past an obstacle it was pinned against until it is past it: beyond
+// a bar's free end by a car's width, or with a round obstacle behind it, or well clear of it, or
+// for at most this long.
+constexpr float escape_time = 3.0f;
+constexpr float escape_clear = 40.0f;
+
+bool got_past(const Obstacle& obstacle, const Track& track, const Car& car) {
+  const Vector position = car.position;
+  if (planar2::length(position - obstacle.closest_point(position)) > obstacle.radius + escape_clear) {
+    return true;
+  }
+  if (obstacle.a == obstacle.b) {
+    return planar2::dot(obstacle.a - position, car.forward()) < 0.0f;
+  }
+  return beyond_free_end(obstacle, track, position) > obstacle.radius + car_radius;
 }
 
 }  // namespace
@@ -456,7 +548,25 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
 
   const float theta = car.angle();
   const Vector forward = car.forward();
-  const Vector way = clear_of_lava(track, position, forward, aim, line_offset, nearest);
+  Vector way = clear_of_lava(track, position, forward, aim, line_offset, nearest);
+  if (escape_timer > 0.0f) {
+    escape_timer -= dt;
+    if (escape_from >= track.obstacles.size() || got_past(track.obstacles[escape_from], track, car)) {
+      escape_timer = 0.0f;
+    }
+  }
+  if (!(escape_timer > 0.0f) && car.speed() < crawl_speed) {
+    if (const auto pinned = pressed_against(track, position)) {
+      escape_from = *pinned;
+      escape_timer = escape_time;
+    }
+  }
+  const bool escaping = escape_timer > 0.0f;
+  if (escaping) {
+    way = way_past(track.obstacles[escape_from], track, position, way);
+  } else {
+    way = clear_of_obstacles(track, position, forward, way, ground_stats(driven.ground).grip < sliding_grip);
+  }
   const float error = heading_error(way - position, theta);
   float steer = numbrik::clamp(2.5f * error, -1.0f, 1.0f);
 
@@ -480,32 +590,34 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
       turn = side >= 0.0f ? -1.0f : 1.0f;
     } else {
       // Pass a bar round its end that lies deeper inside the road.
-      const bool a_deeper = track.road.sample(obstacle.a) <= track.road.sample(obstacle.b);
-      const Vector end = a_deeper ? obstacle.a : obstacle.b;
-      const Vector other = a_deeper ? obstacle.b : obstacle.a;
-      const Vector out = end - other;
-      const Vector past = end + out / planar2::length(out) * (obstacle.radius + 14.0f);
-      turn = planar2::dot(past - position, right) >= 0.0f ? 1.0f : -1.0f;
+      turn = planar2::dot(past_bar(obstacle, track) - position, right) >= 0.0f ? 1.0f : -1.0f;
     }
     steer = numbrik::clamp(steer + urgency * turn * 1.5f, -1.0f, 1.0f);
   }
   car.steer = steer;
 
   const DriverStats& stats = driver_stats(difficulty);
-  if (driven.ground == GroundType::Lava) {
-    car.throttle = 1.0f;  // drive straight out
+  if (driven.ground == GroundType::Lava || ground_stats(driven.ground).speed < bogging_speed) {
+    // Drive straight out: lava wrecks the car, and mud holds it to a crawl.
+    car.throttle = 1.0f;
   } else {
     const float slow = 1.0f - (0.8f * std::abs(error) + bend) * stats.caution;
     const float throttle = band * stats.pace * (slow > 0.35f ? slow : 0.35f);
     const float most = careful ? careful_throttle : 1.0f;
     car.throttle = throttle < most ? throttle : most;
+    if (escaping || car.speed() < crawl_speed) {
+      // A car at a crawl has no speed to lose in a bend and turns only as fast as it goes; slowed
+      // for the turn towards the way past an obstacle, it would only crawl along it.
+      car.throttle = 1.0f;
+    }
   }
   car.strafe = 0.0f;
 
   watch_for_stuck(*this, car.speed() < 15.0f && car.throttle > 0.3f, dt);
-  watch_for_crawl(*this, car.speed() < 15.0f, dt);
   if (reverse_timer > 0.0f) {
     note_trouble(position);  // it starts backing out here
+    // Backing out of an obstacle, it turns its nose towards the way past it.
+    reverse_steer = escaping ? (error >= 0.0f ? 1.0f : -1.0f) : 0.0f;
   }
 }
 

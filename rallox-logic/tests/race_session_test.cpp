@@ -588,17 +588,16 @@ TEST(AiDriver, StuckDriverBacksOut) {
 }
 
 TEST(AiDriver, HeldOrCrawlingDriverBacksOut) {
-  // Held against something at 10 px/s: facing the way on, the driver's throttle is above 0.3
-  // and it backs out after 1.2 s; facing across the road, a slow driver's throttle is below 0.3
-  // (a bend or a barrier across its way) and it backs out after 4 s of crawling.
+  // Held against something at 10 px/s, a slow driver pushes on at full throttle whichever way it
+  // faces, even across the road, where it would slow for the bend at speed: a car at a crawl has
+  // no speed to lose. Held, it backs out after 1.2 s.
   struct Case {
     const char* what;
     float heading;
-    int steps;
   };
   const Case cases[] = {
-      {"pushing on", 0.0f, 73},
-      {"crawling", std::numbers::pi_v<float> / 2.0f, 241},
+      {"pushing on", 0.0f},
+      {"facing across the road", std::numbers::pi_v<float> / 2.0f},
   };
   const Track track = loop_track();
   for (const Case& c : cases) {
@@ -609,9 +608,10 @@ TEST(AiDriver, HeldOrCrawlingDriverBacksOut) {
     int steps = 0;
     while (driver.reverse_timer == 0.0f && steps < 1000) {
       driver.drive(player, track, 0.85f, dt);
+      EXPECT_EQ(player.car.throttle, 1.0f);
       ++steps;
     }
-    EXPECT_NEAR(steps, c.steps, 1);
+    EXPECT_NEAR(steps, 73, 1);
     EXPECT_EQ(driver.reverse_timer, 0.9f);
   }
 }
@@ -755,6 +755,120 @@ TEST(AiDriver, SteersAroundAPillarAhead) {
   right.car.velocity = {200.0f, 0.0f};
   driver.drive(right, track, 1.0f, dt);
   EXPECT_GT(right.car.steer, 0.0f);
+}
+
+// The loop with a barrier across the upper half of its top straight: from beyond the road's upper
+// edge at x 600 down to 8 px below the centerline, its free end. The way past it runs below.
+constexpr Vector barrier_wall_end{600.0f, 130.0f};
+constexpr Vector barrier_free_end{600.0f, 200.0f};
+
+Track barrier_track() {
+  Track track = loop_track();
+  track.obstacles = {{barrier_wall_end, barrier_free_end, 7.0f, ObstacleKind::Barrier}};
+  return track;
+}
+
+// A driver on the lane above the centerline (30 px to the left of the way on), whose aim point
+// lies behind the barrier.
+AiDriver upper_lane_driver(const Track& track, std::uint8_t difficulty = 0) {
+  return AiDriver(0, difficulty, -30.0f, track, {400.0f, loop_top - 30.0f});
+}
+
+TEST(AiDriver, MakesForABarriersFreeEndWhenItsWayRunsIntoIt) {
+  // 120 px before the barrier, heading along the upper lane at speed: it turns down towards the
+  // way past the free end, where without the barrier it keeps straight on.
+  const Vector at{480.0f, loop_top - 30.0f};
+  for (const bool barrier : {true, false}) {
+    SCOPED_TRACE(barrier ? "barrier" : "no barrier");
+    const Track track = barrier ? barrier_track() : loop_track();
+    AiDriver driver = upper_lane_driver(track);
+    RacePlayer player(at, 0.0f, CarVariant::Racer);
+    player.car.velocity = {150.0f, 0.0f};
+    driver.drive(player, track, 1.0f, dt);
+    if (barrier) {
+      EXPECT_GT(player.car.steer, 0.2f);
+    } else {
+      EXPECT_NEAR(player.car.steer, 0.0f, 0.05f);
+    }
+    EXPECT_LT(player.car.throttle, 1.0f);
+    EXPECT_EQ(driver.escape_timer, 0.0f);
+  }
+}
+
+TEST(AiDriver, PinnedAgainstABarrierDrivesOutPastItsFreeEnd) {
+  // Pressed against the barrier's side at a crawl, facing into it: full throttle, full lock
+  // towards the free end; the same car moving on at speed is not pinned.
+  const Track track = barrier_track();
+  const Vector touching{barrier_wall_end.x - 14.0f, loop_top - 12.0f};
+  struct Case {
+    const char* what;
+    float speed;
+    bool pinned;
+  };
+  const Case cases[] = {{"at a crawl", 10.0f, true}, {"at speed", 150.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AiDriver driver = upper_lane_driver(track);
+    RacePlayer player(touching, 0.0f, CarVariant::Racer);
+    player.car.velocity = {c.speed, 0.0f};
+    driver.drive(player, track, 0.85f, dt);
+    EXPECT_EQ(driver.escape_timer > 0.0f, c.pinned);
+    EXPECT_EQ(player.car.steer, 1.0f);
+    EXPECT_EQ(player.car.throttle == 1.0f, c.pinned);
+  }
+
+  // Held there, it backs out after 1.2 s turning its nose towards the way past, so that it comes
+  // back alongside the barrier instead of into it again.
+  AiDriver driver = upper_lane_driver(track);
+  RacePlayer player(touching, 0.0f, CarVariant::Racer);
+  player.car.velocity = {10.0f, 0.0f};
+  int steps = 0;
+  while (driver.reverse_timer == 0.0f && steps < 1000) {
+    driver.drive(player, track, 0.85f, dt);
+    ++steps;
+  }
+  EXPECT_NEAR(steps, 73, 1);
+  driver.drive(player, track, 0.85f, dt);
+  EXPECT_EQ(player.car.throttle, -0.6f);
+  EXPECT_EQ(player.car.steer, 1.0f);
+
+  // Once level with the free end, the barrier is behind it: touching the end at a crawl is no
+  // reason to turn back to it.
+  AiDriver past = upper_lane_driver(track);
+  RacePlayer beyond(barrier_free_end + Vector{10.0f, 8.0f}, 0.0f, CarVariant::Racer);
+  beyond.car.velocity = {10.0f, 0.0f};
+  past.drive(beyond, track, 0.85f, dt);
+  EXPECT_EQ(past.escape_timer, 0.0f);
+}
+
+TEST(AiDriver, ThrottleWhereHoldingBackOnlyKeepsTheCarSlow) {
+  // Facing across the road, a driver slows for the turn; not at a crawl, nor in mud.
+  const Track track = loop_track();
+  struct Case {
+    const char* what;
+    GroundType ground;
+    float speed;
+    bool full;
+  };
+  const Case cases[] = {
+      {"on the road at speed", GroundType::Road, 100.0f, false},
+      {"on the road at a crawl", GroundType::Road, 30.0f, true},
+      {"in mud", GroundType::Mud, 60.0f, true},
+      {"on ice at speed", GroundType::Ice, 100.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AiDriver driver(0, 0, 0.0f, track, {500.0f, loop_top});
+    RacePlayer player({500.0f, loop_top}, std::numbers::pi_v<float> / 2.0f, CarVariant::Racer);
+    player.ground = c.ground;
+    player.car.velocity = player.car.forward() * c.speed;
+    driver.drive(player, track, 0.85f, dt);
+    if (c.full) {
+      EXPECT_EQ(player.car.throttle, 1.0f);
+    } else {
+      EXPECT_LT(player.car.throttle, 0.85f * driver_stats(0).pace * 0.5f);
+    }
+  }
 }
 
 // An arena with pillars only: no pads or mud to steer round.

@@ -44,8 +44,12 @@ struct AiDriver {
   float lane = 0.0f;
   float stuck_timer = 0.0f;
   float reverse_timer = 0.0f;
-  // Seconds the car has moved at a crawl whatever its throttle.
-  float crawl_timer = 0.0f;
+  // The steering while it backs out: 0 straight back, else full lock turning its nose towards
+  // the way past the obstacle it was pinned against.
+  float reverse_steer = 0.0f;
+  // Seconds left of making for the way past the obstacle it was pinned against, and which one.
+  float escape_timer = 0.0f;
+  std::size_t escape_from = 0;
   // Course: the latest places where the car backed out or was wrecked, the oldest replaced first,
   // and whether the current wreck has been noted.
   std::array<TroubleSpot, 8> trouble_spots{};
@@ -63,7 +67,10 @@ struct AiDriver {
   AiDriver(std::size_t player, std::uint8_t difficulty, float lane, const Track& track, planar2::Vector position);
 
   // Sets the inputs of the driver's car on a course; `band` scales its throttle. The driver keeps
-  // its way off lava, and near a place where it came to grief twice it drives the centerline,
+  // its way off lava and drives round a bar across its way (where the car slides, round any
+  // obstacle); pinned against an obstacle it makes for the way past it, and backing out of one it
+  // turns towards that way. It drives straight out of lava and mud at full throttle and never
+  // holds back at a crawl. Near a place where it came to grief twice it drives the centerline,
   // slowly. `nearest` is the car's `nearest_segment` when the caller has found it already.
   void drive(RacePlayer& driven, const Track& track, float band, float dt,
              std::optional<std::size_t> nearest = std::nullopt);
