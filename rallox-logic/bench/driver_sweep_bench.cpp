@@ -1,4 +1,6 @@
-// The computer drivers over every course and arena, watched as a player would watch them. Each
+// The computer drivers over every course and arena, watched as a player would watch them, and
+// held to what the race watch calls a fault: the program ends with a summary and fails when any
+// race has one. Each
 // entry runs one race on a built-in course (either direction, weapons on or off, each difficulty,
 // eight computer drivers alone or seven behind a human driven by a hard computer driver, so that
 // the rubber band works as in the game) or one derby on an arena (two difficulties, several
@@ -10,7 +12,9 @@
 // by race.
 
 #include <array>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -40,7 +44,15 @@ struct Field {
 // The race has no random source: derbies differ by the size of the field and the weapons.
 constexpr std::array<Field, 6> derby_fields{{{8, true}, {8, false}, {6, true}, {6, false}, {4, true}, {3, false}}};
 
-void report(benchmark::State& bench, const RaceWatch& watch, const std::string& name) {
+// Every race's faults, in the order the races ran, with the race's name.
+std::vector<std::string> faults_seen;
+std::size_t races_seen = 0;
+
+void report(benchmark::State& bench, const RaceWatch& watch, const std::string& name, bool derby) {
+  ++races_seen;
+  for (const std::string& fault : testing::faults(watch, derby)) {
+    faults_seen.push_back(fmt::format("{}: {}", name, fault));
+  }
   bench.counters["cars"] = static_cast<double>(watch.cars);
   bench.counters["finished"] = static_cast<double>(watch.finishers);
   bench.counters["lapped"] = static_cast<double>(watch.lapped);
@@ -82,7 +94,8 @@ void BM_CourseSweep(benchmark::State& bench) {
   report(bench, watch,
          fmt::format("{} {} {} {} {}", name(variant, Language::English), reversed ? "reversed" : "forward",
                      setup.weapons ? "weapons" : "unarmed", difficulty_names[setup.difficulty],
-                     with_human ? "human" : "bots"));
+                     with_human ? "human" : "bots"),
+         false);
 }
 
 void BM_DerbySweep(benchmark::State& bench) {
@@ -101,7 +114,8 @@ void BM_DerbySweep(benchmark::State& bench) {
   }
   report(bench, watch,
          fmt::format("{} arena {} cars {} {}", name(variant, Language::English), field.cars,
-                     field.weapons ? "weapons" : "unarmed", difficulty_names[setup.difficulty]));
+                     field.weapons ? "weapons" : "unarmed", difficulty_names[setup.difficulty]),
+         true);
 }
 
 BENCHMARK(BM_CourseSweep)
@@ -118,3 +132,18 @@ BENCHMARK(BM_DerbySweep)
 
 }  // namespace
 }  // namespace rallox_logic
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  using rallox_logic::faults_seen;
+  for (const std::string& fault : faults_seen) {
+    fmt::print(stderr, "fault: {}\n", fault);
+  }
+  fmt::print(stderr, "{} races, {} faults\n", rallox_logic::races_seen, faults_seen.size());
+  return faults_seen.empty() ? 0 : 1;
+}

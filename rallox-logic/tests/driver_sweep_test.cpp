@@ -1,8 +1,9 @@
 // Whole races and derbies of computer drivers, watched as a player would watch them: every course
-// and every arena once, and again where drivers used to get stuck for good, wreck themselves at
-// the same place lap after lap, never end a derby or start one inside a pillar or on lava. The
-// full sweep over every course, direction, weapon setting, difficulty and field is the benchmark
-// program rallox_logic_driver_sweep.
+// and every arena once, and again where drivers used to get stuck for good, grind at a barrier,
+// wreck themselves at the same place lap after lap, never end a derby or start one inside a pillar
+// or on lava. Each is held to the race watch's list of faults. The full sweep over every course,
+// direction, weapon setting, difficulty and field is the benchmark program
+// rallox_logic_driver_sweep, which holds every race to the same list.
 
 #include <cmath>
 #include <functional>
@@ -117,12 +118,20 @@ struct CourseRun {
   bool reversed;
   bool weapons;
   std::uint8_t difficulty;
+  // Seven computer drivers behind a human's car driven by a hard computer driver, instead of eight
+  // alone; with no human every driver runs at the lowest rubber band.
+  bool human = false;
 };
 
-// Eight computer drivers alone; no human means every driver runs at the lowest rubber band.
 constexpr CourseRun course_runs[] = {
     {TrackVariant::Normal, false, true, 1},   // the outer lane ran into a barrier's end
     {TrackVariant::Normal, false, false, 0},  // crawled along a barrier for over 5 s
+    // Backed out of a barrier and drove into it again for 20 s: the lane lay behind its wall end.
+    {TrackVariant::Normal, true, false, 0},
+    // Drove round a barrier's free end into the pocket behind it, then could not get out.
+    {TrackVariant::Lava, true, true, 2, true},
+    // Slid into a tyre stack on ice and crawled off it for 5 s.
+    {TrackVariant::Finale, false, false, 0, true},
     {TrackVariant::Water, false, true, 2},
     {TrackVariant::Ice, false, false, 1},  // backed out of one barrier for half a minute
     {TrackVariant::Mud, true, true, 0},
@@ -141,7 +150,7 @@ std::string course_name(const ::testing::TestParamInfo<CourseRun>& info) {
   std::string text(name(run.variant, Language::English));
   std::erase(text, ' ');
   return text + (run.reversed ? "Reversed" : "Forward") + (run.weapons ? "Armed" : "Unarmed") +
-         std::to_string(run.difficulty);
+         std::to_string(run.difficulty) + (run.human ? "Human" : "");
 }
 
 class DriverSweepCourse : public ::testing::TestWithParam<CourseRun> {};
@@ -153,12 +162,18 @@ TEST_P(DriverSweepCourse, EveryCarGetsRoundWithoutStickingAnywhere) {
   if (run.reversed) {
     setup.track.reverse();
   }
-  setup.bot_count = 8;
+  if (run.human) {
+    setup.cars = {CarVariant::Racer};
+  }
+  setup.bot_count = run.human ? 7 : 8;
   setup.weapons = run.weapons;
   setup.difficulty = run.difficulty;
   setup.damage_mode = damage_respawn;
-  const RaceWatch watch = testing::watch_race(setup, 600.0f);
+  const RaceWatch watch = testing::watch_race(setup, 600.0f, std::uint8_t{2});
 
+  for (const std::string& fault : testing::faults(watch, false)) {
+    ADD_FAILURE() << fault;
+  }
   ASSERT_TRUE(watch.over) << "no end after " << watch.race_time << " s";
   if (is_circuit(setup.track)) {
     EXPECT_EQ(watch.lapped, watch.cars) << "cars that completed no lap";
@@ -232,6 +247,9 @@ TEST_P(DriverSweepDerby, StartsClearAndEndsWithinThreeMinutes) {
   setup.damage_mode = damage_permanent;
   const RaceWatch watch = testing::watch_race(setup, 180.0f);
 
+  for (const std::string& fault : testing::faults(watch, true)) {
+    ADD_FAILURE() << fault;
+  }
   EXPECT_EQ(watch.blocked_starts, 0u);
   EXPECT_TRUE(watch.over) << "still running after " << watch.race_time << " s";
   EXPECT_GE(watch.out, watch.cars - 1);

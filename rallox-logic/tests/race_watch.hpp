@@ -12,8 +12,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "basis/hash.hpp"
 
@@ -194,9 +197,8 @@ struct RaceWatch {
   std::size_t fell_short = 0;
   // Cars wrecked for good at the end (permanent damage).
   std::size_t out = 0;
-  // Race: cars that at the end had neither finished, nor were out for good, nor were on their
-  // last lap when the finish countdown ran out; a car put back behind the line after a wreck
-  // counts the laps it had completed before.
+  // Race: cars that neither finished, nor were out for good, nor were still racing when the race
+  // ended by its rules (the finish countdown, or every car finished or out).
   std::size_t short_of_laps = 0;
   // Cars whose start was not on free, drivable ground (`blocked_start`).
   std::size_t blocked_starts = 0;
@@ -276,7 +278,6 @@ struct CarRecord {
   float best_distance = 0.0f;
   bool wrecked = false;
   std::size_t wrecks = 0;
-  std::uint32_t most_laps = 0;
   HoldWatch hold;
 };
 
@@ -332,7 +333,6 @@ inline RaceWatch watch_race(const RaceSetup& setup, float time_cap,
         watch.stuck_player = i;
         watch.stuck_at = player.car.position;
       }
-      record.most_laps = std::max(record.most_laps, player.laps);
       if (driving) {
         const float held = static_cast<float>(record.hold.add(player.car.position)) * game_step;
         if (held > watch.longest_hold) {
@@ -365,7 +365,6 @@ inline RaceWatch watch_race(const RaceSetup& setup, float time_cap,
   watch.race_time = static_cast<float>(session.ticks) * game_step;
 
   const float half_lap = 0.5f * static_cast<float>(state.track.centerline.size());
-  const bool cut_off = state.finish_timer && *state.finish_timer <= 0.0f;
   for (std::size_t i = 0; i < state.players.size(); ++i) {
     const RacePlayer& player = state.players[i];
     digest.add(player);
@@ -375,12 +374,51 @@ inline RaceWatch watch_race(const RaceSetup& setup, float time_cap,
     watch.fell_short += !setup.derby && !lapped && race_distance(state.track, player) < half_lap ? 1 : 0;
     const bool out_for_good = player.car.wrecked && setup.damage_mode == damage_permanent;
     watch.out += out_for_good ? 1 : 0;
-    const bool on_last_lap = records[i].most_laps + 1 >= state.track.laps;
-    watch.short_of_laps += !setup.derby && !player.finished && !out_for_good && !(cut_off && on_last_lap) ? 1 : 0;
+    watch.short_of_laps += !setup.derby && !player.finished && !out_for_good && !state.race_over ? 1 : 0;
     watch.most_wrecks = std::max(watch.most_wrecks, records[i].wrecks);
   }
   watch.digest = digest.value();
   return watch;
+}
+
+// What the sweep holds every race to. A course race: every car starts on free, drivable ground;
+// the race ends by its rules, every car having finished, gone out for good or been racing on when
+// it ended; no car drives for `gain_limit` s without gaining ground along the course, nor keeps
+// within `hold_radius` px of one point for more than `hold_limit` s unless wrecked or finished.
+// A derby: every car starts on free, drivable ground and the derby ends within `derby_limit` s.
+// In a derby cars shove each other on purpose, so a car held in a scrum is no fault there.
+inline constexpr float hold_limit = 5.0f;
+inline constexpr float gain_limit = 10.0f;
+inline constexpr float derby_limit = 180.0f;
+
+// The faults of one watched race, each a line a person can act on; none for a sound race.
+inline std::vector<std::string> faults(const RaceWatch& watch, bool derby) {
+  std::vector<std::string> found;
+  if (watch.blocked_starts > 0) {
+    found.push_back(fmt::format("{} cars started off free, drivable ground", watch.blocked_starts));
+  }
+  if (derby) {
+    if (!watch.over || watch.race_time > derby_limit) {
+      found.push_back(fmt::format("the derby ran {:.1f} s{}", watch.race_time, watch.over ? "" : " without ending"));
+    }
+    return found;
+  }
+  if (!watch.over) {
+    found.push_back(fmt::format("the race did not end within {:.0f} s", watch.race_time));
+  }
+  if (watch.short_of_laps > 0) {
+    found.push_back(fmt::format("{} cars neither finished nor were racing on at the end", watch.short_of_laps));
+  }
+  if (watch.longest_hold > hold_limit) {
+    found.push_back(fmt::format("car {} kept within {:.0f} px of [{:.0f}, {:.0f}] for {:.1f} s, until {:.1f} s",
+                                watch.hold_player, hold_radius, watch.hold_at.x, watch.hold_at.y, watch.longest_hold,
+                                watch.hold_ended));
+  }
+  if (watch.longest_without_gain > gain_limit) {
+    found.push_back(fmt::format("a car gained no ground for {:.1f} s at [{:.0f}, {:.0f}]", watch.longest_without_gain,
+                                watch.gainless_at.x, watch.gainless_at.y));
+  }
+  return found;
 }
 
 }  // namespace rallox_logic::testing
