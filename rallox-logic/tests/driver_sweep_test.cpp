@@ -5,10 +5,12 @@
 // direction, weapon setting, difficulty and field is the benchmark program
 // rallox_logic_driver_sweep, which holds every race to the same list.
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -111,6 +113,56 @@ TEST(HoldWatch, FindsTheLongestStayNearOnePoint) {
     EXPECT_GE(held, c.expected_low - 0.02f);
     EXPECT_LE(held, c.expected_high + 0.02f);
   }
+}
+
+TEST(HoldCause, JudgedByWhatWasAboutTheCarForMostOfTheHold) {
+  using testing::HoldCause;
+  using testing::Nearby;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Nearby, float>> shares;
+    HoldCause cause;
+  };
+  const Case cases[] = {
+      {"a fight in the mud: a car within ramming range for most of it",
+       {{Nearby::CarInRange, 0.6f}, {Nearby::TouchingCar, 0.1f}, {Nearby::Mud, 1.0f}},
+       HoldCause::WithCar},
+      {"another car near for less than half of it, at a pillar in the mud",
+       {{Nearby::CarInRange, 0.4f}, {Nearby::Pillar, 0.3f}, {Nearby::Mud, 1.0f}},
+       HoldCause::Pillar},
+      {"the rim touched most", {{Nearby::Rim, 0.25f}, {Nearby::Pillar, 0.2f}}, HoldCause::Rim},
+      {"a wreck touched for less than a fifth, in mud", {{Nearby::Wreck, 0.1f}, {Nearby::Mud, 0.9f}}, HoldCause::Mud},
+      {"on ice", {{Nearby::Slippery, 1.0f}}, HoldCause::Slide},
+      {"nothing about it", {}, HoldCause::Open},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::array<float, testing::nearby_count> shares{};
+    for (const auto& [nearby, share] : c.shares) {
+      shares[static_cast<std::size_t>(nearby)] = share;
+    }
+    EXPECT_EQ(testing::hold_cause(shares), c.cause);
+  }
+}
+
+TEST(NearbyTally, SharesOfTheLatestSteps) {
+  using testing::Nearby;
+  testing::NearbyTally tally;
+  // Ten steps; a pillar touched in the last four, mud all along.
+  for (int step = 0; step < 10; ++step) {
+    testing::Surroundings found{};
+    found[static_cast<std::size_t>(Nearby::Pillar)] = step >= 6;
+    found[static_cast<std::size_t>(Nearby::Mud)] = true;
+    tally.add(found);
+  }
+  const auto pillar = static_cast<std::size_t>(Nearby::Pillar);
+  EXPECT_FLOAT_EQ(tally.shares_of_last(8)[pillar], 0.5f);
+  EXPECT_FLOAT_EQ(tally.shares_of_last(4)[pillar], 1.0f);
+  EXPECT_FLOAT_EQ(tally.shares_of_last(100)[pillar], 0.4f);  // no more steps than there were
+  EXPECT_FLOAT_EQ(tally.shares_of_last(100)[static_cast<std::size_t>(Nearby::Mud)], 1.0f);
+  EXPECT_FLOAT_EQ(tally.shares_of_last(0)[pillar], 0.0f);
+  tally.reset();
+  EXPECT_FLOAT_EQ(tally.shares_of_last(8)[pillar], 0.0f);
 }
 
 struct CourseRun {

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -31,6 +32,8 @@ inline constexpr float stuck_speed = 15.0f;
 // that backs out of a wall and drives into it again, over and over, is held as surely as one that
 // stands still.
 inline constexpr float hold_radius = 80.0f;
+// Longer than this within `hold_radius` of one point, a car is stuck there.
+inline constexpr float hold_limit = 5.0f;
 
 struct Circle {
   planar2::Vector centre;
@@ -187,6 +190,68 @@ class HoldWatch {
   bool held_ = false;
 };
 
+// What a car had about it in one step: a car that is not wrecked touching it, or one within
+// ramming range; a wreck, a pillar or the road's edge touching it; ground that holds a car to a
+// crawl (mud, off the road); ground where it slides (ice, slippery ground, water).
+enum class Nearby : std::uint8_t { TouchingCar, CarInRange, Wreck, Pillar, Rim, Mud, Slippery };
+inline constexpr std::size_t nearby_count = 7;
+using Surroundings = std::array<bool, nearby_count>;
+
+// A car touches another when their centres are this close; a pillar or the road's edge when it
+// is this close to it.
+inline constexpr float touch_slack = 2.0f;
+// Cars are 14 px across and bounce apart after every blow: two cars fighting in one place touch
+// for a moment and come back for the next blow from a few car lengths off. Another car this close
+// (centre to centre) is within ramming range.
+inline constexpr float ramming_range = 50.0f;
+
+// What kept a car within `hold_radius` of one point, judged by the share of the hold's steps
+// each thing was about the car: another car, when one was within ramming range for at least half
+// of them (a fight); else the car was alone, and held by the wreck, pillar or edge it touched the
+// most, if for a fifth of them, else by the mud it stood in or the ground it slid on, for at least
+// half of them, else by nothing but its own driving.
+enum class HoldCause : std::uint8_t { WithCar, Wreck, Pillar, Rim, Mud, Slide, Open };
+inline constexpr std::size_t hold_cause_count = 7;
+
+inline std::string_view hold_cause_name(HoldCause cause) {
+  constexpr std::array<std::string_view, hold_cause_count> names{
+      "with another car", "alone against a wreck", "alone at a pillar", "alone at the rim",
+      "alone in mud",     "alone sliding",         "alone in the open"};
+  return names[static_cast<std::size_t>(cause)];
+}
+
+inline HoldCause hold_cause(const std::array<float, nearby_count>& shares) {
+  const auto share = [&](Nearby n) { return shares[static_cast<std::size_t>(n)]; };
+  if (share(Nearby::CarInRange) >= 0.5f) {
+    return HoldCause::WithCar;
+  }
+  constexpr std::array<std::pair<Nearby, HoldCause>, 3> touched{
+      {{Nearby::Wreck, HoldCause::Wreck}, {Nearby::Pillar, HoldCause::Pillar}, {Nearby::Rim, HoldCause::Rim}}};
+  const auto most = std::ranges::max_element(touched, {}, [&](const auto& t) { return share(t.first); });
+  if (share(most->first) >= 0.2f) {
+    return most->second;
+  }
+  if (share(Nearby::Mud) >= 0.5f) {
+    return HoldCause::Mud;
+  }
+  if (share(Nearby::Slippery) >= 0.5f) {
+    return HoldCause::Slide;
+  }
+  return HoldCause::Open;
+}
+
+// One stretch of time in which a car kept within `hold_radius` of one point, at its longest.
+struct Hold {
+  std::size_t player = 0;
+  float seconds = 0.0f;
+  planar2::Vector centre{};
+  // Seconds from the start signal to the end of the hold.
+  float ended = 0.0f;
+  HoldCause cause = HoldCause::Open;
+  // The share of the hold's steps each thing was about the car.
+  std::array<float, nearby_count> shares{};
+};
+
 struct RaceWatch {
   std::size_t cars = 0;
   std::size_t finishers = 0;
@@ -212,6 +277,11 @@ struct RaceWatch {
   std::size_t hold_player = 0;
   planar2::Vector hold_at{};
   float hold_ended = 0.0f;
+  // Derby: the longest hold of a car alone and of a car with another, and every hold longer
+  // than `hold_limit` s, at its longest, in the order they ended.
+  Hold longest_alone;
+  Hold longest_with_car;
+  std::vector<Hold> long_holds;
   // Race: the longest time any car drove without gaining ground along the course, and where.
   float longest_without_gain = 0.0f;
   planar2::Vector gainless_at{};
@@ -271,6 +341,76 @@ class RaceDigest {
   std::uint64_t state_ = basis::fnv1a64_offset_basis;
 };
 
+inline Surroundings surroundings(const RaceState& state, std::size_t index) {
+  const Car& car = state.players[index].car;
+  const Track& track = state.track;
+  Surroundings found{};
+  const auto set = [&](Nearby n) { found[static_cast<std::size_t>(n)] = true; };
+  for (std::size_t j = 0; j < state.players.size(); ++j) {
+    const Car& other = state.players[j].car;
+    const float apart = planar2::length(other.position - car.position);
+    const bool touching = apart <= 2.0f * car_radius + touch_slack;
+    if (j == index) {
+      continue;
+    }
+    if (other.wrecked) {
+      if (touching) {
+        set(Nearby::Wreck);
+      }
+    } else if (apart <= ramming_range) {
+      set(Nearby::CarInRange);
+      if (touching) {
+        set(Nearby::TouchingCar);
+      }
+    }
+  }
+  if (std::ranges::any_of(track.obstacles, [&](const Obstacle& obstacle) {
+        return planar2::length(car.position - obstacle.closest_point(car.position)) <=
+               obstacle.radius + car_radius + touch_slack;
+      })) {
+    set(Nearby::Pillar);
+  }
+  if (track.edge_distance(car.position) + car_radius + touch_slack >= 0.0f) {
+    set(Nearby::Rim);
+  }
+  const GroundStats& ground = ground_stats(track.ground_at(car.position));
+  if (ground.speed < 0.5f) {
+    set(Nearby::Mud);
+  }
+  if (ground.grip < 5.0f) {
+    set(Nearby::Slippery);
+  }
+  return found;
+}
+
+// How many steps of a car's path each thing was about it, counted up from the path's start, so
+// that the count over any stretch up to now is a difference.
+class NearbyTally {
+ public:
+  void reset() { counts_.assign(1, {}); }
+  void add(const Surroundings& found) {
+    auto next = counts_.back();
+    for (std::size_t n = 0; n < nearby_count; ++n) {
+      next[n] += found[n] ? 1 : 0;
+    }
+    counts_.push_back(next);
+  }
+  // The share of the last `steps` steps each thing was about the car.
+  std::array<float, nearby_count> shares_of_last(std::size_t steps) const {
+    steps = std::min(steps, counts_.size() - 1);
+    const auto& now = counts_.back();
+    const auto& then = counts_[counts_.size() - 1 - steps];
+    std::array<float, nearby_count> shares{};
+    for (std::size_t n = 0; n < nearby_count && steps > 0; ++n) {
+      shares[n] = static_cast<float>(now[n] - then[n]) / static_cast<float>(steps);
+    }
+    return shares;
+  }
+
+ private:
+  std::vector<std::array<std::uint32_t, nearby_count>> counts_{1};
+};
+
 // What one car has been doing, step by step.
 struct CarRecord {
   float stuck = 0.0f;
@@ -279,6 +419,9 @@ struct CarRecord {
   bool wrecked = false;
   std::size_t wrecks = 0;
   HoldWatch hold;
+  NearbyTally tally;
+  // Derby: the hold longer than `hold_limit` s going on now, at its longest so far.
+  std::optional<Hold> long_hold;
 };
 
 // Runs the race from its countdown until it is over or `time_cap` seconds after the start. With
@@ -323,7 +466,9 @@ inline RaceWatch watch_race(const RaceSetup& setup, float time_cap,
     for (std::size_t i = 0; i < state.players.size(); ++i) {
       const RacePlayer& player = state.players[i];
       CarRecord& record = records[i];
-      const bool driving = !player.car.wrecked && !player.finished;
+      // The last car standing in a derby has won it: it has finished as surely as a racer over
+      // the line.
+      const bool driving = !player.car.wrecked && !player.finished && !(setup.derby && state.finish_timer);
       const bool was_wrecked = record.wrecked;
       record.wrecks += player.car.wrecked && !was_wrecked ? 1 : 0;
       record.wrecked = player.car.wrecked;
@@ -333,16 +478,39 @@ inline RaceWatch watch_race(const RaceSetup& setup, float time_cap,
         watch.stuck_player = i;
         watch.stuck_at = player.car.position;
       }
+      const float now = static_cast<float>(session.ticks) * game_step;
+      bool holding_long = false;
       if (driving) {
-        const float held = static_cast<float>(record.hold.add(player.car.position)) * game_step;
+        const std::size_t held_steps = record.hold.add(player.car.position);
+        const float held = static_cast<float>(held_steps) * game_step;
         if (held > watch.longest_hold) {
           watch.longest_hold = held;
           watch.hold_player = i;
           watch.hold_at = record.hold.centre();
-          watch.hold_ended = static_cast<float>(session.ticks) * game_step;
+          watch.hold_ended = now;
+        }
+        if (setup.derby) {
+          record.tally.add(surroundings(state, i));
+          const auto shares = record.tally.shares_of_last(held_steps);
+          const Hold hold{i, held, record.hold.centre(), now, hold_cause(shares), shares};
+          Hold& longest = hold.cause == HoldCause::WithCar ? watch.longest_with_car : watch.longest_alone;
+          if (held > longest.seconds) {
+            longest = hold;
+          }
+          holding_long = held > hold_limit;
+          if (holding_long && (!record.long_hold || held >= record.long_hold->seconds)) {
+            record.long_hold = hold;
+          }
         }
       } else {
         record.hold.reset();
+        record.tally.reset();
+      }
+      if (record.long_hold && holding_long) {
+        record.long_hold->ended = now;
+      } else if (record.long_hold) {
+        watch.long_holds.push_back(*record.long_hold);
+        record.long_hold.reset();
       }
       if (setup.derby) {
         continue;
@@ -364,6 +532,11 @@ inline RaceWatch watch_race(const RaceSetup& setup, float time_cap,
   watch.over = session.phase == RacePhase::Over;
   watch.race_time = static_cast<float>(session.ticks) * game_step;
 
+  for (CarRecord& record : records) {
+    if (record.long_hold) {
+      watch.long_holds.push_back(*record.long_hold);
+    }
+  }
   const float half_lap = 0.5f * static_cast<float>(state.track.centerline.size());
   for (std::size_t i = 0; i < state.players.size(); ++i) {
     const RacePlayer& player = state.players[i];
@@ -387,7 +560,6 @@ inline RaceWatch watch_race(const RaceSetup& setup, float time_cap,
 // within `hold_radius` px of one point for more than `hold_limit` s unless wrecked or finished.
 // A derby: every car starts on free, drivable ground and the derby ends within `derby_limit` s.
 // In a derby cars shove each other on purpose, so a car held in a scrum is no fault there.
-inline constexpr float hold_limit = 5.0f;
 inline constexpr float gain_limit = 10.0f;
 inline constexpr float derby_limit = 180.0f;
 
