@@ -46,12 +46,38 @@ bool clear_of_other_starts(Vector position, std::span<const SpawnPoint> spawns, 
   return true;
 }
 
+// A derby car is launched straight at the centre at 250 px/s: an obstacle in its first this many
+// px is hit at that speed before the driver can steer round it.
+constexpr float launch_run = 96.0f;
+
+float segment_gap(Vector a0, Vector a1, Vector b0, Vector b1) {
+  if (segments_intersect(a0, a1, b0, b1)) {
+    return 0.0f;
+  }
+  return std::min({point_to_segment_distance(a0, b0, b1), point_to_segment_distance(a1, b0, b1),
+                   point_to_segment_distance(b0, a0, a1), point_to_segment_distance(b1, a0, a1)});
+}
+
+// A free place from which the first `launch_run` px of the launch towards the centre pass every
+// obstacle with a car radius to spare.
+bool free_derby_start(const Track& track, Vector position) {
+  if (!free_start(track, position)) {
+    return false;
+  }
+  const Vector inwards = derby_centre - position;
+  const float distance = planar2::length(inwards);
+  const Vector run_end = distance > launch_run ? position + inwards * (launch_run / distance) : derby_centre;
+  return std::ranges::all_of(track.obstacles, [&](const Obstacle& obstacle) {
+    return segment_gap(position, run_end, obstacle.a, obstacle.b) >= obstacle.radius + 2.0f * car_radius;
+  });
+}
+
 Vector on_derby_ring(float phi) {
   const auto [sine, cosine] = numbrik::sin_cos(phi);
   return derby_centre + Vector{cosine, sine} * derby_ring;
 }
 
-// The free place on the ring nearest to angle `phi`, searched in steps of 2 px along the ring,
+// The free place with a clear launch on the ring nearest to angle `phi`, searched in steps of 2 px along the ring,
 // clockwise first at equal distance; `phi` itself when the whole ring is blocked.
 float nearest_free_angle(const Track& track, float phi, std::span<const SpawnPoint> spawns, std::size_t self) {
   constexpr float step = 2.0f / derby_ring;
@@ -59,7 +85,7 @@ float nearest_free_angle(const Track& track, float phi, std::span<const SpawnPoi
   for (int k = 0; k <= steps; ++k) {
     for (const float candidate : {phi + static_cast<float>(k) * step, phi - static_cast<float>(k) * step}) {
       const Vector position = on_derby_ring(candidate);
-      if (free_start(track, position) && (k == 0 || clear_of_other_starts(position, spawns, self))) {
+      if (free_derby_start(track, position) && (k == 0 || clear_of_other_starts(position, spawns, self))) {
         return candidate;
       }
     }

@@ -71,13 +71,31 @@ void expect_starts_apart(const std::vector<SpawnPoint>& spawns) {
   }
 }
 
+// How far the body of a car launched from `start` towards the centre keeps from every obstacle
+// over its first `run` px (negative where it would hit one), measured every half px.
+float launch_clearance(const Track& arena, Vector start, float run) {
+  const Vector inwards = (derby_centre - start) / planar2::length(derby_centre - start);
+  float least = std::numeric_limits<float>::infinity();
+  for (float t = 0.0f; t <= run; t += 0.5f) {
+    const Vector at = start + inwards * t;
+    for (const Obstacle& obstacle : arena.obstacles) {
+      least = std::min(least, planar2::length(at - obstacle.closest_point(at)) - obstacle.radius - car_radius);
+    }
+  }
+  return least;
+}
+
 TEST(SpawnPoints, DerbyCarsStartClearOfPillarsLavaAndWater) {
   // Some arenas put pillars, lava or water on the ring (all eight places of the Finale arena lie
-  // inside pillars, three of eight in the Water arena's pools): such a place moves along the ring
-  // to the nearest free one; the others stay.
+  // inside pillars, three of eight in the Water arena's pools), or a pillar right in front of a
+  // place (each of eight places of the Ice arena faces one 19 px off, which the car would hit at
+  // launch speed): such a place moves along the ring to the nearest free one from which the first
+  // 96 px of the launch pass every pillar with a car radius to spare; the others stay.
   constexpr float pi = std::numbers::pi_v<float>;
+  constexpr float launch_run = 96.0f;
   std::size_t moved_on_finale = 0;
   std::size_t moved_out_of_water = 0;
+  std::size_t moved_for_launch_on_ice = 0;
   for (std::size_t v = 0; v < track_variant_count; ++v) {
     const Track arena = arena::generate(static_cast<TrackVariant>(v));
     for (const std::size_t count : {2u, 5u, 8u, 12u}) {
@@ -90,17 +108,21 @@ TEST(SpawnPoints, DerbyCarsStartClearOfPillarsLavaAndWater) {
         const Car car(spawns[i].position, spawns[i].angle, CarVariant::Racer);
         EXPECT_NEAR(planar2::dot(car.forward(), offset / planar2::length(offset)), -1.0f, 1e-5f);
         EXPECT_FALSE(blocked_start(arena, spawns[i].position));
+        EXPECT_GE(launch_clearance(arena, spawns[i].position, launch_run), car_radius - 0.01f);
 
         const float planned = static_cast<float>(i) * 2.0f * pi / static_cast<float>(count);
         const Vector planned_at = derby_centre + Vector{std::cos(planned), std::sin(planned)} * derby_ring;
         const float moved = derby_ring * std::abs(std::remainder(std::atan2(offset.y, offset.x) - planned, 2.0f * pi));
-        if (blocked_start(arena, planned_at)) {
-          // Off the pillar or the lava patch (102.4 px in radius) at its nearer edge.
+        const float clearance = launch_clearance(arena, planned_at, launch_run);
+        if (blocked_start(arena, planned_at) || clearance < car_radius - 0.5f) {
+          // Off the pillar or the lava patch (102.4 px in radius) at its nearer edge, or out of
+          // the way of the pillar ahead.
           EXPECT_GT(moved, 1.0f);
           EXPECT_LT(moved, 102.4f);
           moved_on_finale += v == static_cast<std::size_t>(TrackVariant::Finale) && count == 8;
           moved_out_of_water += arena.ground_at(planned_at) == GroundType::Water;
-        } else {
+          moved_for_launch_on_ice += v == static_cast<std::size_t>(TrackVariant::Ice) && count == 8;
+        } else if (clearance > car_radius + 0.5f) {
           EXPECT_LT(moved, 1e-3f);
         }
       }
@@ -109,6 +131,7 @@ TEST(SpawnPoints, DerbyCarsStartClearOfPillarsLavaAndWater) {
   }
   EXPECT_EQ(moved_on_finale, 8u);
   EXPECT_GT(moved_out_of_water, 0u);
+  EXPECT_EQ(moved_for_launch_on_ice, 8u);
 }
 
 // The grid as laid out before any slot moves: rows of four, 25 px apart, 30 px between rows.
