@@ -928,18 +928,34 @@ TEST(AiDriver, DerbyChasesTheNearestTargetAndAvoidsTheRim) {
   EXPECT_NEAR(alone.car.steer, 0.0f, 1e-5f);
 }
 
-// A derby car driven in place at 100 px/s heading east (so that it never counts as stuck), with
-// one target ahead of it.
+// The Normal arena without its pillars: nothing to steer round.
+const Track& open_arena() {
+  static const Track arena = [] {
+    Track track = arena::generate(TrackVariant::Normal);
+    track.obstacles.clear();
+    return track;
+  }();
+  return arena;
+}
+
+// A derby car driving east through the middle of an open arena at 100 px/s (so that it never
+// counts as stuck, nor as keeping to one place), with one target kept where `offset` puts it
+// from the car.
 struct DerbyDuel {
   AiDriver driver;
-  RacePlayer player{derby_centre, 0.0f, CarVariant::Racer};
-  DerbyTarget target{derby_centre + Vector{100.0f, 0.0f}, {0.0f, 20.0f}};
+  RacePlayer player{derby_centre - Vector{450.0f, 0.0f}, 0.0f, CarVariant::Racer};
+  Vector offset{100.0f, 0.0f};
+  DerbyTarget target{player.car.position + offset, {0.0f, 20.0f}};
 
   DerbyDuel() {
     driver.difficulty = 1;
     player.car.velocity = {100.0f, 0.0f};
   }
-  void drive() { driver.drive_derby(player, {&target, 1}, derby_centre, derby_radius, dt, plain_arena()); }
+  void drive() {
+    player.car.position += player.car.velocity * dt;
+    target.position = player.car.position + offset;
+    driver.drive_derby(player, {&target, 1}, derby_centre, derby_radius, dt, open_arena());
+  }
   // Drives `steps` steps or until the inputs change, whichever comes first; returns the steps.
   int drive_until_change(int steps) {
     const float steer = player.car.steer;
@@ -966,14 +982,14 @@ TEST(AiDriver, DerbyDriverWithoutContactBacksOffAndCharges) {
   EXPECT_EQ(std::abs(duel.player.car.steer), 1.0f);
   EXPECT_EQ(duel.player.car.throttle, 1.0f);
   // ... until it is 300 px away, then charges, leading the target, which moves towards +y.
-  duel.target.position = derby_centre + Vector{350.0f, 0.0f};
+  duel.offset = {350.0f, 0.0f};
   duel.drive();
   duel.drive();
   EXPECT_GT(duel.player.car.steer, 0.1f);
   EXPECT_EQ(duel.player.car.throttle, 1.0f);
 
   // A blow traded with the target sends it off for the next run-up at once.
-  duel.target.position = derby_centre + Vector{15.0f, 0.0f};
+  duel.offset = {15.0f, 0.0f};
   duel.player.car.damage = 0.2f;
   duel.drive();
   EXPECT_EQ(std::abs(duel.player.car.steer), 1.0f);
@@ -994,7 +1010,7 @@ TEST(AiDriver, DerbyDriverCalmedOnlyByBlowsTradedWithACar) {
     DerbyDuel duel;
     EXPECT_EQ(duel.drive_until_change(240), 1);  // the first step sets the throttle
     EXPECT_EQ(duel.drive_until_change(239), 239);
-    duel.target.position = derby_centre + Vector{c.target_distance, 0.0f};
+    duel.offset = {c.target_distance, 0.0f};
     duel.player.car.damage = 0.1f;
     EXPECT_NEAR(240 + duel.drive_until_change(2000), c.steps_to_run_up, 1);
   }
@@ -1018,7 +1034,8 @@ TEST(AiDriver, ChargingDerbyDriverMeetsAnOncomingTargetHeadOnUnlessItSlides) {
     DerbyDuel duel;
     duel.driver.charging = true;
     duel.player.ground = c.ground;
-    duel.target = {derby_centre + Vector{200.0f, 0.0f}, c.target_velocity};
+    duel.offset = {200.0f, 0.0f};
+    duel.target.velocity = c.target_velocity;
     duel.drive();
     // The target lies dead ahead: without a lead the driver keeps straight on.
     if (c.leads) {
@@ -1027,6 +1044,172 @@ TEST(AiDriver, ChargingDerbyDriverMeetsAnOncomingTargetHeadOnUnlessItSlides) {
       EXPECT_NEAR(duel.player.car.steer, 0.0f, 1e-5f);
     }
   }
+}
+
+TEST(AiDriver, DerbyDriverTakesTheWayThatGetsItMoving) {
+  constexpr float pi = std::numbers::pi_v<float>;
+  // One step of a medium driver; the car is a Racer, whose full lock turns it on a circle of
+  // 78 px at any speed.
+  struct Case {
+    const char* what;
+    const Track* arena;
+    Vector position;
+    float heading;
+    Vector velocity;
+    GroundType ground;
+    Vector target;
+    float steer_low;  // the steer expected, within [low, high]
+    float steer_high;
+  };
+  const Track mud = arena::generate(TrackVariant::Mud);
+  const Vector patch = derby_centre + Vector{145.0f, 0.0f};
+  ASSERT_EQ(mud.ground_at(patch), GroundType::Mud);
+  const Vector pillar = plain_arena().obstacles[0].a;
+  ASSERT_EQ(pillar, (derby_centre + Vector{128.0f, 0.0f}));
+  const Vector c = derby_centre;
+  const Case cases[] = {
+      // It would go round and round the target at full lock.
+      {"target inside its turning circle",
+       &open_arena(),
+       c,
+       0.0f,
+       {150.0f, 0.0f},
+       GroundType::Road,
+       c + Vector{10.0f, 40.0f},
+       0.0f,
+       0.0f},
+      {"target as far to the side, outside its turning circle",
+       &open_arena(),
+       c,
+       0.0f,
+       {150.0f, 0.0f},
+       GroundType::Road,
+       c + Vector{10.0f, 250.0f},
+       1.0f,
+       1.0f},
+      {"pillar on the straight way to the target: round it on the right",
+       &plain_arena(),
+       pillar - Vector{100.0f, 0.0f},
+       0.0f,
+       {200.0f, 0.0f},
+       GroundType::Road,
+       pillar + Vector{140.0f, 0.0f},
+       0.3f,
+       1.0f},
+      {"pressed against a pillar, target beyond: for the way past it",
+       &plain_arena(),
+       pillar - Vector{22.5f, 0.0f},
+       0.0f,
+       {},
+       GroundType::Road,
+       pillar + Vector{140.0f, 18.0f},
+       1.0f,
+       1.0f},
+      // Turning for the target across the mud, it would only go round in it: straight on, the
+      // mud ends 75 px ahead.
+      {"in mud near its edge, target across it",
+       &mud,
+       patch + Vector{73.0f, 0.0f},
+       -0.5f * pi,
+       {0.0f, -50.0f},
+       GroundType::Mud,
+       c - Vector{300.0f, 0.0f},
+       -0.05f,
+       0.05f},
+      // Sliding on ice, its nose 0.6 rad right of its slide: turned further, the car would only
+      // slide across its nose and lose its speed.
+      {"sliding, target square to the slide",
+       &open_arena(),
+       c,
+       0.6f,
+       {150.0f, 0.0f},
+       GroundType::Ice,
+       c + Vector{0.0f, 300.0f},
+       -0.05f,
+       0.05f},
+      {"sliding, the only target far behind: sweeps on",
+       &open_arena(),
+       c,
+       0.0f,
+       {150.0f, 0.0f},
+       GroundType::Ice,
+       c - Vector{300.0f, 0.0f},
+       -0.05f,
+       0.05f},
+      {"sliding, a target close behind",
+       &open_arena(),
+       c,
+       0.0f,
+       {150.0f, 0.0f},
+       GroundType::Ice,
+       c - Vector{40.0f, 0.0f},
+       -1.0f,
+       -1.0f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    AiDriver driver;
+    driver.difficulty = 1;
+    RacePlayer player(k.position, k.heading, CarVariant::Racer);
+    player.car.velocity = k.velocity;
+    player.ground = k.ground;
+    const DerbyTarget target{k.target, {}};
+    driver.drive_derby(player, {&target, 1}, derby_centre, derby_radius, dt, *k.arena);
+    EXPECT_GE(player.car.steer, k.steer_low);
+    EXPECT_LE(player.car.steer, k.steer_high);
+    EXPECT_GT(player.car.throttle, 0.0f);
+    if (k.ground == GroundType::Mud) {
+      EXPECT_EQ(player.car.throttle, 1.0f);
+    }
+  }
+}
+
+TEST(AiDriver, DerbyDriverPinnedAgainstTheRimBacksOutTurningTowardsItsAim) {
+  constexpr float pi = std::numbers::pi_v<float>;
+  // Nose against the rim, standing, the target in the middle behind it.
+  AiDriver driver;
+  driver.difficulty = 1;
+  const Vector at_rim = derby_centre + Vector{derby_radius - car_radius, 0.0f};
+  RacePlayer player(at_rim, 0.0f, CarVariant::Racer);
+  const DerbyTarget target{derby_centre, {}};
+  const auto drive = [&] { driver.drive_derby(player, {&target, 1}, derby_centre, derby_radius, dt, open_arena()); };
+  // Half a second of pushing ...
+  for (int step = 0; step < 30; ++step) {
+    drive();
+    ASSERT_GT(player.car.throttle, 0.0f) << "step " << step;
+  }
+  // ... and it backs out at full reverse, the wheels turned so that its nose swings round.
+  drive();
+  drive();
+  EXPECT_EQ(player.car.throttle, -1.0f);
+  EXPECT_EQ(std::abs(player.car.steer), 1.0f);
+  // Turned so far that the middle lies less than a quarter turn off its nose, it drives again.
+  player.car.orientation = planar2::Rotor::from_angle(pi - 1.2f * player.car.steer);
+  drive();
+  EXPECT_GT(player.car.throttle, 0.0f);
+}
+
+TEST(AiDriver, DerbyDriverKeptToOnePlaceBreaksAwayTheWayItIsGoing) {
+  // Driven in place, as if held, at 100 px/s heading east, the target 100 px ahead: once it has
+  // noted its place five times, long before a run-up, it goes on the way it is going at full
+  // throttle.
+  DerbyDuel duel;
+  const Vector kept = duel.player.car.position;
+  int steps = 0;
+  float throttle = 0.0f;
+  for (; steps < 400; ++steps) {
+    duel.player.car.position = kept;
+    duel.drive();
+    if (steps > 0 && duel.player.car.throttle != throttle) {
+      break;
+    }
+    throttle = duel.player.car.throttle;
+  }
+  EXPECT_EQ(throttle, 0.85f);
+  EXPECT_GE(steps, 150);  // a note of its place about every half second
+  EXPECT_LE(steps, 160);
+  EXPECT_EQ(duel.player.car.throttle, 1.0f);
+  EXPECT_NEAR(duel.player.car.steer, 0.0f, 1e-5f);
 }
 
 TEST(AiDriver, DerbyDriverSteersRoundBoostPadsAndMud) {

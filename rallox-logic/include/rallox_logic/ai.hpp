@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "planar2/vector.hpp"
@@ -47,6 +48,8 @@ struct AiDriver {
   // The steering while it backs out: 0 straight back, else full lock turning its nose towards
   // the way past the obstacle it was pinned against.
   float reverse_steer = 0.0f;
+  // Derby: where it turns its nose towards while it backs out turning.
+  planar2::Vector turn_towards{};
   // Seconds left of making for the way past the obstacle it was pinned against, and which one.
   float escape_timer = 0.0f;
   std::size_t escape_from = 0;
@@ -61,6 +64,15 @@ struct AiDriver {
   float run_up_timer = 0.0f;
   bool charging = false;
   float last_damage = 0.0f;
+  // Derby: where the car was, the latest first, how many of those are noted, and the seconds
+  // since the latest; seconds left of breaking away from a patch it kept to, where that was and
+  // where it makes for.
+  std::array<planar2::Vector, 5> places{};
+  std::uint8_t place_count = 0;
+  float place_clock = 0.0f;
+  float break_timer = 0.0f;
+  planar2::Vector patch{};
+  planar2::Vector break_aim{};
   std::uint8_t difficulty = 0;
 
   AiDriver() = default;
@@ -76,7 +88,11 @@ struct AiDriver {
              std::optional<std::size_t> nearest = std::nullopt);
   // Sets the inputs in a derby arena: chase the nearest target, stay away from the rim; after a
   // while without trading a knock, back off and charge. The arena's boost pads (which repair a
-  // car) and mud are steered round.
+  // car), mud and pillars are steered round. The driver keeps its car moving: it never circles a
+  // target inside its turning circle, drives out of mud by the quickest way, keeps its nose near
+  // the way it slides on ice and sweeps along the rim rather than turn back, backs out turning
+  // when pinned against the rim or a pillar, and breaks away when it finds it has kept to one
+  // small patch for a while.
   void drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targets, planar2::Vector centre, float radius,
                    float dt, const Track& arena);
 
@@ -88,14 +104,17 @@ struct AiDriver {
 
  private:
   void note_trouble(planar2::Vector at);
+  void note_place(planar2::Vector position, float dt);
+  bool held_in_patch(std::size_t notes) const;
   bool near_repeated_trouble(planar2::Vector position) const;
   // Tracks the time since the car last traded a knock with another and starts a run-up when it
   // grows long; from then on the driver charges, and backs off for the next run-up after each
   // blow.
   void update_temper(const Car& car, bool touching, float dt);
   // Where to steer for the chase: away from the target during a run-up, at it otherwise, ahead
-  // of it when charging unless it comes at the car on ground where the car does not slide.
-  planar2::Vector aim_at(const Chase& chase, const Car& car, bool sliding, float dt);
+  // of it when charging unless it comes at the car on ground where the car does not slide; and
+  // whether that is ahead of it.
+  std::pair<planar2::Vector, bool> aim_at(const Chase& chase, const Car& car, bool sliding, float dt);
 };
 
 // The index of the centerline segment nearest to the position; 0 when there is none.
