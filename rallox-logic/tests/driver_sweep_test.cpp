@@ -1,9 +1,10 @@
 // Whole races and derbies of computer drivers, watched as a player would watch them: every course
 // and every arena once, and again where drivers used to get stuck for good, grind at a barrier,
-// wreck themselves at the same place lap after lap, never end a derby or start one inside a pillar
-// or on lava. Each is held to the race watch's list of faults. The full sweep over every course,
-// direction, weapon setting, difficulty and field is the benchmark program
-// rallox_logic_driver_sweep, which holds every race to the same list.
+// wreck themselves at the same place lap after lap, never end a derby, start one inside a pillar
+// or on lava, or keep to one place in a derby, alone, for up to 11 s. Each is held to the race
+// watch's list of faults. The full sweep over every course, direction, weapon setting, difficulty
+// and field is the benchmark program rallox_logic_driver_sweep, which holds every race to the
+// same list.
 
 #include <array>
 #include <cmath>
@@ -165,6 +166,35 @@ TEST(NearbyTally, SharesOfTheLatestSteps) {
   EXPECT_FLOAT_EQ(tally.shares_of_last(8)[pillar], 0.0f);
 }
 
+TEST(Faults, DerbyHoldsAloneAndWithAnotherCarHaveTheirOwnLimits) {
+  using testing::HoldCause;
+  struct Case {
+    const char* what;
+    float alone;
+    HoldCause alone_cause;
+    float with_car;
+    std::size_t faults;
+  };
+  const Case cases[] = {
+      {"alone in mud 4.9 s, a fight of 7.9 s", 4.9f, HoldCause::Mud, 7.9f, 0},
+      {"alone at the rim 5.1 s", 5.1f, HoldCause::Rim, 0.0f, 1},
+      {"in the open 5.1 s", 5.1f, HoldCause::Open, 0.0f, 1},
+      {"a fight of 8.1 s", 0.0f, HoldCause::Open, 8.1f, 1},
+      {"both too long", 6.0f, HoldCause::Slide, 9.0f, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RaceWatch watch;
+    watch.over = true;
+    watch.race_time = 60.0f;
+    watch.longest_alone = {1, c.alone, {}, 30.0f, c.alone_cause, {}};
+    watch.longest_with_car = {2, c.with_car, {}, 40.0f, HoldCause::WithCar, {}};
+    EXPECT_EQ(testing::faults(watch, true).size(), c.faults);
+    // A course race holds every car to the plain limit, and these fields are the derby's.
+    EXPECT_TRUE(testing::faults(watch, false).empty());
+  }
+}
+
 struct CourseRun {
   TrackVariant variant;
   bool reversed;
@@ -274,6 +304,13 @@ constexpr DerbyRun derby_runs[] = {
     {TrackVariant::Mud, 2, 8, false},
     {TrackVariant::Turbo, 2, 6, false},
     {TrackVariant::Marathon, 1, 8, false},
+    // Cars kept to one place alone for 6 to 11 s: grinding at a pillar in the mud, going round in
+    // the mud, crawling along the rim and sliding on the ice, sliding round in a pool.
+    {TrackVariant::Mud, 1, 6, false},
+    {TrackVariant::Mud, 2, 4, true},
+    {TrackVariant::Ice, 2, 6, true},
+    {TrackVariant::Ice, 2, 3, false},
+    {TrackVariant::Water, 2, 6, true},
 };
 
 std::string derby_name(const ::testing::TestParamInfo<DerbyRun>& info) {
@@ -289,7 +326,7 @@ std::string derby_name(const ::testing::TestParamInfo<DerbyRun>& info) {
 
 class DriverSweepDerby : public ::testing::TestWithParam<DerbyRun> {};
 
-TEST_P(DriverSweepDerby, StartsClearAndEndsWithinThreeMinutes) {
+TEST_P(DriverSweepDerby, StartsClearKeepsMovingAndEndsWithinThreeMinutes) {
   RaceSetup setup;
   setup.track = arena::generate(GetParam().arena);
   setup.derby = true;

@@ -240,6 +240,14 @@ inline HoldCause hold_cause(const std::array<float, nearby_count>& shares) {
   return HoldCause::Open;
 }
 
+// Derby: a car fighting another may keep to one place for longer than a car alone, since
+// shoving is what a derby is about; but two cars locked in one place for longer than this are
+// stuck there as surely.
+inline constexpr float fight_hold_limit = 8.0f;
+
+// The limit of a derby hold of that cause.
+inline float hold_limit_of(HoldCause cause) { return cause == HoldCause::WithCar ? fight_hold_limit : hold_limit; }
+
 // One stretch of time in which a car kept within `hold_radius` of one point, at its longest.
 struct Hold {
   std::size_t player = 0;
@@ -558,8 +566,9 @@ inline RaceWatch watch_race(const RaceSetup& setup, float time_cap,
 // the race ends by its rules, every car having finished, gone out for good or been racing on when
 // it ended; no car drives for `gain_limit` s without gaining ground along the course, nor keeps
 // within `hold_radius` px of one point for more than `hold_limit` s unless wrecked or finished.
-// A derby: every car starts on free, drivable ground and the derby ends within `derby_limit` s.
-// In a derby cars shove each other on purpose, so a car held in a scrum is no fault there.
+// A derby: every car starts on free, drivable ground; the derby ends within `derby_limit` s; no
+// car keeps within `hold_radius` px of one point for more than `hold_limit` s alone, nor for more
+// than `fight_hold_limit` s with another car, unless wrecked or the derby is won.
 inline constexpr float gain_limit = 10.0f;
 inline constexpr float derby_limit = 180.0f;
 
@@ -572,6 +581,13 @@ inline std::vector<std::string> faults(const RaceWatch& watch, bool derby) {
   if (derby) {
     if (!watch.over || watch.race_time > derby_limit) {
       found.push_back(fmt::format("the derby ran {:.1f} s{}", watch.race_time, watch.over ? "" : " without ending"));
+    }
+    for (const Hold& hold : {watch.longest_alone, watch.longest_with_car}) {
+      if (hold.seconds > hold_limit_of(hold.cause)) {
+        found.push_back(fmt::format("car {} kept within {:.0f} px of [{:.0f}, {:.0f}] {} for {:.1f} s, until {:.1f} s",
+                                    hold.player, hold_radius, hold.centre.x, hold.centre.y, hold_cause_name(hold.cause),
+                                    hold.seconds, hold.ended));
+      }
     }
     return found;
   }
