@@ -1,6 +1,7 @@
 // Cost of mixing one second of output with a game's typical load: 8 sustained engine tones,
 // 20 one-shots that keep being replaced, an endless ambience bed on a player and a stereo
-// song mix on a second player.
+// song mix on a second player; with argument 1 the output goes through a limiter (which this
+// quiet load never reaches, so the figure is the cost of watching the level).
 #include "audioout/mixer.hpp"
 #include "audioout/player.hpp"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace audioout {
 namespace {
@@ -35,7 +37,7 @@ struct Tone {
 };
 
 void MixOneSecond(benchmark::State& state) {
-  Mixer mixer(2, 44'100);
+  Mixer mixer(2, 44'100, state.range(0) == 1 ? std::optional(Limiter{0.8f, 0.2f}) : std::nullopt);
   const MixerInput input = mixer.input();
   for (int i = 0; i < 8; ++i) {
     input.add(Tone{0.0f, (80.0f + 10.0f * i) / 44'100.0f});
@@ -66,7 +68,7 @@ void MixOneSecond(benchmark::State& state) {
   state.counters["cpu_percent"] =
       benchmark::Counter(0.01, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(MixOneSecond)->Unit(benchmark::kMillisecond);
+BENCHMARK(MixOneSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace audioout

@@ -23,13 +23,13 @@ std::string sdl_error() {
 
 }  // namespace
 
-std::expected<OutputStream, DeviceError> OutputStream::open_default() {
+std::expected<OutputStream, DeviceError> OutputStream::open_default(std::optional<Limiter> limiter) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     return std::unexpected(DeviceError{fmt::format("no audio output: {}", sdl_error())});
   }
 
   constexpr StreamConfig wanted{};
-  auto mixer = std::make_unique<Mixer>(wanted.channels, wanted.sample_rate);
+  auto mixer = std::make_unique<Mixer>(wanted.channels, wanted.sample_rate, limiter);
 
   SDL_AudioSpec want{};
   want.freq = static_cast<int>(wanted.sample_rate);

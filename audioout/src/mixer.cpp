@@ -39,11 +39,20 @@ void MixerInput::push(std::unique_ptr<Source> source) const {
 
 void MixerInput::collect_garbage() const { detail::NodeStack::delete_list(shared_->graveyard.take_all()); }
 
-Mixer::Mixer(std::uint16_t channels, std::uint32_t sample_rate)
-    : shared_(std::make_shared<detail::MixerShared>(channels, sample_rate)), scratch_(block_frames * channels, 0.0f) {
+Mixer::Mixer(std::uint16_t channels, std::uint32_t sample_rate, std::optional<Limiter> limiter)
+    : shared_(std::make_shared<detail::MixerShared>(channels, sample_rate)),
+      scratch_(block_frames * channels, 0.0f),
+      limiter_(limiter) {
   if (channels == 0 || sample_rate == 0) {
     std::fputs("audioout::Mixer needs at least one channel and a sample rate\n", stderr);
     std::abort();
+  }
+  if (limiter_) {
+    if (!(limiter_->ceiling > 0.0f && limiter_->ceiling <= 1.0f && limiter_->release_seconds > 0.0f)) {
+      std::fputs("audioout::Limiter needs a ceiling in (0, 1] and a positive release time\n", stderr);
+      std::abort();
+    }
+    release_factor_ = std::exp(-1.0f / (limiter_->release_seconds * static_cast<float>(sample_rate)));
   }
 }
 
@@ -101,8 +110,34 @@ void Mixer::render(std::span<float> out) {
     }
   }
 
+  if (limiter_) {
+    limit(out);
+    return;
+  }
   for (float& sample : out) {
     sample = std::isnan(sample) ? 0.0f : std::clamp(sample, -1.0f, 1.0f);
+  }
+}
+
+// The envelope rises with a frame's loudest channel at once and falls back exponentially; while
+// it is above the ceiling, every channel of the frame is scaled by ceiling / envelope, which keeps
+// the frame within the ceiling and the channels in proportion. The level the envelope reads is
+// capped, so that a stray infinity does not silence the output for minutes.
+void Mixer::limit(std::span<float> out) {
+  constexpr float loudest_level = 16.0f;
+  const std::size_t channels = shared_->channels;
+  const float ceiling = limiter_->ceiling;
+  for (std::size_t frame = 0; frame + channels <= out.size(); frame += channels) {
+    const std::span<float> samples = out.subspan(frame, channels);
+    float level = 0.0f;
+    for (float& sample : samples) {
+      if (std::isnan(sample)) sample = 0.0f;
+      level = std::max(level, std::fabs(sample));
+    }
+    envelope_ = std::max(std::min(level, loudest_level), envelope_ * release_factor_);
+    if (envelope_ <= ceiling) continue;
+    const float gain = ceiling / envelope_;
+    for (float& sample : samples) sample = std::clamp(sample * gain, -ceiling, ceiling);
   }
 }
 

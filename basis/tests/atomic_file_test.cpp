@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -109,6 +110,56 @@ TEST_F(AtomicFileTest, StaleTemporariesAreLeftAlone) {
     EXPECT_EQ(read_all(dir_ / name), "half a prof") << name;
   }
   EXPECT_TRUE(fs::is_directory(dir_ / "profile.cfg.abcdefghij.tmp"));
+}
+
+// A killed writer's temporary goes at the next write of the same file once it is old enough to
+// be nobody's; a young one may belong to a writer still at work and stays, as does everything
+// that is not a temporary of this target.
+TEST_F(AtomicFileTest, AWriteRemovesOnlyOldTemporariesOfItsOwnTarget) {
+  const fs::path target = dir_ / "profile.cfg";
+  const auto make = [&](const std::string& name, bool old) {
+    std::ofstream(dir_ / name, std::ios::binary) << "half a prof";
+    if (old) fs::last_write_time(dir_ / name, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+  };
+  make("profile.cfg.0123456789.tmp", true);   // goes
+  make("profile.cfg.k2w9zz0a1b.tmp", true);   // goes
+  make("profile.cfg.abcdefghij.tmp", false);  // a writer may still be at it
+  make("profile.cfg.tmp", true);              // not of the pattern
+  make("profile.cfg.ABCDEFGHIJ.tmp", true);   // not of the pattern
+  make("profile.cfg.012345678.tmp", true);    // one character short
+  make("ghost_3.bin.0123456789.tmp", true);   // another target's
+  make("xprofile.cfg.0123456789.tmp", true);  // another target's
+  fs::create_directory(dir_ / "profile.cfg.zzzzzzzzzz.tmp");
+  fs::last_write_time(dir_ / "profile.cfg.zzzzzzzzzz.tmp", fs::file_time_type::clock::now() - std::chrono::minutes(2));
+
+  ASSERT_TRUE(basis::write_file_atomic(target, "whole profile\n").has_value());
+  EXPECT_EQ(read_all(target), "whole profile\n");
+  const std::vector<std::string> expected{
+      "ghost_3.bin.0123456789.tmp", "profile.cfg",     "profile.cfg.012345678.tmp",  "profile.cfg.ABCDEFGHIJ.tmp",
+      "profile.cfg.abcdefghij.tmp", "profile.cfg.tmp", "profile.cfg.zzzzzzzzzz.tmp", "xprofile.cfg.0123456789.tmp"};
+  EXPECT_EQ(entries(), expected);
+}
+
+// Across a folder, the caller names its targets; others' files stay whatever their names.
+TEST_F(AtomicFileTest, AFolderSweepRemovesOldTemporariesOfTheNamedTargets) {
+  for (const std::string name : {"a.course.0123456789.tmp", "b.course.0123456789.tmp", "notes.txt.0123456789.tmp"}) {
+    std::ofstream(dir_ / name, std::ios::binary) << "x";
+    fs::last_write_time(dir_ / name, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  }
+  std::ofstream(dir_ / "c.course.0123456789.tmp", std::ios::binary) << "young";
+  basis::remove_stale_temporaries_in(dir_, [](std::string_view target) { return target.ends_with(".course"); });
+  EXPECT_EQ(entries(), (std::vector<std::string>{"c.course.0123456789.tmp", "notes.txt.0123456789.tmp"}));
+}
+
+TEST(TemporaryNames, AreTheTargetNameAPointTenCharactersAndTmp) {
+  EXPECT_TRUE(basis::is_temporary_name_of("a.course.09az09az09.tmp", "a.course"));
+  EXPECT_TRUE(basis::is_temporary_name_of("a..0000000000.tmp", "a."));
+  for (const char* name :
+       {"a.course.tmp", "a.course.09az09az0.tmp", "a.course.09az09az09a.tmp", "a.course-09az09az09.tmp",
+        "a.course.09az09az0_.tmp", "a.course.09az09az09.tm", "b.course.09az09az09.tmp", ".0000000000.tmp"}) {
+    EXPECT_FALSE(basis::is_temporary_name_of(name, "a.course")) << name;
+  }
+  EXPECT_FALSE(basis::is_temporary_name_of(".0000000000.tmp", ""));
 }
 
 // Two writers of one file at once: every read sees one of the two contents whole, never a mix,

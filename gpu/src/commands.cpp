@@ -113,6 +113,7 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& d) {
     if (size && (size->width != t.descriptor.size.width || size->height != t.descriptor.size.height))
       return fail("attachments of {}x{} and {}x{} differ in size", size->width, size->height, t.descriptor.size.width,
                   t.descriptor.size.height);
+    if (!size) size = t.descriptor.size;
     begin.depth_stencil = a->view.texture().state_;
     begin.depth_load = a->depth_load_op;
     begin.clear_depth = a->depth_clear_value;
@@ -121,6 +122,7 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& d) {
   }
   e.pass_color_format = begin.color ? begin.color->descriptor.format : TextureFormat::Undefined;
   e.pass_depth_stencil_format = begin.depth_stencil ? begin.depth_stencil->descriptor.format : TextureFormat::Undefined;
+  e.pass_size = size.value_or(Extent3D{});
   e.pass_valid = true;
   e.list->commands.push_back(std::move(begin));
   return pass;
@@ -291,6 +293,16 @@ void RenderPass::set_stencil_reference(std::uint32_t reference) {
   if (e->stencil_reference == reference) return;
   e->stencil_reference = reference;
   e->list->commands.push_back(detail::SetStencilReference{reference});
+}
+
+void RenderPass::set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) {
+  auto* e = recording(*this, "set_scissor_rect");
+  if (!e) return;
+  const Extent3D& size = e->pass_size;
+  if (x > size.width || width > size.width - x || y > size.height || height > size.height - y)
+    return e->device->invalid("set_scissor_rect ({}, {}, {}, {}) reaches outside the {}x{} attachment", x, y, width,
+                              height, size.width, size.height);
+  e->list->commands.push_back(detail::SetScissorRect{x, y, width, height});
 }
 
 void RenderPass::set_index_buffer(const Buffer& buffer, IndexFormat format, std::uint64_t offset,
@@ -639,6 +651,14 @@ class Replayer {
     if (pipeline_) apply(fixed_function_of(*pipeline_, stencil_reference_));
   }
 
+  // Framebuffer rows count from the top, as GL's window rows do in a texture target. The
+  // rectangle lies within the attachment, whose sides fit a GLint.
+  void operator()(const detail::SetScissorRect& c) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(c.x), static_cast<GLint>(c.y), static_cast<GLsizei>(c.width),
+              static_cast<GLsizei>(c.height));
+  }
+
   void operator()(const detail::Draw& c) {
     const auto& p = *pipeline_;
     prepare_draw(p);
@@ -725,6 +745,8 @@ class Replayer {
 
   void end_pass() {
     if (framebuffer_ == 0) return;
+    // Clears and blits outside passes obey the scissor test too.
+    glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer_);
     framebuffer_ = 0;

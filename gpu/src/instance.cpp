@@ -52,7 +52,21 @@ std::string gl_string(GLenum name) {
 }
 
 // The GL context was just made current: set the state this layer keeps fixed for its lifetime.
+bool has_extension(const char* name) {
+  GLint count = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+  for (GLint i = 0; i < count; ++i) {
+    const GLubyte* text = glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i));
+    if (text != nullptr && std::string_view(reinterpret_cast<const char*>(text)) == name) return true;
+  }
+  return false;
+}
+
 void initialise_context(detail::Context& context) {
+  GLint major = 0, minor = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  glGetIntegerv(GL_MINOR_VERSION, &minor);
+  context.buffer_storage = major * 10 + minor >= 44 || has_extension("GL_ARB_buffer_storage");
   glGenVertexArrays(1, &context.vertex_array);
   glBindVertexArray(context.vertex_array);
   glGenFramebuffers(1, &context.scratch_framebuffer);

@@ -122,7 +122,14 @@ GLenum gl_compare(CompareFunction f) {
 BufferState::~BufferState() {
   if (id == 0) return;
   context->use();
+  // Deleting a mapped buffer unmaps it.
   glDeleteBuffers(1, &id);
+}
+
+FenceState::~FenceState() {
+  if (sync == nullptr) return;
+  context->use();
+  glDeleteSync(sync);
 }
 
 TextureState::~TextureState() {
@@ -174,6 +181,40 @@ std::span<const std::uint8_t> Buffer::mapped_range() const {
   return state_->host;
 }
 
+std::span<std::uint8_t> Buffer::persistent_range() const {
+  if (!state_ || state_->mapped == nullptr) return {};
+  return {state_->mapped, static_cast<std::size_t>(state_->size)};
+}
+
+bool Device::supports_persistent_mapping() const { return state_->context->buffer_storage; }
+
+Fence Queue::fence() {
+  auto& device = *device_;
+  Fence fence;
+  if (!device.context->use()) return fence;
+  auto state = std::make_shared<detail::FenceState>();
+  state->context = device.context;
+  state->sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  device.check_gl("fence");
+  if (state->sync != nullptr) fence.state_ = std::move(state);
+  return fence;
+}
+
+bool Fence::wait() const {
+  if (!state_ || !state_->context->use()) return false;
+  for (;;) {
+    switch (glClientWaitSync(state_->sync, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000)) {
+      case GL_ALREADY_SIGNALED:
+      case GL_CONDITION_SATISFIED:
+        return true;
+      case GL_TIMEOUT_EXPIRED:
+        continue;
+      default:
+        return false;
+    }
+  }
+}
+
 Buffer Device::create_buffer(const BufferDescriptor& d) {
   auto& device = *state_;
   if (d.size > device.limits.max_buffer_size) {
@@ -192,8 +233,24 @@ Buffer Device::create_buffer(const BufferDescriptor& d) {
   state->label = d.label;
   state->size = d.size;
   state->usage = d.usage;
+  if (d.mapped_persistently && (d.usage.contains(BufferUsage::MapRead) || !device.context->buffer_storage)) {
+    device.invalid("buffer \"{}\": {}", d.label,
+                   device.context->buffer_storage ? "map-read buffers are not mapped persistently"
+                                                  : "the device cannot keep buffers mapped");
+    return {};
+  }
   if (d.usage.contains(BufferUsage::MapRead)) {
     state->host.assign(d.size, 0);
+  } else if (d.mapped_persistently) {
+    constexpr GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_READ_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+    glGenBuffers(1, &state->id);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, state->id);
+    // Client storage: the CPU writes and reads these bytes, so they stay in cached memory.
+    glBufferStorage(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(d.size), nullptr,
+                    access | GL_DYNAMIC_STORAGE_BIT | GL_CLIENT_STORAGE_BIT);
+    state->mapped =
+        static_cast<std::uint8_t*>(glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(d.size), access));
+    if (state->mapped != nullptr) std::memset(state->mapped, 0, d.size);
   } else {
     std::vector<std::uint8_t> zeros(d.size, 0);
     glGenBuffers(1, &state->id);

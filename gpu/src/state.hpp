@@ -29,6 +29,7 @@ struct Context {
   void* sdl_context = nullptr;
   GLuint vertex_array = 0;  // core profile draws need one bound, even without attributes
   GLuint scratch_framebuffer = 0;
+  bool buffer_storage = false;  // buffers can stay mapped while GL draws from them
 
   Context() = default;
   Context(const Context&) = delete;
@@ -89,7 +90,14 @@ struct BufferState {
   Flags<BufferUsage> usage;
   GLuint id = 0;                   // GL buffer, absent for MapRead buffers
   std::vector<std::uint8_t> host;  // contents of MapRead buffers, which GL never reads
+  std::uint8_t* mapped = nullptr;  // of a persistently mapped buffer, for its whole life
   ~BufferState();
+};
+
+struct FenceState {
+  std::shared_ptr<Context> context;
+  GLsync sync = nullptr;
+  ~FenceState();
 };
 
 struct TextureState {
@@ -209,6 +217,9 @@ struct SetViewport {
 struct SetStencilReference {
   std::uint32_t reference = 0;
 };
+struct SetScissorRect {
+  std::uint32_t x = 0, y = 0, width = 0, height = 0;
+};
 struct SetIndexBuffer {
   std::shared_ptr<BufferState> buffer;
   IndexFormat format = IndexFormat::Uint32;
@@ -230,8 +241,9 @@ struct CopyTextureToBuffer {
   Extent3D size;
 };
 
-using Command = std::variant<BeginPass, EndPass, SetPipeline, SetBindGroup, SetVertexBuffer, SetViewport,
-                             SetStencilReference, SetIndexBuffer, Draw, DrawIndexed, CopyTextureToBuffer>;
+using Command =
+    std::variant<BeginPass, EndPass, SetPipeline, SetBindGroup, SetVertexBuffer, SetViewport, SetStencilReference,
+                 SetScissorRect, SetIndexBuffer, Draw, DrawIndexed, CopyTextureToBuffer>;
 
 struct CommandList {
   std::shared_ptr<DeviceState> device;
@@ -250,6 +262,7 @@ struct EncoderState {
   bool pass_valid = false;  // false: the pass was refused when it began; its commands are dropped
   TextureFormat pass_color_format = TextureFormat::Undefined;
   TextureFormat pass_depth_stencil_format = TextureFormat::Undefined;
+  Extent3D pass_size;
   std::shared_ptr<RenderPipelineState> pipeline;
   std::array<std::shared_ptr<BindGroupState>, 4> groups;
   std::array<std::vector<std::uint32_t>, 4> group_offsets;

@@ -576,6 +576,99 @@ TEST_F(Gpu, LoadKeepsContentsAcrossPassesAndSubmits) {
   EXPECT_TRUE(near_pixel(pixel_at(pixels, size, 50, 50), {255, 0, 0, 255}, 0));
 }
 
+// The rectangle counts in framebuffer pixels from the top-left corner; a new pass draws on the
+// whole attachment again, and a rectangle reaching outside the attachment is refused.
+TEST_F(Gpu, ScissorRectKeepsThePixelsOutsideIt) {
+  auto target = make_texture(size, size);
+  auto pipeline = solid_pipeline({.fullscreen = true});
+  auto encoder = device.create_command_encoder();
+  encoder.begin_render_pass(pass_on(target, gpu::LoadOp::Clear, {1, 0, 0, 1})).end();
+  {
+    auto pass = encoder.begin_render_pass(pass_on(target));
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, color_group({0, 1, 0, 1}));
+    pass.set_scissor_rect(8, 4, 16, 20);
+    pass.draw(3);
+    const std::uint64_t before = device.error_count();
+    pass.set_scissor_rect(60, 0, 5, 1);
+    EXPECT_EQ(device.error_count(), before + 1);
+    ++expected_errors;
+  }
+  queue.submit({encoder.finish()});
+  auto pixels = queue.read_rgba(target);
+  const Pixel red{255, 0, 0, 255};
+  const Pixel green{0, 255, 0, 255};
+  struct Probe {
+    std::uint32_t x, y;
+    Pixel expected;
+  };
+  for (const Probe& p : {Probe{7, 10, red},
+                         {8, 10, green},
+                         {23, 10, green},
+                         {24, 10, red},
+                         {12, 3, red},
+                         {12, 4, green},
+                         {12, 23, green},
+                         {12, 24, red}}) {
+    EXPECT_TRUE(near_pixel(pixel_at(pixels, size, p.x, p.y), p.expected, 0)) << p.x << ", " << p.y;
+  }
+
+  encoder = device.create_command_encoder();
+  {
+    auto pass = encoder.begin_render_pass(pass_on(target));
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, color_group({0, 0, 1, 1}));
+    pass.draw(3);
+  }
+  queue.submit({encoder.finish()});
+  pixels = queue.read_rgba(target);
+  EXPECT_TRUE(near_pixel(pixel_at(pixels, size, 0, 0), {0, 0, 255, 255}, 0));
+  EXPECT_TRUE(near_pixel(pixel_at(pixels, size, size - 1, size - 1), {0, 0, 255, 255}, 0));
+}
+
+// A persistently mapped vertex buffer: what is written through its range is what the next draw
+// reads, new buffers read zero, and after waiting for a fence taken behind a frame its bytes
+// can be rewritten for the next one. A map-read buffer cannot be mapped so.
+TEST_F(Gpu, PersistentlyMappedVerticesAreDrawnAsWritten) {
+  if (!device.supports_persistent_mapping()) GTEST_SKIP() << "no persistent mapping on this device";
+  gpu::BufferDescriptor d{"mapped vertices", 12 * sizeof(float), gpu::BufferUsage::Vertex, true};
+  const gpu::Buffer mapped = device.create_buffer(d);
+  const std::span<std::uint8_t> bytes = mapped.persistent_range();
+  ASSERT_EQ(bytes.size(), 12 * sizeof(float));
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; }));
+  auto target = make_texture(size, size);
+  auto pipeline = solid_pipeline();
+  const auto draw = [&](const std::vector<float>& quad) {
+    std::memcpy(bytes.data(), quad.data(), quad.size() * sizeof(float));
+    auto encoder = device.create_command_encoder();
+    {
+      auto pass = encoder.begin_render_pass(pass_on(target, gpu::LoadOp::Clear, {0, 0, 0, 1}));
+      pass.set_pipeline(pipeline);
+      pass.set_bind_group(0, color_group({1, 1, 1, 1}));
+      pass.set_vertex_buffer(0, mapped);
+      pass.draw(6);
+    }
+    queue.submit({encoder.finish()});
+    return queue.fence();
+  };
+  const gpu::Fence left = draw({-1, -1, 0, -1, -1, 1, -1, 1, 0, -1, 0, 1});
+  auto pixels = queue.read_rgba(target);
+  EXPECT_TRUE(near_pixel(pixel_at(pixels, size, 10, 30), {255, 255, 255, 255}, 0));
+  EXPECT_TRUE(near_pixel(pixel_at(pixels, size, 50, 30), {0, 0, 0, 255}, 0));
+  ASSERT_TRUE(left.wait());
+  draw({0, -1, 1, -1, 0, 1, 0, 1, 1, -1, 1, 1});
+  pixels = queue.read_rgba(target);
+  EXPECT_TRUE(near_pixel(pixel_at(pixels, size, 10, 30), {0, 0, 0, 255}, 0));
+  EXPECT_TRUE(near_pixel(pixel_at(pixels, size, 50, 30), {255, 255, 255, 255}, 0));
+
+  const std::uint64_t before = device.error_count();
+  gpu::BufferDescriptor readable{"mapped for reading", 16, gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst, true};
+  EXPECT_FALSE(device.create_buffer(readable));
+  EXPECT_EQ(device.error_count(), before + 1);
+  ++expected_errors;
+  EXPECT_TRUE(vertices({0, 0}).persistent_range().empty());
+}
+
 // ---- uniforms ----
 
 // 1 025 records of 256 bytes: the first 1 024 fill one buffer, the last starts a second buffer

@@ -200,5 +200,15 @@ TEST(MergedIndices, PiecesAreStripsBetweenRestarts) {
   EXPECT_EQ(out, expected);
 }
 
+// The corners in the order GL gives a strip's triangles: odd ones turned round.
+TEST(MergedIndices, PiecesAreTrianglesOfAList) {
+  std::vector<std::uint32_t> out;
+  append_strip_as_list(out, 10, 5);
+  append_list(out, 20, 7);           // two whole triangles; the seventh vertex is ignored
+  append_strip_as_list(out, 30, 2);  // no triangle
+  const std::vector<std::uint32_t> expected = {10, 11, 12, 12, 11, 13, 12, 13, 14, 20, 21, 22, 23, 24, 25};
+  EXPECT_EQ(out, expected);
+}
+
 }  // namespace
 }  // namespace plenvas

@@ -69,12 +69,11 @@ struct RoutePoint {
   Vector normal;  // to the right of the route
 };
 
-// The point `ahead` px along the route from the car's nearest point on the centerline; at most
-// the last point on an open course.
-RoutePoint along_route(const Track& track, Vector position, float ahead) {
+// The point `ahead` px along the route from the car's nearest point on the centerline, on segment
+// `i`; at most the last point on an open course.
+RoutePoint along_route(const Track& track, Vector position, std::size_t i, float ahead) {
   const auto& line = track.centerline;
   const std::size_t len = line.size();
-  std::size_t i = nearest_segment(track, position);
   const std::size_t segments = is_circuit(track) ? len : len - 1;
   float remaining = ahead;
   bool first = true;
@@ -124,7 +123,8 @@ Vector candidate_direction(float angle, int i) {
 
 }  // namespace
 
-Vector clear_of_lava(const Track& track, Vector position, Vector forward, Vector aim, float lane) {
+Vector clear_of_lava(const Track& track, Vector position, Vector forward, Vector aim, float lane,
+                     std::optional<std::size_t> nearest) {
   const Vector to_aim = aim - position;
   const float distance = planar2::length(to_aim);
   if (!(distance > 0.001f) || !lava_within(track, position, lava_lookahead)) {
@@ -148,7 +148,8 @@ Vector clear_of_lava(const Track& track, Vector position, Vector forward, Vector
   if (!runs_onto_lava(track, position, to_aim / distance) && !runs_onto_lava(track, position, forward)) {
     return aim;
   }
-  const RoutePoint ahead = along_route(track, position, lava_lookahead);
+  const std::size_t segment = nearest ? *nearest : nearest_segment(track, position);
+  const RoutePoint ahead = along_route(track, position, segment, lava_lookahead);
   for (int i = 0; i < 2 * lava_line_steps + 1; ++i) {
     const float steps = static_cast<float>((i + 1) / 2);
     const float offset = lane + (i % 2 == 1 ? 1.0f : -1.0f) * lava_line_step * steps;

@@ -5,6 +5,7 @@
 #include <compare>
 #include <limits>
 #include <numbers>
+#include <span>
 
 #include "numbrik/float_functions.hpp"
 
@@ -17,16 +18,58 @@ namespace {
 // Room for every shot the field can have in flight, so that firing does not allocate mid-race.
 constexpr std::size_t bullets_per_player = 16;
 
-// A derby car must not start inside a pillar or on lava: it would be wrecked at once. It stands
-// clear of a pillar by one more car radius, so that its launch towards the centre passes it.
-bool free_derby_start(const Track& track, Vector position) {
+// A car must start on the road with its whole body, on ground that neither wrecks it (lava) nor
+// bogs it down at the launch (water), and clear of every obstacle by one more car radius, so that
+// it does not start touching one.
+bool free_start(const Track& track, Vector position) {
   for (const Obstacle& obstacle : track.obstacles) {
     const float clear = obstacle.radius + 2.0f * car_radius;
-    if (planar2::length(position - obstacle.closest_point(position)) < clear) {
+    if (!(planar2::length(position - obstacle.closest_point(position)) >= clear)) {
       return false;
     }
   }
-  return track.ground_at(position) != GroundType::Lava;
+  const GroundType ground = track.ground_at(position);
+  return ground != GroundType::Lava && ground != GroundType::Water && ground != GroundType::OffRoad &&
+         track.edge_distance(position) + car_radius <= 0.0f;
+}
+
+// A start moved off bad ground keeps this far from every other start: two cars' bodies and room
+// to spare.
+constexpr float start_gap = 2.0f * car_radius + 6.0f;
+
+bool clear_of_other_starts(Vector position, std::span<const SpawnPoint> spawns, std::size_t self) {
+  for (std::size_t j = 0; j < spawns.size(); ++j) {
+    if (j != self && !(planar2::length(spawns[j].position - position) >= start_gap)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A derby car is launched straight at the centre at 250 px/s: an obstacle in its first this many
+// px is hit at that speed before the driver can steer round it.
+constexpr float launch_run = 96.0f;
+
+float segment_gap(Vector a0, Vector a1, Vector b0, Vector b1) {
+  if (segments_intersect(a0, a1, b0, b1)) {
+    return 0.0f;
+  }
+  return std::min({point_to_segment_distance(a0, b0, b1), point_to_segment_distance(a1, b0, b1),
+                   point_to_segment_distance(b0, a0, a1), point_to_segment_distance(b1, a0, a1)});
+}
+
+// A free place from which the first `launch_run` px of the launch towards the centre pass every
+// obstacle with a car radius to spare.
+bool free_derby_start(const Track& track, Vector position) {
+  if (!free_start(track, position)) {
+    return false;
+  }
+  const Vector inwards = derby_centre - position;
+  const float distance = planar2::length(inwards);
+  const Vector run_end = distance > launch_run ? position + inwards * (launch_run / distance) : derby_centre;
+  return std::ranges::all_of(track.obstacles, [&](const Obstacle& obstacle) {
+    return segment_gap(position, run_end, obstacle.a, obstacle.b) >= obstacle.radius + 2.0f * car_radius;
+  });
 }
 
 Vector on_derby_ring(float phi) {
@@ -34,19 +77,51 @@ Vector on_derby_ring(float phi) {
   return derby_centre + Vector{cosine, sine} * derby_ring;
 }
 
-// The free place on the ring nearest to angle `phi`, searched in steps of 2 px along the ring,
+// The free place with a clear launch on the ring nearest to angle `phi`, searched in steps of 2 px along the ring,
 // clockwise first at equal distance; `phi` itself when the whole ring is blocked.
-float nearest_free_angle(const Track& track, float phi) {
+float nearest_free_angle(const Track& track, float phi, std::span<const SpawnPoint> spawns, std::size_t self) {
   constexpr float step = 2.0f / derby_ring;
   const auto steps = static_cast<int>(std::numbers::pi_v<float> / step);
   for (int k = 0; k <= steps; ++k) {
     for (const float candidate : {phi + static_cast<float>(k) * step, phi - static_cast<float>(k) * step}) {
-      if (free_derby_start(track, on_derby_ring(candidate))) {
+      const Vector position = on_derby_ring(candidate);
+      if (free_derby_start(track, position) && (k == 0 || clear_of_other_starts(position, spawns, self))) {
         return candidate;
       }
     }
   }
   return phi;
+}
+
+// The free place nearest to a grid slot that is not free, searched on rings 2 px apart up to ten
+// tiles out, each ring from straight behind the slot round both sides at once: a place that keeps
+// clear of the other starts and is not across the finish line from the slot. The slot itself when
+// there is none.
+Vector nearest_free_slot(const Track& track, std::span<const SpawnPoint> spawns, std::size_t self, Vector back) {
+  constexpr float step = 2.0f;
+  constexpr float reach = 320.0f;
+  constexpr float pi = std::numbers::pi_v<float>;
+  const Vector slot = spawns[self].position;
+  const FinishLine& line = track.finish_line;
+  for (float r = step; r <= reach; r += step) {
+    const int count = static_cast<int>(std::ceil(2.0f * pi * r / step));
+    for (int k = 0; 2 * k <= count; ++k) {
+      for (const float side : {1.0f, -1.0f}) {
+        if (side < 0.0f && (k == 0 || 2 * k == count)) {
+          continue;
+        }
+        const auto [sine, cosine] =
+            numbrik::sin_cos(side * 2.0f * pi * static_cast<float>(k) / static_cast<float>(count));
+        const Vector way{back.x * cosine - back.y * sine, back.x * sine + back.y * cosine};
+        const Vector candidate = slot + way * r;
+        if (free_start(track, candidate) && clear_of_other_starts(candidate, spawns, self) &&
+            !segments_intersect(slot, candidate, line.a, line.b)) {
+          return candidate;
+        }
+      }
+    }
+  }
+  return slot;
 }
 
 }  // namespace
@@ -56,11 +131,16 @@ std::vector<SpawnPoint> spawn_points(const Track& track, bool derby, std::size_t
   spawns.reserve(count);
   if (derby) {
     const float steps = static_cast<float>(count > 1 ? count : 1);
+    std::vector<float> angles;
+    angles.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-      const float phi = static_cast<float>(i) * 2.0f * std::numbers::pi_v<float> / steps;
-      const Vector position = on_derby_ring(nearest_free_angle(track, phi));
+      angles.push_back(static_cast<float>(i) * 2.0f * std::numbers::pi_v<float> / steps);
+      spawns.push_back({on_derby_ring(angles.back()), 0.0f});
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const Vector position = on_derby_ring(nearest_free_angle(track, angles[i], spawns, i));
       const Vector to_centre = derby_centre - position;
-      spawns.push_back({position, numbrik::atan2(to_centre.y, to_centre.x)});
+      spawns[i] = {position, numbrik::atan2(to_centre.y, to_centre.x)};
     }
     return spawns;
   }
@@ -76,6 +156,11 @@ std::vector<SpawnPoint> spawn_points(const Track& track, bool derby, std::size_t
     const std::size_t in_row = left < 4 ? left : 4;
     const float sideways = ((static_cast<float>(in_row) - 1.0f) * -0.5f + static_cast<float>(column)) * 25.0f;
     spawns.push_back({base - d * (static_cast<float>(row) * 30.0f) + r * sideways, angle});
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!free_start(track, spawns[i].position)) {
+      spawns[i].position = nearest_free_slot(track, spawns, i, d * -1.0f);
+    }
   }
   return spawns;
 }
@@ -122,6 +207,10 @@ std::vector<std::size_t> standings(const RaceState& state) {
     });
     return order;
   }
+  // Unfinished cars rank by their way from the finish line, not by `progress`: that counts from
+  // centerline[0], which on every built-in circuit lies a little off the line, so a car between
+  // the two would rank a lap too high or too low, and a car of lap 1 past centerline[0] behind
+  // one still on the grid.
   std::vector<float> distance(players.size());
   const float line = finish_progress(state.track);
   for (std::size_t i = 0; i < players.size(); ++i) {
@@ -178,6 +267,11 @@ std::pair<RaceSession, RaceState> RaceSession::create(const RaceSetup& setup) {
   state.damage_mode = setup.damage_mode;
 
   session.line_progress_ = finish_progress(state.track);
+  session.route_ = SegmentFinder(state.track);
+  session.segment_hints_.reserve(state.players.size());
+  for (const RacePlayer& player : state.players) {
+    session.segment_hints_.push_back(nearest_segment(state.track, player.car.position));
+  }
   session.tick_limit = setup.tick_limit;
   session.humans = human_count;
   session.countdown = setup.countdown;
@@ -230,12 +324,20 @@ std::vector<RaceEvent> RaceSession::tick_race(RaceState& state, float dt) {
       driver.drive_derby(players[driver.player], targets_, derby_centre, derby_radius, dt, state.track);
     }
   } else {
+    if (!route_.made_for(state.track)) {
+      route_ = SegmentFinder(state.track);
+    }
+    segment_hints_.resize(players.size());
+    const auto distance = [&](std::size_t i) {
+      segment_hints_[i] = route_.nearest(players[i].car.position, segment_hints_[i]);
+      return race_distance(state.track, players[i], line_progress_, segment_hints_[i]);
+    };
     // The leading human, measured from the finish line so that nobody gains or loses a lap where
     // the centerline happens to begin.
     float best = std::numeric_limits<float>::lowest();
     const std::size_t human_end = humans < players.size() ? humans : players.size();
     for (std::size_t i = 0; i < human_end; ++i) {
-      const float d = race_distance(state.track, players[i], line_progress_);
+      const float d = distance(i);
       if (d > best) {
         best = d;
       }
@@ -244,9 +346,8 @@ std::vector<RaceEvent> RaceSession::tick_race(RaceState& state, float dt) {
       if (driver.player >= players.size()) {
         continue;
       }
-      RacePlayer& driven = players[driver.player];
-      const float band = rubber_band_factor(race_distance(state.track, driven, line_progress_), best);
-      driver.drive(driven, state.track, band, dt);
+      const float band = rubber_band_factor(distance(driver.player), best);
+      driver.drive(players[driver.player], state.track, band, dt, segment_hints_[driver.player]);
     }
   }
 
@@ -268,6 +369,9 @@ void RaceSession::remove_car(RaceState& state, std::size_t index) {
   if (state.weapons) {
     state.weapons->bullets.clear();
     state.weapons->cooldowns.clear();
+  }
+  if (index < segment_hints_.size()) {
+    segment_hints_.erase(segment_hints_.begin() + static_cast<std::ptrdiff_t>(index));
   }
   if (index < humans) {
     humans -= 1;

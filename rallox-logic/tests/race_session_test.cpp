@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -60,14 +61,44 @@ TEST(SpawnPoints, DerbyRingOfEight) {
   }
 }
 
-TEST(SpawnPoints, DerbyCarsStartClearOfPillarsAndLava) {
-  // Some arenas put pillars or lava on the ring (all eight places of the Finale arena lie inside
-  // pillars): such a place moves along the ring to the nearest free one; the others stay.
+// No two starts so close that the cars touch, or nearly.
+void expect_starts_apart(const std::vector<SpawnPoint>& spawns) {
+  for (std::size_t i = 0; i < spawns.size(); ++i) {
+    for (std::size_t j = i + 1; j < spawns.size(); ++j) {
+      EXPECT_GE(planar2::length(spawns[i].position - spawns[j].position), 2.0f * car_radius + 6.0f)
+          << "starts " << i << " and " << j;
+    }
+  }
+}
+
+// How far the body of a car launched from `start` towards the centre keeps from every obstacle
+// over its first `run` px (negative where it would hit one), measured every half px.
+float launch_clearance(const Track& arena, Vector start, float run) {
+  const Vector inwards = (derby_centre - start) / planar2::length(derby_centre - start);
+  float least = std::numeric_limits<float>::infinity();
+  for (float t = 0.0f; t <= run; t += 0.5f) {
+    const Vector at = start + inwards * t;
+    for (const Obstacle& obstacle : arena.obstacles) {
+      least = std::min(least, planar2::length(at - obstacle.closest_point(at)) - obstacle.radius - car_radius);
+    }
+  }
+  return least;
+}
+
+TEST(SpawnPoints, DerbyCarsStartClearOfPillarsLavaAndWater) {
+  // Some arenas put pillars, lava or water on the ring (all eight places of the Finale arena lie
+  // inside pillars, three of eight in the Water arena's pools), or a pillar right in front of a
+  // place (each of eight places of the Ice arena faces one 19 px off, which the car would hit at
+  // launch speed): such a place moves along the ring to the nearest free one from which the first
+  // 96 px of the launch pass every pillar with a car radius to spare; the others stay.
   constexpr float pi = std::numbers::pi_v<float>;
+  constexpr float launch_run = 96.0f;
   std::size_t moved_on_finale = 0;
+  std::size_t moved_out_of_water = 0;
+  std::size_t moved_for_launch_on_ice = 0;
   for (std::size_t v = 0; v < track_variant_count; ++v) {
     const Track arena = arena::generate(static_cast<TrackVariant>(v));
-    for (const std::size_t count : {2u, 5u, 8u}) {
+    for (const std::size_t count : {2u, 5u, 8u, 12u}) {
       const auto spawns = spawn_points(arena, true, count);
       ASSERT_EQ(spawns.size(), count);
       for (std::size_t i = 0; i < count; ++i) {
@@ -77,22 +108,105 @@ TEST(SpawnPoints, DerbyCarsStartClearOfPillarsAndLava) {
         const Car car(spawns[i].position, spawns[i].angle, CarVariant::Racer);
         EXPECT_NEAR(planar2::dot(car.forward(), offset / planar2::length(offset)), -1.0f, 1e-5f);
         EXPECT_FALSE(blocked_start(arena, spawns[i].position));
+        EXPECT_GE(launch_clearance(arena, spawns[i].position, launch_run), car_radius - 0.01f);
 
         const float planned = static_cast<float>(i) * 2.0f * pi / static_cast<float>(count);
         const Vector planned_at = derby_centre + Vector{std::cos(planned), std::sin(planned)} * derby_ring;
         const float moved = derby_ring * std::abs(std::remainder(std::atan2(offset.y, offset.x) - planned, 2.0f * pi));
-        if (blocked_start(arena, planned_at)) {
-          // Off the pillar or the lava patch (102.4 px in radius) at its nearer edge.
+        const float clearance = launch_clearance(arena, planned_at, launch_run);
+        if (blocked_start(arena, planned_at) || clearance < car_radius - 0.5f) {
+          // Off the pillar or the lava patch (102.4 px in radius) at its nearer edge, or out of
+          // the way of the pillar ahead.
           EXPECT_GT(moved, 1.0f);
           EXPECT_LT(moved, 102.4f);
           moved_on_finale += v == static_cast<std::size_t>(TrackVariant::Finale) && count == 8;
-        } else {
+          moved_out_of_water += arena.ground_at(planned_at) == GroundType::Water;
+          moved_for_launch_on_ice += v == static_cast<std::size_t>(TrackVariant::Ice) && count == 8;
+        } else if (clearance > car_radius + 0.5f) {
           EXPECT_LT(moved, 1e-3f);
         }
       }
+      expect_starts_apart(spawns);
     }
   }
   EXPECT_EQ(moved_on_finale, 8u);
+  EXPECT_GT(moved_out_of_water, 0u);
+  EXPECT_EQ(moved_for_launch_on_ice, 8u);
+}
+
+// The grid as laid out before any slot moves: rows of four, 25 px apart, 30 px between rows.
+std::vector<Vector> plain_grid(const Track& track, std::size_t count) {
+  const Vector d = track.finish_line.direction;
+  const Vector r{-d.y, d.x};
+  const std::size_t rows = (count + 3) / 4;
+  std::vector<Vector> slots;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t row = i / 4;
+    const std::size_t in_row = std::min<std::size_t>(count - 4 * row, 4);
+    const float sideways = ((static_cast<float>(in_row) - 1.0f) * -0.5f + static_cast<float>(i % 4)) * 25.0f;
+    slots.push_back(track.respawn + d * (static_cast<float>(rows - 1) * 15.0f - static_cast<float>(row) * 30.0f) +
+                    r * sideways);
+  }
+  return slots;
+}
+
+// Every grid of 1 to 12 cars on every course both ways: a slot on free ground stays where the
+// grid puts it; one that is not (the reversed Lava course has lava under its front row) moves a
+// little, to free ground on its side of the finish line, keeping the start heading.
+TEST(SpawnPoints, GridSlotsStartOnFreeGround) {
+  std::size_t moved_slots = 0;
+  for (std::size_t v = 0; v < track_variant_count; ++v) {
+    for (const bool reversed : {false, true}) {
+      Track track = Track::generate(static_cast<TrackVariant>(v));
+      if (reversed) {
+        track.reverse();
+      }
+      const FinishLine& line = track.finish_line;
+      for (std::size_t count = 1; count <= 12; ++count) {
+        SCOPED_TRACE(::testing::Message() << "course " << v << (reversed ? " reversed, " : ", ") << count << " cars");
+        const auto spawns = spawn_points(track, false, count);
+        const auto planned = plain_grid(track, count);
+        ASSERT_EQ(spawns.size(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+          EXPECT_FALSE(blocked_start(track, spawns[i].position)) << "slot " << i;
+          EXPECT_EQ(spawns[i].angle, track.start_angle());
+          if (!blocked_start(track, planned[i])) {
+            EXPECT_LT(planar2::length(spawns[i].position - planned[i]), 1e-3f) << "slot " << i;
+            continue;
+          }
+          ++moved_slots;
+          EXPECT_LT(planar2::length(spawns[i].position - planned[i]), 40.0f) << "slot " << i;
+          EXPECT_FALSE(segments_intersect(planned[i], spawns[i].position, line.a, line.b)) << "slot " << i;
+        }
+        expect_starts_apart(spawns);
+      }
+    }
+  }
+  EXPECT_GT(moved_slots, 0u);
+}
+
+// A slot in a pillar moves to the nearest free place, straight back when that is as near as any;
+// where the way back is blocked too and the line lies just ahead, it moves aside instead of over
+// the line.
+TEST(SpawnPoints, GridSlotLeavesAPillarOnItsSideOfTheLine) {
+  Track track = fixture_track();
+  track.obstacles = {{start_point, start_point, 10.0f, ObstacleKind::Pillar}};
+  auto spawns = spawn_points(track, false, 1);
+  EXPECT_EQ(spawns[0].position, (Vector{start_point.x - 10.0f - 2.0f * car_radius, road_y}));
+  EXPECT_EQ(spawns[0].angle, 0.0f);
+
+  track.respawn = {line_x - 4.0f, road_y};
+  const Vector pillar{line_x - 20.0f, road_y};
+  track.obstacles = {{pillar, pillar, 20.0f, ObstacleKind::Pillar}};
+  spawns = spawn_points(track, false, 1);
+  const Vector moved = spawns[0].position;
+  EXPECT_LT(moved.x, line_x);
+  EXPECT_FALSE(blocked_start(track, moved));
+  EXPECT_GE(planar2::length(moved - pillar), 20.0f + 2.0f * car_radius);
+  // Across the line it would be 18 px away; this side of it, the nearest free place lies beside
+  // the pillar right behind the line, 27.8 px away, found on rings 2 px apart.
+  EXPECT_GE(planar2::length(moved - track.respawn), 27.8f);
+  EXPECT_LE(planar2::length(moved - track.respawn), 30.01f);
 }
 
 TEST(BotVariants, WalkSkipsTheHumansCars) {
@@ -244,6 +358,65 @@ TEST(Progress, CountsFromTheFirstCenterlinePoint) {
   EXPECT_EQ(nearest_segment(tiny, {50.0f, 50.0f}), 0u);
 }
 
+// The finder must give the full scan's answer for any point and any hint: on every course both
+// ways (the Fork's, the Zigzag's and the Finale's routes cross or pass close to themselves, the
+// open courses end), on small routes, over and far off the road.
+TEST(SegmentFinder, AgreesWithTheFullScanForAnyPointAndHint) {
+  std::vector<std::pair<std::string, Track>> tracks;
+  for (std::size_t v = 0; v < track_variant_count; ++v) {
+    Track track = Track::generate(static_cast<TrackVariant>(v));
+    tracks.emplace_back("course " + std::to_string(v), track);
+    track.reverse();
+    tracks.emplace_back("course " + std::to_string(v) + " reversed", std::move(track));
+  }
+  tracks.emplace_back("rectangle of 8 segments", loop_track());
+  tracks.emplace_back("open straight", fixture_track(1));
+  Track figure_eight = loop_track();
+  figure_eight.centerline.clear();
+  for (int i = 0; i < 36; ++i) {
+    const float t = static_cast<float>(i) * 2.0f * std::numbers::pi_v<float> / 36.0f;
+    figure_eight.centerline.push_back({640.0f + 400.0f * std::sin(t), 416.0f + 200.0f * std::sin(2.0f * t)});
+  }
+  figure_eight.centerline[7] = figure_eight.centerline[8];  // a segment of no length
+  tracks.emplace_back("figure eight", figure_eight);
+  figure_eight.laps = 1;
+  figure_eight.closed = false;
+  tracks.emplace_back("open figure eight", std::move(figure_eight));
+
+  for (const auto& [what, track] : tracks) {
+    SCOPED_TRACE(what);
+    const SegmentFinder finder(track);
+    EXPECT_TRUE(finder.made_for(track));
+    const std::size_t segments = is_circuit(track) ? track.centerline.size() : track.centerline.size() - 1;
+    std::size_t checked = 0;
+    const float width = 32.0f * static_cast<float>(track.width_tiles);
+    const float height = 32.0f * static_cast<float>(track.height_tiles);
+    for (float y = -200.0f; y < height + 200.0f; y += 37.0f) {
+      for (float x = -200.0f; x < width + 200.0f; x += 37.0f) {
+        const Vector point{x, y};
+        const std::size_t expected = nearest_segment(track, point);
+        const std::size_t hints[] = {
+            expected, expected + 1, expected + SegmentFinder::reach + 1, expected + segments / 2, 0, segments + 5};
+        for (const std::size_t hint : hints) {
+          ASSERT_EQ(finder.nearest(point, hint % (segments + 7)), expected)
+              << "at [" << x << ", " << y << "] from hint " << hint;
+          ++checked;
+        }
+      }
+    }
+    EXPECT_GT(checked, 1000u);
+  }
+
+  // A route changed after the finder was made is noticed.
+  Track moved = loop_track();
+  const SegmentFinder finder(moved);
+  moved.centerline[3].x += 1.0f;
+  EXPECT_FALSE(finder.made_for(moved));
+  moved.centerline[3].x -= 1.0f;
+  moved.closed = false;
+  EXPECT_FALSE(finder.made_for(moved));
+}
+
 TEST(RubberBand, Clamp) {
   EXPECT_EQ(rubber_band_factor(10.0f, 10.0f), 1.0f);
   EXPECT_FLOAT_EQ(rubber_band_factor(9.0f, 10.0f), 1.012f);
@@ -377,6 +550,53 @@ TEST(Standings, FinishedByTimeThenByDistanceFromTheLine) {
   EXPECT_EQ(standings(state), (std::vector<std::size_t>{5, 2, 3, 4, 1, 0}));
 }
 
+// Two unfinished cars on a built-in circuit, each given as the laps it has completed and how far
+// it has come since it last crossed the finish line (in centerline segments, negative while it
+// stands on the grid behind the line before the start). The standings follow that race order.
+// `progress` (laps times the centerline points plus the place on the centerline) counts from
+// centerline[0], which on every built-in circuit lies a little off the line: in each case below
+// it ranks the two cars the other way round.
+TEST(Standings, UnfinishedCarsRankByTheirWayFromTheLineNotByCenterlineProgress) {
+  struct Car {
+    std::uint32_t laps;
+    bool started;
+    float past_line;
+  };
+  struct Case {
+    const char* name;
+    TrackVariant course;
+    Car ahead, behind;
+  };
+  const Case cases[] = {
+      // Normal: the line lies 0.37 segments before centerline[0].
+      {"just across the line, behind a car mid-lap", TrackVariant::Normal, {1, true, 20.0f}, {1, true, 0.15f}},
+      {"past centerline[0] in lap 1, a car still on the grid",
+       TrackVariant::Normal,
+       {0, true, 2.0f},
+       {0, false, -0.1f}},
+      // Water: the line lies 0.25 segments after centerline[0].
+      {"about to cross the line, ahead of a car mid-lap", TrackVariant::Water, {1, true, 50.9f}, {1, true, 30.0f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RaceState state;
+    state.track = Track::generate(c.course);
+    const auto& line = state.track.centerline;
+    const float len = static_cast<float>(line.size());
+    const auto place = [&](const Car& car) {
+      float at = std::fmod(finish_progress(state.track) + car.past_line + len, len);
+      const auto i = static_cast<std::size_t>(at);
+      const Vector from = line[i];
+      const Vector to = line[(i + 1) % line.size()];
+      return player_at(from + (to - from) * (at - static_cast<float>(i)), car.laps, car.started);
+    };
+    state.players = {place(c.behind), place(c.ahead)};
+    ASSERT_GT(progress(state.track, state.players[0].car.position, c.behind.laps),
+              progress(state.track, state.players[1].car.position, c.ahead.laps));
+    EXPECT_EQ(standings(state), (std::vector<std::size_t>{1, 0}));
+  }
+}
+
 TEST(Standings, FinishTimesCompareByTheirTotalOrderAndTiesKeepIndexOrder) {
   RaceState state;
   state.track = loop_track();
@@ -438,17 +658,16 @@ TEST(AiDriver, StuckDriverBacksOut) {
 }
 
 TEST(AiDriver, HeldOrCrawlingDriverBacksOut) {
-  // Held against something at 10 px/s: facing the way on, the driver's throttle is above 0.3
-  // and it backs out after 1.2 s; facing across the road, a slow driver's throttle is below 0.3
-  // (a bend or a barrier across its way) and it backs out after 4 s of crawling.
+  // Held against something at 10 px/s, a slow driver pushes on at full throttle whichever way it
+  // faces, even across the road, where it would slow for the bend at speed: a car at a crawl has
+  // no speed to lose. Held, it backs out after 1.2 s.
   struct Case {
     const char* what;
     float heading;
-    int steps;
   };
   const Case cases[] = {
-      {"pushing on", 0.0f, 73},
-      {"crawling", std::numbers::pi_v<float> / 2.0f, 241},
+      {"pushing on", 0.0f},
+      {"facing across the road", std::numbers::pi_v<float> / 2.0f},
   };
   const Track track = loop_track();
   for (const Case& c : cases) {
@@ -459,9 +678,10 @@ TEST(AiDriver, HeldOrCrawlingDriverBacksOut) {
     int steps = 0;
     while (driver.reverse_timer == 0.0f && steps < 1000) {
       driver.drive(player, track, 0.85f, dt);
+      EXPECT_EQ(player.car.throttle, 1.0f);
       ++steps;
     }
-    EXPECT_NEAR(steps, c.steps, 1);
+    EXPECT_NEAR(steps, 73, 1);
     EXPECT_EQ(driver.reverse_timer, 0.9f);
   }
 }
@@ -607,6 +827,120 @@ TEST(AiDriver, SteersAroundAPillarAhead) {
   EXPECT_GT(right.car.steer, 0.0f);
 }
 
+// The loop with a barrier across the upper half of its top straight: from beyond the road's upper
+// edge at x 600 down to 8 px below the centerline, its free end. The way past it runs below.
+constexpr Vector barrier_wall_end{600.0f, 130.0f};
+constexpr Vector barrier_free_end{600.0f, 200.0f};
+
+Track barrier_track() {
+  Track track = loop_track();
+  track.obstacles = {{barrier_wall_end, barrier_free_end, 7.0f, ObstacleKind::Barrier}};
+  return track;
+}
+
+// A driver on the lane above the centerline (30 px to the left of the way on), whose aim point
+// lies behind the barrier.
+AiDriver upper_lane_driver(const Track& track, std::uint8_t difficulty = 0) {
+  return AiDriver(0, difficulty, -30.0f, track, {400.0f, loop_top - 30.0f});
+}
+
+TEST(AiDriver, MakesForABarriersFreeEndWhenItsWayRunsIntoIt) {
+  // 120 px before the barrier, heading along the upper lane at speed: it turns down towards the
+  // way past the free end, where without the barrier it keeps straight on.
+  const Vector at{480.0f, loop_top - 30.0f};
+  for (const bool barrier : {true, false}) {
+    SCOPED_TRACE(barrier ? "barrier" : "no barrier");
+    const Track track = barrier ? barrier_track() : loop_track();
+    AiDriver driver = upper_lane_driver(track);
+    RacePlayer player(at, 0.0f, CarVariant::Racer);
+    player.car.velocity = {150.0f, 0.0f};
+    driver.drive(player, track, 1.0f, dt);
+    if (barrier) {
+      EXPECT_GT(player.car.steer, 0.2f);
+    } else {
+      EXPECT_NEAR(player.car.steer, 0.0f, 0.05f);
+    }
+    EXPECT_LT(player.car.throttle, 1.0f);
+    EXPECT_EQ(driver.escape_timer, 0.0f);
+  }
+}
+
+TEST(AiDriver, PinnedAgainstABarrierDrivesOutPastItsFreeEnd) {
+  // Pressed against the barrier's side at a crawl, facing into it: full throttle, full lock
+  // towards the free end; the same car moving on at speed is not pinned.
+  const Track track = barrier_track();
+  const Vector touching{barrier_wall_end.x - 14.0f, loop_top - 12.0f};
+  struct Case {
+    const char* what;
+    float speed;
+    bool pinned;
+  };
+  const Case cases[] = {{"at a crawl", 10.0f, true}, {"at speed", 150.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AiDriver driver = upper_lane_driver(track);
+    RacePlayer player(touching, 0.0f, CarVariant::Racer);
+    player.car.velocity = {c.speed, 0.0f};
+    driver.drive(player, track, 0.85f, dt);
+    EXPECT_EQ(driver.escape_timer > 0.0f, c.pinned);
+    EXPECT_EQ(player.car.steer, 1.0f);
+    EXPECT_EQ(player.car.throttle == 1.0f, c.pinned);
+  }
+
+  // Held there, it backs out after 1.2 s turning its nose towards the way past, so that it comes
+  // back alongside the barrier instead of into it again.
+  AiDriver driver = upper_lane_driver(track);
+  RacePlayer player(touching, 0.0f, CarVariant::Racer);
+  player.car.velocity = {10.0f, 0.0f};
+  int steps = 0;
+  while (driver.reverse_timer == 0.0f && steps < 1000) {
+    driver.drive(player, track, 0.85f, dt);
+    ++steps;
+  }
+  EXPECT_NEAR(steps, 73, 1);
+  driver.drive(player, track, 0.85f, dt);
+  EXPECT_EQ(player.car.throttle, -0.6f);
+  EXPECT_EQ(player.car.steer, 1.0f);
+
+  // Once level with the free end, the barrier is behind it: touching the end at a crawl is no
+  // reason to turn back to it.
+  AiDriver past = upper_lane_driver(track);
+  RacePlayer beyond(barrier_free_end + Vector{10.0f, 8.0f}, 0.0f, CarVariant::Racer);
+  beyond.car.velocity = {10.0f, 0.0f};
+  past.drive(beyond, track, 0.85f, dt);
+  EXPECT_EQ(past.escape_timer, 0.0f);
+}
+
+TEST(AiDriver, ThrottleWhereHoldingBackOnlyKeepsTheCarSlow) {
+  // Facing across the road, a driver slows for the turn; not at a crawl, nor in mud.
+  const Track track = loop_track();
+  struct Case {
+    const char* what;
+    GroundType ground;
+    float speed;
+    bool full;
+  };
+  const Case cases[] = {
+      {"on the road at speed", GroundType::Road, 100.0f, false},
+      {"on the road at a crawl", GroundType::Road, 30.0f, true},
+      {"in mud", GroundType::Mud, 60.0f, true},
+      {"on ice at speed", GroundType::Ice, 100.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AiDriver driver(0, 0, 0.0f, track, {500.0f, loop_top});
+    RacePlayer player({500.0f, loop_top}, std::numbers::pi_v<float> / 2.0f, CarVariant::Racer);
+    player.ground = c.ground;
+    player.car.velocity = player.car.forward() * c.speed;
+    driver.drive(player, track, 0.85f, dt);
+    if (c.full) {
+      EXPECT_EQ(player.car.throttle, 1.0f);
+    } else {
+      EXPECT_LT(player.car.throttle, 0.85f * driver_stats(0).pace * 0.5f);
+    }
+  }
+}
+
 // An arena with pillars only: no pads or mud to steer round.
 const Track& plain_arena() {
   static const Track arena = arena::generate(TrackVariant::Normal);
@@ -641,18 +975,34 @@ TEST(AiDriver, DerbyChasesTheNearestTargetAndAvoidsTheRim) {
   EXPECT_NEAR(alone.car.steer, 0.0f, 1e-5f);
 }
 
-// A derby car driven in place at 100 px/s heading east (so that it never counts as stuck), with
-// one target ahead of it.
+// The Normal arena without its pillars: nothing to steer round.
+const Track& open_arena() {
+  static const Track arena = [] {
+    Track track = arena::generate(TrackVariant::Normal);
+    track.obstacles.clear();
+    return track;
+  }();
+  return arena;
+}
+
+// A derby car driving east through the middle of an open arena at 100 px/s (so that it never
+// counts as stuck, nor as keeping to one place), with one target kept where `offset` puts it
+// from the car.
 struct DerbyDuel {
   AiDriver driver;
-  RacePlayer player{derby_centre, 0.0f, CarVariant::Racer};
-  DerbyTarget target{derby_centre + Vector{100.0f, 0.0f}, {0.0f, 20.0f}};
+  RacePlayer player{derby_centre - Vector{450.0f, 0.0f}, 0.0f, CarVariant::Racer};
+  Vector offset{100.0f, 0.0f};
+  DerbyTarget target{player.car.position + offset, {0.0f, 20.0f}};
 
   DerbyDuel() {
     driver.difficulty = 1;
     player.car.velocity = {100.0f, 0.0f};
   }
-  void drive() { driver.drive_derby(player, {&target, 1}, derby_centre, derby_radius, dt, plain_arena()); }
+  void drive() {
+    player.car.position += player.car.velocity * dt;
+    target.position = player.car.position + offset;
+    driver.drive_derby(player, {&target, 1}, derby_centre, derby_radius, dt, open_arena());
+  }
   // Drives `steps` steps or until the inputs change, whichever comes first; returns the steps.
   int drive_until_change(int steps) {
     const float steer = player.car.steer;
@@ -679,14 +1029,14 @@ TEST(AiDriver, DerbyDriverWithoutContactBacksOffAndCharges) {
   EXPECT_EQ(std::abs(duel.player.car.steer), 1.0f);
   EXPECT_EQ(duel.player.car.throttle, 1.0f);
   // ... until it is 300 px away, then charges, leading the target, which moves towards +y.
-  duel.target.position = derby_centre + Vector{350.0f, 0.0f};
+  duel.offset = {350.0f, 0.0f};
   duel.drive();
   duel.drive();
   EXPECT_GT(duel.player.car.steer, 0.1f);
   EXPECT_EQ(duel.player.car.throttle, 1.0f);
 
   // A blow traded with the target sends it off for the next run-up at once.
-  duel.target.position = derby_centre + Vector{15.0f, 0.0f};
+  duel.offset = {15.0f, 0.0f};
   duel.player.car.damage = 0.2f;
   duel.drive();
   EXPECT_EQ(std::abs(duel.player.car.steer), 1.0f);
@@ -707,7 +1057,7 @@ TEST(AiDriver, DerbyDriverCalmedOnlyByBlowsTradedWithACar) {
     DerbyDuel duel;
     EXPECT_EQ(duel.drive_until_change(240), 1);  // the first step sets the throttle
     EXPECT_EQ(duel.drive_until_change(239), 239);
-    duel.target.position = derby_centre + Vector{c.target_distance, 0.0f};
+    duel.offset = {c.target_distance, 0.0f};
     duel.player.car.damage = 0.1f;
     EXPECT_NEAR(240 + duel.drive_until_change(2000), c.steps_to_run_up, 1);
   }
@@ -731,7 +1081,8 @@ TEST(AiDriver, ChargingDerbyDriverMeetsAnOncomingTargetHeadOnUnlessItSlides) {
     DerbyDuel duel;
     duel.driver.charging = true;
     duel.player.ground = c.ground;
-    duel.target = {derby_centre + Vector{200.0f, 0.0f}, c.target_velocity};
+    duel.offset = {200.0f, 0.0f};
+    duel.target.velocity = c.target_velocity;
     duel.drive();
     // The target lies dead ahead: without a lead the driver keeps straight on.
     if (c.leads) {
@@ -740,6 +1091,172 @@ TEST(AiDriver, ChargingDerbyDriverMeetsAnOncomingTargetHeadOnUnlessItSlides) {
       EXPECT_NEAR(duel.player.car.steer, 0.0f, 1e-5f);
     }
   }
+}
+
+TEST(AiDriver, DerbyDriverTakesTheWayThatGetsItMoving) {
+  constexpr float pi = std::numbers::pi_v<float>;
+  // One step of a medium driver; the car is a Racer, whose full lock turns it on a circle of
+  // 78 px at any speed.
+  struct Case {
+    const char* what;
+    const Track* arena;
+    Vector position;
+    float heading;
+    Vector velocity;
+    GroundType ground;
+    Vector target;
+    float steer_low;  // the steer expected, within [low, high]
+    float steer_high;
+  };
+  const Track mud = arena::generate(TrackVariant::Mud);
+  const Vector patch = derby_centre + Vector{145.0f, 0.0f};
+  ASSERT_EQ(mud.ground_at(patch), GroundType::Mud);
+  const Vector pillar = plain_arena().obstacles[0].a;
+  ASSERT_EQ(pillar, (derby_centre + Vector{128.0f, 0.0f}));
+  const Vector c = derby_centre;
+  const Case cases[] = {
+      // It would go round and round the target at full lock.
+      {"target inside its turning circle",
+       &open_arena(),
+       c,
+       0.0f,
+       {150.0f, 0.0f},
+       GroundType::Road,
+       c + Vector{10.0f, 40.0f},
+       0.0f,
+       0.0f},
+      {"target as far to the side, outside its turning circle",
+       &open_arena(),
+       c,
+       0.0f,
+       {150.0f, 0.0f},
+       GroundType::Road,
+       c + Vector{10.0f, 250.0f},
+       1.0f,
+       1.0f},
+      {"pillar on the straight way to the target: round it on the right",
+       &plain_arena(),
+       pillar - Vector{100.0f, 0.0f},
+       0.0f,
+       {200.0f, 0.0f},
+       GroundType::Road,
+       pillar + Vector{140.0f, 0.0f},
+       0.3f,
+       1.0f},
+      {"pressed against a pillar, target beyond: for the way past it",
+       &plain_arena(),
+       pillar - Vector{22.5f, 0.0f},
+       0.0f,
+       {},
+       GroundType::Road,
+       pillar + Vector{140.0f, 18.0f},
+       1.0f,
+       1.0f},
+      // Turning for the target across the mud, it would only go round in it: straight on, the
+      // mud ends 75 px ahead.
+      {"in mud near its edge, target across it",
+       &mud,
+       patch + Vector{73.0f, 0.0f},
+       -0.5f * pi,
+       {0.0f, -50.0f},
+       GroundType::Mud,
+       c - Vector{300.0f, 0.0f},
+       -0.05f,
+       0.05f},
+      // Sliding on ice, its nose 0.6 rad right of its slide: turned further, the car would only
+      // slide across its nose and lose its speed.
+      {"sliding, target square to the slide",
+       &open_arena(),
+       c,
+       0.6f,
+       {150.0f, 0.0f},
+       GroundType::Ice,
+       c + Vector{0.0f, 300.0f},
+       -0.05f,
+       0.05f},
+      {"sliding, the only target far behind: sweeps on",
+       &open_arena(),
+       c,
+       0.0f,
+       {150.0f, 0.0f},
+       GroundType::Ice,
+       c - Vector{300.0f, 0.0f},
+       -0.05f,
+       0.05f},
+      {"sliding, a target close behind",
+       &open_arena(),
+       c,
+       0.0f,
+       {150.0f, 0.0f},
+       GroundType::Ice,
+       c - Vector{40.0f, 0.0f},
+       -1.0f,
+       -1.0f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    AiDriver driver;
+    driver.difficulty = 1;
+    RacePlayer player(k.position, k.heading, CarVariant::Racer);
+    player.car.velocity = k.velocity;
+    player.ground = k.ground;
+    const DerbyTarget target{k.target, {}};
+    driver.drive_derby(player, {&target, 1}, derby_centre, derby_radius, dt, *k.arena);
+    EXPECT_GE(player.car.steer, k.steer_low);
+    EXPECT_LE(player.car.steer, k.steer_high);
+    EXPECT_GT(player.car.throttle, 0.0f);
+    if (k.ground == GroundType::Mud) {
+      EXPECT_EQ(player.car.throttle, 1.0f);
+    }
+  }
+}
+
+TEST(AiDriver, DerbyDriverPinnedAgainstTheRimBacksOutTurningTowardsItsAim) {
+  constexpr float pi = std::numbers::pi_v<float>;
+  // Nose against the rim, standing, the target in the middle behind it.
+  AiDriver driver;
+  driver.difficulty = 1;
+  const Vector at_rim = derby_centre + Vector{derby_radius - car_radius, 0.0f};
+  RacePlayer player(at_rim, 0.0f, CarVariant::Racer);
+  const DerbyTarget target{derby_centre, {}};
+  const auto drive = [&] { driver.drive_derby(player, {&target, 1}, derby_centre, derby_radius, dt, open_arena()); };
+  // Half a second of pushing ...
+  for (int step = 0; step < 30; ++step) {
+    drive();
+    ASSERT_GT(player.car.throttle, 0.0f) << "step " << step;
+  }
+  // ... and it backs out at full reverse, the wheels turned so that its nose swings round.
+  drive();
+  drive();
+  EXPECT_EQ(player.car.throttle, -1.0f);
+  EXPECT_EQ(std::abs(player.car.steer), 1.0f);
+  // Turned so far that the middle lies less than a quarter turn off its nose, it drives again.
+  player.car.orientation = planar2::Rotor::from_angle(pi - 1.2f * player.car.steer);
+  drive();
+  EXPECT_GT(player.car.throttle, 0.0f);
+}
+
+TEST(AiDriver, DerbyDriverKeptToOnePlaceBreaksAwayTheWayItIsGoing) {
+  // Driven in place, as if held, at 100 px/s heading east, the target 100 px ahead: once it has
+  // noted its place five times, long before a run-up, it goes on the way it is going at full
+  // throttle.
+  DerbyDuel duel;
+  const Vector kept = duel.player.car.position;
+  int steps = 0;
+  float throttle = 0.0f;
+  for (; steps < 400; ++steps) {
+    duel.player.car.position = kept;
+    duel.drive();
+    if (steps > 0 && duel.player.car.throttle != throttle) {
+      break;
+    }
+    throttle = duel.player.car.throttle;
+  }
+  EXPECT_EQ(throttle, 0.85f);
+  EXPECT_GE(steps, 150);  // a note of its place about every half second
+  EXPECT_LE(steps, 160);
+  EXPECT_EQ(duel.player.car.throttle, 1.0f);
+  EXPECT_NEAR(duel.player.car.steer, 0.0f, 1e-5f);
 }
 
 TEST(AiDriver, DerbyDriverSteersRoundBoostPadsAndMud) {

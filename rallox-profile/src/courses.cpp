@@ -52,6 +52,11 @@ std::string slug(std::string_view name) {
 
 bool is_valid_slug(std::string_view text) { return !text.empty() && std::ranges::all_of(text, is_slug_character); }
 
+bool is_course_file_name(std::string_view name) {
+  const std::string suffix = fmt::format(".{}", extension);
+  return name.ends_with(suffix) && is_valid_slug(name.substr(0, name.size() - suffix.size()));
+}
+
 std::expected<fs::path, IoError> path_in(const fs::path& folder, std::string_view slug) {
   if (!is_valid_slug(slug)) {
     return std::unexpected(
@@ -86,7 +91,7 @@ std::vector<std::string> list() {
 std::expected<std::string, IoError> load_in(const fs::path& folder, std::string_view slug) {
   const auto path = path_in(folder, slug);
   if (!path) return std::unexpected(path.error());
-  auto text = basis::read_whole_file(*path);
+  auto text = basis::read_regular_file(*path, course_file_limit);
   if (!text) return std::unexpected(IoError{text.error()});
   if (!basis::is_valid_utf8(*text)) {
     return std::unexpected(

@@ -1,5 +1,7 @@
 #include "rallox_profile/profile.hpp"
 
+#include "rallox_profile/courses.hpp"
+
 #include "basis/atomic_file.hpp"
 #include "basis/float_text.hpp"
 #include "basis/utf8.hpp"
@@ -84,9 +86,21 @@ std::optional<fs::path> default_path() {
   return *directory / profile_file_name;
 }
 
+void remove_stale_temporaries() {
+  const auto directory = data_directory();
+  if (!directory) return;
+  basis::remove_stale_temporaries_in(*directory, [](std::string_view target) {
+    return target == profile_file_name || records::is_ghost_file_name(target);
+  });
+  if (const auto folder = courses::courses_directory()) {
+    basis::remove_stale_temporaries_in(*folder, courses::is_course_file_name);
+  }
+}
+
 Profile Profile::load() {
   const auto directory = data_directory();
   if (!directory) return Profile{};
+  remove_stale_temporaries();
   const fs::path path = *directory / profile_file_name;
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
@@ -94,7 +108,7 @@ Profile Profile::load() {
     // First start (or a data directory from before the profile file): take over the old best
     // times once; after the first save the profile file exists and this no longer runs.
     Profile profile;
-    if (auto legacy = basis::read_whole_file(*directory / legacy_file_name)) {
+    if (auto legacy = basis::read_regular_file(*directory / legacy_file_name, profile_file_limit)) {
       profile.records.merge_legacy(basis::to_utf8_lossy(*legacy));
     }
     return profile;
@@ -105,7 +119,7 @@ Profile Profile::load() {
 }
 
 Profile Profile::load_from(const fs::path& path) {
-  auto bytes = basis::read_whole_file(path);
+  auto bytes = basis::read_regular_file(path, profile_file_limit);
   if (!bytes) return unreadable(path, bytes.error());
   return parse(*bytes);
 }

@@ -134,6 +134,14 @@ std::optional<std::filesystem::path> ghost_path(std::uint64_t slot) {
   return *directory / fmt::format("ghost_{}.bin", slot);
 }
 
+bool is_ghost_file_name(std::string_view name) {
+  constexpr std::string_view prefix = "ghost_";
+  constexpr std::string_view suffix = ".bin";
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) return false;
+  const std::string_view slot = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  return !slot.empty() && std::ranges::all_of(slot, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string encode_ghost(std::span<const GhostFrame> samples, rallox_logic::CarVariant car) {
   std::string bytes;
   bytes.reserve(1 + samples.size() * ghost_frame_size);
@@ -164,7 +172,7 @@ std::optional<Ghost> decode_ghost(std::string_view bytes) {
 std::optional<Ghost> load_ghost(std::uint64_t slot) {
   const auto path = ghost_path(slot);
   if (!path) return std::nullopt;
-  const auto bytes = basis::read_whole_file(*path);
+  const auto bytes = basis::read_regular_file(*path, ghost_file_limit);
   if (!bytes) return std::nullopt;
   return decode_ghost(*bytes);
 }

@@ -3,6 +3,8 @@
 
 #include "temp_data_directory.hpp"
 
+#include "basis/whole_file.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -133,6 +135,27 @@ TEST_F(CourseStore, TextThatIsNotUtf8FailsToLoad) {
     const auto loaded = courses::load_in(folder(), "broken");
     ASSERT_FALSE(loaded.has_value());
     EXPECT_EQ(loaded.error().code, std::errc::illegal_byte_sequence);
+  }
+}
+
+// Such a file is listed like any other course file, and its load fails without reading it.
+TEST_F(CourseStore, AFileThatMustNotBeReadFailsToLoad) {
+  const struct {
+    OddFile kind;
+    std::error_code error;
+  } cases[] = {{OddFile::DeviceZero, basis::FileReadError::NotARegularFile},
+               {OddFile::Fifo, basis::FileReadError::NotARegularFile},
+               {OddFile::Oversize, basis::FileReadError::TooLarge}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(name_of(c.kind));
+    std::error_code ignored;
+    fs::remove(folder() / "odd.course", ignored);
+    make_odd_file(folder() / "odd.course", c.kind, "course 1\n", courses::course_file_limit);
+    EXPECT_EQ(courses::list(), std::vector<std::string>{"odd"});
+    const auto loaded = courses::load("odd");
+    ASSERT_FALSE(loaded.has_value());
+    EXPECT_EQ(loaded.error().code, c.error);
+    EXPECT_EQ(loaded.error().message, c.error.message());
   }
 }
 

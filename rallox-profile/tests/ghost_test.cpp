@@ -102,6 +102,17 @@ TEST_F(GhostFile, NoSamplesIsAOneByteFileThatStillReads) {
   EXPECT_TRUE(ghost->samples.empty());
 }
 
+TEST_F(GhostFile, AFileThatMustNotBeReadIsNoGhost) {
+  for (const OddFile kind : odd_files) {
+    SCOPED_TRACE(name_of(kind));
+    std::error_code ignored;
+    fs::remove(ghost_file(3), ignored);
+    make_odd_file(ghost_file(3), kind, std::string("\x02\x00\x00\xc0\x3f\x00\x00\x00\xc0\x00\x00\x00\x00", 13),
+                  records::ghost_file_limit);
+    EXPECT_FALSE(records::load_ghost(3).has_value());
+  }
+}
+
 TEST_F(GhostFile, SlotsAreSeparateFiles) {
   records::save_ghost(3, std::vector<GhostFrame>{{1.0f, 1.0f, 1.0f}}, CarVariant::Buggy);
   records::save_ghost(15, std::vector<GhostFrame>{{2.0f, 2.0f, 2.0f}, {3.0f, 3.0f, 3.0f}}, CarVariant::Glass);

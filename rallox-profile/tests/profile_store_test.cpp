@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -189,8 +191,10 @@ TEST_F(DataDirectory, SaveReportsAFolderThatCannotBeCreated) {
   EXPECT_TRUE(saved.error());
 }
 
-// What stands at profile.cfg in each case exists but does not read.
-enum class Unreadable { Folder, InputOutputError, SymlinkLoop, NoPermission };
+// What stands at profile.cfg in each case exists but does not read, or must not be read: a
+// device that never ends, a FIFO that would hold the start until something writes to it, and a
+// file far larger than any profile.
+enum class Unreadable { Folder, InputOutputError, SymlinkLoop, NoPermission, DeviceZero, Fifo, Oversize };
 
 class UnreadableProfileFile : public DataDirectory, public testing::WithParamInterface<Unreadable> {
  protected:
@@ -212,11 +216,23 @@ class UnreadableProfileFile : public DataDirectory, public testing::WithParamInt
         write_bytes(profile_file(), "stats.races=999\n");
         fs::permissions(profile_file(), fs::perms::none);
         return "stats.races=999\n";
+      case Unreadable::DeviceZero:
+        fs::create_symlink("/dev/zero", profile_file());
+        return "link to /dev/zero";
+      case Unreadable::Fifo:
+        EXPECT_EQ(mkfifo(profile_file().c_str(), 0600), 0);
+        return "fifo";
+      case Unreadable::Oversize: {
+        write_bytes(profile_file(), "stats.races=999\n");
+        fs::resize_file(profile_file(), profile_file_limit + 1);
+        return read_bytes(profile_file());
+      }
     }
     return {};
   }
 
   std::string what_is_there() const {
+    if (fs::is_fifo(fs::symlink_status(profile_file()))) return "fifo";
     if (fs::is_symlink(profile_file())) return "link to " + fs::read_symlink(profile_file()).string();
     if (fs::is_directory(profile_file())) {
       return fs::exists(profile_file() / "inside") ? "folder" : "changed folder";
@@ -255,7 +271,8 @@ TEST_P(UnreadableProfileFile, GivesDefaultsSaysSoOnceAndIsNeverOverwritten) {
 }
 
 std::string kind_name(const testing::TestParamInfo<Unreadable>& info) {
-  static const char* const names[] = {"Folder", "InputOutputError", "SymlinkLoop", "NoPermission"};
+  static const char* const names[] = {"Folder", "InputOutputError", "SymlinkLoop", "NoPermission", "DeviceZero",
+                                      "Fifo",   "Oversize"};
   return names[static_cast<int>(info.param)];
 }
 
@@ -263,8 +280,64 @@ void PrintTo(Unreadable kind, std::ostream* out) { *out << kind_name(testing::Te
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableProfileFile,
                          testing::Values(Unreadable::Folder, Unreadable::InputOutputError, Unreadable::SymlinkLoop,
-                                         Unreadable::NoPermission),
+                                         Unreadable::NoPermission, Unreadable::DeviceZero, Unreadable::Fifo,
+                                         Unreadable::Oversize),
                          kind_name);
+
+// Before the first save only the legacy file is there; one that must not be read is passed over.
+TEST_F(DataDirectory, AnOddLegacyFileIsPassedOver) {
+  fs::create_directories(data());
+  const auto odd = [&](int kind) {
+    std::error_code ignored;
+    fs::remove(legacy_file(), ignored);
+    if (kind == 0) fs::create_symlink("/dev/zero", legacy_file());
+    if (kind == 1) {
+      EXPECT_EQ(mkfifo(legacy_file().c_str(), 0600), 0);
+    }
+    if (kind == 2) {
+      write_bytes(legacy_file(), "3 1 41.25\n");
+      fs::resize_file(legacy_file(), profile_file_limit + 1);
+    }
+  };
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    odd(kind);
+    EXPECT_TRUE(Profile::load() == Profile{});
+  }
+}
+
+// A save killed between writing its temporary and the rename leaves the temporary behind; the
+// next start removes such leftovers of the profile, ghost and course files once they are old
+// enough to be nobody's, and touches nothing else.
+TEST_F(DataDirectory, LoadingRemovesOldTemporariesOfKilledSaves) {
+  const auto make = [&](const fs::path& path, bool old) {
+    write_bytes(path, "half");
+    if (old) fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+  };
+  make(data() / "profile.cfg.0123456789.tmp", true);
+  make(data() / "ghost_15.bin.abcdefghij.tmp", true);
+  make(data() / "courses" / "my-course.course.k2w9zz0a1b.tmp", true);
+  make(data() / "profile.cfg.zyxwvutsrq.tmp", false);  // a running save's
+  make(data() / "notes.txt.0123456789.tmp", true);     // not ours
+  make(data() / "ghost_x.bin.0123456789.tmp", true);
+  make(data() / "courses" / "My.course.0123456789.tmp", true);
+  make(data() / "courses" / "a.course.tmp", true);
+
+  const Profile loaded = Profile::load();
+  EXPECT_TRUE(loaded == Profile{});
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(data())) {
+    left.push_back(fs::relative(entry.path(), data()).string());
+  }
+  std::sort(left.begin(), left.end());
+  const std::vector<std::string> expected{"courses",
+                                          "courses/My.course.0123456789.tmp",
+                                          "courses/a.course.tmp",
+                                          "ghost_x.bin.0123456789.tmp",
+                                          "notes.txt.0123456789.tmp",
+                                          "profile.cfg.zyxwvutsrq.tmp"};
+  EXPECT_EQ(left, expected);
+}
 
 TEST_F(DataDirectory, LoadFromAnUnreadablePathProtectsThatPath) {
   fs::create_directories(root_ / "dir.cfg");

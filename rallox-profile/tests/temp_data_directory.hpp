@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
@@ -26,6 +27,40 @@ inline std::string read_bytes(const std::filesystem::path& path) {
 inline void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Files that must not be read where a data file belongs: a device that never ends, a FIFO that
+// would hold the reader until something writes to it, and a file one byte over the reader's
+// limit that begins like a good file of its kind.
+enum class OddFile { DeviceZero, Fifo, Oversize };
+inline constexpr OddFile odd_files[] = {OddFile::DeviceZero, OddFile::Fifo, OddFile::Oversize};
+inline const char* name_of(OddFile kind) {
+  switch (kind) {
+    case OddFile::DeviceZero:
+      return "link to /dev/zero";
+    case OddFile::Fifo:
+      return "FIFO";
+    case OddFile::Oversize:
+      return "oversize";
+  }
+  return "?";
+}
+
+inline void make_odd_file(const std::filesystem::path& path, OddFile kind, std::string_view good_start,
+                          std::size_t limit) {
+  std::filesystem::create_directories(path.parent_path());
+  switch (kind) {
+    case OddFile::DeviceZero:
+      std::filesystem::create_symlink("/dev/zero", path);
+      return;
+    case OddFile::Fifo:
+      EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
+      return;
+    case OddFile::Oversize:
+      write_bytes(path, good_start);
+      std::filesystem::resize_file(path, limit + 1);
+      return;
+  }
 }
 
 class TempDataDirectory : public testing::Test {

@@ -1,7 +1,8 @@
 #pragma once
 // The last pass of every frame: the canvas draws into an offscreen scene texture, and this pass
 // copies it onto the window's surface texture in one full-screen triangle, adding film grain, a
-// colour tint and a vignette.
+// colour tint and a vignette. The grain, which depends on the pixel alone, is worked out once per
+// output size, scene size and strength and kept.
 
 #include <array>
 #include <cstdint>
@@ -44,15 +45,27 @@ class PostProcess {
   struct SceneTarget {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    gpu::BindGroup bind_group;
     gpu::Texture texture;
+  };
+  // The grain factor of every output pixel, for the output size and grain strength (its bits)
+  // it was worked out for, with the frame pass's bind group that reads it and the scene.
+  struct KeptGrain {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t strength = 0;
+    gpu::BindGroup bind_group;
   };
 
   gpu::Buffer uniforms_;
-  gpu::RenderPipeline pipeline_;
+  gpu::RenderPipeline pipeline_;         // output and scene of one size
+  gpu::RenderPipeline scaled_pipeline_;  // of other sizes: the scene filtered
+  gpu::RenderPipeline grain_pipeline_;
   gpu::BindGroupLayout layout_;
+  gpu::BindGroup grain_group_;
   gpu::Sampler sampler_;
   std::optional<SceneTarget> target_;
+  // Made again with every new scene texture, and when the output size or the strength changes.
+  std::optional<KeptGrain> grain_;
 };
 
 }  // namespace rallox::post_process

@@ -3,7 +3,8 @@
 // race on the same course (the screenshot "countdown": one full-window view, three computer
 // drivers): the CPU time of recording it (on a canvas that only records, and on the GPU canvas;
 // the four heads-up displays alone), of flushing the recorded frame into a GPU command buffer, of
-// both, and of the whole frame to its pixels through the post-process pass on the headless device;
+// both, and of the whole frame to its pixels through the post-process pass on the headless device
+// (also for the course page "tracks" and the main menu);
 // with what one frame costs the back end: vertices, canvas commands, draw calls and bytes uploaded;
 // and the least any recording and flushing of the four-seat frame's vertices can cost here.
 
@@ -38,6 +39,8 @@ constexpr std::uint32_t height = 720;
 
 constexpr const char* four_seats = "race_4_seats";
 constexpr const char* one_seat = "countdown";
+constexpr const char* course_page = "tracks";
+constexpr const char* main_menu = "main_menu";
 
 // Each race, built once in a data directory of its own. Its fonts are loaded anew by the first
 // frame on each benchmark's canvas: a font pair belongs to the canvas it was loaded into.
@@ -140,7 +143,8 @@ void BM_FrameRecordAndFlush(benchmark::State& bench, const char* shot) {
 }
 
 // Record, flush, submit, the post-process pass and the read-back of the pixels: what a frame
-// takes on this machine's software GPU, measured on the wall clock.
+// takes on this machine's software GPU, measured on the wall clock; its CPU time is that of the
+// whole process, the software GPU's raster threads included.
 void BM_FrameToPixels(benchmark::State& bench, const char* shot) {
   auto photographer = Photographer::create(width, height);
   if (!photographer) {
@@ -210,9 +214,23 @@ BENCHMARK_CAPTURE(BM_FrameFlush, four_seats, four_seats)->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(BM_FrameFlush, one_seat, one_seat)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FrameRecordAndFlush, four_seats, four_seats)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FrameRecordAndFlush, one_seat, one_seat)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FrameToPixels, four_seats, four_seats)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FrameToPixels, four_seats, four_seats)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(BM_FrameVertexTraffic)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FrameToPixels, one_seat, one_seat)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FrameToPixels, one_seat, one_seat)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_FrameToPixels, course_page, course_page)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_FrameToPixels, main_menu, main_menu)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 }  // namespace rallox::game

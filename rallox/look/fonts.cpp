@@ -2,6 +2,7 @@
 
 #include "embedded/cjk_subset.hpp"
 #include "embedded/dejavu_sans.hpp"
+#include "embedded/symbol_subset.hpp"
 
 #include <cstdio>
 #include <memory>
@@ -37,19 +38,29 @@ std::optional<plenvas::FontId> first_system_font(const plenvas::TextContext& tex
   return std::nullopt;
 }
 
+// The first system font, else the subset carried inside the program, else the main font again.
+FontPair cjk_fallback_for(const plenvas::TextContext& text, plenvas::FontId main, const Sources& sources) {
+  if (auto system = first_system_font(text, sources.system_paths)) return FontPair{main, *system};
+  if (auto subset = text.add_font_mem(sources.cjk_subset)) return FontPair{main, *subset};
+  return FontPair{main, main};
+}
+
 }  // namespace
 
 std::span<const std::uint8_t> embedded_main_font() { return rallox_embedded::dejavu_sans(); }
 std::span<const std::uint8_t> embedded_cjk_subset() { return rallox_embedded::cjk_subset(); }
+std::span<const std::uint8_t> embedded_symbols() { return rallox_embedded::symbol_subset(); }
 
-Sources program_sources() { return {embedded_main_font(), system_cjk_paths, embedded_cjk_subset()}; }
+Sources program_sources() {
+  return {embedded_main_font(), system_cjk_paths, embedded_cjk_subset(), embedded_symbols()};
+}
 
 std::optional<FontPair> load(const plenvas::TextContext& text, const Sources& sources) {
   auto main = text.add_font_mem(sources.main_font);
   if (!main) return std::nullopt;
-  if (auto system = first_system_font(text, sources.system_paths)) return FontPair{*main, *system};
-  if (auto subset = text.add_font_mem(sources.cjk_subset)) return FontPair{*main, *subset};
-  return FontPair{*main, *main};
+  const FontPair pair = cjk_fallback_for(text, *main, sources);
+  if (!sources.symbols.empty()) (void)text.add_font_mem(sources.symbols);
+  return pair;
 }
 
 }  // namespace rallox::fonts

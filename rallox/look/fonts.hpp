@@ -3,6 +3,11 @@
 // program, and a fallback for Chinese and Japanese: the first system CJK font that loads, else a
 // small subset carried inside the program that has the metrics of every CJK character of the
 // interface but no outlines (its text takes the right space but shows no shapes).
+//
+// A third font, carried inside the program, holds the few symbols the interface draws that
+// neither of the two has (the scroll hints, the reversed-course mark). It is not in the pair: the
+// font store falls back to every font it holds, in the order they were added, for a word that the
+// pair cannot draw, and the symbols stand as words of their own.
 
 #include <array>
 #include <cstdint>
@@ -46,6 +51,7 @@ struct Sources {
   std::span<const std::uint8_t> main_font;
   std::span<const std::string_view> system_paths;
   std::span<const std::uint8_t> cjk_subset;
+  std::span<const std::uint8_t> symbols;  // none when empty
 };
 
 // The fonts carried inside the program and the system paths above.
@@ -54,9 +60,11 @@ Sources program_sources();
 // The bytes of the fonts carried inside the program.
 std::span<const std::uint8_t> embedded_main_font();
 std::span<const std::uint8_t> embedded_cjk_subset();
+std::span<const std::uint8_t> embedded_symbols();
 
-// Adds the fonts to the font store. Absent only when the main font cannot be added. Nothing is
-// reported: an unreadable or unusable file is skipped and the next one tried.
+// Adds the fonts to the font store, the symbols last. Absent only when the main font cannot be
+// added. Nothing is reported: an unreadable or unusable file is skipped and the next one tried,
+// and unusable symbols leave their characters to the main font's missing-glyph box.
 std::optional<FontPair> load(const plenvas::TextContext& text, const Sources& sources);
 
 template <class R>

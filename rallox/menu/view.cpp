@@ -318,8 +318,8 @@ void draw_scroll_hints(plenvas::Canvas<R>& canvas, const theme::FontPair& fonts,
   const float top = grid ? page.content_top : page.rows_top;
   const float bottom = grid ? page.content_top + page.block_height - 56.0f
                             : page.rows_top + static_cast<float>(page.visible) * page.row_height - 10.0f;
-  if (page.first > 0) theme::text(canvas, fonts, {x, top + 10.0f}, "▲", 15.0f, Align::Center, theme::DIM);
-  if (page.has_more_below()) theme::text(canvas, fonts, {x, bottom}, "▼", 15.0f, Align::Center, theme::DIM);
+  if (page.first > 0) theme::text(canvas, fonts, {x, top + 10.0f}, "⏶", 15.0f, Align::Center, theme::DIM);
+  if (page.has_more_below()) theme::text(canvas, fonts, {x, bottom}, "⏷", 15.0f, Align::Center, theme::DIM);
 }
 
 template <class R>

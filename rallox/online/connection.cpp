@@ -122,10 +122,17 @@ struct Connection::Socket {
   beast::flat_buffer buffer;
   asio::steady_timer tick{io};
   OutgoingQueue outgoing;
+  // Set once the upgrade is done and the first message is out; until then the queue only fills,
+  // so whatever the game sends while connecting goes out after the first message, in order.
+  bool writable = false;
   bool writing = false;
   // Set by the owner before it clears `running`, so the reader never mistakes a close for a stop,
   // and by the reader itself when it ends the connection for a fault.
   std::atomic<bool> close_wanted{false};
+  // The close frame's place in the queue: set on the socket's thread by the work that the owner's
+  // close posts behind its sends (or by the reader's own close), so the frame never overtakes a
+  // message that was sent before the close but is still waiting to be queued.
+  bool close_queued = false;
   bool close_started = false;
   bool ended_for_fault = false;
   bool finished = false;
@@ -135,11 +142,31 @@ struct Connection::Socket {
   SharedInbox inbox;
   mutable std::mutex failure_mutex;
   std::optional<std::string> failure;
+  // Set by the connection's thread when the connect has succeeded; `settled` when it has either
+  // succeeded or ended, for an owner that waits for the outcome.
+  std::atomic<bool> established{false};
+  std::condition_variable settled_changed;
+  bool settled = false;
+
+  void settle(bool success) {
+    {
+      std::lock_guard lock(failure_mutex);
+      if (success) {
+        established.store(true, std::memory_order_release);
+      } else {
+        running->store(false, std::memory_order_release);
+      }
+      settled = true;
+    }
+    settled_changed.notify_all();
+  }
+
+  bool stop_wanted() const { return !running->load(std::memory_order_acquire); }
 
   // Drops the connection: every pending operation completes with an error and re-arms nothing,
   // so the event loop runs out of work and the reader thread ends.
   void finish() {
-    if (finished) {
+    if (finished || !ws) {
       return;
     }
     finished = true;
@@ -164,6 +191,7 @@ struct Connection::Socket {
     record_failure(text);
     ended_for_fault = true;
     close_wanted.store(true, std::memory_order_release);
+    close_queued = true;
     outgoing.drop_waiting();
     pump();
   }
@@ -256,7 +284,7 @@ struct Connection::Socket {
 
   // Writes the queue in order; a wanted close frame goes out after the last queued message.
   void pump() {
-    if (writing || finished || !ws->is_open()) {
+    if (!writable || writing || finished || !ws->is_open()) {
       return;
     }
     if (!outgoing.empty()) {
@@ -273,7 +301,7 @@ struct Connection::Socket {
       });
       return;
     }
-    if (close_wanted.load(std::memory_order_acquire) && !close_started) {
+    if (close_queued && !close_started) {
       close_started = true;
       writing = true;
       ws->async_close(websocket::close_reason{}, [this](beast::error_code) {
@@ -292,10 +320,28 @@ std::string host_header(const WsUrl& url) {
   return url.port == 80 ? host : fmt::format("{}:{}", host, url.port);
 }
 
-// Runs the event loop on the calling thread until the operations started on it are done.
-void run_here(asio::io_context& io) {
+// What a connect attempt that the owner ended comes back as; never shown, since nobody waits.
+constexpr std::string_view stopped_text = "stopped";
+
+// Runs the operation started on the socket's event loop until it is done, on the connection's
+// own thread. The owner's stop is looked at every `running_check_interval` and closes the TCP
+// socket, which ends the operation at once: false then.
+bool run_until_done(Connection::Socket& socket) {
+  asio::io_context& io = socket.io;
   io.restart();
-  io.run();
+  for (;;) {
+    io.run_for(running_check_interval);
+    if (io.stopped()) {
+      return true;
+    }
+    if (socket.stop_wanted()) {
+      beast::error_code ignored;
+      beast::get_lowest_layer(*socket.ws).socket().close(ignored);
+      io.restart();
+      io.run();
+      return false;
+    }
+  }
 }
 
 struct Redirect {
@@ -373,7 +419,8 @@ class Lookup {
   std::vector<Entry> entries_;
 };
 
-std::expected<std::vector<tcp::endpoint>, std::string> look_up(const std::string& host, std::uint16_t port,
+std::expected<std::vector<tcp::endpoint>, std::string> look_up(const Connection::Socket& socket,
+                                                               const std::string& host, std::uint16_t port,
                                                                Clock::time_point deadline,
                                                                const std::string& timed_out) {
   auto started = Lookup::threads().start(host, port);
@@ -382,8 +429,13 @@ std::expected<std::vector<tcp::endpoint>, std::string> look_up(const std::string
   }
   Lookup::Result& result = **started;
   std::unique_lock lock(result.mutex);
-  if (!result.done_changed.wait_until(lock, deadline, [&] { return result.done; })) {
-    return std::unexpected(timed_out);
+  while (!result.done_changed.wait_for(lock, running_check_interval, [&] { return result.done; })) {
+    if (socket.stop_wanted()) {
+      return std::unexpected(std::string(stopped_text));
+    }
+    if (Clock::now() >= deadline) {
+      return std::unexpected(timed_out);
+    }
   }
   if (result.error) {
     return std::unexpected(result.error.message());
@@ -406,7 +458,7 @@ std::expected<std::optional<Redirect>, std::string> attempt(Connection::Socket& 
   if (!ec) {
     endpoints.emplace_back(literal, url.port);
   } else {
-    auto found = look_up(url.host, url.port, deadline, timed_out);
+    auto found = look_up(socket, url.host, url.port, deadline, timed_out);
     if (!found) {
       return std::unexpected(std::move(found.error()));
     }
@@ -416,7 +468,9 @@ std::expected<std::optional<Redirect>, std::string> attempt(Connection::Socket& 
   stream.expires_at(deadline);
   beast::error_code connect_error;
   stream.async_connect(endpoints, [&](beast::error_code e, const tcp::endpoint&) { connect_error = e; });
-  run_here(io);
+  if (!run_until_done(socket)) {
+    return std::unexpected(std::string(stopped_text));
+  }
   if (connect_error == beast::error::timeout) {
     return std::unexpected(timed_out);
   }
@@ -430,7 +484,9 @@ std::expected<std::optional<Redirect>, std::string> attempt(Connection::Socket& 
   websocket::response_type response;
   beast::error_code handshake_error;
   socket.ws->async_handshake(response, host_header(url), url.target, [&](beast::error_code e) { handshake_error = e; });
-  run_here(io);
+  if (!run_until_done(socket)) {
+    return std::unexpected(std::string(stopped_text));
+  }
   stream.expires_never();
   if (handshake_error == beast::error::timeout) {
     return std::unexpected(timed_out);
@@ -459,6 +515,71 @@ std::expected<WsUrl, std::string> follow(const WsUrl& from, std::string_view loc
   return parse_ws_url(location);
 }
 
+// The whole connect, on the connection's own thread: the attempts with their redirects, the
+// stream's settings and the first message, which is the first frame the server receives.
+std::expected<void, std::string> establish(Connection::Socket& socket, WsUrl target, Clock::time_point until,
+                                           const std::optional<rallox_protocol::ClientMessage>& first_message) {
+  for (int redirects = 0;; ++redirects) {
+    auto outcome = attempt(socket, target, until);
+    if (!outcome) {
+      return std::unexpected(std::move(outcome.error()));
+    }
+    if (!*outcome) {
+      break;
+    }
+    if (redirects == redirect_limit) {
+      return std::unexpected(fmt::format("Too many redirects (more than {})", redirect_limit));
+    }
+    auto next = follow(target, (*outcome)->location);
+    if (!next) {
+      return std::unexpected(std::move(next.error()));
+    }
+    target = std::move(*next);
+  }
+
+  auto& ws = *socket.ws;
+  ws.binary(true);
+  ws.read_message_max(read_message_limit);
+  // The reader decides itself when a silent connection is given up; Beast answers pings.
+  websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::client);
+  timeouts.handshake_timeout = close_grace;
+  ws.set_option(timeouts);
+
+  if (first_message) {
+    const auto bytes = rallox_protocol::encode_client(*first_message);
+    beast::error_code write_error;
+    ws.async_write(asio::buffer(bytes), [&](beast::error_code e, std::size_t) { write_error = e; });
+    if (!run_until_done(socket)) {
+      return std::unexpected(std::string(stopped_text));
+    }
+    if (write_error) {
+      return std::unexpected(write_error.message());
+    }
+  }
+  return {};
+}
+
+// The connection's thread: connects, then reads and writes until the connection ends. A failed
+// connect ends it with the reason as its failure; a stop by the owner is no failure.
+void run_connection(const std::shared_ptr<Connection::Socket>& socket, WsUrl target, Clock::time_point until,
+                    const std::optional<rallox_protocol::ClientMessage>& first_message) {
+  auto established = establish(*socket, std::move(target), until, first_message);
+  if (!established || socket->stop_wanted()) {
+    if (!established && !socket->stop_wanted()) {
+      socket->record_failure(established.error());
+    }
+    socket->settle(false);
+    return;
+  }
+  socket->io.restart();
+  socket->writable = true;
+  socket->settle(true);
+  socket->read_next();
+  socket->check_running();
+  socket->pump();
+  socket->io.run();
+}
+
 }  // namespace
 
 Connection::Connection(std::shared_ptr<Socket> socket, std::shared_ptr<std::atomic<bool>> running, std::thread reader)
@@ -485,6 +606,8 @@ void Connection::stop() {
   }
 }
 
+bool Connection::established() const { return socket_ && socket_->established.load(std::memory_order_acquire); }
+
 void Connection::send(std::vector<std::uint8_t> bytes, Delivery delivery) {
   if (!socket_ || !running()) {
     return;
@@ -503,78 +626,59 @@ std::optional<std::string> Connection::failure() const {
 }
 
 void Connection::close() {
-  if (socket_ && running()) {
+  // Before the upgrade there is no WebSocket to close: the connect is only given up.
+  if (socket_ && running() && established()) {
     Socket* socket = socket_.get();
     socket->close_wanted.store(true, std::memory_order_release);
-    asio::post(socket->io, [socket] { socket->pump(); });
+    asio::post(socket->io, [socket] {
+      socket->close_queued = true;
+      socket->pump();
+    });
   }
   stop();
+}
+
+std::expected<Connection, std::string> Connection::start(std::string_view url, SharedInbox inbox,
+                                                         std::optional<rallox_protocol::ClientMessage> first_message,
+                                                         std::chrono::milliseconds deadline) {
+  auto parsed = parse_ws_url(url);
+  if (!parsed) {
+    return std::unexpected(std::move(parsed.error()));
+  }
+  const Clock::time_point until = Clock::now() + deadline;
+  auto running = std::make_shared<std::atomic<bool>>(true);
+  auto socket = std::make_shared<Socket>();
+  socket->running = running;
+  socket->inbox = std::move(inbox);
+
+  std::thread thread;
+  try {
+    thread = std::thread([socket, target = std::move(*parsed), until, first = std::move(first_message)]() mutable {
+      run_connection(socket, std::move(target), until, first);
+    });
+  } catch (const std::system_error& failure) {
+    return std::unexpected(fmt::format("failed to spawn thread: {}", failure.what()));
+  }
+  return Connection(std::move(socket), std::move(running), std::move(thread));
 }
 
 std::expected<Connection, std::string> Connection::open(std::string_view url, SharedInbox inbox,
                                                         std::optional<rallox_protocol::ClientMessage> first_message,
                                                         std::chrono::milliseconds deadline) {
-  auto parsed = parse_ws_url(url);
-  if (!parsed) {
-    return std::unexpected(std::move(parsed.error()));
+  auto started = start(url, std::move(inbox), std::move(first_message), deadline);
+  if (!started) {
+    return started;
   }
-  WsUrl target = std::move(*parsed);
-  const Clock::time_point until = Clock::now() + deadline;
-
-  auto socket = std::make_shared<Socket>();
-  for (int redirects = 0;; ++redirects) {
-    auto outcome = attempt(*socket, target, until);
-    if (!outcome) {
-      return std::unexpected(std::move(outcome.error()));
-    }
-    if (!*outcome) {
-      break;
-    }
-    if (redirects == redirect_limit) {
-      return std::unexpected(fmt::format("Too many redirects (more than {})", redirect_limit));
-    }
-    auto next = follow(target, (*outcome)->location);
-    if (!next) {
-      return std::unexpected(std::move(next.error()));
-    }
-    target = std::move(*next);
+  Socket& socket = *started->socket_;
+  {
+    std::unique_lock lock(socket.failure_mutex);
+    socket.settled_changed.wait(lock, [&] { return socket.settled; });
   }
-
-  auto& ws = *socket->ws;
-  ws.binary(true);
-  ws.read_message_max(read_message_limit);
-  // The reader decides itself when a silent connection is given up; Beast answers pings.
-  websocket::stream_base::timeout timeouts = websocket::stream_base::timeout::suggested(beast::role_type::client);
-  timeouts.handshake_timeout = close_grace;
-  ws.set_option(timeouts);
-
-  if (first_message) {
-    const auto bytes = rallox_protocol::encode_client(*first_message);
-    beast::error_code write_error;
-    ws.async_write(asio::buffer(bytes), [&](beast::error_code e, std::size_t) { write_error = e; });
-    run_here(socket->io);
-    if (write_error) {
-      return std::unexpected(write_error.message());
-    }
+  if (!started->established()) {
+    started->stop();
+    return std::unexpected(started->failure().value_or(std::string(stopped_text)));
   }
-
-  auto running = std::make_shared<std::atomic<bool>>(true);
-  socket->running = running;
-  socket->inbox = std::move(inbox);
-  socket->io.restart();
-  socket->read_next();
-  socket->check_running();
-
-  std::thread reader;
-  try {
-    reader = std::thread([socket] { socket->io.run(); });
-  } catch (const std::system_error& failure) {
-    // Nobody else will run the loop: end the pending operations here.
-    socket->finish();
-    run_here(socket->io);
-    return std::unexpected(fmt::format("failed to spawn thread: {}", failure.what()));
-  }
-  return Connection(std::move(socket), std::move(running), std::move(reader));
+  return started;
 }
 
 }  // namespace rallox::online

@@ -1,9 +1,10 @@
 #pragma once
 
-// One open WebSocket connection to the game server and the thread that reads it. The reader
-// decodes every binary message from the server and appends it to an inbox that the game drains
-// once per frame. All socket work happens on the reader thread: sends and the close handshake are
-// handed to it, so the game never waits for a read to give the socket up.
+// One WebSocket connection to the game server and the thread that opens and reads it. The
+// thread connects, then decodes every binary message from the server and appends it to an inbox
+// that the game drains once per frame. All socket work happens on that thread: the connect, the
+// sends and the close handshake, so the game never waits for the network, neither for a server
+// that is slow to answer the upgrade nor for a read to give the socket up.
 
 #include <atomic>
 #include <chrono>
@@ -37,7 +38,8 @@ struct Inbox {
 using SharedInbox = std::shared_ptr<Inbox>;
 
 // Name look-up, TCP connect and WebSocket upgrade together, redirects included, must finish
-// within this; an unreachable server otherwise holds the game for the system's TCP time-out.
+// within this; an unreachable server would otherwise keep the player waiting on "Connecting" for
+// the system's TCP time-out.
 inline constexpr std::chrono::milliseconds connect_deadline{5000};
 inline constexpr int redirect_limit = 3;
 // The largest server message accepted; a larger one ends the connection.
@@ -62,8 +64,15 @@ inline constexpr std::string_view inbox_full_text = "Too many messages from the 
 
 class Connection {
  public:
-  // Connects to a "ws://" address, following up to three redirects, sends `first_message`
-  // before anything else and starts the reader thread. Errors come back as display text.
+  // Starts the connection's thread and returns at once; the thread connects to the "ws://"
+  // address, following up to three redirects, sends `first_message` before anything else and
+  // then reads. Only an address that does not parse fails here; a connect that fails ends the
+  // connection (`running` false) with the reason as its `failure`, as display text. Messages
+  // sent meanwhile go out after the first message, once the connection is open.
+  static std::expected<Connection, std::string> start(std::string_view url, SharedInbox inbox,
+                                                      std::optional<rallox_protocol::ClientMessage> first_message,
+                                                      std::chrono::milliseconds deadline = connect_deadline);
+  // The same, waiting until the connection is open; a failed connect comes back as its reason.
   static std::expected<Connection, std::string> open(std::string_view url, SharedInbox inbox,
                                                      std::optional<rallox_protocol::ClientMessage> first_message,
                                                      std::chrono::milliseconds deadline = connect_deadline);
@@ -72,22 +81,29 @@ class Connection {
   Connection& operator=(Connection&& other) noexcept;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
-  // Stops the reader and waits for it: no reader outlives its connection.
+  // Stops the thread and waits for it, also in the middle of a connect: no thread outlives its
+  // connection.
   ~Connection();
 
   // Queues one binary message; it goes out in order after everything queued before it (see
   // `OutgoingQueue` for a server that stops reading). Nothing happens once the connection has ended.
   void send(std::vector<std::uint8_t> bytes, Delivery delivery = Delivery::Always);
-  // Sends a close frame without a close code after what is queued, then ends the reader.
+  // Sends a close frame without a close code after what is queued, then ends the reader; while
+  // still connecting, only gives the connect up.
   void close();
-  // Ends the reader without a close handshake and waits for it.
+  // Ends the connection's thread without a close handshake and waits for it; a connect under
+  // way is given up within `running_check_interval`.
   void stop();
 
-  // False once the reader has ended or was asked to end.
+  // True from `start` until the connect fails or the reader has ended or was asked to end.
   bool running() const { return running_ && running_->load(std::memory_order_acquire); }
-  // Why the client ended the connection, when it did so for a fault: the WebSocket client's error
-  // text for a protocol error or an oversize message from the server, or the text of a full inbox
-  // or outgoing queue. None when the server closed or reset the connection or the owner ended it.
+  // Whether the connect has succeeded: the upgrade is done and the first message sent.
+  bool established() const;
+  // Why the connection ended, when the client ended it for a fault: the reason a connect failed
+  // ("Timed out connecting to …", the WebSocket client's error text, an HTTP answer), the
+  // WebSocket client's error text for a protocol error or an oversize message from the server, or
+  // the text of a full inbox or outgoing queue. None when the server closed or reset the
+  // connection or the owner ended it.
   std::optional<std::string> failure() const;
   const std::shared_ptr<std::atomic<bool>>& running_flag() const { return running_; }
 

@@ -69,13 +69,15 @@ void OnlineState::open(std::string_view url, std::optional<ClientMessage> first_
     std::lock_guard lock(inbox->mutex);
     inbox->messages.clear();
   }
-  auto opened = Connection::open(url, inbox, std::move(first_message));
-  if (!opened) {
-    error = std::move(opened.error());
+  // The connect runs on the connection's own thread, so the game goes on drawing frames while a
+  // server is slow to answer; `update` notices a connect that failed as any other end.
+  auto started = Connection::start(url, inbox, std::move(first_message));
+  if (!started) {
+    error = std::move(started.error());
     phase = OnlinePhase::Closed;
     return;
   }
-  connection.emplace(std::move(*opened));
+  connection.emplace(std::move(*started));
 }
 
 void OnlineState::connect(std::string_view url) {

@@ -82,8 +82,10 @@ struct OnlineState {
 
   OnlineState(std::string room, std::string nickname);
 
-  // Joins `room` as `nickname` on the server at `url`. A previous connection is ended first, and
-  // whatever its reader left in the inbox is thrown away.
+  // Joins `room` as `nickname` on the server at `url`, without waiting for the network: the
+  // phase stays Connecting while the connection opens, and a connect that fails closes the state
+  // with its reason at a later `update` (an address that does not parse, at once). A previous
+  // connection is ended first, and whatever its reader left in the inbox is thrown away.
   void connect(std::string_view url);
   // The same without joining a room: for leaderboard queries and submissions only.
   void connect_for_queries(std::string_view url);

@@ -23,7 +23,7 @@ float peak_of(float peak, float value) {
 }  // namespace
 
 float soft_clip(float x) {
-  constexpr float knee = 0.8f;
+  constexpr float knee = soft_clip_knee;
   const float width = 1.0f - knee;
   const float magnitude = std::fabs(x);
   if (std::isnan(x) || magnitude <= knee) {

@@ -20,7 +20,8 @@ Backend::Backend(std::optional<audioout::OutputStream> stream, audioout::StreamC
       ambience_(audioout::Player::connect(mixer_)) {}
 
 std::expected<Backend, SoundSystemError> Backend::open() {
-  std::expected<audioout::OutputStream, audioout::DeviceError> stream = audioout::OutputStream::open_default();
+  std::expected<audioout::OutputStream, audioout::DeviceError> stream =
+      audioout::OutputStream::open_default(output_limiter);
   if (!stream) {
     return std::unexpected(SoundSystemError{std::move(stream.error().message)});
   }

@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 namespace songloom::system {
 namespace {
@@ -192,6 +196,39 @@ TEST(SoundSystem, DummyDeviceSmoke) {
   EXPECT_TRUE(sink->wait_until_end(10s));
   system.stop_ambient();
   EXPECT_EQ(system.output_latency(), Duration::zero());
+}
+
+// What reaches the device is limited: four loud tones at once come out at the soft-clip knee,
+// as the disk driver's capture (float32 stereo) shows.
+TEST(SoundSystem, TheDeviceMixStaysWithinTheSoftClipKnee) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("songloom-capture-" + std::to_string(getpid()) + ".raw");
+  std::filesystem::remove(file);
+  ASSERT_EQ(setenv("SDL_AUDIODRIVER", "disk", 1), 0);
+  ASSERT_EQ(setenv("SDL_DISKAUDIOFILE", file.c_str(), 1), 0);
+  constexpr std::size_t tone_frames = 4'410;
+  {
+    std::expected<SoundSystem, SoundSystemError> opened = SoundSystem::try_new();
+    ASSERT_TRUE(opened.has_value()) << opened.error().message();
+    std::optional<audioout::Player> sink = opened->create_sink();
+    ASSERT_TRUE(sink.has_value());
+    for (int i = 0; i < 3; ++i) opened->play(sfx::Tone::make(100ms, 441.0f, 0.0f, 0.9f, 1.0f));
+    sink->append(sfx::Tone::make(100ms, 441.0f, 0.0f, 0.9f, 1.0f));
+    ASSERT_TRUE(sink->wait_until_end(20s));
+    // The tones have been mixed; wait until the blocks holding them have reached the file.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::error_code error;
+    while (std::filesystem::file_size(file, error) < 2 * (tone_frames + 4'096) * sizeof(float)) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+      std::this_thread::yield();
+    }
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::vector<float> samples(std::filesystem::file_size(file) / sizeof(float));
+  in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(float)));
+  std::filesystem::remove(file);
+  EXPECT_LE(testing::peak(samples), soft_clip_knee);
+  EXPECT_GT(testing::peak(samples), 0.99f * soft_clip_knee) << "turned down, not silenced";
 }
 
 }  // namespace

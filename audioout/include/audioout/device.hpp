@@ -29,8 +29,8 @@ class OutputStream {
  public:
   // Opens the default output device for interleaved 32-bit float stereo at 44,100 Hz (the
   // driver converts to whatever the hardware takes), with the device's default buffer, and
-  // starts pulling a new mixer.
-  static std::expected<OutputStream, DeviceError> open_default();
+  // starts pulling a new mixer, limited when a limiter is given.
+  static std::expected<OutputStream, DeviceError> open_default(std::optional<Limiter> limiter = std::nullopt);
 
   OutputStream(OutputStream&& other) noexcept;
   OutputStream& operator=(OutputStream&& other) noexcept;

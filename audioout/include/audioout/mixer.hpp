@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -64,12 +65,21 @@ class MixerInput {
   std::shared_ptr<detail::MixerShared> shared_;
 };
 
+// A peak limiter on the mixer's output. Many sources that start together can sum far beyond
+// full scale; the limiter turns the whole mix down at once instead of clipping it, and lets it
+// come back up over the release time. Output whose peaks stay at or below the ceiling passes
+// untouched, sample for sample.
+struct Limiter {
+  float ceiling = 1.0f;          // 0 < ceiling <= 1: no output sample goes beyond ±ceiling
+  float release_seconds = 0.2f;  // time constant of the gain's return after a loud moment
+};
+
 class Mixer {
  public:
   // Output samples are processed in blocks of this many frames.
   static constexpr std::size_t block_frames = 512;
 
-  Mixer(std::uint16_t channels, std::uint32_t sample_rate);
+  Mixer(std::uint16_t channels, std::uint32_t sample_rate, std::optional<Limiter> limiter = std::nullopt);
   Mixer(const Mixer&) = delete;
   Mixer& operator=(const Mixer&) = delete;
   ~Mixer();
@@ -78,8 +88,8 @@ class Mixer {
   std::uint16_t channels() const;
   std::uint32_t sample_rate() const;
 
-  // Audio thread: fills `out` (interleaved, whole frames) with the sum of all sources, each
-  // output sample limited to [-1, 1] and NaN replaced by 0.
+  // Audio thread: fills `out` (interleaved, whole frames) with the sum of all sources, NaN
+  // replaced by 0; each output sample clamped to [-1, 1], or with a limiter, to ±ceiling.
   void render(std::span<float> out);
 
   // Audio thread (or a test pulling the mixer): the number of sources being mixed as of the
@@ -88,12 +98,16 @@ class Mixer {
 
  private:
   void retire(detail::SourceNode* node);
+  void limit(std::span<float> out);
 
   std::shared_ptr<detail::MixerShared> shared_;
   detail::SourceNode* active_ = nullptr;
   detail::SourceNode* active_tail_ = nullptr;
   std::size_t active_count_ = 0;
   std::vector<float> scratch_;
+  std::optional<Limiter> limiter_;
+  float release_factor_ = 0.0f;  // the envelope's decay per frame
+  float envelope_ = 0.0f;        // the frames' peak level, held and released
 };
 
 }  // namespace audioout

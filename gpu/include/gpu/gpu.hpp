@@ -32,6 +32,7 @@ struct SurfaceState;
 struct AdapterState;
 struct DeviceState;
 struct BufferState;
+struct FenceState;
 struct TextureState;
 struct SamplerState;
 struct BindGroupLayoutState;
@@ -54,6 +55,10 @@ class Buffer {
   Flags<BufferUsage> usage() const;
   // The contents of a MapRead buffer as the last submitted copy left them.
   std::span<const std::uint8_t> mapped_range() const;
+  // The bytes of a persistently mapped buffer (empty for others), for as long as it lives: what
+  // is written there is what draws submitted afterwards read. Bytes that submitted work still
+  // reads are rewritten only after a fence taken after that work has been waited for.
+  std::span<std::uint8_t> persistent_range() const;
   explicit operator bool() const { return state_ != nullptr; }
   friend bool operator==(const Buffer&, const Buffer&) = default;
 
@@ -261,6 +266,9 @@ class RenderPass {
                          std::optional<std::uint64_t> size = std::nullopt);
   void set_viewport(float x, float y, float width, float height, float min_depth, float max_depth);
   void set_stencil_reference(std::uint32_t reference);
+  // Draws leave the pixels outside the rectangle (framebuffer coordinates, row 0 at the top) as
+  // they are; every pass starts with the whole attachment.
+  void set_scissor_rect(std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height);
   void set_index_buffer(const Buffer& buffer, IndexFormat format, std::uint64_t offset = 0,
                         std::optional<std::uint64_t> size = std::nullopt);
   void draw(std::uint32_t vertex_count, std::uint32_t instance_count = 1, std::uint32_t first_vertex = 0);
@@ -285,9 +293,21 @@ class CommandEncoder {
   std::shared_ptr<detail::EncoderState> state_;
 };
 
+// Completion of the work submitted before it was taken.
+class Fence {
+ public:
+  Fence() = default;
+  // Blocks until that work is done; false when it cannot tell (an invalid fence, a lost context).
+  bool wait() const;
+  explicit operator bool() const { return state_ != nullptr; }
+
+  std::shared_ptr<detail::FenceState> state_;
+};
+
 class Queue {
  public:
   Queue() = default;
+  Fence fence();
   void write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> data);
   void write_texture(const TexelCopyTextureInfo& destination, std::span<const std::uint8_t> data,
                      const TexelCopyBufferLayout& layout, Extent3D size);
@@ -335,7 +355,9 @@ class Device {
   const Limits& limits() const;
   Queue queue() const;
 
+  // New buffers read as zero.
   Buffer create_buffer(const BufferDescriptor& descriptor);
+  bool supports_persistent_mapping() const;
   // New textures read as zero.
   Texture create_texture(const TextureDescriptor& descriptor);
   // Equal descriptors give the same sampler.

@@ -166,6 +166,9 @@ struct BufferDescriptor {
   std::string label;
   std::uint64_t size = 0;
   Flags<BufferUsage> usage;
+  // Mapped for the buffer's whole life (see Buffer::persistent_range); only where the device
+  // supports it (Device::supports_persistent_mapping), and not with MapRead.
+  bool mapped_persistently = false;
 };
 
 struct TextureDescriptor {

@@ -270,4 +270,25 @@ void append_list_as_strips(std::vector<std::uint32_t>& out, std::uint32_t first,
 #endif
 }
 
+void append_list(std::vector<std::uint32_t>& out, std::uint32_t first, std::uint32_t count) {
+  const std::uint32_t whole = count / 3 * 3;
+  const std::size_t at = out.size();
+  out.resize(at + whole);
+  for (std::uint32_t i = 0; i < whole; ++i) out[at + i] = first + i;
+}
+
+void append_strip_as_list(std::vector<std::uint32_t>& out, std::uint32_t first, std::uint32_t count) {
+  if (count < 3) return;
+  const std::size_t at = out.size();
+  out.resize(at + std::size_t{count - 2} * 3);
+  std::uint32_t* o = out.data() + at;
+  for (std::uint32_t i = 0; i + 2 < count; ++i, o += 3) {
+    // GL turns a strip's odd triangles round to keep their winding: (i + 1, i, i + 2).
+    const std::uint32_t odd = i & 1u;
+    o[0] = first + i + odd;
+    o[1] = first + i + 1 - odd;
+    o[2] = first + i + 2;
+  }
+}
+
 }  // namespace plenvas

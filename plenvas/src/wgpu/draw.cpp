@@ -10,6 +10,8 @@
 #include "plenvas/renderer/batching.hpp"
 #include "plenvas/renderer/wgpu.hpp"
 
+#include "vertex_memory.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -40,6 +42,16 @@ struct StencilSetting {
   std::uint32_t reference = 0;
 
   friend bool operator==(const StencilSetting&, const StencilSetting&) = default;
+};
+
+// The pixels a draw may change, in target pixels from the top-left corner.
+struct ClipRect {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+
+  friend bool operator==(const ClipRect&, const ClipRect&) = default;
 };
 
 // Clear to a colour, or keep the target's contents.
@@ -195,6 +207,7 @@ class RenderPassBuilder {
     current_bind_group_.reset();
     current_stencil_reference_.reset();
     current_pipeline_.reset();
+    current_clip_ = whole_target();
   }
 
   void end() {
@@ -203,6 +216,10 @@ class RenderPassBuilder {
   }
 
   bool can_draw() const { return target_live_ && pass_.has_value(); }
+  // Every pixel of the current target.
+  ClipRect whole_target() const {
+    return {0, 0, static_cast<std::uint32_t>(current_size_[0]), static_cast<std::uint32_t>(current_size_[1])};
+  }
   gpu::RenderPass& pass() { return *pass_; }
   bool has_stencil() const { return current_stencil_.has_value(); }
   gpu::TextureFormat format() const { return current_format_; }
@@ -213,6 +230,7 @@ class RenderPassBuilder {
   std::optional<std::pair<std::size_t, std::uint32_t>> current_bind_group_;
   std::optional<std::uint32_t> current_stencil_reference_;
   std::optional<PipelineState> current_pipeline_;
+  ClipRect current_clip_;
 
  private:
   void update_view_size(std::array<float, 2> size) {
@@ -462,6 +480,8 @@ struct DrawKind {
   DepthMode depth_mode = DepthMode::Off;
   bool may_discard = true;
   bool scissored = true;
+  // None: the whole target.
+  std::optional<ClipRect> clip;
 
   friend bool operator==(const DrawKind&, const DrawKind&) = default;
 };
@@ -483,6 +503,9 @@ struct DrawKindHash {
         std::uint64_t(k.glyph_flag) << 24 | std::uint64_t(k.depth_mode) << 32 | std::uint64_t(k.glyph.kind) << 40 |
         std::uint64_t(k.may_discard) << 48 | std::uint64_t(k.scissored) << 49);
     mix(k.page);
+    if (k.clip)
+      mix(std::uint64_t(k.clip->x) | std::uint64_t(k.clip->y) << 16 | std::uint64_t(k.clip->width) << 32 |
+          std::uint64_t(k.clip->height) << 48);
     if (k.image) {
       if (const auto* id = std::get_if<ImageId>(&*k.image)) {
         mix(std::uint64_t(id->index) << 32 | id->version);
@@ -506,6 +529,8 @@ struct Batch {
   std::optional<Piece> direct;  // set when no indices are needed
   std::uint32_t first_index = 0;
   std::uint32_t index_count = 0;
+  // Strips between restart indices when every piece is a strip, else a list of triangles.
+  gpu::PrimitiveTopology indexed_topology = gpu::PrimitiveTopology::TriangleStrip;
 };
 
 // What the frame does, in order: switch the target, or draw a batch.
@@ -542,6 +567,13 @@ class CommandToPipelineAndBindGroupMapper {
       pass.set_stencil_reference(reference);
       builder.current_stencil_reference_ = reference;
       ++stats.stencil_reference_sets;
+    }
+
+    const ClipRect clip = kind.clip.value_or(builder.whole_target());
+    if (builder.current_clip_ != clip) {
+      pass.set_scissor_rect(clip.x, clip.y, clip.width, clip.height);
+      builder.current_clip_ = clip;
+      ++stats.scissor_rect_sets;
     }
 
     const TextureBinding binding{kind.image, kind.glyph};
@@ -623,6 +655,78 @@ bool scissor_passes_everything(const Params& params) {
          std::ranges::all_of(params.scissor_scale, at_least_one);
 }
 
+// Whether the program multiplies the colour by the record's scissor.
+bool honours_scissor(ShaderType type) {
+  return type != ShaderType::Stencil && type != ShaderType::FilterImage && type != ShaderType::TextureCopyUnclipped &&
+         type != ShaderType::FillColorUnclipped;
+}
+
+// An unrotated, unscaled scissor whose edges lie on pixel edges, at least one fringe sharp,
+// passes every pixel centre inside it whole and none outside: the same as a clip rectangle of
+// those pixels, which spares the program its scissor and the rasteriser every pixel outside.
+std::optional<ClipRect> pixel_aligned_clip(const Params& params, float target_width, float target_height) {
+  const ParamMatrix& m = params.scissor_mat;
+  if (m[0] != 1.0f || m[1] != 0.0f || m[4] != 0.0f || m[5] != 1.0f) return std::nullopt;
+  if (!(params.scissor_scale[0] >= 1.0f && params.scissor_scale[1] >= 1.0f)) return std::nullopt;
+  const float x0 = -m[8] - params.scissor_ext[0];
+  const float x1 = -m[8] + params.scissor_ext[0];
+  const float y0 = -m[9] - params.scissor_ext[1];
+  const float y1 = -m[9] + params.scissor_ext[1];
+  for (float edge : {x0, x1, y0, y1}) {
+    if (!(std::floor(edge) == edge)) return std::nullopt;
+  }
+  const auto pixel = [](float edge, float size) { return static_cast<std::uint32_t>(std::clamp(edge, 0.0f, size)); };
+  const std::uint32_t left = pixel(x0, target_width);
+  const std::uint32_t top = pixel(y0, target_height);
+  const std::uint32_t right = std::max(left, pixel(x1, target_width));
+  const std::uint32_t bottom = std::max(top, pixel(y1, target_height));
+  return ClipRect{left, top, right - left, bottom - top};
+}
+
+// The cover of a concave fill paints, once, every pixel its fill triangles wind around; fills
+// whose triangles all turn the same way wind around exactly the pixels they cover. When such a
+// fill is one opaque colour, painting its triangles directly, after its fringe, gives every
+// pixel the colour the cover would: pixels in the fill get the colour over whatever the fringe
+// left there, and those outside get the fringe alone, as under the stencil. True for fill
+// triangles of full coverage within a cover of exactly its bounding rectangle.
+bool fill_triangles_paint_like_the_cover(std::span<const Vertex> verts, std::span<const Drawable> drawables,
+                                         const VertexRange& cover) {
+  if (cover.count != 4 || !cover.fits_in(verts.size())) return false;
+  const std::span<const Vertex> quad = verts.subspan(cover.offset, 4);
+  Bounds box{quad[0].x, quad[0].y, quad[0].x, quad[0].y};
+  for (const Vertex& v : quad) box = bounds_union(box, Bounds{v.x, v.y, v.x, v.y});
+  for (const Vertex& v : quad) {
+    if ((v.x != box.minx && v.x != box.maxx) || (v.y != box.miny && v.y != box.maxy) || v.u != 0.5f || v.v != 1.0f) {
+      return false;
+    }
+  }
+  // Four corners that are not all on one side: the strip's two triangles share the diagonal.
+  if (quad[0].x == quad[1].x && quad[0].x == quad[2].x) return false;
+  if (quad[0].y == quad[1].y && quad[0].y == quad[2].y) return false;
+  bool clockwise = false;
+  bool counter_clockwise = false;
+  for (const Drawable& d : drawables) {
+    if (!d.fill_verts) continue;
+    const VertexRange& range = *d.fill_verts;
+    if (!range.fits_in(verts.size()) || range.count % 3 != 0) return false;
+    const Vertex* v = verts.data() + range.offset;
+    for (std::size_t i = 0; i < range.count; i += 3, v += 3) {
+      for (int k = 0; k < 3; ++k) {
+        // Written as "not inside" so that a NaN coordinate counts as outside.
+        if (!(v[k].x >= box.minx && v[k].x <= box.maxx && v[k].y >= box.miny && v[k].y <= box.maxy) || v[k].u != 0.5f ||
+            v[k].v != 1.0f) {
+          return false;
+        }
+      }
+      const float cross = (v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[1].y - v[0].y) * (v[2].x - v[0].x);
+      clockwise = clockwise || cross < 0.0f;
+      counter_clockwise = counter_clockwise || cross > 0.0f;
+    }
+    if (clockwise && counter_clockwise) return false;
+  }
+  return true;
+}
+
 DepthMode depth_test_of(DepthMode mode) {
   return mode == DepthMode::Test || mode == DepthMode::TestAndWrite ? DepthMode::Test : DepthMode::Off;
 }
@@ -701,6 +805,7 @@ class WGPUFrame {
         steps_(scratch.steps),
         indices_(scratch.indices) {
     pages_.reset();
+    if (renderer.vertices_in_place_ && renderer.vertex_memory_) in_place_ = renderer.vertex_memory_->find(verts.data());
     // Vertices no command claims are never drawn; their slots may hold anything.
     slots_.resize(verts.size());
     extra_.clear();
@@ -728,9 +833,21 @@ class WGPUFrame {
     // The copies and quads follow the canvas's vertices; a frame with more of them than room
     // left moves everything to a larger buffer.
     const std::uint64_t vertex_bytes = (verts_.size() + extra_.size()) * sizeof(Vertex);
-    if (grow_vertex_buffer(vertex_bytes)) r.queue_.write_buffer(r.vertex_buffer_, 0, as_bytes(verts_));
-    r.queue_.write_buffer(r.vertex_buffer_, verts_.size() * sizeof(Vertex), as_bytes(std::span<const Vertex>(extra_)));
-    stats.vertex_bytes = vertex_bytes;
+    gpu::Buffer vertices = r.vertex_buffer_;
+    if (in_place_ && verts_.size() + extra_.size() <= in_place_->room) {
+      // Written where the draws read them: only the copies and quads are added, after them.
+      std::ranges::copy(extra_, in_place_->data + verts_.size());
+      vertices = in_place_->buffer;
+      stats.vertex_bytes = extra_.size() * sizeof(Vertex);
+      stats.vertices_in_place = true;
+    } else {
+      // The canvas's own vertices were not sent with their slots when they were to stay in place.
+      if (grow_vertex_buffer(vertex_bytes) || in_place_) r.queue_.write_buffer(r.vertex_buffer_, 0, as_bytes(verts_));
+      r.queue_.write_buffer(r.vertex_buffer_, verts_.size() * sizeof(Vertex),
+                            as_bytes(std::span<const Vertex>(extra_)));
+      vertices = r.vertex_buffer_;
+      stats.vertex_bytes = vertex_bytes;
+    }
 
     const std::span<const float> slots(slots_);
     if (slots.size_bytes() > r.slot_buffer_.size()) {
@@ -753,7 +870,7 @@ class WGPUFrame {
     stats.uniform_bytes += pages_.bytes().size();
     stats.uniform_records = pages_.records();
     stats.uniform_pages = pages_.pages();
-    return {r.vertex_buffer_, r.slot_buffer_, r.index_buffer_, params};
+    return {vertices, r.slot_buffer_, r.index_buffer_, params};
   }
 
   void record(gpu::CommandEncoder& encoder, const FrameBuffers& buffers) {
@@ -788,8 +905,7 @@ class WGPUFrame {
   void draw(RenderPassBuilder& builder, CommandToPipelineAndBindGroupMapper& mapper, const Batch& batch) {
     if (!builder.can_draw()) return;
     if (!batch.direct && batch.index_count == 0) return;
-    const gpu::PrimitiveTopology topology =
-        batch.direct ? batch.direct->topology : gpu::PrimitiveTopology::TriangleStrip;
+    const gpu::PrimitiveTopology topology = batch.direct ? batch.direct->topology : batch.indexed_topology;
     mapper.update_renderpass(builder, kinds_[batch.kind], topology, images_);
     if (batch.direct) {
       builder.pass().draw(static_cast<std::uint32_t>(batch.direct->range.count), 1,
@@ -888,13 +1004,21 @@ class WGPUFrame {
       return;
     }
     batch.first_index = static_cast<std::uint32_t>(indices_.size());
+    batch.indexed_topology =
+        std::ranges::all_of(batch.pieces,
+                            [](const Piece& piece) { return piece.topology == gpu::PrimitiveTopology::TriangleStrip; })
+            ? gpu::PrimitiveTopology::TriangleStrip
+            : gpu::PrimitiveTopology::TriangleList;
+    const bool strips = batch.indexed_topology == gpu::PrimitiveTopology::TriangleStrip;
     for (const Piece& piece : batch.pieces) {
       const auto begin = static_cast<std::uint32_t>(piece.range.offset);
       const auto count = static_cast<std::uint32_t>(piece.range.count);
-      if (piece.topology == gpu::PrimitiveTopology::TriangleStrip) {
+      if (strips) {
         append_strip(indices_, begin, count);
+      } else if (piece.topology == gpu::PrimitiveTopology::TriangleStrip) {
+        append_strip_as_list(indices_, begin, count);
       } else {
-        append_list_as_strips(indices_, begin, count);
+        append_list(indices_, begin, count);
       }
     }
     batch.index_count = static_cast<std::uint32_t>(indices_.size()) - batch.first_index;
@@ -919,7 +1043,7 @@ class WGPUFrame {
 
   void make_room_for_canvas_vertices() {
     WGPURenderer& r = renderer_;
-    grow_vertex_buffer(verts_.size() * sizeof(Vertex));
+    if (!in_place_) grow_vertex_buffer(verts_.size() * sizeof(Vertex));
     ensure_capacity(r.device_, r.slot_buffer_, verts_.size() * sizeof(float), "Parameter Slots",
                     gpu::BufferUsage::Vertex);
   }
@@ -930,8 +1054,10 @@ class WGPUFrame {
     WGPURenderer& r = renderer_;
     if (end <= uploaded_end_) return;
     const std::size_t count = end - uploaded_end_;
-    r.queue_.write_buffer(r.vertex_buffer_, uploaded_end_ * sizeof(Vertex),
-                          as_bytes(verts_.subspan(uploaded_end_, count)));
+    if (!in_place_) {
+      r.queue_.write_buffer(r.vertex_buffer_, uploaded_end_ * sizeof(Vertex),
+                            as_bytes(verts_.subspan(uploaded_end_, count)));
+    }
     r.queue_.write_buffer(r.slot_buffer_, uploaded_end_ * sizeof(float),
                           as_bytes(std::span<const float>(slots_).subspan(uploaded_end_, count)));
     uploaded_end_ = end;
@@ -988,6 +1114,10 @@ class WGPUFrame {
     // is never below −1: a threshold of −1 keeps every fragment.
     kind.may_discard = !(params.stroke_thr <= -1.0f);
     kind.scissored = !scissor_passes_everything(params);
+    if (kind.scissored && honours_scissor(params.shader_type)) {
+      kind.clip = pixel_aligned_clip(params, segment_size_[0], segment_size_[1]);
+      if (kind.clip) kind.scissored = false;
+    }
     return kind;
   }
 
@@ -1031,14 +1161,35 @@ class WGPUFrame {
     }
   }
 
+  // A fill of one opaque colour that the stencil would cover exactly where its triangles are
+  // (fill_triangles_paint_like_the_cover) is painted without it: its fringe, then its triangles.
+  bool opaque_without_stencil(const Command& cmd, const CommandType::ConcaveFill& fill, const Geometry& g,
+                              const DrawKind& body) const {
+    const Params& p = fill.fill_params;
+    return cmd.fill_rule == FillRule::NonZero && cmd.depth_mode == DepthMode::Off &&
+           cmd.composite_operation == CompositeOperationState{} && cmd.glyph_texture.kind == GlyphTexture::Kind::None &&
+           p.shader_type == ShaderType::FillColor && p.glyph_texture_type == 0 && p.inner_col[3] == 1.0f &&
+           p.stroke_mult >= 1.0f && !body.scissored && g.triangles &&
+           fill_triangles_paint_like_the_cover(verts_, g.drawables, *g.triangles);
+  }
+
   void plan(const Command& cmd, const CommandType::ConcaveFill& fill) {
     using gpu::CompareFunction;
     using Op = gpu::StencilOperation;
-    // Its passes expect a stencil of zeros.
-    end_stroke_run();
     // The stencil pass reads the first record, the fringe and cover the second.
     const ParamSlot at = pages_.add(fill.stencil_params, &fill.fill_params);
     const Geometry& g = claim_geometry(cmd, at);
+    if (DrawKind body = painted(cmd, at, fill.fill_params, 1, cmd.depth_mode);
+        opaque_without_stencil(cmd, fill, g, body)) {
+      for (const Drawable& d : g.drawables) add_draw(body, d.stroke_verts, gpu::PrimitiveTopology::TriangleStrip);
+      // Wound either way.
+      body.cull = gpu::CullMode::None;
+      for (const Drawable& d : g.drawables) add_draw(body, d.fill_verts, gpu::PrimitiveTopology::TriangleList);
+      ++renderer_.stats_.stencil_free_fills;
+      return;
+    }
+    // Its passes expect a stencil of zeros.
+    end_stroke_run();
     const std::uint32_t m = cmd.fill_rule == FillRule::NonZero ? 0xFF : 0x01;
 
     // Winding numbers into the stencil: front faces count up, back faces down.
@@ -1047,10 +1198,12 @@ class WGPUFrame {
         StencilSetting{{face(CompareFunction::Always, Op::Keep, Op::Keep, Op::IncrementWrap),
                         face(CompareFunction::Always, Op::Keep, Op::Keep, Op::DecrementWrap), all_ones, all_ones},
                        0};
-    for (const Drawable& d : g.drawables) add_draw(winding, d.fill_verts, gpu::PrimitiveTopology::TriangleList);
 
     // The anti-aliased fringe, only outside the filled area.
     DrawKind fringe = painted(cmd, at, fill.fill_params, 1, depth_test_of(cmd.depth_mode));
+    // Winding counted outside the cover's clip would never be reset to zero.
+    winding.clip = fringe.clip;
+    for (const Drawable& d : g.drawables) add_draw(winding, d.fill_verts, gpu::PrimitiveTopology::TriangleList);
     const gpu::StencilFaceState outside = face(CompareFunction::Equal, Op::Keep, Op::Keep, Op::Keep);
     fringe.stencil = StencilSetting{{outside, outside, m, m}, 0};
     for (const Drawable& d : g.drawables) add_draw(fringe, d.stroke_verts, gpu::PrimitiveTopology::TriangleStrip);
@@ -1202,6 +1355,8 @@ class WGPUFrame {
   WGPURenderer& renderer_;
   ImageStoreT& images_;
   std::span<const Vertex> verts_;
+  // The mapped storage the canvas wrote its vertices into, when they are to be drawn there.
+  MappedVertexMemory::Storage* in_place_ = nullptr;
   const WGPURenderOutput& output_;
   RenderTarget target_ = RenderTarget::screen();
 
@@ -1242,6 +1397,9 @@ std::optional<WGPURenderer::CommandBuffer> WGPURenderer::render(Output& output, 
     screen_stencil_ = make_stencil_texture(device_, out.width, out.height, depth_buffer_);
   }
 
+  // Every storage but the one this frame is drawn from was last drawn from by work already
+  // submitted, which this fence covers.
+  if (vertex_memory_) vertex_memory_->mark_in_use(vertex_memory_->find(verts.data()), queue_.fence());
   gpu::CommandEncoder encoder = device_.create_command_encoder();
   if (!scratch_) scratch_ = std::make_shared<WGPUFrameScratch>(records_per_page_, page_stride_);
   {

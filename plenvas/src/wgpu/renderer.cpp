@@ -1,5 +1,7 @@
 #include "plenvas/renderer/wgpu.hpp"
 
+#include "vertex_memory.hpp"
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -55,6 +57,20 @@ WGPURenderer::WGPURenderer(gpu::Device device, gpu::Queue queue)
       {"Parameter Slots", initial_vertex_buffer_size, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst});
   index_buffer_ = device_.create_buffer(
       {"Index Buffer", initial_vertex_buffer_size, gpu::BufferUsage::Index | gpu::BufferUsage::CopyDst});
+}
+
+std::shared_ptr<VertexMemory> WGPURenderer::vertex_memory() {
+  if (!device_.supports_persistent_mapping()) return nullptr;
+  if (!vertex_memory_) vertex_memory_ = std::make_shared<MappedVertexMemory>(device_);
+  return vertex_memory_;
+}
+
+void WGPURenderer::reuse_vertex_storage(const Vertex* storage) {
+  if (!vertex_memory_) return;
+  if (MappedVertexMemory::Storage* s = vertex_memory_->find(storage); s && s->in_use) {
+    s->in_use.wait();
+    s->in_use = {};
+  }
 }
 
 WGPURenderer WGPURenderer::with_depth_buffer() && {

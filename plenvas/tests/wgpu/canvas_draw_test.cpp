@@ -184,6 +184,83 @@ TEST_F(CanvasDraw, StrokesWithoutTheStencilGiveTheStencilledPicture) {
   EXPECT_EQ(differing, 0u);
 }
 
+// Fills of many parts in one opaque colour (cells that share edges, squares that touch at a
+// corner, parts apart, all wound one way, anti-aliased over a gradient) are painted without the
+// stencil; the
+// picture is the stencilled one byte for byte. Even-odd fills, the same for parts that do not
+// overlap, always take the stencil.
+TEST_F(CanvasDraw, OpaqueFillsOfManyPartsWithoutTheStencilGiveTheStencilledPicture) {
+  auto target = make_target(size, size);
+  const auto draw = [&](FillRule rule) {
+    Path2 backdrop;
+    backdrop.rect({0, 0}, {64, 64});
+    canvas->fill_path_internal(backdrop,
+                               PaintFlavor{PaintFlavor::LinearGradient{{0, 0}, {64, 64}, TwoStop{black, green}}}, false,
+                               FillRule::NonZero);
+    Path2 chequer;
+    for (int row = 0; row < 4; ++row) {
+      for (int column = row % 2; column < 4; column += 2) {
+        chequer.rect({3.2f + 7.3f * static_cast<float>(column), 4.7f + 7.3f * static_cast<float>(row)}, {7.3f, 7.3f});
+      }
+    }
+    fill(chequer, red, rule);
+    Path2 cells;
+    const std::array<std::array<float, 2>, 6> top = {{{34.1f, 40.3f}, {41.7f, 38.2f}, {49.9f, 40.8f}, {57.2f, 39.1f}}};
+    const std::array<std::array<float, 2>, 6> bottom = {
+        {{35.4f, 55.6f}, {42.2f, 57.9f}, {50.3f, 54.4f}, {58.8f, 56.7f}}};
+    for (std::size_t i = 0; i + 1 < 4; ++i) {
+      cells.move_to(top[i][0], top[i][1]);
+      cells.line_to(bottom[i][0], bottom[i][1]);
+      cells.line_to(bottom[i + 1][0], bottom[i + 1][1]);
+      cells.close();
+      cells.move_to(top[i][0], top[i][1]);
+      cells.line_to(bottom[i + 1][0], bottom[i + 1][1]);
+      cells.line_to(top[i + 1][0], top[i + 1][1]);
+      cells.close();
+    }
+    cells.move_to(8.5f, 50.2f);
+    cells.line_to(26.6f, 58.9f);
+    cells.line_to(20.3f, 44.1f);
+    cells.close();
+    fill(cells, Color{0.2f, 0.4f, 1.0f, 1.0f}, rule);
+  };
+
+  draw(FillRule::NonZero);
+  const Picture without = flush(target);
+  EXPECT_EQ(renderer().last_frame_stats().stencil_free_fills, 2u);
+  draw(FillRule::EvenOdd);
+  const Picture stencilled = flush(target);
+  EXPECT_EQ(renderer().last_frame_stats().stencil_free_fills, 0u);
+  ASSERT_EQ(without.rgba.size(), stencilled.rgba.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < without.rgba.size(); ++i) differing += without.rgba[i] != stencilled.rgba[i];
+  EXPECT_EQ(differing, 0u);
+}
+
+// Parts that overlap are painted once where they overlap, translucent or opaque; a translucent
+// fill keeps the stencil, which the overlap would otherwise show.
+TEST_F(CanvasDraw, OverlappingPartsArePaintedOnce) {
+  struct Case {
+    float alpha;
+    std::size_t stencil_free;
+    Pixel overlap;
+  };
+  for (const Case& c : {Case{0.5f, 0, {128, 0, 0, 255}}, Case{1.0f, 1, {255, 0, 0, 255}}}) {
+    SCOPED_TRACE(c.alpha);
+    auto target = make_target(size, size);
+    canvas->clear_rect({0, 0}, {64, 64}, black);
+    Path2 two;
+    two.rect({8, 8}, {30, 30});
+    two.rect({20, 20}, {30, 30});
+    fill(two, Color{1, 0, 0, c.alpha});
+    const Picture p = flush(target);
+    EXPECT_EQ(renderer().last_frame_stats().stencil_free_fills, c.stencil_free);
+    EXPECT_TRUE(near_pixel(p.at(30, 30), c.overlap, 1));
+    EXPECT_TRUE(near_pixel(p.at(12, 12), c.overlap, 1));
+    EXPECT_TRUE(near_pixel(p.at(45, 12), {0, 0, 0, 255}, 0));
+  }
+}
+
 // Fills, strokes (joins, caps, dashes), gradients, an image and a scissor through the canvas.
 TEST_F(CanvasDraw, GoldenCanvasScene) {
   auto target = make_target(128, 96);

@@ -143,6 +143,48 @@ TEST_F(WgpuCanvas, ScissorSoftEdgeAndUnclippedColour) {
   EXPECT_TRUE(near_pixel(p.at(2, 60), {0, 255, 0, 255}, 0));
 }
 
+// A scissor whose edges lie on pixel edges passes every pixel centre inside it whole and none
+// outside, so the back end clips such draws to those pixels instead of asking the program: the
+// picture is the soft scissor's, and a concave fill reaching past the edge still leaves the
+// stencil at 0 outside it, where its cover cannot reach.
+TEST_F(WgpuCanvas, PixelAlignedScissorClipsToItsPixels) {
+  auto target = make_target(size, size);
+  clear(0, 0, size, size, black);
+  const Scissor scissor{Transform2D::translation(24, 30), Float2{12, 20}};  // pixels 12..35 × 10..49
+  concave_fill(fan(star_points(32, 32, 30)), {}, rect_strip(2, 2, 62, 62), color_params(red, scissor),
+               FillRule::NonZero);
+  convex_fill(rect_triangles(0, 40, size, size), {}, color_params(blue, scissor));
+  const Picture p = flush(target);
+  EXPECT_GE(renderer().last_frame_stats().scissor_rect_sets, 1u);
+  struct Probe {
+    std::uint32_t x, y;
+    Pixel expected;
+  };
+  const Pixel none{0, 0, 0, 255};
+  const Pixel star{255, 0, 0, 255};
+  const Pixel rect{0, 0, 255, 255};
+  for (const Probe& probe : {Probe{32, 30, star},
+                             {40, 30, none},
+                             {32, 10, star},
+                             {32, 9, none},
+                             {11, 45, none},
+                             {12, 45, rect},
+                             {35, 45, rect},
+                             {36, 45, none},
+                             {14, 49, rect},
+                             {14, 50, none}}) {
+    EXPECT_TRUE(near_pixel(p.at(probe.x, probe.y), probe.expected, 0)) << probe.x << ", " << probe.y;
+  }
+
+  paint_where_stencil_zero(size, size, green);
+  const Picture after = flush(target);
+  for (std::uint32_t y = 0; y < size; ++y) {
+    for (std::uint32_t x = 0; x < size; ++x) {
+      ASSERT_TRUE(near_pixel(after.at(x, y), {0, 255, 0, 255}, 0)) << x << ", " << y;
+    }
+  }
+}
+
 TEST_F(WgpuCanvas, TwoStopLinearGradient) {
   auto target = make_target(size, size);
   const PaintFlavor gradient{PaintFlavor::LinearGradient{{0, 0}, {64, 0}, TwoStop{black, Color{1, 1, 1, 1}}}};

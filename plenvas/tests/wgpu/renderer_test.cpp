@@ -27,9 +27,12 @@ TEST_F(WgpuCanvas, EmptyFrameDoesNothing) {
   EXPECT_FALSE(renderer().screen_stencil_texture());
 }
 
-// 51 vertices fit 1,024 bytes; 52 need the next power of two.
+// Vertices copied into the vertex buffer: 51 fit 1,024 bytes; 52 need the next power of two.
+// Drawn in place, where the device can, the canvas's vertices are not copied and the vertex
+// buffer is not needed for them.
 TEST_F(WgpuCanvas, VertexBufferGrowsToPowersOfTwo) {
   auto target = make_target(8, 8);
+  renderer().set_vertices_in_place(false);
   for (const auto& [count, capacity] : {std::pair{51u, 1024u}, {52u, 2048u}, {51u, 2048u}, {103u, 4096u}}) {
     VertexArray verts(count, fill_vertex(0, 0));
     triangles(verts, color_params(red));
@@ -37,7 +40,16 @@ TEST_F(WgpuCanvas, VertexBufferGrowsToPowersOfTwo) {
     EXPECT_EQ(renderer().vertex_buffer_capacity(), capacity) << count;
     EXPECT_EQ(renderer().vertex_buffer().size(), capacity) << count;
     EXPECT_EQ(renderer().last_frame_stats().vertex_bytes, count * 20u);
+    EXPECT_FALSE(renderer().last_frame_stats().vertices_in_place);
   }
+
+  if (!device.supports_persistent_mapping()) return;
+  renderer().set_vertices_in_place(true);
+  triangles(VertexArray(300, fill_vertex(0, 0)), color_params(red));
+  flush(target);
+  EXPECT_TRUE(renderer().last_frame_stats().vertices_in_place);
+  EXPECT_EQ(renderer().last_frame_stats().vertex_bytes, 0u);
+  EXPECT_EQ(renderer().vertex_buffer_capacity(), 4096u);
 }
 
 // Draws that differ only in their parameter records share a page, a bind group and a pipeline;
@@ -126,7 +138,8 @@ TEST_F(WgpuCanvas, ParameterRecordsSpillIntoASecondPage) {
 // Frames of tens of thousands of vertices, one pixel-sized rectangle per pixel in one of 300
 // colours that come back far apart, then vertices no command draws, and last a command drawing
 // the first rectangle's vertices again in white: every pixel shows its own colour, repeated
-// colours share their record, and the reused vertices reach the GPU as a copy. The vertex counts
+// colours share their record, and the reused vertices reach the GPU as a copy; the same whether
+// the canvas's vertices are copied or drawn where the canvas wrote them, frame after frame. The vertex counts
 // sit just below a power of two of the vertex buffer (first frame) and of the slot buffer
 // (second frame), so the copy is what makes each grow.
 TEST_F(WgpuCanvas, LargeFramesDrawEveryVertexWithItsOwnRecord) {
@@ -140,7 +153,15 @@ TEST_F(WgpuCanvas, LargeFramesDrawEveryVertexWithItsOwnRecord) {
     return color_params(Color{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1.0f});
   };
   const Pixel white{255, 255, 255, 255};
-  for (const std::size_t canvas_vertices : {std::size_t{26214}, std::size_t{32766}}) {
+  struct Case {
+    std::size_t canvas_vertices;
+    bool in_place;
+  };
+  const bool mapped = device.supports_persistent_mapping();
+  for (const auto [canvas_vertices, in_place] :
+       {Case{26214, false}, {32766, false}, {26214, mapped}, {32766, mapped}, {26214, mapped}}) {
+    SCOPED_TRACE(in_place ? "drawn in place" : "copied");
+    renderer().set_vertices_in_place(in_place);
     auto target = make_target(side, side);
     for (int y = 0; y < side; ++y) {
       for (int x = 0; x < side; ++x) {
@@ -155,7 +176,9 @@ TEST_F(WgpuCanvas, LargeFramesDrawEveryVertexWithItsOwnRecord) {
 
     const WGPUFrameStats& s = renderer().last_frame_stats();
     EXPECT_EQ(s.uniform_records, colours + 1) << canvas_vertices;
-    EXPECT_EQ(s.vertex_bytes, (canvas_vertices + 6) * sizeof(Vertex)) << canvas_vertices;
+    // Drawn in place, only the copy is written out.
+    EXPECT_EQ(s.vertices_in_place, in_place);
+    EXPECT_EQ(s.vertex_bytes, (in_place ? 6 : canvas_vertices + 6) * sizeof(Vertex)) << canvas_vertices;
     EXPECT_EQ(s.slot_bytes, (canvas_vertices + 6) * sizeof(float)) << canvas_vertices;
     EXPECT_GE(renderer().vertex_buffer().size(), s.vertex_bytes);
     int wrong = 0;
@@ -169,6 +192,27 @@ TEST_F(WgpuCanvas, LargeFramesDrawEveryVertexWithItsOwnRecord) {
       }
     }
     EXPECT_EQ(wrong, 0) << canvas_vertices;
+  }
+}
+
+// A frame that adds more copies after the canvas's vertices than their mapped buffer has room
+// for (a few thousand beyond what the canvas asked for) is drawn from a copy of all of them,
+// with the same picture.
+TEST_F(WgpuCanvas, InPlaceVerticesFallBackToACopyWhenAFrameAddsMore) {
+  if (!device.supports_persistent_mapping()) GTEST_SKIP() << "no persistent mapping on this device";
+  auto target = make_target(16, 16);
+  for (const std::size_t reused : {std::size_t{3}, std::size_t{800}}) {
+    clear(0, 0, 16, 16, Color{0, 0, 0, 1});
+    triangles(rect_triangles(0, 0, 8, 16), color_params(red));
+    // Each draws the rectangle's vertices again, from a copy of its own.
+    for (std::size_t i = 0; i < reused; ++i) {
+      Command& again = push(CommandType{CommandType::Triangles{color_params(Color{0, 0, 1, 1})}});
+      again.triangles_verts = VertexRange{6, 6};
+    }
+    const Picture p = flush(target);
+    EXPECT_EQ(renderer().last_frame_stats().vertices_in_place, reused == 3) << reused;
+    EXPECT_TRUE(near_pixel(p.at(4, 8), {0, 0, 255, 255}, 0)) << reused;
+    EXPECT_TRUE(near_pixel(p.at(12, 8), {0, 0, 0, 255}, 0)) << reused;
   }
 }
 

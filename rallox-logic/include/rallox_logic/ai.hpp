@@ -5,7 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "planar2/vector.hpp"
 
@@ -42,8 +45,14 @@ struct AiDriver {
   float lane = 0.0f;
   float stuck_timer = 0.0f;
   float reverse_timer = 0.0f;
-  // Seconds the car has moved at a crawl whatever its throttle.
-  float crawl_timer = 0.0f;
+  // The steering while it backs out: 0 straight back, else full lock turning its nose towards
+  // the way past the obstacle it was pinned against.
+  float reverse_steer = 0.0f;
+  // Derby: where it turns its nose towards while it backs out turning.
+  planar2::Vector turn_towards{};
+  // Seconds left of making for the way past the obstacle it was pinned against, and which one.
+  float escape_timer = 0.0f;
+  std::size_t escape_from = 0;
   // Course: the latest places where the car backed out or was wrecked, the oldest replaced first,
   // and whether the current wreck has been noted.
   std::array<TroubleSpot, 8> trouble_spots{};
@@ -55,18 +64,35 @@ struct AiDriver {
   float run_up_timer = 0.0f;
   bool charging = false;
   float last_damage = 0.0f;
+  // Derby: where the car was, the latest first, how many of those are noted, and the seconds
+  // since the latest; seconds left of breaking away from a patch it kept to, where that was and
+  // where it makes for.
+  std::array<planar2::Vector, 5> places{};
+  std::uint8_t place_count = 0;
+  float place_clock = 0.0f;
+  float break_timer = 0.0f;
+  planar2::Vector patch{};
+  planar2::Vector break_aim{};
   std::uint8_t difficulty = 0;
 
   AiDriver() = default;
   AiDriver(std::size_t player, std::uint8_t difficulty, float lane, const Track& track, planar2::Vector position);
 
   // Sets the inputs of the driver's car on a course; `band` scales its throttle. The driver keeps
-  // its way off lava, and near a place where it came to grief twice it drives the centerline,
-  // slowly.
-  void drive(RacePlayer& driven, const Track& track, float band, float dt);
+  // its way off lava and drives round a bar across its way (where the car slides, round any
+  // obstacle); pinned against an obstacle it makes for the way past it, and backing out of one it
+  // turns towards that way. It drives straight out of lava and mud at full throttle and never
+  // holds back at a crawl. Near a place where it came to grief twice it drives the centerline,
+  // slowly. `nearest` is the car's `nearest_segment` when the caller has found it already.
+  void drive(RacePlayer& driven, const Track& track, float band, float dt,
+             std::optional<std::size_t> nearest = std::nullopt);
   // Sets the inputs in a derby arena: chase the nearest target, stay away from the rim; after a
   // while without trading a knock, back off and charge. The arena's boost pads (which repair a
-  // car) and mud are steered round.
+  // car), mud and pillars are steered round. The driver keeps its car moving: it never circles a
+  // target inside its turning circle, drives out of mud by the quickest way, keeps its nose near
+  // the way it slides on ice and sweeps along the rim rather than turn back, backs out turning
+  // when pinned against the rim or a pillar, and breaks away when it finds it has kept to one
+  // small patch for a while.
   void drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targets, planar2::Vector centre, float radius,
                    float dt, const Track& arena);
 
@@ -78,18 +104,48 @@ struct AiDriver {
 
  private:
   void note_trouble(planar2::Vector at);
+  void note_place(planar2::Vector position, float dt);
+  bool held_in_patch(std::size_t notes) const;
   bool near_repeated_trouble(planar2::Vector position) const;
   // Tracks the time since the car last traded a knock with another and starts a run-up when it
   // grows long; from then on the driver charges, and backs off for the next run-up after each
   // blow.
   void update_temper(const Car& car, bool touching, float dt);
   // Where to steer for the chase: away from the target during a run-up, at it otherwise, ahead
-  // of it when charging unless it comes at the car on ground where the car does not slide.
-  planar2::Vector aim_at(const Chase& chase, const Car& car, bool sliding, float dt);
+  // of it when charging unless it comes at the car on ground where the car does not slide; and
+  // whether that is ahead of it.
+  std::pair<planar2::Vector, bool> aim_at(const Chase& chase, const Car& car, bool sliding, float dt);
 };
 
 // The index of the centerline segment nearest to the position; 0 when there is none.
 std::size_t nearest_segment(const Track& track, planar2::Vector position);
+
+// Answers `nearest_segment` for a car from the few segments around the one found for it in the
+// step before, which is almost always where the answer lies: every segment beyond them is known
+// to lie farther away than the nearest of them. Where that cannot be shown (at a crossing of the
+// route, in a tight hairpin, far off the road) it scans every segment, so the answer is always the
+// one `nearest_segment` gives, and the hint only decides how fast it comes.
+class SegmentFinder {
+ public:
+  SegmentFinder() = default;
+  explicit SegmentFinder(const Track& track);
+
+  // Whether this finder was made for the track's route as it is now.
+  bool made_for(const Track& track) const;
+  // `nearest_segment` of the route this finder was made for; `hint` is any segment index.
+  std::size_t nearest(planar2::Vector position, std::size_t hint) const;
+
+  // Segments on either side of the hint measured before falling back to all of them.
+  static constexpr std::size_t reach = 3;
+
+ private:
+  std::vector<planar2::Vector> line_;
+  bool circuit_ = false;
+  std::size_t segments_ = 0;
+  // For segment i and r from 0 to `reach`, at i * (reach + 1) + r: the least distance from it
+  // to any segment more than r segments away along the route.
+  std::vector<float> clearance_;
+};
 
 // Laps times the number of centerline points, plus the nearest segment and the fraction along it.
 // Counted from centerline[0], which need not lie at the finish line.
@@ -105,6 +161,8 @@ float race_distance(const Track& track, const RacePlayer& player);
 // The same with the track's `finish_progress` worked out by the caller, which measures many cars
 // on one track.
 float race_distance(const Track& track, const RacePlayer& player, float line_progress);
+// The same with the car's `nearest_segment` found by the caller as well.
+float race_distance(const Track& track, const RacePlayer& player, float line_progress, std::size_t segment);
 
 // clamp(1 + 0.012 * (leading - own), 0.85, 1.15).
 float rubber_band_factor(float own, float leading);

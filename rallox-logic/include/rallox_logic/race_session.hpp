@@ -55,8 +55,11 @@ struct SpawnPoint {
 };
 
 // Race: rows of up to four cars 25 px apart, rows 30 px apart, the grid centred on the start
-// point. Derby: evenly round a ring about the arena's centre, every car facing it; a place inside
-// a pillar or on lava moves along the ring to the nearest free one.
+// point. Derby: evenly round a ring about the arena's centre, every car facing it. A start must
+// lie on free, drivable ground: on the road with the car's whole body, neither on lava nor in
+// water, and clear of every obstacle. A grid slot that is not moves to the nearest free place
+// with the same heading, on its side of the finish line; a derby place moves along the ring to
+// the nearest free one. Either keeps clear of the other starts.
 std::vector<SpawnPoint> spawn_points(const Track& track, bool derby, std::size_t count);
 
 // The variant of each of `bots` computer drivers: the six variants in order, skipping those the
@@ -88,6 +91,10 @@ struct RaceSession {
   // The `finish_progress` of the race's track, which does not change during a race: every step
   // measures every computer driver's car against it.
   float line_progress_ = 0.0f;
+  // Every step measures every car along the route: each search starts from the segment its car
+  // was nearest to in the step before.
+  SegmentFinder route_;
+  std::vector<std::size_t> segment_hints_;
   // Reused every derby step so that a step allocates nothing but its events.
   std::vector<DerbyTarget> cars_;
   std::vector<bool> wrecked_;

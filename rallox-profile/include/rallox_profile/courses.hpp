@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -44,7 +45,14 @@ std::expected<std::filesystem::path, IoError> path_in(const std::filesystem::pat
 std::vector<std::string> list_in(const std::filesystem::path& folder);
 std::vector<std::string> list();
 
-// The course text; a file that is not valid UTF-8 is an error, not repaired.
+// Whether a file name is "<valid slug>.course".
+bool is_course_file_name(std::string_view name);
+
+// The largest course file that is read; a course of a thousand segments takes about 40 KB.
+inline constexpr std::size_t course_file_limit = std::size_t{1} << 20;
+
+// The course text; a file that is not valid UTF-8 is an error, not repaired, and so is one that
+// is not a regular file or is larger than `course_file_limit`.
 std::expected<std::string, IoError> load_in(const std::filesystem::path& folder, std::string_view slug);
 std::expected<std::string, IoError> load(std::string_view slug);
 

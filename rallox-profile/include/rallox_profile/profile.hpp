@@ -7,6 +7,7 @@
 #include "rallox_profile/stats.hpp"
 #include "rallox_profile/unlocks.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -36,6 +37,15 @@ std::error_code make_error_code(ProfileError error);
 std::optional<std::filesystem::path> data_directory();
 // The data directory joined with "profile.cfg".
 std::optional<std::filesystem::path> default_path();
+
+// The largest profile file (and legacy "records.txt") that is read; a real one holds a few
+// kilobytes. A larger file is treated like one that does not read.
+inline constexpr std::size_t profile_file_limit = std::size_t{1} << 20;
+
+// Removes what saves killed between writing their temporary file and renaming it left in the
+// data directory and its course folder: temporaries of the profile, ghost and course files that
+// are old enough that no running save can still own them (`basis::stale_temporary_age`).
+void remove_stale_temporaries();
 
 // What one finished race adds to the profile.
 struct RaceOutcome {
@@ -67,8 +77,10 @@ class Profile {
   Achievements achievements;
 
   // The profile of the data directory; defaults when there is none or the file does not read.
-  // A profile file that exists but cannot be read is reported once on standard error and is
-  // never overwritten by this profile's saves.
+  // A profile file that exists but cannot be read (also one that is not a regular file or is
+  // larger than `profile_file_limit`) is reported once on standard error and is never
+  // overwritten by this profile's saves. Loading at start also removes stale temporaries
+  // (`remove_stale_temporaries`).
   static Profile load();
   static Profile load_from(const std::filesystem::path& path);
   // Reads profile file text leniently; never fails.

@@ -3,6 +3,7 @@
 #include "rallox_logic/car.hpp"
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -72,8 +73,14 @@ namespace records {
 
 // "ghost_<slot>.bin" in the data directory; none without a data directory.
 std::optional<std::filesystem::path> ghost_path(std::uint64_t slot);
+// Whether a file name is "ghost_<slot>.bin" with a slot in plain decimal.
+bool is_ghost_file_name(std::string_view name);
 
-// The slot's ghost; none without a data directory or when the file does not read as a ghost.
+// The largest ghost file that is read: 20 samples a second make about 0.9 MB an hour of driving.
+inline constexpr std::size_t ghost_file_limit = std::size_t{16} << 20;
+
+// The slot's ghost; none without a data directory or when the file does not read as a ghost
+// (also when it is not a regular file or is larger than `ghost_file_limit`).
 std::optional<Ghost> load_ghost(std::uint64_t slot);
 
 // Replaces the slot's ghost file as a whole, so a failed save keeps the previous ghost. Does

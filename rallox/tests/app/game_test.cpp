@@ -7,10 +7,20 @@
 #include <gtest/gtest.h>
 
 #include "rallox_logic/course_editor.hpp"
+#include "rallox_profile/courses.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace rallox::game {
 namespace {
@@ -92,6 +102,64 @@ TEST_F(GameFixture, KeepsOnlyTheCustomCoursesThatReadParseAndBuild) {
             "Error: loading course `latin1`: the course file is not valid UTF-8\n");
   // Nothing that failed is touched.
   EXPECT_EQ(read_file(courses / "garbled.course"), "this is not a course\n");
+}
+
+// Every entry below the folder with its kind, and for a regular file its size and time.
+std::vector<std::string> folder_state(const fs::path& folder) {
+  std::vector<std::string> state;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const fs::file_status status = fs::symlink_status(entry.path());
+    std::string line = fs::relative(entry.path(), folder).string() + " " + std::to_string(int(status.type()));
+    if (status.type() == fs::file_type::regular) {
+      line += " " + std::to_string(fs::file_size(entry.path())) + " " +
+              std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count());
+    }
+    state.push_back(line);
+  }
+  std::sort(state.begin(), state.end());
+  return state;
+}
+
+// A profile or a course that is a FIFO, a link to /dev/zero or far too large is read no further
+// than its first look: the start neither waits for a writer nor fills the memory, each such file
+// gets the error line of its kind, the rest of the data is used, and nothing in the folder changes,
+// a save of the profile included.
+TEST_F(GameFixture, StartsAtOnceWhateverStandsWhereDataFilesBelong) {
+  const fs::path courses = data_dir() / "courses";
+  fs::create_directories(courses);
+  ASSERT_EQ(mkfifo((data_dir() / "profile.cfg").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((courses / "fifo.course").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", courses / "zero.course");
+  const std::string good = rallox_logic::CourseEditor::starter("Good one").plan.to_text();
+  write_file(courses / "good.course", good);
+  write_file(courses / "huge.course", good);
+  fs::resize_file(courses / "huge.course", rallox_profile::courses::course_file_limit + 1);
+  const std::vector<std::string> before = folder_state(data_dir());
+
+  testing::internal::CaptureStderr();
+  auto started = std::async(std::launch::async, [] { return std::make_unique<Game>(); });
+  if (started.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    // Lets a start that waits on a FIFO go on, so that the test ends with the failure.
+    for (const fs::path& fifo : {data_dir() / "profile.cfg", courses / "fifo.course"}) {
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+    ADD_FAILURE() << "the start waited on a FIFO";
+  }
+  const std::unique_ptr<Game> game = started.get();
+  game->write_profile();
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(game->profile, rallox_profile::Profile{});
+  ASSERT_EQ(game->custom_courses.size(), 1u);
+  EXPECT_EQ(game->custom_courses[0].plan.name, "Good one");
+  EXPECT_EQ(err, "[rallox] cannot read the profile " + (data_dir() / "profile.cfg").string() +
+                     ": not a regular file; playing with defaults and leaving the file untouched\n"
+                     "Error: loading course `fifo`: not a regular file\n"
+                     "Error: loading course `huge`: file too large\n"
+                     "Error: loading course `zero`: not a regular file\n"
+                     "Failed to save profile: the profile file could not be read at start and is kept as it is\n");
+  EXPECT_EQ(folder_state(data_dir()), before);
 }
 
 TEST_F(GameFixture, AFailedGamepadServiceIsReportedFirstAndPlayGoesOn) {

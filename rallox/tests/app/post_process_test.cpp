@@ -129,6 +129,35 @@ TEST_F(PostProcessPass, MatchesTheFormulaOnASmallPattern) {
   }
 }
 
+// The grain is worked out once and kept: changing the strength or the size, and back, each frame
+// still matches the formula.
+TEST_F(PostProcessPass, KeptGrainFollowsStrengthAndSize) {
+  struct Step {
+    std::uint32_t width, height;
+    float grain;
+  };
+  for (const Step& step : {Step{24, 16, 0.09f}, {24, 16, 0.5f}, {30, 12, 0.5f}, {24, 16, 0.09f}, {24, 16, 0.09f}}) {
+    SCOPED_TRACE(::testing::Message() << step.width << "x" << step.height << " grain " << step.grain);
+    const Settings settings{{1, 1, 1, 0}, step.grain, 0.0f};
+    const gpu::Texture scene = draw_scene(step.width, step.height);
+    const std::vector<std::uint8_t> scene_pixels = queue.read_rgba(scene);
+    gpu::Texture output = make_target(step.width, step.height);
+    pass->run(device, queue, output, settings.tint, settings.grain, settings.vignette);
+    const std::vector<std::uint8_t> shown = queue.read_rgba(output);
+    int mismatches = 0;
+    for (std::uint32_t y = 0; y < step.height; ++y) {
+      for (std::uint32_t x = 0; x < step.width; ++x) {
+        const std::size_t i = (std::size_t{y} * step.width + x) * 4;
+        const std::array<int, 4> in = {scene_pixels[i], scene_pixels[i + 1], scene_pixels[i + 2], scene_pixels[i + 3]};
+        const auto expected = reference(in, (x + 0.5f) / float(step.width), (y + 0.5f) / float(step.height),
+                                        float(step.width), float(step.height), settings);
+        for (int k = 0; k < 3; ++k) mismatches += std::abs(int(shown[i + k]) - expected[k]) > 1;
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
 // At zero grain, tint and vignette the scene comes through unchanged, with its alpha made opaque.
 TEST_F(PostProcessPass, NeutralSettingsCopyTheSceneOpaque) {
   const gpu::Texture scene = draw_scene(8, 6);

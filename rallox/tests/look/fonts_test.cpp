@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -76,7 +77,7 @@ class FontLoading : public ::testing::Test {
     }
   }
 
-  Sources sources() const { return {embedded_main_font(), paths, embedded_cjk_subset()}; }
+  Sources sources() const { return {embedded_main_font(), paths, embedded_cjk_subset(), embedded_symbols()}; }
 
   fs::path dir;
   std::vector<std::string> path_texts;
@@ -113,13 +114,13 @@ TEST_F(FontLoading, FallbackIsTheFirstSystemFontThatLoads) {
                       : read_file(path_texts[c.chosen - 1]);
     EXPECT_TRUE(std::ranges::equal(fallback.data(), expected)) << c.name;
     EXPECT_EQ(fallback.face_index(), 0u);
-    EXPECT_EQ(fresh.text_context().borrow()->font_count(), 2u) << c.name;
+    EXPECT_EQ(fresh.text_context().borrow()->font_count(), 3u) << c.name;  // and the symbols
   }
 }
 
 TEST_F(FontLoading, WithoutAUsableSubsetTheMainFontServesForBoth) {
   const std::vector<std::uint8_t> broken = {1, 2, 3, 4};
-  auto pair = load(canvas.text_context(), {embedded_main_font(), paths, broken});
+  auto pair = load(canvas.text_context(), {embedded_main_font(), paths, broken, {}});
   ASSERT_TRUE(pair);
   EXPECT_EQ(pair->first, pair->second);
 }
@@ -130,11 +131,11 @@ TEST_F(FontLoading, MissingMainFontIsRetriedUntilItLoads) {
   place(1, File::Font);
   const std::vector<std::uint8_t> broken = {0, 1, 0, 0, 0};
   std::optional<FontPair> pair;
-  EXPECT_FALSE(ensure_loaded(pair, canvas, {broken, paths, embedded_cjk_subset()}));
+  EXPECT_FALSE(ensure_loaded(pair, canvas, {broken, paths, embedded_cjk_subset(), embedded_symbols()}));
   EXPECT_EQ(canvas.text_context().borrow()->font_count(), 0u);
   EXPECT_TRUE(ensure_loaded(pair, canvas, sources()));
   EXPECT_TRUE(ensure_loaded(pair, canvas, sources()));
-  EXPECT_EQ(canvas.text_context().borrow()->font_count(), 2u);
+  EXPECT_EQ(canvas.text_context().borrow()->font_count(), 3u);
 }
 
 // The subset has the metrics of its characters and no outlines: CJK text takes room but draws
@@ -150,6 +151,38 @@ TEST_F(FontLoading, SubsetLaysOutCjkTextWithoutShapes) {
   EXPECT_NEAR(word.width, 60.0f, 0.5f);
   const plenvas::FaceRef face = subset.face_ref_with_variations({});
   for (const auto& glyph : word.glyphs) EXPECT_EQ(subset.glyph(face, glyph.glyph_id, {}), nullptr);
+}
+
+// The symbols that neither font of the pair has (the reversed-course mark, the scroll hints)
+// are drawn from the symbol font, with outlines, when text is set with the pair's chain as the
+// interface sets it; whichever CJK fallback was chosen.
+TEST_F(FontLoading, SymbolsThePairLacksAreDrawnFromTheSymbolFont) {
+  for (const bool system_font : {false, true}) {
+    SCOPED_TRACE(system_font ? "a system CJK font" : "the CJK subset");
+    reset();
+    if (system_font) place(4, File::Font);
+    plenvas::Canvas<plenvas::Void> fresh{plenvas::Void{}};
+    const auto pair = load(fresh.text_context(), sources());
+    ASSERT_TRUE(pair);
+    const std::array<plenvas::FontId, 2> chain{pair->first, pair->second};
+    for (const std::string_view text : {"Ice \u23f4 1:23.500", "\u23f6", "\u23f7"}) {
+      const auto metrics = fresh.text_context().borrow_mut()->measure_text(0.0f, 0.0f, text, {chain, 20.0f});
+      ASSERT_TRUE(metrics) << text;
+      std::size_t symbols = 0;
+      for (const plenvas::ShapedGlyph& glyph : metrics->glyphs) {
+        EXPECT_NE(glyph.glyph_id, 0) << text << ": U+" << std::hex << std::uint32_t(glyph.codepoint);
+        if (glyph.codepoint < 0x2000) {
+          EXPECT_EQ(glyph.font_id, pair->first) << text;
+          continue;
+        }
+        ++symbols;
+        const plenvas::Font& font = font_of(fresh.text_context(), glyph.font_id);
+        EXPECT_TRUE(std::ranges::equal(font.data(), embedded_symbols())) << text;
+        EXPECT_NE(font.glyph(font.face_ref_with_variations({}), glyph.glyph_id, {}), nullptr) << text;
+      }
+      EXPECT_EQ(symbols, 1u) << text;
+    }
+  }
 }
 
 // Every Chinese and Japanese character of the interface's texts is in the main font or in the

@@ -2,14 +2,19 @@
 // or from an online race, and the leaderboard page with its queries and status rows.
 
 #include "app/actions.hpp"
+#include "app/frame.hpp"
 #include "app/game.hpp"
 #include "app/views.hpp"
+#include "look/canvas.hpp"
 #include "menu/menu.hpp"
 #include "menu/pages.hpp"
 
 #include "game_fixture.hpp"
+#include "poll.hpp"
 #include "race_harness.hpp"
+#include "recorded_draws.hpp"
 #include "test_server.hpp"
+#include "window_driver.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,6 +31,7 @@ using namespace harness;
 using menu::BoardField;
 using menu::Entry;
 using online::OnlinePhase;
+using online::testing::eventually;
 using online::testing::TestServer;
 using online::testing::TestSession;
 using rallox_protocol::ClientMessage;
@@ -36,6 +42,15 @@ using ui::Page;
 
 class MenuOnline : public GameFixture {
  protected:
+  // One pass of the frame loop as the shell makes it: the update, the redraw event, then the
+  // frame drawn on a canvas that only records; whether anything was drawn.
+  static bool frame(Game& game) {
+    testing::WindowDriver(game).frame();
+    RecordingCanvas canvas = recorded::recording_canvas();
+    frame::render_frame(game, canvas);
+    return !recorded::drawn(canvas).empty();
+  }
+
   static void show_online_page(Game& game) {
     game.menu.stack.reset(0.0f);
     game.menu.stack.push(Page::Online, 0, 0.0f);
@@ -117,6 +132,49 @@ TEST_F(MenuOnline, WhileConnectingTheMenuOnlyLeaves) {
   EXPECT_EQ(game.menu.stack.page, Page::Online);
 }
 
+// A server that is slow to answer holds neither the frames nor the menu: whether it says nothing
+// after accepting or trickles its upgrade answer out a byte a frame, a hundred frames are updated
+// and drawn while the Connect entry says "Connecting", and Back leaves at once.
+TEST_F(MenuOnline, FramesGoOnWhileTheServerIsSlowToAnswerAndBackLeaves) {
+  for (const bool dribbling : {false, true}) {
+    SCOPED_TRACE(dribbling ? "an upgrade answer a byte a frame" : "a server that never answers");
+    TestServer server;
+    std::optional<online::testing::Drip> drip;
+    if (dribbling) {
+      drip = server.answer_in_drips();
+    } else {
+      server.answer_silently();
+    }
+    Game game;
+    game.menu.server = ui::text_field::TextField(server.url(), ui::text_field::server_chars);
+    show_online_page(game);
+    confirm_entry(game, Entry::Connect{});
+    ASSERT_EQ(game.scene, Scene::Online);
+    ASSERT_TRUE(eventually([&] { return server.accepted() >= 1; }));
+
+    for (int i = 0; i < 100; ++i) {
+      if (drip) drip->release(1);
+      ASSERT_TRUE(frame(game)) << "frame " << i;
+      ASSERT_EQ(game.scene, Scene::Online) << "frame " << i;
+      ASSERT_TRUE(game.online.has_value());
+      ASSERT_EQ(game.online->phase, OnlinePhase::Connecting) << game.online->error.value_or("");
+      ASSERT_TRUE(game.menu.connect_status.is_connecting());
+    }
+    EXPECT_FALSE(game.online->connection->established()) << "an upgrade answer is longer than 100 bytes";
+    EXPECT_EQ(menu::row(game, Entry::Connect{}).label, "Connecting");
+
+    forget_sounds(game);
+    menu::menu_button(game, menu::MenuButton::Back);
+    EXPECT_EQ(game.scene, Scene::Menu);
+    EXPECT_FALSE(game.online.has_value());
+    EXPECT_EQ(game.menu.connect_status, menu::ConnectStatus{});
+    EXPECT_EQ(game.menu.stack.page, Page::Online);
+    EXPECT_EQ(calls_of(game, SoundCall::Op::MenuMusic), 1u);
+    if (drip) EXPECT_TRUE(eventually([&] { return drip->ended(); }));
+    EXPECT_TRUE(frame(game));
+  }
+}
+
 TEST_F(MenuOnline, LeavingAnOnlineRaceClosesTheQuestionAndKeepsAFailure) {
   for (const bool failed : {false, true}) {
     SCOPED_TRACE(failed);
@@ -189,7 +247,11 @@ TEST_F(MenuOnline, AFailedLeaderboardConnectionIsReplacedOnTheNextOpening) {
   show_online_page(game);
   confirm_entry(game, Entry::Page{Page::Leaderboard});
   ASSERT_TRUE(game.menu.leaderboard.has_value());
-  ASSERT_EQ(game.menu.leaderboard->phase, OnlinePhase::Closed);
+  // The connect fails on the connection's thread; the page's next poll finds it closed.
+  ASSERT_TRUE(eventually([&] {
+    game.menu.leaderboard->update();
+    return game.menu.leaderboard->phase == OnlinePhase::Closed;
+  }));
   const std::vector<ui::Row> rows =
       ui::pages::leaderboard_rows(game.texts, game.menu.leaderboard, game.menu.leaderboard_filter);
   ASSERT_EQ(rows.size(), 3u);
@@ -202,6 +264,39 @@ TEST_F(MenuOnline, AFailedLeaderboardConnectionIsReplacedOnTheNextOpening) {
   std::optional<TestSession> session = server.next_session();
   ASSERT_TRUE(session);
   EXPECT_TRUE(next_query(*session).has_value());
+}
+
+// The leaderboard's connection opens the same way: the page shows "Loading …" over the frames
+// while the upgrade answer trickles in, and the query asked meanwhile reaches the server once the
+// connection is open.
+TEST_F(MenuOnline, TheLeaderboardWaitsForASlowServerWithoutHoldingTheFrames) {
+  TestServer server;
+  online::testing::Drip drip = server.answer_in_drips();
+  Game game;
+  game.menu.server = ui::text_field::TextField(server.url(), ui::text_field::server_chars);
+  show_online_page(game);
+  confirm_entry(game, Entry::Page{Page::Leaderboard});
+  ASSERT_EQ(game.menu.stack.page, Page::Leaderboard);
+  const LeaderboardKey filter = game.menu.leaderboard_filter;
+  ASSERT_TRUE(eventually([&] { return drip.connected(); }));
+
+  for (int i = 0; i < 100; ++i) {
+    drip.release(1);
+    ASSERT_TRUE(frame(game)) << "frame " << i;
+    ASSERT_EQ(game.menu.leaderboard->phase, OnlinePhase::Connecting) << game.menu.leaderboard->error.value_or("");
+    ASSERT_EQ(ui::pages::leaderboard_rows(game.texts, game.menu.leaderboard, game.menu.leaderboard_filter).at(1).label, "Loading …");
+  }
+
+  drip.release(1000);
+  std::optional<TestSession> session = server.next_session();
+  ASSERT_TRUE(session);
+  EXPECT_EQ(next_query(*session), (ClientMessage::QueryLeaderboard{filter, 10}));
+  session->send(
+      rallox_protocol::ServerMessage{rallox_protocol::ServerMessage::LeaderboardAnswer{filter, {{"Ada", 61.5f}}}});
+  ASSERT_TRUE(eventually([&] {
+    frame(game);
+    return ui::pages::leaderboard_rows(game.texts, game.menu.leaderboard, game.menu.leaderboard_filter).at(1).label == "1. Ada";
+  }));
 }
 
 struct StatusCase {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <fstream>
 #include <string>
@@ -404,6 +405,63 @@ TEST(Connection, FailuresComeBackAsText) {
     ASSERT_FALSE(connection);
     EXPECT_NE(connection.error().find(c.error_part), std::string::npos) << connection.error();
   }
+}
+
+// The connect runs on the connection's thread: `start` is back while the server has not said a
+// word, and a stop gives the connect up without waiting for its deadline (a day here), so a stop
+// that did not reach the connect would hold this test.
+TEST(Connection, StartReturnsAtOnceAndAStopEndsTheConnectUnderWay) {
+  TestServer server;
+  server.answer_silently();
+  auto connection = Connection::start(server.url(), std::make_shared<Inbox>(), join("x"), std::chrono::hours(24));
+  ASSERT_TRUE(connection) << connection.error();
+  EXPECT_TRUE(connection->running());
+  EXPECT_FALSE(connection->established());
+  ASSERT_TRUE(eventually([&] { return server.accepted() == 1; }));
+  EXPECT_TRUE(connection->running());
+  EXPECT_FALSE(connection->established());
+  connection->close();
+  EXPECT_FALSE(connection->running());
+  EXPECT_FALSE(connection->established());
+  EXPECT_EQ(connection->failure(), std::nullopt);
+}
+
+// Messages sent while the upgrade answer trickles in wait for it and follow the first message.
+TEST(Connection, MessagesSentWhileConnectingFollowTheFirstMessage) {
+  TestServer server;
+  testing::Drip drip = server.answer_in_drips();
+  auto connection = Connection::start(server.url(), std::make_shared<Inbox>(), join("first"));
+  ASSERT_TRUE(connection) << connection.error();
+  ASSERT_TRUE(eventually([&] { return drip.connected(); }));
+  for (std::uint8_t car = 0; car < 3; ++car) {
+    connection->send(rallox_protocol::encode_client(ClientMessage{ClientMessage::SelectCar{car}}));
+  }
+  for (int i = 0; i < 100; ++i) {
+    drip.release(1);
+  }
+  EXPECT_FALSE(connection->established()) << "an upgrade answer is longer than 100 bytes";
+  EXPECT_TRUE(connection->running());
+  drip.release(1000);
+  ASSERT_TRUE(eventually([&] { return connection->established(); }));
+  auto session = server.next_session();
+  ASSERT_TRUE(session);
+  EXPECT_EQ(session->receive(), join("first"));
+  for (std::uint8_t car = 0; car < 3; ++car) {
+    EXPECT_EQ(session->receive(), (ClientMessage{ClientMessage::SelectCar{car}}));
+  }
+  EXPECT_TRUE(connection->running());
+}
+
+// A connect that fails ends the started connection with the reason, as `open` gives it.
+TEST(Connection, AFailedConnectEndsTheConnectionWithItsReason) {
+  TestServer server;
+  server.answer_silently();
+  auto connection =
+      Connection::start(server.url(), std::make_shared<Inbox>(), join("x"), std::chrono::milliseconds(200));
+  ASSERT_TRUE(connection) << connection.error();
+  ASSERT_TRUE(eventually([&] { return !connection->running(); }));
+  EXPECT_FALSE(connection->established());
+  EXPECT_EQ(connection->failure(), "Timed out connecting to 127.0.0.1:" + std::to_string(server.port()));
 }
 
 TEST(Connection, GivesUpOnAServerThatNeverAnswersTheUpgrade) {

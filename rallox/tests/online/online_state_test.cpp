@@ -272,11 +272,14 @@ struct Joined {
   OnlineState state{"Room", "Nick"};
   std::optional<testing::TestSession> session;
 
+  // Returns once the client has the server's upgrade answer too: the connect runs on the
+  // connection's thread, and a close before that only gives the connect up.
   Joined() {
     state.connect(server.url());
     EXPECT_TRUE(state.connection) << state.error.value_or("");
     session = server.next_session();
     EXPECT_TRUE(session);
+    EXPECT_TRUE(eventually([&] { return state.connection && state.connection->established(); }));
   }
 
   // Updates until `done` holds.
@@ -459,18 +462,28 @@ TEST(OnlineStateOnline, LongNamesAreCutToWhatTheServerReads) {
   EXPECT_EQ(session->undecodable_count(), 0u);
 }
 
+// The connect itself fails on the connection's thread and is noticed by the next update; an
+// address that does not parse fails at once.
 TEST(OnlineStateOnline, AFailedConnectClosesWithTheReason) {
   OnlineState state("room", "nick");
   state.connect("ws://127.0.0.1:" + std::to_string(testing::closed_port()) + "/ws");
-  EXPECT_FALSE(state.connection);
+  ASSERT_TRUE(eventually([&] {
+    state.update();
+    return state.phase != OnlinePhase::Connecting;
+  }));
   EXPECT_EQ(state.phase, OnlinePhase::Closed);
   ASSERT_TRUE(state.error);
+  EXPECT_NE(state.error->find("refused"), std::string::npos) << *state.error;
+  ASSERT_TRUE(state.connection);
+  EXPECT_FALSE(state.connection->running());
   const std::string reason = *state.error;
   state.update();
   EXPECT_EQ(state.error, reason);
   EXPECT_EQ(state.phase, OnlinePhase::Closed);
 
   state.connect("wss://127.0.0.1:1/ws");
+  EXPECT_FALSE(state.connection);
+  EXPECT_EQ(state.phase, OnlinePhase::Closed);
   EXPECT_NE(state.error->find("wss"), std::string::npos);
 }
 

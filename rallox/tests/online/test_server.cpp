@@ -13,6 +13,8 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include <algorithm>
+#include <array>
 #include <variant>
 
 namespace rallox::online::testing {
@@ -43,9 +45,129 @@ struct HttpAnswer {
 };
 struct Silence {};
 struct Unread {};
-using Answer = std::variant<HttpAnswer, Silence, Unread>;
+struct Upgrade {};
+struct Dripped {
+  std::shared_ptr<Drip::Impl> drip;
+};
+using Answer = std::variant<HttpAnswer, Silence, Unread, Upgrade, Dripped>;
 
 }  // namespace
+
+// Passes bytes between the client and the server's own upgrading session: everything from the
+// client at once, from the server only as far as the test released until the upgrade answer
+// (up to its blank line) is through, then everything. Lives on the server thread.
+struct Drip::Impl : std::enable_shared_from_this<Drip::Impl> {
+  explicit Impl(asio::io_context& io) : client(io), server(io) {}
+
+  tcp::socket client;
+  tcp::socket server;
+  std::array<char, 4096> from_client{};
+  std::array<char, 4096> from_server{};
+  std::string held;         // from the server, not yet passed on
+  std::string passed;       // the part of the answer passed so far, to find its end
+  std::size_t allowed = 0;  // bytes that may pass now
+  bool answer_through = false;
+  bool writing = false;
+  bool closed = false;
+
+  std::mutex mutex;
+  bool is_connected = false;
+  bool has_ended = false;
+
+  void start(const tcp::endpoint& own) {
+    server.async_connect(own, [self = shared_from_this()](beast::error_code ec) {
+      if (ec) {
+        self->end();
+        return;
+      }
+      {
+        std::lock_guard lock(self->mutex);
+        self->is_connected = true;
+      }
+      self->read_client();
+      self->read_server();
+    });
+  }
+
+  void read_client() {
+    client.async_read_some(asio::buffer(from_client), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      if (ec) {
+        self->end();
+        return;
+      }
+      auto bytes = std::make_shared<std::string>(self->from_client.data(), n);
+      asio::async_write(self->server, asio::buffer(*bytes), [self, bytes](beast::error_code ec, std::size_t) {
+        if (ec) {
+          self->end();
+          return;
+        }
+        self->read_client();
+      });
+    });
+  }
+
+  void read_server() {
+    server.async_read_some(asio::buffer(from_server), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+      if (ec) {
+        self->end();
+        return;
+      }
+      self->held.append(self->from_server.data(), n);
+      self->pass_on();
+      self->read_server();
+    });
+  }
+
+  void pass_on() {
+    if (writing || closed || held.empty()) return;
+    const std::size_t n = answer_through ? held.size() : std::min(held.size(), allowed);
+    if (n == 0) return;
+    auto bytes = std::make_shared<std::string>(held.substr(0, n));
+    held.erase(0, n);
+    if (!answer_through) {
+      allowed -= n;
+      passed += *bytes;
+      answer_through = passed.find("\r\n\r\n") != std::string::npos;
+    }
+    writing = true;
+    asio::async_write(client, asio::buffer(*bytes),
+                      [self = shared_from_this(), bytes](beast::error_code ec, std::size_t) {
+                        self->writing = false;
+                        if (ec) {
+                          self->end();
+                          return;
+                        }
+                        self->pass_on();
+                      });
+  }
+
+  void end() {
+    if (closed) return;
+    closed = true;
+    beast::error_code ignored;
+    client.close(ignored);
+    server.close(ignored);
+    std::lock_guard lock(mutex);
+    has_ended = true;
+  }
+};
+
+void Drip::release(std::size_t bytes) {
+  asio::post(impl_->client.get_executor(), [impl = impl_, bytes] {
+    impl->allowed += bytes;
+    impl->pass_on();
+  });
+}
+
+bool Drip::connected() {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->is_connected;
+}
+
+bool Drip::ended() {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->has_ended;
+}
 
 struct TestSession::Impl : std::enable_shared_from_this<TestSession::Impl> {
   explicit Impl(tcp::socket socket) : ws(std::move(socket)) {}
@@ -202,6 +324,7 @@ struct TestServer::Impl : std::enable_shared_from_this<TestServer::Impl> {
   bool stopping = false;  // server thread
   std::vector<std::shared_ptr<tcp::socket>> silent;
   std::vector<std::weak_ptr<TestSession::Impl>> sessions;
+  std::vector<std::shared_ptr<Drip::Impl>> drips;
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -224,8 +347,12 @@ struct TestServer::Impl : std::enable_shared_from_this<TestServer::Impl> {
         }
         self->changed.notify_all();
       }
-      if (!answer) {
+      if (!answer || std::holds_alternative<Upgrade>(*answer)) {
         self->upgrade(std::move(socket), true);
+      } else if (auto* dripped = std::get_if<Dripped>(&*answer)) {
+        self->drips.push_back(dripped->drip);
+        dripped->drip->client = std::move(socket);
+        dripped->drip->start(self->acceptor.local_endpoint());
       } else if (std::holds_alternative<Unread>(*answer)) {
         self->upgrade(std::move(socket), false);
       } else if (auto* http = std::get_if<HttpAnswer>(&*answer)) {
@@ -281,6 +408,9 @@ struct TestServer::Impl : std::enable_shared_from_this<TestServer::Impl> {
     for (auto& socket : silent) {
       socket->close(ignored);
     }
+    for (auto& drip : drips) {
+      drip->end();
+    }
     for (auto& weak : sessions) {
       if (auto session = weak.lock()) {
         session->done = true;
@@ -323,6 +453,15 @@ void TestServer::answer_silently() {
 void TestServer::answer_without_reading() {
   std::lock_guard lock(impl_->mutex);
   impl_->answers.push_back(Unread{});
+}
+
+Drip TestServer::answer_in_drips() {
+  auto drip = std::make_shared<Drip::Impl>(impl_->io);
+  std::lock_guard lock(impl_->mutex);
+  // The drip's own connection to the server is the one accepted next after the client's.
+  impl_->answers.push_back(Dripped{drip});
+  impl_->answers.push_back(Upgrade{});
+  return Drip(drip);
 }
 
 std::optional<TestSession> TestServer::next_session(std::chrono::milliseconds limit) {

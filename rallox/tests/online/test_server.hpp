@@ -56,6 +56,23 @@ class TestSession {
   std::shared_ptr<Impl> impl_;
 };
 
+// The test's hold on a connection whose upgrade answer reaches the client only as the test lets
+// it through, a few bytes at a time (see `TestServer::answer_in_drips`).
+class Drip {
+ public:
+  // Lets `bytes` more bytes of the answer through to the client.
+  void release(std::size_t bytes);
+  // Whether the client's connection has reached the server, and whether it has ended since.
+  bool connected();
+  bool ended();
+
+  struct Impl;
+  explicit Drip(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+ private:
+  std::shared_ptr<Impl> impl_;
+};
+
 class TestServer {
  public:
   TestServer();
@@ -73,6 +90,11 @@ class TestServer {
   // Upgrades the next connection but reads nothing from it until the test calls
   // `TestSession::start_reading`: the client's messages and close frame stay unread.
   void answer_without_reading();
+  // Upgrades the next connection as usual, but its upgrade answer goes to the client only as the
+  // test releases it through the returned drip; after the whole answer everything passes at
+  // once and the session is an ordinary one (`next_session`). The server reaches the upgrading
+  // session through a second loopback connection of its own, which `accepted` counts too.
+  Drip answer_in_drips();
 
   // The next upgraded WebSocket session; none when the limit passes first.
   std::optional<TestSession> next_session(std::chrono::milliseconds limit = wait_limit);

@@ -46,9 +46,15 @@ struct RecordingOutput {
 
 using Recorded = BasicGameSounds<RecordingOutput>;
 
-// Stereo 44,100 Hz, as a device would run. Declare it before the sound set that plays into it.
+// Stereo 44,100 Hz and limited, as a device would run; `unlimited` leaves the sum as it is
+// (clamped to ±1). Declare it before the sound set that plays into it.
 struct PulledMixer {
-  audioout::Mixer mixer{2, 44'100};
+  static constexpr std::optional<audioout::Limiter> unlimited = std::nullopt;
+
+  explicit PulledMixer(std::optional<audioout::Limiter> limiter = songloom::system::output_limiter)
+      : mixer(2, 44'100, limiter) {}
+
+  audioout::Mixer mixer;
 
   songloom::system::SoundSystem system() const {
     return songloom::system::SoundSystem(

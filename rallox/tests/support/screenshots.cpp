@@ -233,6 +233,25 @@ void tracks(Game& game) {
   open_page(game, ui::Page::Tracks);
 }
 
+// The records page: best times by car, those of reversed courses marked, more rows than fit.
+void records(Game& game) {
+  struct Best {
+    std::size_t slot, car;
+    float time;
+  };
+  constexpr std::array<Best, 9> bests{{{0, 0, 83.456f},
+                                       {2, 0, 70.0f},
+                                       {14, 0, 83.5f},
+                                       {12, 0, 85.25f},
+                                       {5, 3, 61.25f},
+                                       {17, 3, 64.5f},
+                                       {1, 4, 95.125f},
+                                       {9, 4, 38.75f},
+                                       {21, 4, 40.0f}}};
+  for (const Best& best : bests) game.profile.records.update(best.slot, best.car, best.time);
+  open_page(game, ui::Page::Records);
+}
+
 // Two seats joined on the players' page, the second ready with the car after the first.
 void players(Game& game) {
   game.profile.settings.unlock_all = true;
@@ -285,13 +304,15 @@ void in(Game& game) {
     name "_ja", what ", in Japanese with glyphs of the CJK font", in<build, Language::Japanese>      \
   }
 
-constexpr std::array<Shot, 27> menu_shot_list{{
+constexpr std::array<Shot, 30> menu_shot_list{{
     RALLOX_PAGE_SHOTS("main_menu",
                       "the main page: the title with its chequer, nine of the ten entries, the scroll hint", main_menu),
     RALLOX_PAGE_SHOTS("play", "the play page: the four race modes, each with its line, and back", play),
     RALLOX_PAGE_SHOTS("settings", "the settings page: sliders, the language choice, toggles, reset and back", settings),
     RALLOX_PAGE_SHOTS("tracks", "the track cards: miniatures, a best time, locked courses, the scroll hint", tracks),
     RALLOX_PAGE_SHOTS("players", "the seat cards: two seats joined, the second ready, two empty slots", players),
+    RALLOX_PAGE_SHOTS("records", "the records page: best times by car, reversed courses marked, the scroll hint",
+                      records),
     RALLOX_PAGE_SHOTS("credits", "the credits: headers, centred lines, the fonts named, back", credits),
     RALLOX_PAGE_SHOTS("pause", "the pause page over a two-seat race", pause),
     RALLOX_PAGE_SHOTS("results", "the results of a single race: standings, best lap, the record badge", results),

@@ -1,9 +1,14 @@
+#include "look/fonts.hpp"
 #include "texts/texts.hpp"
 
 #include "rallox_logic/track.hpp"
 #include "rallox_logic/track_plan.hpp"
 
+#include "rallox_profile/achievements.hpp"
+
 #include "basis/utf8.hpp"
+#include "plenvas/canvas/canvas.hpp"
+#include "plenvas/renderer/void.hpp"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -12,7 +17,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -225,6 +238,173 @@ TEST_F(InterfaceFont, DrawsEveryCharacterOfEveryText) {
       }
     }
   }
+}
+
+// ---- Glyphs of the fonts carried inside the program ----
+
+namespace fs = std::filesystem;
+
+// The characters of the string literals of a C++ source, comments left out, with \u and \U
+// escapes decoded: what a view may draw. Digit separators (44'100) are not character literals.
+std::u32string string_literal_characters(std::string_view source) {
+  std::u32string found;
+  const auto hex_value = [&](std::size_t from, std::size_t digits) {
+    return static_cast<char32_t>(std::stoul(std::string(source.substr(from, digits)), nullptr, 16));
+  };
+  std::size_t i = 0;
+  while (i < source.size()) {
+    if (source.substr(i, 2) == "//") {
+      i = source.find('\n', i);
+      if (i == std::string_view::npos) break;
+    } else if (source.substr(i, 2) == "/*") {
+      i = source.find("*/", i + 2);
+      if (i == std::string_view::npos) break;
+      i += 2;
+    } else if (source[i] == '\'' && i > 0 && std::isalnum(static_cast<unsigned char>(source[i - 1]))) {
+      ++i;
+    } else if (source.substr(i, 2) == "R\"") {
+      const std::size_t open = source.find('(', i);
+      const std::string closing = ")" + std::string(source.substr(i + 2, open - i - 2)) + "\"";
+      const std::size_t end = source.find(closing, open);
+      if (open == std::string_view::npos || end == std::string_view::npos) break;
+      found += basis::decode_utf8_lossy(source.substr(open + 1, end - open - 1));
+      i = end + closing.size();
+    } else if (source[i] == '"' || source[i] == '\'') {
+      const char quote = source[i++];
+      std::size_t run = i;
+      while (i < source.size() && source[i] != quote) {
+        if (source[i] != '\\') {
+          ++i;
+          continue;
+        }
+        found += basis::decode_utf8_lossy(source.substr(run, i - run));
+        const char kind = i + 1 < source.size() ? source[i + 1] : '\0';
+        const std::size_t digits = kind == 'u' ? 4 : kind == 'U' ? 8 : 0;
+        if (digits > 0) {
+          found += hex_value(i + 2, digits);
+        } else if (kind == 'n') {
+          found += U'\n';
+        } else if (kind == '"' || kind == '\'' || kind == '\\') {
+          found += static_cast<char32_t>(kind);
+        }
+        i += 2 + digits;
+        run = i;
+      }
+      found += basis::decode_utf8_lossy(source.substr(run, i - run));
+      ++i;
+    } else {
+      ++i;
+    }
+  }
+  return found;
+}
+
+TEST(StringLiteralCharacters, TakesLiteralsAndEscapesButNoComments) {
+  const std::string source =
+      "// a comment with \xe2\x96\xb2\n"
+      "x = 44'100; c = '\xc3\xa9'; /* \xe2\x96\xbc */ s = \"a\\\"\\u23f4\xe2\x8f\xb6\\U0001F600\";\n"
+      "r = R\"x(\xc3\x9f)\")x\";";
+  EXPECT_EQ(string_literal_characters(source), U"\u00e9a\"\u23f4\u23f6\U0001F600\u00df)\"");
+}
+
+// The sources that hold what the interface draws: the game (not its tests, benchmarks and
+// fuzzers) and the race library's course names and achievement texts.
+std::vector<fs::path> interface_sources() {
+  const fs::path root = RALLOX_SOURCE_DIR;
+  std::vector<fs::path> sources = {root / "rallox-logic/src/lang.cpp", root / "rallox-logic/src/track.cpp"};
+  for (const auto& entry : fs::recursive_directory_iterator(root / "rallox")) {
+    const fs::path relative = fs::relative(entry.path(), root / "rallox");
+    const std::string top = relative.begin()->string();
+    if (top == "tests" || top == "bench" || top == "fuzz") continue;
+    if (entry.path().extension() == ".cpp" || entry.path().extension() == ".hpp") sources.push_back(entry.path());
+  }
+  return sources;
+}
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The fonts carried inside the program as `fonts::load` adds them on a machine without a system
+// CJK font. Each character is set on its own through the interface's font chain, so the canvas's
+// fallback picks the font; the CJK subset has no outlines, so only CJK characters may come from it.
+class EmbeddedFonts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const rallox::fonts::Sources sources{rallox::fonts::embedded_main_font(),
+                                         {},
+                                         rallox::fonts::embedded_cjk_subset(),
+                                         rallox::fonts::embedded_symbols()};
+    pair_ = rallox::fonts::load(canvas_.text_context(), sources);
+    ASSERT_TRUE(pair_.has_value());
+    ASSERT_NE(pair_->first, pair_->second) << "the CJK subset did not load";
+  }
+
+  // What is wrong with drawing the character, or nothing.
+  std::optional<std::string> fault_of(char32_t c) {
+    std::string text;
+    basis::append_utf8(text, c);
+    const std::array<plenvas::FontId, 2> chain{pair_->first, pair_->second};
+    const auto metrics = canvas_.text_context().borrow_mut()->measure_text(0.0f, 0.0f, text, {chain, 20.0f});
+    if (!metrics || metrics->glyphs.size() != 1) return "cannot be laid out";
+    const plenvas::ShapedGlyph& glyph = metrics->glyphs.front();
+    if (glyph.glyph_id == 0) return "has no glyph";
+    if (glyph.font_id == pair_->second && !is_cjk(c)) return "has no outline";
+    return std::nullopt;
+  }
+
+  // Checks every character of the texts; `where` names a text in a failure.
+  void expect_drawn(const std::vector<std::string_view>& texts, const std::string& where) {
+    std::set<char32_t> characters;
+    for (const std::string_view text : texts) {
+      for (const char32_t c : basis::Utf8Scalars(text)) {
+        if (c == U'\n' || !characters.insert(c).second) continue;
+        if (const auto fault = fault_of(c)) {
+          char code[16];
+          std::snprintf(code, sizeof code, "U+%04X ", static_cast<unsigned>(c));
+          ADD_FAILURE() << where << ": " << code << *fault << " in: " << text;
+        }
+      }
+    }
+  }
+
+ private:
+  plenvas::Canvas<plenvas::Void> canvas_{plenvas::Void{}};
+  std::optional<rallox::fonts::FontPair> pair_;
+};
+
+TEST_F(EmbeddedFonts, DrawEveryCharacterOfEveryTextInEveryLanguage) {
+  for (Language language : all_languages) {
+    const Texts& texts = texts_of(language);
+    std::vector<std::string_view> lines(texts.begin(), texts.end());
+    for (std::uint8_t course = 0; course < 12; ++course)
+      lines.push_back(rallox_logic::name(static_cast<rallox_logic::TrackVariant>(course), language));
+    for (const rallox_profile::Achievement& achievement : rallox_profile::Achievement::all()) {
+      const auto translated = rallox_logic::achievement_text(language, achievement.id);
+      lines.push_back(translated ? translated->title : achievement.name);
+      lines.push_back(translated ? translated->description : achievement.description);
+    }
+    expect_drawn(lines, std::string(key_of(language)));
+  }
+}
+
+// The views' own symbols (scroll hints, the reversed-course mark, arrows of the key hints):
+// every character outside ASCII in a string literal of the game's sources.
+TEST_F(EmbeddedFonts, DrawEverySymbolTheViewsDraw) {
+  std::vector<std::string> symbols;
+  for (const fs::path& path : interface_sources()) {
+    for (const char32_t c : string_literal_characters(read_text(path))) {
+      if (c <= 0x7F) continue;
+      std::string symbol;
+      basis::append_utf8(symbol, c);
+      symbols.push_back(symbol);
+    }
+  }
+  for (const std::string_view mark : {"\u23f4", "\u23f6", "\u23f7"}) {
+    EXPECT_NE(std::ranges::find(symbols, mark), symbols.end()) << mark << " is not drawn";
+  }
+  expect_drawn(std::vector<std::string_view>(symbols.begin(), symbols.end()), "the sources");
 }
 
 }  // namespace

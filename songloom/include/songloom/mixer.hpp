@@ -27,6 +27,8 @@ inline constexpr std::uint32_t mix_sample_rate = 44'100;
 inline constexpr std::uint64_t meter_block_frames = 1'024;
 inline constexpr float volume_glide = 0.005f;
 
+inline constexpr float soft_clip_knee = 0.8f;
+
 // Identity up to the knee at 0.8, then a tanh shoulder that approaches ±1 and never passes it.
 float soft_clip(float x);
 

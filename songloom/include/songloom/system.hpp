@@ -5,6 +5,7 @@
 // song mixes. Without an output device the sound system is absent and every operation quietly
 // does nothing, so the game runs the same without sound.
 
+#include "songloom/mixer.hpp"
 #include "songloom/synth.hpp"
 #include "songloom/texture.hpp"
 
@@ -21,6 +22,12 @@ namespace songloom::system {
 
 using Duration = std::chrono::nanoseconds;
 
+// The device's whole mix (music, ambience, engines and every one-shot) stays at or below the
+// song mix's soft-clip knee: a collision of a whole field of cars starts a dozen loud one-shots
+// in the same moment, and identical ones (the noise bursts share their seed) add up sample for
+// sample. Ordinary play stays well below the knee and passes the limiter untouched.
+inline constexpr audioout::Limiter output_limiter{soft_clip_knee, 0.2f};
+
 struct SoundSystemError {
   std::string device_message;
 
@@ -30,7 +37,8 @@ struct SoundSystemError {
 
 class Backend {
  public:
-  // Opens the default output device with its default configuration and starts its stream.
+  // Opens the default output device with its default configuration and starts its stream, its
+  // mix limited by `output_limiter`.
   static std::expected<Backend, SoundSystemError> open();
 
   // A backend without a device, feeding a mixer that the caller pulls itself (rendering

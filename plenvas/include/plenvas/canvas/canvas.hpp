@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <expected>
 #include <functional>
 #include <limits>
@@ -14,10 +16,12 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "plenvas/canvas/command.hpp"
+#include "plenvas/canvas/part.hpp"
 #include "plenvas/canvas/state.hpp"
 #include "plenvas/color.hpp"
 #include "plenvas/geometry.hpp"
@@ -33,16 +37,30 @@
 
 namespace plenvas {
 
+// A back end whose memory the canvas writes its vertices into (renderer/wgpu.hpp).
+template <class R>
+concept KeepsVerticesInPlace = requires(R& r, const Vertex* storage) {
+  { r.vertex_memory() } -> std::same_as<std::shared_ptr<VertexMemory>>;
+  r.reuse_vertex_storage(storage);
+};
+
 template <Renderer R>
 class Canvas {
  public:
   using Images = ImageStore<typename R::Image>;
 
   explicit Canvas(R renderer) : renderer_(std::move(renderer)) {
+    if constexpr (KeepsVerticesInPlace<R>) {
+      if (std::shared_ptr<VertexMemory> memory = renderer_.vertex_memory()) {
+        verts_ = VertexArray(VertexAllocator(memory));
+        spare_verts_ = VertexArray(VertexAllocator(memory));
+      }
+    }
     states_.reserve(8);
     states_.emplace_back();
     commands_.reserve(64);
     verts_.reserve(256);
+    spare_verts_.reserve(256);
   }
 
   Canvas(const Canvas&) = delete;
@@ -59,6 +77,7 @@ class Canvas {
   // number would make those tolerances infinite or zero and is ignored. Always records a switch
   // to the screen.
   void set_size(std::uint32_t width, std::uint32_t height, float dpr) {
+    if constexpr (is_part) PartBackend::refuse("take a size of its own (start_part gives it the canvas's)");
     width_ = width;
     height_ = height;
     if (dpr > 0.0f && std::isfinite(dpr)) {
@@ -74,6 +93,7 @@ class Canvas {
 
   void set_render_target(RenderTarget target) {
     if (target == current_render_target_) return;
+    if constexpr (is_part) PartBackend::refuse("draw into an image");
     commands_.emplace_back(CommandType{CommandType::SetRenderTarget{target}});
     current_render_target_ = target;
   }
@@ -155,6 +175,7 @@ class Canvas {
   // multiplied by the state's): used for glyph quads.
   void render_triangles(std::span<const Vertex> verts, const Transform2D& transform, const PaintFlavor& paint,
                         GlyphTexture glyph_texture) {
+    refuse_images_in_parts(paint);
     const State& s = top();
     Command& cmd = start_command(std::in_place_type<CommandType::Triangles>);
     std::get<CommandType::Triangles>(cmd.cmd_type.value).params =
@@ -184,6 +205,13 @@ class Canvas {
     start_next_frame();
     return result;
   }
+
+  // Parts of a frame recorded on other threads (canvas/part.hpp). start_part gives the part this
+  // canvas's size, tolerances and state stack, and empties it; append_part appends its commands
+  // and vertices, and this canvas goes on with the part's state stack, as if the part's calls
+  // had been made here. Both run on this canvas's thread while no thread draws into the part.
+  void start_part(Canvas<PartBackend>& part) const;
+  void append_part(Canvas<PartBackend>& part);
 
   // Drops the frame recorded so far without drawing it, and starts the next one as a flush
   // would: for a frame that has nowhere to go (a hidden or outdated window), whose commands,
@@ -234,6 +262,23 @@ class Canvas {
   float dist_tol() const { return dist_tol_; }
 
  private:
+  template <Renderer>
+  friend class Canvas;
+
+  static constexpr bool is_part = std::same_as<R, PartBackend>;
+
+  // A part has none of the frame canvas's images to draw with.
+  void refuse_images_in_parts(const PaintFlavor& paint) const {
+    if constexpr (is_part) {
+      if (paint.image()) PartBackend::refuse("draw image paints");
+      if (paint.multi_stop()) PartBackend::refuse("draw multi-stop gradients (their strips are images)");
+    }
+  }
+
+  PartStart part_start() const {
+    return {states_, width_, height_, fringe_width_, device_px_ratio_, tess_tol_, dist_tol_};
+  }
+
   State& top() {
     if (states_.empty()) empty_stack();
     return states_.back();
@@ -252,6 +297,13 @@ class Canvas {
   void finish_command(Command& cmd) { cmd.bounds = command_bounds(verts_, cmd); }
   void start_next_frame() {
     verts_.clear();
+    if constexpr (KeepsVerticesInPlace<R>) {
+      // The GPU may still draw from this frame's vertices: the next frame writes where the frame
+      // before this one was drawn from, once the back end says it is free.
+      std::swap(verts_, spare_verts_);
+      verts_.clear();
+      renderer_.reuse_vertex_storage(verts_.data());
+    }
     gradients_.release_old_gradients(images_, renderer_);
     if (std::shared_ptr<GlyphAtlas> ephemeral = std::exchange(ephemeral_glyph_atlas_, nullptr)) {
       ephemeral->clear(images_, renderer_);
@@ -279,6 +331,7 @@ class Canvas {
   std::vector<State> states_;
   std::vector<Command> commands_;
   VertexArray verts_;
+  VertexArray spare_verts_;  // the frame before's, with a back end that keeps vertices in place
   Images images_;
   R renderer_;
   RenderTarget current_render_target_ = RenderTarget::screen();
@@ -292,7 +345,86 @@ class Canvas {
   float device_px_ratio_ = 1.0f;
   float tess_tol_ = 0.25f;
   float dist_tol_ = 0.01f;
+  // Of a part: where it was started, none before start_part and after append_part.
+  std::optional<PartStart> started_from_;
 };
+
+// A canvas that records part of a frame on another thread (canvas/part.hpp).
+using CanvasPart = Canvas<PartBackend>;
+
+namespace part_detail {
+
+template <class T>
+bool same_bits(const T& a, const T& b) {
+  static_assert(std::has_unique_object_representations_v<T> || std::is_floating_point_v<T>);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+inline bool same_bits(const Transform2D& a, const Transform2D& b) {
+  return same_bits(a.a, b.a) && same_bits(a.b, b.b) && same_bits(a.c, b.c) && same_bits(a.d, b.d) &&
+         same_bits(a.e, b.e) && same_bits(a.f, b.f);
+}
+// Bit for bit: a part started from −0 or a NaN has to meet the very same values again.
+inline bool same_bits(const State& a, const State& b) {
+  return same_bits(a.scissor.transform, b.scissor.transform) &&
+         a.scissor.extent.has_value() == b.scissor.extent.has_value() &&
+         (!a.scissor.extent || (same_bits((*a.scissor.extent)[0], (*b.scissor.extent)[0]) &&
+                                same_bits((*a.scissor.extent)[1], (*b.scissor.extent)[1]))) &&
+         a.composite_operation == b.composite_operation && same_bits(a.transform, b.transform) &&
+         same_bits(a.alpha, b.alpha) && same_bits(a.depth, b.depth) && a.depth_mode == b.depth_mode;
+}
+
+inline void shift(std::optional<VertexRange>& range, std::size_t by) {
+  if (range) range->offset += by;
+}
+
+}  // namespace part_detail
+
+template <Renderer R>
+void Canvas<R>::start_part(CanvasPart& part) const {
+  if (!current_render_target_.is_screen()) PartBackend::refuse("start while the canvas draws into an image");
+  part.commands_.clear();
+  part.verts_.clear();
+  part.states_ = states_;
+  part.width_ = width_;
+  part.height_ = height_;
+  part.fringe_width_ = fringe_width_;
+  part.device_px_ratio_ = device_px_ratio_;
+  part.tess_tol_ = tess_tol_;
+  part.dist_tol_ = dist_tol_;
+  part.started_from_ = part_start();
+}
+
+template <Renderer R>
+void Canvas<R>::append_part(CanvasPart& part) {
+  if (!part.started_from_) PartBackend::refuse("be appended without being started");
+  const PartStart& from = *part.started_from_;
+  const PartStart now = part_start();
+  const bool same_states = from.states.size() == now.states.size() &&
+                           std::equal(from.states.begin(), from.states.end(), now.states.begin(),
+                                      [](const State& a, const State& b) { return part_detail::same_bits(a, b); });
+  if (!current_render_target_.is_screen() || !same_states || from.width != now.width || from.height != now.height ||
+      !part_detail::same_bits(from.fringe_width, now.fringe_width) ||
+      !part_detail::same_bits(from.device_px_ratio, now.device_px_ratio) ||
+      !part_detail::same_bits(from.tess_tol, now.tess_tol) || !part_detail::same_bits(from.dist_tol, now.dist_tol)) {
+    PartBackend::refuse("be appended where the canvas stands otherwise than when the part was started");
+  }
+
+  const std::size_t base = verts_.size();
+  verts_.insert(verts_.end(), part.verts_.begin(), part.verts_.end());
+  commands_.reserve(commands_.size() + part.commands_.size());
+  for (Command& cmd : part.commands_) {
+    for (Drawable& d : cmd.drawables) {
+      part_detail::shift(d.fill_verts, base);
+      part_detail::shift(d.stroke_verts, base);
+    }
+    part_detail::shift(cmd.triangles_verts, base);
+    commands_.push_back(std::move(cmd));
+  }
+  states_ = part.states_;
+  part.commands_.clear();
+  part.verts_.clear();
+  part.started_from_.reset();
+}
 
 }  // namespace plenvas
 

@@ -67,9 +67,50 @@ struct DefaultInitAllocator : std::allocator<T> {
   }
 };
 
+// Storage for vertex arrays other than the heap: a back end's memory that draws read directly,
+// so that the vertices are not copied once more to be uploaded.
+class VertexMemory {
+ public:
+  virtual ~VertexMemory() = default;
+  virtual Vertex* allocate(std::size_t count) = 0;
+  virtual void deallocate(Vertex* vertices, std::size_t count) noexcept = 0;
+};
+
+// The allocator of vertex arrays: from a VertexMemory when it has one, else from the heap. A
+// copy of an array goes to the heap; moving or swapping arrays takes their storage along.
+struct VertexAllocator : DefaultInitAllocator<Vertex> {
+  template <class U>
+  struct rebind {
+    using other = std::conditional_t<std::is_same_v<U, Vertex>, VertexAllocator, DefaultInitAllocator<U>>;
+  };
+  using propagate_on_container_copy_assignment = std::false_type;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+  using is_always_equal = std::false_type;
+
+  VertexAllocator() = default;
+  explicit VertexAllocator(std::shared_ptr<VertexMemory> source) : memory(std::move(source)) {}
+
+  Vertex* allocate(std::size_t count) {
+    return memory ? memory->allocate(count) : std::allocator<Vertex>::allocate(count);
+  }
+  void deallocate(Vertex* vertices, std::size_t count) noexcept {
+    if (memory) {
+      memory->deallocate(vertices, count);
+    } else {
+      std::allocator<Vertex>::deallocate(vertices, count);
+    }
+  }
+  VertexAllocator select_on_container_copy_construction() const { return {}; }
+
+  friend bool operator==(const VertexAllocator& a, const VertexAllocator& b) { return a.memory == b.memory; }
+
+  std::shared_ptr<VertexMemory> memory;
+};
+
 // The frame's vertices and the caches' expanded geometry: sized first, then written through a
 // cursor, without zeroing the room in between.
-using VertexArray = std::vector<Vertex, DefaultInitAllocator<Vertex>>;
+using VertexArray = std::vector<Vertex, VertexAllocator>;
 
 // An (offset, count) range into the frame's vertex array.
 struct VertexRange {

@@ -58,6 +58,7 @@ bool Canvas<R>::outside_canvas(const Bounds& bounds) const {
 template <Renderer R>
 void Canvas<R>::fill_path_internal(Path2& path, const PaintFlavor& paint, bool anti_alias, FillRule fill_rule,
                                    const DepthFn& depth_fn) {
+  refuse_images_in_parts(paint);
   const State state = top();
   // Sizes are never NaN, so std::max gives what std::fmax would, without a library call.
   const float w = static_cast<float>(width());
@@ -137,6 +138,7 @@ void Canvas<R>::fill_path_internal(Path2& path, const PaintFlavor& paint, bool a
 template <Renderer R>
 void Canvas<R>::stroke_path_internal(Path2& path, const PaintFlavor& paint, bool anti_alias,
                                      const StrokeSettings& settings) {
+  refuse_images_in_parts(paint);
   const State state = top();
   const float w = static_cast<float>(width());
   const float h = static_cast<float>(height());

@@ -48,17 +48,21 @@ struct WGPUFrameStats {
   std::size_t pipeline_sets = 0;
   std::size_t bind_group_sets = 0;
   std::size_t stencil_reference_sets = 0;
+  std::size_t scissor_rect_sets = 0;
+  std::size_t stencil_free_fills = 0;  // concave fills painted without the stencil
   std::size_t bind_groups_created = 0;
   std::size_t uniform_records = 0;  // distinct records, one slot each
   std::size_t uniform_pages = 0;
-  std::size_t vertex_bytes = 0;
-  std::size_t slot_bytes = 0;   // the parameter slot of every vertex
-  std::size_t index_bytes = 0;  // indices of merged draws
+  std::size_t vertex_bytes = 0;    // copied to be uploaded
+  bool vertices_in_place = false;  // the canvas's vertices were drawn where it wrote them
+  std::size_t slot_bytes = 0;      // the parameter slot of every vertex
+  std::size_t index_bytes = 0;     // indices of merged draws
   std::size_t uniform_bytes = 0;
   std::size_t bytes_uploaded() const { return vertex_bytes + slot_bytes + index_bytes + uniform_bytes; }
 };
 
 struct WGPUFrameScratch;
+class MappedVertexMemory;
 
 class WGPURenderer {
  public:
@@ -86,6 +90,18 @@ class WGPURenderer {
   // draw is its own draw call in recorded order. Both give the same picture.
   void set_batching(bool on) { batching_ = on; }
   bool batching() const { return batching_; }
+
+  // Where the device keeps buffers mapped, the canvas writes its vertices straight into mapped
+  // vertex buffers of this renderer, which draw from them without a copy (two of them: a frame
+  // writes into the one the frame before last was drawn from). None elsewhere: the canvas
+  // keeps its vertices on the heap, and each frame copies them into the vertex buffer.
+  std::shared_ptr<VertexMemory> vertex_memory();
+  // The canvas is about to write a new frame into this storage: returns once the GPU no longer
+  // reads what an earlier frame left there.
+  void reuse_vertex_storage(const Vertex* storage);
+  // On (the default), vertices in this renderer's mapped memory are drawn in place; off, they
+  // are copied into the vertex buffer as heap vertices are. Both give the same picture.
+  void set_vertices_in_place(bool on) { vertices_in_place_ = on; }
 
   // Returns the frame's command buffer, unsubmitted; none for an empty command list.
   std::optional<CommandBuffer> render(Output& output, ImageStore<Image>& images, std::span<const Vertex> verts,
@@ -137,6 +153,8 @@ class WGPURenderer {
   std::unordered_map<gpu::Texture, gpu::Texture> image_stencils_;
   bool depth_buffer_ = false;
   bool batching_ = true;
+  bool vertices_in_place_ = true;
+  std::shared_ptr<MappedVertexMemory> vertex_memory_;
   std::uint32_t records_per_page_ = 1;
   std::uint32_t page_stride_ = 256;
   gpu::Texture last_output_;
