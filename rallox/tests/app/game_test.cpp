@@ -151,8 +151,8 @@ TEST_F(GameFixture, StartsAtOnceWhateverStandsWhereDataFilesBelong) {
   const std::string err = testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(game->profile, rallox_profile::Profile{});
-  ASSERT_EQ(game->custom_courses.size(), 1u);
-  EXPECT_EQ(game->custom_courses[0].plan.name, "Good one");
+  ASSERT_EQ(game->courses.custom.size(), 1u);
+  EXPECT_EQ(game->courses.custom[0].plan.name, "Good one");
   EXPECT_EQ(err, "[rallox] cannot read the profile " + (data_dir() / "profile.cfg").string() +
                      ": not a regular file; playing with defaults and leaving the file untouched\n"
                      "Error: loading course `fifo`: not a regular file\n"

@@ -156,18 +156,18 @@ TEST_F(MenuOnline, FramesGoOnWhileTheServerIsSlowToAnswerAndBackLeaves) {
       if (drip) drip->release(1);
       ASSERT_TRUE(frame(game)) << "frame " << i;
       ASSERT_EQ(game.scene, Scene::Online) << "frame " << i;
-      ASSERT_TRUE(game.online.has_value());
-      ASSERT_EQ(game.online->phase, OnlinePhase::Connecting) << game.online->error.value_or("");
-      ASSERT_TRUE(game.menu.connect_status.is_connecting());
+      ASSERT_TRUE(game.online.state.has_value());
+      ASSERT_EQ(game.online.state->phase, OnlinePhase::Connecting) << game.online.state->error.value_or("");
+      ASSERT_TRUE(game.online.connect_status.is_connecting());
     }
-    EXPECT_FALSE(game.online->connection->established()) << "an upgrade answer is longer than 100 bytes";
-    EXPECT_EQ(menu::row(game, Entry::Connect{}).label, "Connecting");
+    EXPECT_FALSE(game.online.state->connection->established()) << "an upgrade answer is longer than 100 bytes";
+    EXPECT_EQ(menu::row(menu_view(game), Entry::Connect{}).label, "Connecting");
 
     forget_sounds(game);
-    menu::menu_button(game, menu::MenuButton::Back);
+    menu_button(game, menu::MenuButton::Back);
     EXPECT_EQ(game.scene, Scene::Menu);
-    EXPECT_FALSE(game.online.has_value());
-    EXPECT_EQ(game.menu.connect_status, menu::ConnectStatus{});
+    EXPECT_FALSE(game.online.state.has_value());
+    EXPECT_EQ(game.online.connect_status, ConnectStatus{});
     EXPECT_EQ(game.menu.stack.page, Page::Online);
     EXPECT_EQ(calls_of(game, SoundCall::Op::MenuMusic), 1u);
     if (drip) EXPECT_TRUE(eventually([&] { return drip->ended(); }));

@@ -5,7 +5,7 @@
 
 #include "recording_output.hpp"
 
-#include "rallox/sound.hpp"
+#include "sound/sound.hpp"
 
 #include "songloom/mixer.hpp"
 
