@@ -91,18 +91,61 @@ TEST(Pacing, SlowPassIsNotCaughtUp) {
   EXPECT_EQ(clock.now() - Instant{}, 16'666'666ns + 25ms + 16'666'666ns);
 }
 
-// Redraws are requested after the sleep, and the step's end is taken after the requests.
+// Redraws are requested after the sleep; their time counts against the next step, which ends
+// on its due instant all the same.
 TEST(Pacing, RedrawsAreRequestedAfterTheSleep) {
   FakeClock clock;
   TimedApp app{&clock, 0ns, {}};
   FixedStep pacing(60, clock.now());
-  Instant requested_at{};
-  pacing.step(app, clock, [&] {
-    requested_at = clock.now();
-    clock.advance(1ms);
-  });
-  EXPECT_EQ(requested_at - Instant{}, 16'666'666ns);
-  EXPECT_EQ(pacing.previous_end() - Instant{}, 17'666'666ns);
+  std::vector<Instant> requested_at;
+  for (int pass = 0; pass < 2; ++pass) {
+    pacing.step(app, clock, [&] {
+      requested_at.push_back(clock.now());
+      clock.advance(1ms);
+    });
+  }
+  EXPECT_EQ(requested_at[0] - Instant{}, 16'666'666ns);
+  EXPECT_EQ(requested_at[1] - Instant{}, 2 * 16'666'666ns);
+  EXPECT_EQ(clock.sleeps, (std::vector<Duration>{16'666'666ns, 15'666'666ns}));
+  EXPECT_EQ(pacing.previous_end() - Instant{}, 2 * 16'666'666ns);
+}
+
+// A clock whose sleeps return late, as a loaded machine's do.
+struct LateWaking : FakeClock {
+  Duration late;
+  void sleep_for(Duration duration) { FakeClock::sleep_for(duration + late); }
+};
+
+// Sleeps that return a little late do not add up: a second of steps still takes a second, each
+// step starting on its due instant plus one overshoot. A sleep that returns more than a step late
+// (the process was stopped) is not caught up by passes that skip their sleep.
+TEST(Pacing, LateWakingDoesNotSlowTheRateNorCatchUp) {
+  {
+    LateWaking clock;
+    clock.late = 300us;
+    TimedApp app{&clock, 2ms, {}};
+    FixedStep pacing(60, clock.now());
+    std::vector<Instant> starts;
+    for (int pass = 0; pass < 60; ++pass) {
+      starts.push_back(clock.now());
+      pacing.step(app, clock, [] {});
+    }
+    EXPECT_EQ(starts.back() - starts.front(), 59 * 16'666'666ns + 300us);
+    EXPECT_EQ(clock.sleeps.size(), 60u);
+  }
+  {
+    LateWaking clock;
+    clock.late = 0ns;
+    TimedApp app{&clock, 0ns, {}};
+    FixedStep pacing(60, clock.now());
+    pacing.step(app, clock, [] {});
+    clock.late = 1s;
+    pacing.step(app, clock, [] {});
+    clock.late = 0ns;
+    pacing.step(app, clock, [] {});
+    ASSERT_EQ(clock.sleeps.size(), 3u);
+    EXPECT_EQ(clock.sleeps[2], 16'666'666ns);
+  }
 }
 
 }  // namespace

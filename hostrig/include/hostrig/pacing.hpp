@@ -49,13 +49,21 @@ class FixedStep {
   // One pass: update, sleep away the rest of the step, request the next redraws, and remember
   // when this step ended. Everything since the previous step's end counts against the step:
   // events, drawing, presenting and the update itself.
+  //
+  // A pass that was on time ends when its step is due, not when the sleep happened to return:
+  // the sleep's overshoot and the redraw requests then count against the next step instead of
+  // stretching every step, which would keep the loop a frame or two a second under its rate.
+  // A pass that ran late, or a sleep that returned a whole step late (the process was stopped),
+  // ends now: a slow pass is never caught up.
   template <Update App, Clock C, std::invocable RequestRedraws>
   void step(App& app, C& clock, RequestRedraws&& request_redraws) {
     app.update(seconds_of(timestep_));
-    const Duration elapsed = clock.now() - previous_end_;
-    if (elapsed < timestep_) clock.sleep_for(timestep_ - elapsed);
+    const Instant due = previous_end_ + timestep_;
+    const bool on_time = clock.now() < due;
+    if (on_time) clock.sleep_for(due - clock.now());
     std::forward<RequestRedraws>(request_redraws)();
-    previous_end_ = clock.now();
+    const Instant now = clock.now();
+    previous_end_ = on_time && now - due < timestep_ ? due : now;
   }
 
  private:
