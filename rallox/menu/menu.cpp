@@ -406,7 +406,7 @@ ui::layout::PageLayout page_layout(const View& view) {
 ui::layout::PageLayout page_layout(const View& view, std::size_t entry_count) {
   const ui::stack::Stack& stack = view.menu.stack;
   const std::size_t racers = view.race.state ? view.race.state->players.size() : 0;
-  return ui::layout::layout(ui::layout::layout_kind(stack.page), racers, entry_count, stack.selection);
+  return ui::layout::layout(ui::layout::layout_kind(stack.page), racers, entry_count, stack.scrolled_for());
 }
 
 std::optional<Entry> selected_entry(const View& view) {

@@ -4,7 +4,9 @@
 
 #include "app/game.hpp"
 #include "app/views.hpp"
+#include "menu/layout.hpp"
 #include "menu/menu.hpp"
+#include "menu/view.hpp"
 
 #include "app/entry.hpp"
 
@@ -161,6 +163,38 @@ class Devices : public GameFixture {
 
   rallox::testing::XServer server_;
 };
+
+// The window opens under the resting pointer, over an entry of the main page below Play. Resting
+// is no choice of the player's: the main page keeps Play selected, and Enter opens it.
+TEST_F(Devices, ThePointerRestingWhereTheWindowOpensChoosesNothing) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_WarpMouseGlobal(800, 450);  // the middle of the screen
+  std::unique_ptr<hostrig_window::AppState<Scripted, GameCanvas>> state;
+  Scripted& s = run(
+      state,
+      {
+          wait_frames(5),
+          act([](Scripted& s) {
+            const ui::layout::MenuHit hit = ui::view::hit_test(menu_view(s.game), {s.game.mouse[0], s.game.mouse[1]});
+            const bool over_another = hit.kind == ui::layout::MenuHit::Kind::Entry && hit.index > 0;
+            s.log.push_back(over_another ? "over another entry" : "elsewhere");
+          }),
+          note(),
+          key(SDL_SCANCODE_RETURN),
+          wait_frames(1),
+          note(),
+          act([](Scripted&) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+          }),
+      });
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  EXPECT_TRUE(s.finished_script());
+  const std::vector<std::string> expected{"over another entry", "scene 0 page 0 selection 0",
+                                          "scene 0 page 1 selection 0"};
+  EXPECT_EQ(s.log, expected);
+}
 
 // Menu to race to results and out through the quit question, on the keyboard. The loop ends
 // because the game asked it to, not because the script ran out of frames.

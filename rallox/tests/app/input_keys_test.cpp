@@ -12,6 +12,7 @@
 #include "menu/menu.hpp"
 #include "menu/settings.hpp"
 #include "menu/view.hpp"
+#include "texts/texts.hpp"
 
 #include "game_fixture.hpp"
 #include "race_harness.hpp"
@@ -287,6 +288,7 @@ TEST_F(InputKeys, HoverSelectsWithATickAndAClickConfirms) {
   Game game;
   WindowDriver window(game);
   const Point settings = entry_point(game, index_of(game, Entry::Page{Page::Settings}));
+  window.move_to(5.0f, 5.0f);  // where the pointer rested when the window appeared
   window.move_to(settings.x, settings.y);
   EXPECT_EQ(game.menu.stack.selection, index_of(game, Entry::Page{Page::Settings}));
   EXPECT_EQ(count_of(game, Cue::Navigate), 1u);
@@ -298,6 +300,67 @@ TEST_F(InputKeys, HoverSelectsWithATickAndAClickConfirms) {
   EXPECT_EQ(game.menu.stack.page, Page::Settings);
   window.click(MouseButton::Middle, settings.x, settings.y);
   EXPECT_EQ(game.menu.stack.page, Page::Settings);
+}
+
+// The pointer resting where the window appears is no choice of the player's: the first position
+// the window reports, the same position reported again, and the first one after the focus came
+// back select nothing, so Enter right after start opens the first entry.
+TEST_F(InputKeys, APointerThatOnlyRestsSelectsNothing) {
+  Game game;
+  WindowDriver window(game);
+  const std::size_t settings_index = index_of(game, Entry::Page{Page::Settings});
+  const Point settings = entry_point(game, settings_index);
+  window.move_to(settings.x, settings.y);
+  window.move_to(settings.x, settings.y);
+  window.redraw();
+  EXPECT_EQ(game.menu.stack.selection, 0u);
+  EXPECT_EQ(count_of(game, Cue::Navigate), 0u);
+
+  window.send(hostrig_window::Focused{false});
+  window.move_to(settings.x, settings.y - 50.0f);  // the pointer comes back elsewhere
+  window.send(hostrig_window::Focused{true});
+  window.move_to(settings.x, settings.y - 50.0f);
+  EXPECT_EQ(game.menu.stack.selection, 0u);
+
+  window.move_to(settings.x, settings.y);  // a movement
+  EXPECT_EQ(game.menu.stack.selection, settings_index);
+
+  Game started;
+  WindowDriver start(started);
+  start.move_to(settings.x, settings.y);
+  start.key("Enter");
+  EXPECT_EQ(started.menu.stack.page, Page::Play);
+}
+
+// Pointing at a lower entry of a list longer than the page must not scroll the list, or the next
+// entry slides under the still pointer and the click opens it.
+TEST_F(InputKeys, AClickOpensTheEntryThePointerRestsOnInAScrollingList) {
+  Game game;
+  WindowDriver window(game);
+  const auto rows_before = menu::page_layout(menu_view(game));
+  ASSERT_LT(rows_before.visible, rows_before.count);  // the main page scrolls
+  const std::size_t records_index = index_of(game, Entry::Page{Page::Records});
+  ASSERT_GT(records_index, rows_before.visible / 2);  // far enough down to have scrolled
+  const Point records = entry_point(game, records_index);
+  window.move_to(records.x, 5.0f);
+  window.move_to(records.x, records.y);
+  EXPECT_EQ(game.menu.stack.selection, records_index);
+  EXPECT_EQ(menu::page_layout(menu_view(game)).first, rows_before.first);
+  window.click(MouseButton::Left, records.x, records.y);
+  EXPECT_EQ(game.menu.stack.page, Page::Records);
+
+  // Back on the main page, a key step scrolls to keep the selection in view again.
+  window.key("Escape");
+  ASSERT_EQ(game.menu.stack.page, Page::Main);
+  for (std::size_t i = game.menu.stack.selection; i < rows_before.count - 1; ++i) window.key("ArrowDown");
+  const auto rows_at_end = menu::page_layout(menu_view(game));
+  EXPECT_GT(rows_at_end.first, 0u);
+  EXPECT_TRUE(rows_at_end.entry_rect(rows_before.count - 1).has_value());
+  // The pointer on the top shown row selects it and the rows stay.
+  const Point top = entry_point(game, rows_at_end.first);
+  window.move_to(top.x, top.y);
+  EXPECT_EQ(game.menu.stack.selection, rows_at_end.first);
+  EXPECT_EQ(menu::page_layout(menu_view(game)).first, rows_at_end.first);
 }
 
 TEST_F(InputKeys, ARightClickIsBackOnEveryMenuPageAndNothingInARace) {
@@ -363,6 +426,7 @@ TEST_F(InputKeys, HoverOnTheCourseCardsChoosesTheCourse) {
   WindowDriver window(game);
   game.menu.stack.push(Page::Tracks, 0, 0.0f);
   const Point third = entry_point(game, 2);
+  window.move_to(5.0f, 5.0f);
   window.move_to(third.x, third.y);
   EXPECT_EQ(game.menu.stack.selection, 2u);
   EXPECT_EQ(game.options.selected_track, 2u);
