@@ -384,7 +384,8 @@ Row row(const View& view, const Entry& entry) {
         } else if constexpr (std::is_same_v<Kind, Entry::Restart>) {
           return action(texts[text::restart]);
         } else if constexpr (std::is_same_v<Kind, Entry::LeaveRace>) {
-          return action(texts[text::main_menu]);
+          // A test drive is left for the editor it came from, so the entry names that.
+          return action(texts[view.race.test_drive ? text::track_editor : text::main_menu]);
         } else if constexpr (std::is_same_v<Kind, Entry::NextRace>) {
           return action(texts[text::next_race]);
         } else if constexpr (std::is_same_v<Kind, Entry::Leave>) {
