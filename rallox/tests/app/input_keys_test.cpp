@@ -432,6 +432,73 @@ TEST_F(InputKeys, HoverOnTheCourseCardsChoosesTheCourse) {
   EXPECT_EQ(game.options.selected_track, 2u);
 }
 
+// The pause page of a cup's first round asks before the cup is lost, by the pointer as by the
+// keys: the click on "Main Menu" opens the question and nothing else, its release and a second
+// click where the pointer rests answer nothing, and only a click on the question's own entries
+// does.
+TEST_F(InputKeys, MainMenuOnAPausedCupAsksFirstWhenClickedToo) {
+  Game game;
+  WindowDriver window(game);
+  for (const char* key : {"Enter", "ArrowDown", "ArrowDown"}) window.key(key);  // Play, down to the cup
+  ASSERT_EQ(menu::selected_entry(menu_view(game)), Entry{Entry::Mode{rallox_profile::ModeKind::Cup}});
+  window.key("Enter");                                   // the cup
+  window.key("Enter");                                   // its first course
+  for (int i = 0; i < 3; ++i) window.key("Space", " ");  // join, ready, start
+  ASSERT_TRUE(window.frames_until_racing());
+  ASSERT_TRUE(game.race.cup.has_value());
+  ASSERT_EQ(game.race.cup->round, 0u);
+  window.key("Escape");
+  window.frame();
+  ASSERT_EQ(shown(game), (Shown{Scene::Paused, Page::Pause, 0}));
+
+  const Point main_menu = entry_point(game, index_of(game, Entry::LeaveRace{}));
+  window.move_to(5.0f, 5.0f);
+  window.move_to(main_menu.x, main_menu.y);
+  window.send(hostrig_window::MouseInput{MouseButton::Left, true});
+  const Shown asking{Scene::Paused, Page::AbandonCupConfirm, 0};
+  EXPECT_EQ(shown(game), asking);
+  window.send(hostrig_window::MouseInput{MouseButton::Left, false});
+  window.move_to(main_menu.x + 2.0f, main_menu.y + 1.0f);  // the hand settles
+  window.frame();
+  window.click(MouseButton::Left, main_menu.x + 2.0f, main_menu.y + 1.0f);  // the second click of a double click
+  window.frame();
+  EXPECT_EQ(shown(game), asking);
+  ASSERT_TRUE(game.race.cup.has_value());
+  EXPECT_EQ(game.race.cup->round, 0u);
+
+  const Point cancel = entry_point(game, index_of(game, Entry::Back{}));
+  window.click(MouseButton::Left, cancel.x, cancel.y);
+  EXPECT_EQ(shown(game).page, Page::Pause);
+  EXPECT_TRUE(game.race.cup.has_value());
+
+  window.click(MouseButton::Left, main_menu.x, main_menu.y);
+  ASSERT_EQ(game.menu.stack.page, Page::AbandonCupConfirm);
+  const Point leave = entry_point(game, index_of(game, Entry::Leave{}));
+  window.click(MouseButton::Left, leave.x, leave.y);
+  EXPECT_EQ(shown(game), (Shown{Scene::Menu, Page::Main, 0}));
+  EXPECT_FALSE(game.race.cup.has_value());
+}
+
+// A test drive's pause page leads back to the editor, and its entry says so.
+TEST_F(InputKeys, ThePausePageOfATestDriveNamesTheEditorItLeadsTo) {
+  Game game;
+  WindowDriver window(game);
+  const auto leave_label = [&] { return menu::row(menu_view(game), Entry::LeaveRace{}).label; };
+  window.key("ArrowDown");
+  window.key("Enter");  // the editor
+  ASSERT_EQ(game.scene, Scene::Editor);
+  window.key("KeyT");  // test drive
+  ASSERT_TRUE(window.frames_until_racing());
+  window.key("Escape");
+  window.frame();
+  ASSERT_EQ(shown(game).page, Page::Pause);
+  EXPECT_EQ(leave_label(), game.texts[text::track_editor]);
+  const Point editor = entry_point(game, index_of(game, Entry::LeaveRace{}));
+  window.click(MouseButton::Left, editor.x, editor.y);
+  window.frame();
+  EXPECT_EQ(game.scene, Scene::Editor);
+}
+
 // ---- the other scenes ----
 
 TEST_F(InputKeys, TheEditorTakesItsKeys) {
