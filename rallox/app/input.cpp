@@ -341,6 +341,15 @@ void remove_seat_by_pointer(Game& game, std::size_t seat) {
     seat_back(game, *game.seats.lobby.slots[seat].source);
 }
 
+// A click on a scroll hint shows one more row that way; the selection stays. Pointing does not
+// scroll, so this is how the pointer reaches the rows beyond the shown ones.
+void scroll_by_hint(Game& game) {
+  const int direction = ui::view::scroll_hint_hit(menu_view(game), {game.mouse[0], game.mouse[1]});
+  if (direction == 0) return;
+  game.menu.stack.scroll_rows_for(menu::page_layout(menu_view(game)).scrolled_by_one(direction));
+  play(game.sounds, Cue::Navigate);
+}
+
 void left_click(Game& game) {
   const MenuHit hit = pointer_hit(game);
   switch (hit.kind) {
@@ -359,6 +368,7 @@ void left_click(Game& game) {
       step_slot_car(game, hit.index, 1);
       break;
     case MenuHit::Kind::None:
+      scroll_by_hint(game);
       break;
   }
 }

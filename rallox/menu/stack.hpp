@@ -58,6 +58,9 @@ struct Stack {
   std::size_t step(std::size_t count, int delta);
   // Selects `index` by the pointer, keeping the rows scrolled as they are.
   void point_at(std::size_t index);
+  // Scrolls the shown rows as if laid out for `selection_shown`, keeping the selection: the
+  // pointer's way to rows that pointing alone does not scroll to.
+  void scroll_rows_for(std::size_t selection_shown) { pointed = PointedSelection{selection, selection_shown}; }
   // Lets the rows follow the selection again after a move that is not the pointer's.
   void follow_selection() { pointed.reset(); }
   // The entry the shown rows are scrolled to keep in view: the selection, unless the pointer

@@ -363,6 +363,37 @@ TEST_F(InputKeys, AClickOpensTheEntryThePointerRestsOnInAScrollingList) {
   EXPECT_EQ(menu::page_layout(menu_view(game)).first, rows_at_end.first);
 }
 
+// Pointing does not scroll, so the scroll hints do: a click on "⏷" shows the next row and keeps
+// the selection, and so the pointer reaches the last entry of the main page; "⏶" goes back.
+TEST_F(InputKeys, AClickOnAScrollHintShowsOneMoreRowThatWay) {
+  Game game;
+  WindowDriver window(game);
+  const auto top = menu::page_layout(menu_view(game));
+  ASSERT_EQ(top.first, 0u);
+  ASSERT_FALSE(top.scroll_hint(-1).has_value());
+  const auto down = top.scroll_hint(1);
+  ASSERT_TRUE(down.has_value());
+  window.move_to(5.0f, 5.0f);
+  window.click(MouseButton::Left, (*down)[0], (*down)[1]);
+  EXPECT_EQ(menu::page_layout(menu_view(game)).first, 1u);
+  EXPECT_EQ(game.menu.stack.selection, 0u);
+  EXPECT_EQ(count_of(game, Cue::Navigate), 1u);
+  window.click(MouseButton::Left, (*down)[0], (*down)[1]);  // no rows below any more
+  EXPECT_EQ(menu::page_layout(menu_view(game)).first, 1u);
+
+  const std::size_t quit_index = index_of(game, Entry::Quit{});
+  const Point quit = entry_point(game, quit_index);
+  window.click(MouseButton::Left, quit.x, quit.y);
+  EXPECT_TRUE(game.quit_request);
+  ASSERT_EQ(shown(game), (Shown{Scene::Menu, Page::Main, quit_index}));
+
+  const auto up = menu::page_layout(menu_view(game)).scroll_hint(-1);
+  ASSERT_TRUE(up.has_value());
+  window.click(MouseButton::Left, (*up)[0], (*up)[1]);
+  EXPECT_EQ(menu::page_layout(menu_view(game)).first, 0u);
+  EXPECT_EQ(game.menu.stack.selection, quit_index);
+}
+
 TEST_F(InputKeys, ARightClickIsBackOnEveryMenuPageAndNothingInARace) {
   Game game;
   WindowDriver window(game);
