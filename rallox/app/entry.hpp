@@ -7,13 +7,15 @@
 //     event loop               failure: "[rallox] failed to create event loop: …", status 1
 //     make_app()               the application, before any window exists
 //     rallox::start            the shell runs the application until the loop ends; on the first
-//                              "resumed" it calls create_windows (window, GPU, canvas)
+//                              "resumed" it calls open_windows (window, GPU, canvas, and the
+//                              window's real size told to the application)
 //     status 0
 
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "hostrig_window/app_state.hpp"
 #include "hostrig_window/event_loop.hpp"
@@ -51,14 +53,32 @@ hostrig_window::WindowAttributes window_attributes(bool fullscreen);
 GameWindows create_windows(hostrig_window::ActiveEventLoop& event_loop,
                            const hostrig_window::WindowAttributes& attributes);
 
+// The start closure's whole work for `app`: the windows of `create_windows`, each size told to
+// the application as a resize. A window may open at another size than it asked for (fullscreen
+// takes the display's) without ever reporting a resize, and the application lays out its
+// pages and finds what the pointer is over by the size it was told.
+template <GameApplication App>
+GameWindows open_windows(App& app, hostrig_window::ActiveEventLoop& event_loop,
+                         const hostrig_window::WindowAttributes& attributes) {
+  GameWindows windows = create_windows(event_loop, attributes);
+  std::vector<std::pair<hostrig_window::WindowId, hostrig_window::Resized>> sizes;
+  for (auto& [id, entry] : windows)
+    sizes.emplace_back(id, hostrig_window::Resized{entry.data.config.width, entry.data.config.height});
+  hostrig_window::NoContext none;
+  for (const auto& [id, size] : sizes) app.input(id, hostrig_window::WindowEvent{size}, event_loop, none, windows);
+  return windows;
+}
+
 // Runs the application in the shell until the event loop ends; the application is gone when
 // this returns.
 template <GameApplication App>
 void start(std::unique_ptr<App> app, hostrig_window::EventLoop event_loop, bool fullscreen) {
+  // The shell owns the application from here until after its last window is gone.
+  App& application = *app;
   hostrig_window::run<App, GameCanvas>(
       std::move(app), std::move(event_loop), updates_per_second,
-      [attributes = window_attributes(fullscreen)](hostrig_window::ActiveEventLoop& active) {
-        return create_windows(active, attributes);
+      [&application, attributes = window_attributes(fullscreen)](hostrig_window::ActiveEventLoop& active) {
+        return open_windows(application, active, attributes);
       });
 }
 

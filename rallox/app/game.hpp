@@ -111,6 +111,7 @@ class Game {
   float time = 0.0f;                                  // the game clock, seconds
   std::array<float, 2> window_size{1280.0f, 720.0f};  // physical pixels
   std::array<float, 2> mouse{};                       // window pixels
+  bool mouse_known = false;                           // `mouse` was reported since start or focus
   // Carried out by the next frame's chores: the program ends, the window mode changes.
   bool quit_request = false;
   FullscreenRequest fullscreen_request = FullscreenRequest::None;

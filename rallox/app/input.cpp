@@ -283,9 +283,20 @@ void select_pointed(Game& game, const MenuHit& hit) {
   if (hit.kind != MenuHit::Kind::Entry && hit.kind != MenuHit::Kind::Slider) return;
   ui::stack::Stack& stack = game.menu.stack;
   if (hit.index == stack.selection) return;
-  stack.selection = hit.index;
+  stack.point_at(hit.index);
   if (stack.page == Page::Tracks) game.options.selected_track = hit.index;
   play(game.sounds, Cue::Navigate);
+}
+
+// Only a movement of the pointer over an entry selects it. The first position the window
+// learns (at start, or when the pointer comes back after the focus went away) is where the
+// pointer happened to rest, and a report of the same position again (the window library repeats
+// it when the window appears or the layout changes) is no movement either.
+void pointer_moved(Game& game, std::array<float, 2> position) {
+  const bool moved = game.mouse_known && position != game.mouse;
+  game.mouse = position;
+  game.mouse_known = true;
+  if (moved && pointer_allowed(game)) select_pointed(game, pointer_hit(game));
 }
 
 struct SliderScale {
@@ -330,6 +341,15 @@ void remove_seat_by_pointer(Game& game, std::size_t seat) {
     seat_back(game, *game.seats.lobby.slots[seat].source);
 }
 
+// A click on a scroll hint shows one more row that way; the selection stays. Pointing does not
+// scroll, so this is how the pointer reaches the rows beyond the shown ones.
+void scroll_by_hint(Game& game) {
+  const int direction = ui::view::scroll_hint_hit(menu_view(game), {game.mouse[0], game.mouse[1]});
+  if (direction == 0) return;
+  game.menu.stack.scroll_rows_for(menu::page_layout(menu_view(game)).scrolled_by_one(direction));
+  play(game.sounds, Cue::Navigate);
+}
+
 void left_click(Game& game) {
   const MenuHit hit = pointer_hit(game);
   switch (hit.kind) {
@@ -348,6 +368,7 @@ void left_click(Game& game) {
       step_slot_car(game, hit.index, 1);
       break;
     case MenuHit::Kind::None:
+      scroll_by_hint(game);
       break;
   }
 }
@@ -485,6 +506,8 @@ void handle_window_event(Game& game, hostrig_window::WindowId id, const hostrig_
     // Releases that happen in another window never arrive: without this a car would keep
     // driving on a key let go while the game was in the background.
     if (!focus->gained) game.seats.held_keys.clear();
+    // The window learns where the pointer rests when it comes back; that is not a movement.
+    game.mouse_known = false;
   } else if (const auto* key = std::get_if<KeyboardInput>(&event)) {
     if (key->code.empty()) return;
     if (key->pressed) {
@@ -493,8 +516,7 @@ void handle_window_event(Game& game, hostrig_window::WindowId id, const hostrig_
       game.seats.held_keys.release(key->code);
     }
   } else if (const auto* cursor = std::get_if<CursorMoved>(&event)) {
-    game.mouse = {static_cast<float>(cursor->x), static_cast<float>(cursor->y)};
-    if (pointer_allowed(game)) select_pointed(game, pointer_hit(game));
+    pointer_moved(game, {static_cast<float>(cursor->x), static_cast<float>(cursor->y)});
   } else if (const auto* mouse = std::get_if<MouseInput>(&event)) {
     if (mouse->pressed) mouse_pressed(game, mouse->button);
   } else if (std::holds_alternative<RedrawRequested>(event)) {

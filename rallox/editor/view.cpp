@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 #include <variant>
+#include <vector>
 
 #include <fmt/format.h>
 #include "rallox_logic/course_editor.hpp"
@@ -53,6 +56,90 @@ constexpr float line_step = 22.5f;
 plenvas::Float2 mapped(const MapTransform& mapping, planar2::Vector point) {
   const planar2::Vector p = mapping.map(point);
   return {p.x, p.y};
+}
+
+// ---- where two roads meet ----
+
+// A bend is drawn as chords, so its first and last chords do not run on in the direction of the
+// straight they meet, and each square end stands across its own chord: on the outer side of the
+// bend a wedge opens between the two ends. Both ends are therefore cut square to the mean of the
+// two directions, and the road drawn first reaches a little under the one drawn over it, so no
+// smoothed seam shows the panel between them.
+constexpr float joined_ends_within = 0.5f;  // layout units: ends closer than this meet
+constexpr float cut_piece = 0.25f;          // the short end piece that turns a square end
+constexpr float tuck_under = 1.0f;          // how far the road drawn first runs on below the other
+
+using Points = std::vector<plenvas::Float2>;
+
+plenvas::Float2 minus(plenvas::Float2 a, plenvas::Float2 b) { return {a[0] - b[0], a[1] - b[1]}; }
+
+std::optional<plenvas::Float2> unit_of(plenvas::Float2 v) {
+  const float length = std::hypot(v[0], v[1]);
+  if (!(length > 0.0f) || !std::isfinite(length)) return std::nullopt;
+  return plenvas::Float2{v[0] / length, v[1] / length};
+}
+
+plenvas::Float2 along(plenvas::Float2 from, plenvas::Float2 direction, float distance) {
+  return {from[0] + direction[0] * distance, from[1] + direction[1] * distance};
+}
+
+// The direction both ends are cut across where `before` ends and `after` starts; none when the
+// two do not meet (an open loop, a point-only segment) or fold back on each other.
+std::optional<plenvas::Float2> joint_direction(const Points& before, const Points& after) {
+  if (before.size() < 2 || after.size() < 2) return std::nullopt;
+  const plenvas::Float2 joint = before.back();
+  const plenvas::Float2 gap = minus(after.front(), joint);
+  if (!(std::hypot(gap[0], gap[1]) <= joined_ends_within)) return std::nullopt;
+  const auto in = unit_of(minus(joint, before[before.size() - 2]));
+  const auto out = unit_of(minus(after[1], after.front()));
+  if (!in || !out) return std::nullopt;
+  return unit_of({(*in)[0] + (*out)[0], (*in)[1] + (*out)[1]});
+}
+
+// The mapped points of every segment, their ends cut and tucked where roads meet: between one
+// segment and the next, and from the last back to the first when the loop closes. Of two roads
+// that meet, the one drawn first (earlier in the plan, or the first segment at the closing join)
+// runs on under the other.
+std::vector<Points> joined_roads(const rallox_logic::CourseOutline& outline, const MapTransform& mapping) {
+  std::vector<Points> roads;
+  roads.reserve(outline.segments.size());
+  for (const rallox_logic::SegmentOutline& segment : outline.segments) {
+    Points& road = roads.emplace_back();
+    for (const planar2::Vector& point : segment.points) road.push_back(mapped(mapping, point));
+  }
+  const std::size_t n = roads.size();
+  struct Cut {
+    std::size_t before, after;
+    plenvas::Float2 direction;
+  };
+  std::vector<Cut> cuts;
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    if (const auto d = joint_direction(roads[k], roads[k + 1])) cuts.push_back({k, k + 1, *d});
+  }
+  if (n > 1 && outline.closing_gap() <= closed_gap) {
+    if (const auto d = joint_direction(roads[n - 1], roads[0])) cuts.push_back({n - 1, 0, *d});
+  }
+  for (const Cut& cut : cuts) {
+    Points& before = roads[cut.before];
+    Points& after = roads[cut.after];
+    const plenvas::Float2 joint = before.back();
+    const bool before_drawn_first = cut.before < cut.after;
+    before.push_back(along(joint, cut.direction, before_drawn_first ? tuck_under : cut_piece));
+    after.insert(after.begin(), along(after.front(), cut.direction, before_drawn_first ? -cut_piece : -tuck_under));
+  }
+  return roads;
+}
+
+plenvas::Path2 open_path(const Points& points) {
+  plenvas::Path2 path;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i == 0) {
+      path.move_to(points[i]);
+    } else {
+      path.line_to(points[i]);
+    }
+  }
+  return path;
 }
 
 template <class R>
@@ -136,9 +223,10 @@ void draw_course_map(const EditorPicture& picture, plenvas::Canvas<R>& canvas) {
   const rallox_logic::CourseEditor& editor = picture.editor.editor;
   const rallox_logic::CourseOutline outline = rallox_logic::outline(editor.plan);
   const MapTransform mapping = map_transform(outline);
+  const std::vector<Points> roads = joined_roads(outline, mapping);
   for (std::size_t k = 0; k < outline.segments.size(); ++k) {
     const rallox_logic::SegmentOutline& segment = outline.segments[k];
-    plenvas::Path2 road = polyline(segment.points, mapping);
+    plenvas::Path2 road = open_path(roads[k]);
     stroke_path(canvas, road, k == editor.selected ? theme::ACCENT : road_color, road_stroke_width(segment.width));
     for (const rallox_logic::ItemOutline& item : segment.items) {
       theme::fill_circle(canvas, mapped(mapping, item.position), 5.0f, item_color(item.kind));

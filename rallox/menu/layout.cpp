@@ -182,6 +182,34 @@ bool PageLayout::has_more_below() const {
   return first + visible < total;
 }
 
+std::optional<Float2> PageLayout::scroll_hint(int direction) const {
+  const bool grid = kind == LayoutKind::Cards;
+  const float x = grid ? content_x + content_width + 4.0f : row_x + row_width + 12.0f;
+  if (direction < 0) {
+    if (first == 0) return std::nullopt;
+    return Float2{x, (grid ? content_top : rows_top) + 10.0f};
+  }
+  if (direction == 0 || !has_more_below()) return std::nullopt;
+  return Float2{x, grid ? content_top + block_height - 56.0f : rows_top + as_float(visible) * row_height - 10.0f};
+}
+
+std::size_t PageLayout::scrolled_by_one(int direction) const {
+  const std::size_t total = kind == LayoutKind::Cards ? card_rows(count) : count;
+  const std::size_t last_first = saturating_sub(total, visible);
+  const std::size_t next_first = direction < 0 ? saturating_sub(first, 1) : std::min(first + 1, last_first);
+  // Both windows put the laid-out row half the shown rows below the first one.
+  const std::size_t row = next_first + visible / 2;
+  return kind == LayoutKind::Cards ? row * cards_per_row : row;
+}
+
+int scroll_hint_hit(const PageLayout& page, Float2 point) {
+  for (const int direction : {-1, 1}) {
+    const std::optional<Float2> hint = page.scroll_hint(direction);
+    if (hint && inside({(*hint)[0] - 12.0f, (*hint)[1] - 14.0f, 24.0f, 28.0f}, point)) return direction;
+  }
+  return 0;
+}
+
 std::size_t grid_step(std::size_t selection, std::size_t count, int dx, int dy) {
   if (count == 0) return 0;
   if (dx != 0) return settings::cycle(selection, count, dx);

@@ -80,6 +80,12 @@ struct PageLayout {
   std::optional<Rect> entry_rect(std::size_t index) const;
   // Whether rows (card rows) lie below the shown ones.
   bool has_more_below() const;
+  // Where the scroll hint "⏶" (direction −1) or "⏷" (+1) is drawn; none while no rows lie that
+  // way.
+  std::optional<Float2> scroll_hint(int direction) const;
+  // The selection to lay the page out for so its shown rows (card rows) begin one row further
+  // in `direction`, as far as the list goes.
+  std::size_t scrolled_by_one(int direction) const;
 };
 
 // Lays out a page of `count` entries, scrolled so the selection stays in the middle of the
@@ -101,6 +107,10 @@ Rect seat_card_rect(const PageLayout& page, std::size_t seat);
 Rect seat_remove_rect(const PageLayout& page, std::size_t seat);
 
 // ---- pointer ----
+
+// Which scroll hint of the page the point (layout units) is on: −1 "⏶", +1 "⏷", 0 none. A hint
+// is hit within a box of 24×28 around it.
+int scroll_hint_hit(const PageLayout& page, Float2 point);
 
 // What a point of the layout is over.
 struct MenuHit {

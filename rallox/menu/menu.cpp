@@ -384,7 +384,8 @@ Row row(const View& view, const Entry& entry) {
         } else if constexpr (std::is_same_v<Kind, Entry::Restart>) {
           return action(texts[text::restart]);
         } else if constexpr (std::is_same_v<Kind, Entry::LeaveRace>) {
-          return action(texts[text::main_menu]);
+          // A test drive is left for the editor it came from, so the entry names that.
+          return action(texts[view.race.test_drive ? text::track_editor : text::main_menu]);
         } else if constexpr (std::is_same_v<Kind, Entry::NextRace>) {
           return action(texts[text::next_race]);
         } else if constexpr (std::is_same_v<Kind, Entry::Leave>) {
@@ -406,7 +407,7 @@ ui::layout::PageLayout page_layout(const View& view) {
 ui::layout::PageLayout page_layout(const View& view, std::size_t entry_count) {
   const ui::stack::Stack& stack = view.menu.stack;
   const std::size_t racers = view.race.state ? view.race.state->players.size() : 0;
-  return ui::layout::layout(ui::layout::layout_kind(stack.page), racers, entry_count, stack.selection);
+  return ui::layout::layout(ui::layout::layout_kind(stack.page), racers, entry_count, stack.scrolled_for());
 }
 
 std::optional<Entry> selected_entry(const View& view) {

@@ -8,6 +8,7 @@ void Stack::push(Page next, std::size_t next_selection, float now) {
   frames.push_back({selection, page});
   page = next;
   selection = next_selection;
+  pointed.reset();
   back = false;
   changed_at = now;
 }
@@ -18,6 +19,7 @@ bool Stack::pop(float now) {
   frames.pop_back();
   page = below.page;
   selection = below.selection;
+  pointed.reset();
   back = true;
   changed_at = now;
   return true;
@@ -28,6 +30,7 @@ void Stack::reset(float now) { reset(Page::Main, 0, now); }
 void Stack::reset(Page page_to_show, std::size_t page_selection, float now) {
   frames.clear();
   selection = page_selection;
+  pointed.reset();
   page = page_to_show;
   changed_at = now;
   back = false;
@@ -35,7 +38,18 @@ void Stack::reset(Page page_to_show, std::size_t page_selection, float now) {
 
 std::size_t Stack::step(std::size_t count, int delta) {
   selection = settings::cycle(selection, count, delta);
+  pointed.reset();
   return selection;
+}
+
+void Stack::point_at(std::size_t index) {
+  const std::size_t rows_for = scrolled_for();
+  selection = index;
+  pointed = PointedSelection{index, rows_for};
+}
+
+std::size_t Stack::scrolled_for() const {
+  return pointed && pointed->selection == selection ? pointed->scrolled_for : selection;
 }
 
 Transition Stack::transition(float now) const {

@@ -29,6 +29,11 @@ layout::MenuHit hit_test(const View& view, plenvas::Float2 window_point) {
   return layout::hit_test(menu::page_layout(view, entries.size()), point, styles, view.lobby.slots.size());
 }
 
+int scroll_hint_hit(const View& view, plenvas::Float2 window_point) {
+  const plenvas::Float2 point = theme::Viewport::of_window(view.window).to_layout(window_point);
+  return layout::scroll_hint_hit(menu::page_layout(view), point);
+}
+
 // ---- the page coming in ----
 
 PageMotion page_motion(const stack::Transition& transition) {
@@ -313,13 +318,8 @@ void draw_rows(plenvas::Canvas<R>& canvas, const View& view, const theme::FontPa
 
 template <class R>
 void draw_scroll_hints(plenvas::Canvas<R>& canvas, const theme::FontPair& fonts, const PageLayout& page) {
-  const bool grid = page.kind == LayoutKind::Cards;
-  const float x = grid ? page.content_x + page.content_width + 4.0f : page.row_x + page.row_width + 12.0f;
-  const float top = grid ? page.content_top : page.rows_top;
-  const float bottom = grid ? page.content_top + page.block_height - 56.0f
-                            : page.rows_top + static_cast<float>(page.visible) * page.row_height - 10.0f;
-  if (page.first > 0) theme::text(canvas, fonts, {x, top + 10.0f}, "⏶", 15.0f, Align::Center, theme::DIM);
-  if (page.has_more_below()) theme::text(canvas, fonts, {x, bottom}, "⏷", 15.0f, Align::Center, theme::DIM);
+  if (const auto up = page.scroll_hint(-1)) theme::text(canvas, fonts, *up, "⏶", 15.0f, Align::Center, theme::DIM);
+  if (const auto down = page.scroll_hint(1)) theme::text(canvas, fonts, *down, "⏷", 15.0f, Align::Center, theme::DIM);
 }
 
 template <class R>

@@ -40,6 +40,8 @@ using plenvas::Rect;
 // What a point of the window (pixels) is over on the current page: the point is mapped through
 // the letterbox of the window size, and the current page's entries decide what can be hit.
 layout::MenuHit hit_test(const View& view, plenvas::Float2 window_point);
+// Which scroll hint of the current page a window point is on: −1 up, +1 down, 0 none.
+int scroll_hint_hit(const View& view, plenvas::Float2 window_point);
 
 // ---- the page coming in ----
 

@@ -4,9 +4,12 @@
 
 #include "app/game.hpp"
 #include "app/views.hpp"
+#include "menu/layout.hpp"
 #include "menu/menu.hpp"
+#include "menu/view.hpp"
 
 #include "app/entry.hpp"
+#include "look/theme.hpp"
 
 #include "child_process.hpp"
 #include "game_fixture.hpp"
@@ -16,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -152,15 +157,49 @@ class Devices : public GameFixture {
                        std::vector<Scripted::Step> steps) {
     auto event_loop = hostrig_window::EventLoop::create();
     EXPECT_TRUE(event_loop.has_value());
+    auto app = std::make_unique<Scripted>(std::move(steps));
+    Scripted& scripted = *app;
     state = std::make_unique<hostrig_window::AppState<Scripted, GameCanvas>>(
-        std::make_unique<Scripted>(std::move(steps)), updates_per_second,
-        [](ActiveEventLoop& active) { return create_windows(active, window_attributes(false)); });
+        std::move(app), updates_per_second,
+        [&scripted](ActiveEventLoop& active) { return open_windows(scripted, active, window_attributes(false)); });
     if (event_loop) event_loop->run(*state);
     return state->app();
   }
 
   rallox::testing::XServer server_;
 };
+
+// The window opens under the resting pointer, over an entry of the main page below Play. Resting
+// is no choice of the player's: the main page keeps Play selected, and Enter opens it.
+TEST_F(Devices, ThePointerRestingWhereTheWindowOpensChoosesNothing) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_WarpMouseGlobal(800, 450);  // the middle of the screen
+  std::unique_ptr<hostrig_window::AppState<Scripted, GameCanvas>> state;
+  Scripted& s = run(
+      state,
+      {
+          wait_frames(5),
+          act([](Scripted& s) {
+            const ui::layout::MenuHit hit = ui::view::hit_test(menu_view(s.game), {s.game.mouse[0], s.game.mouse[1]});
+            const bool over_another = hit.kind == ui::layout::MenuHit::Kind::Entry && hit.index > 0;
+            s.log.push_back(over_another ? "over another entry" : "elsewhere");
+          }),
+          note(),
+          key(SDL_SCANCODE_RETURN),
+          wait_frames(1),
+          note(),
+          act([](Scripted&) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+          }),
+      });
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  EXPECT_TRUE(s.finished_script());
+  const std::vector<std::string> expected{"over another entry", "scene 0 page 0 selection 0",
+                                          "scene 0 page 1 selection 0"};
+  EXPECT_EQ(s.log, expected);
+}
 
 // Menu to race to results and out through the quit question, on the keyboard. The loop ends
 // because the game asked it to, not because the script ran out of frames.
@@ -338,6 +377,45 @@ TEST_F(Devices, AGamepadPlayerRacesAndUnplugsThePadMidRace) {
       "no pad",
   };
   EXPECT_EQ(s.log, expected);
+}
+
+// A fullscreen window takes the display's size and need not report a resize. The game learns its
+// real size when it opens, so the pages are laid out, letterboxed and hit in the real window.
+TEST_F(GameFixture, AFullscreenStartLaysOutAndHitsThePagesInTheRealSize) {
+  ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  auto loop = hostrig_window::EventLoop::create();
+  ASSERT_TRUE(loop.has_value()) << loop.error().message;
+  ActiveEventLoop active;
+  Game game;
+  game.sounds.reset();
+  GameWindows windows = open_windows(game, active, window_attributes(true));
+  ASSERT_EQ(windows.size(), 1u);
+  auto& [id, entry] = *windows.begin();
+  const float width = static_cast<float>(entry.data.config.width);
+  const float height = static_cast<float>(entry.data.config.height);
+  if (width == 1280.0f && height == 720.0f) GTEST_SKIP() << "the display is as large as the window";
+  EXPECT_EQ(game.window_size, (std::array<float, 2>{width, height}));
+  EXPECT_EQ(entry.canvas.width(), entry.data.config.width);
+
+  // The middle of the Settings row, in the real window's pixels under its letterbox.
+  const std::vector<menu::Entry> entries = menu::entries_of(menu_view(game), Page::Main);
+  const auto settings_index = static_cast<std::size_t>(
+      std::find(entries.begin(), entries.end(), menu::Entry{menu::Entry::Page{Page::Settings}}) - entries.begin());
+  const auto row = menu::page_layout(menu_view(game)).entry_rect(settings_index);
+  ASSERT_TRUE(row.has_value());
+  const auto viewport = ui::theme::Viewport::of_window({width, height});
+  const float x = viewport.offset[0] + viewport.scale * (row->x + row->w / 2.0f);
+  const float y = viewport.offset[1] + viewport.scale * (row->y + row->h / 2.0f);
+  const auto send = [&](const hostrig_window::WindowEvent& event) {
+    hostrig_window::NoContext none;
+    game.input(id, event, active, none, windows);
+  };
+  send(hostrig_window::CursorMoved{5.0, 5.0});
+  send(hostrig_window::CursorMoved{x, y});
+  EXPECT_EQ(game.menu.stack.selection, settings_index);
+  send(hostrig_window::MouseInput{hostrig_window::MouseButton::Left, true});
+  EXPECT_EQ(game.menu.stack.page, Page::Settings);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "menu/menu.hpp"
 #include "menu/settings.hpp"
 #include "menu/view.hpp"
+#include "texts/texts.hpp"
 
 #include "game_fixture.hpp"
 #include "race_harness.hpp"
@@ -287,6 +288,7 @@ TEST_F(InputKeys, HoverSelectsWithATickAndAClickConfirms) {
   Game game;
   WindowDriver window(game);
   const Point settings = entry_point(game, index_of(game, Entry::Page{Page::Settings}));
+  window.move_to(5.0f, 5.0f);  // where the pointer rested when the window appeared
   window.move_to(settings.x, settings.y);
   EXPECT_EQ(game.menu.stack.selection, index_of(game, Entry::Page{Page::Settings}));
   EXPECT_EQ(count_of(game, Cue::Navigate), 1u);
@@ -298,6 +300,98 @@ TEST_F(InputKeys, HoverSelectsWithATickAndAClickConfirms) {
   EXPECT_EQ(game.menu.stack.page, Page::Settings);
   window.click(MouseButton::Middle, settings.x, settings.y);
   EXPECT_EQ(game.menu.stack.page, Page::Settings);
+}
+
+// The pointer resting where the window appears is no choice of the player's: the first position
+// the window reports, the same position reported again, and the first one after the focus came
+// back select nothing, so Enter right after start opens the first entry.
+TEST_F(InputKeys, APointerThatOnlyRestsSelectsNothing) {
+  Game game;
+  WindowDriver window(game);
+  const std::size_t settings_index = index_of(game, Entry::Page{Page::Settings});
+  const Point settings = entry_point(game, settings_index);
+  window.move_to(settings.x, settings.y);
+  window.move_to(settings.x, settings.y);
+  window.redraw();
+  EXPECT_EQ(game.menu.stack.selection, 0u);
+  EXPECT_EQ(count_of(game, Cue::Navigate), 0u);
+
+  window.send(hostrig_window::Focused{false});
+  window.move_to(settings.x, settings.y - 50.0f);  // the pointer comes back elsewhere
+  window.send(hostrig_window::Focused{true});
+  window.move_to(settings.x, settings.y - 50.0f);
+  EXPECT_EQ(game.menu.stack.selection, 0u);
+
+  window.move_to(settings.x, settings.y);  // a movement
+  EXPECT_EQ(game.menu.stack.selection, settings_index);
+
+  Game started;
+  WindowDriver start(started);
+  start.move_to(settings.x, settings.y);
+  start.key("Enter");
+  EXPECT_EQ(started.menu.stack.page, Page::Play);
+}
+
+// Pointing at a lower entry of a list longer than the page must not scroll the list, or the next
+// entry slides under the still pointer and the click opens it.
+TEST_F(InputKeys, AClickOpensTheEntryThePointerRestsOnInAScrollingList) {
+  Game game;
+  WindowDriver window(game);
+  const auto rows_before = menu::page_layout(menu_view(game));
+  ASSERT_LT(rows_before.visible, rows_before.count);  // the main page scrolls
+  const std::size_t records_index = index_of(game, Entry::Page{Page::Records});
+  ASSERT_GT(records_index, rows_before.visible / 2);  // far enough down to have scrolled
+  const Point records = entry_point(game, records_index);
+  window.move_to(records.x, 5.0f);
+  window.move_to(records.x, records.y);
+  EXPECT_EQ(game.menu.stack.selection, records_index);
+  EXPECT_EQ(menu::page_layout(menu_view(game)).first, rows_before.first);
+  window.click(MouseButton::Left, records.x, records.y);
+  EXPECT_EQ(game.menu.stack.page, Page::Records);
+
+  // Back on the main page, a key step scrolls to keep the selection in view again.
+  window.key("Escape");
+  ASSERT_EQ(game.menu.stack.page, Page::Main);
+  for (std::size_t i = game.menu.stack.selection; i < rows_before.count - 1; ++i) window.key("ArrowDown");
+  const auto rows_at_end = menu::page_layout(menu_view(game));
+  EXPECT_GT(rows_at_end.first, 0u);
+  EXPECT_TRUE(rows_at_end.entry_rect(rows_before.count - 1).has_value());
+  // The pointer on the top shown row selects it and the rows stay.
+  const Point top = entry_point(game, rows_at_end.first);
+  window.move_to(top.x, top.y);
+  EXPECT_EQ(game.menu.stack.selection, rows_at_end.first);
+  EXPECT_EQ(menu::page_layout(menu_view(game)).first, rows_at_end.first);
+}
+
+// Pointing does not scroll, so the scroll hints do: a click on "⏷" shows the next row and keeps
+// the selection, and so the pointer reaches the last entry of the main page; "⏶" goes back.
+TEST_F(InputKeys, AClickOnAScrollHintShowsOneMoreRowThatWay) {
+  Game game;
+  WindowDriver window(game);
+  const auto top = menu::page_layout(menu_view(game));
+  ASSERT_EQ(top.first, 0u);
+  ASSERT_FALSE(top.scroll_hint(-1).has_value());
+  const auto down = top.scroll_hint(1);
+  ASSERT_TRUE(down.has_value());
+  window.move_to(5.0f, 5.0f);
+  window.click(MouseButton::Left, (*down)[0], (*down)[1]);
+  EXPECT_EQ(menu::page_layout(menu_view(game)).first, 1u);
+  EXPECT_EQ(game.menu.stack.selection, 0u);
+  EXPECT_EQ(count_of(game, Cue::Navigate), 1u);
+  window.click(MouseButton::Left, (*down)[0], (*down)[1]);  // no rows below any more
+  EXPECT_EQ(menu::page_layout(menu_view(game)).first, 1u);
+
+  const std::size_t quit_index = index_of(game, Entry::Quit{});
+  const Point quit = entry_point(game, quit_index);
+  window.click(MouseButton::Left, quit.x, quit.y);
+  EXPECT_TRUE(game.quit_request);
+  ASSERT_EQ(shown(game), (Shown{Scene::Menu, Page::Main, quit_index}));
+
+  const auto up = menu::page_layout(menu_view(game)).scroll_hint(-1);
+  ASSERT_TRUE(up.has_value());
+  window.click(MouseButton::Left, (*up)[0], (*up)[1]);
+  EXPECT_EQ(menu::page_layout(menu_view(game)).first, 0u);
+  EXPECT_EQ(game.menu.stack.selection, quit_index);
 }
 
 TEST_F(InputKeys, ARightClickIsBackOnEveryMenuPageAndNothingInARace) {
@@ -363,9 +457,77 @@ TEST_F(InputKeys, HoverOnTheCourseCardsChoosesTheCourse) {
   WindowDriver window(game);
   game.menu.stack.push(Page::Tracks, 0, 0.0f);
   const Point third = entry_point(game, 2);
+  window.move_to(5.0f, 5.0f);
   window.move_to(third.x, third.y);
   EXPECT_EQ(game.menu.stack.selection, 2u);
   EXPECT_EQ(game.options.selected_track, 2u);
+}
+
+// The pause page of a cup's first round asks before the cup is lost, by the pointer as by the
+// keys: the click on "Main Menu" opens the question and nothing else, its release and a second
+// click where the pointer rests answer nothing, and only a click on the question's own entries
+// does.
+TEST_F(InputKeys, MainMenuOnAPausedCupAsksFirstWhenClickedToo) {
+  Game game;
+  WindowDriver window(game);
+  for (const char* key : {"Enter", "ArrowDown", "ArrowDown"}) window.key(key);  // Play, down to the cup
+  ASSERT_EQ(menu::selected_entry(menu_view(game)), Entry{Entry::Mode{rallox_profile::ModeKind::Cup}});
+  window.key("Enter");                                   // the cup
+  window.key("Enter");                                   // its first course
+  for (int i = 0; i < 3; ++i) window.key("Space", " ");  // join, ready, start
+  ASSERT_TRUE(window.frames_until_racing());
+  ASSERT_TRUE(game.race.cup.has_value());
+  ASSERT_EQ(game.race.cup->round, 0u);
+  window.key("Escape");
+  window.frame();
+  ASSERT_EQ(shown(game), (Shown{Scene::Paused, Page::Pause, 0}));
+
+  const Point main_menu = entry_point(game, index_of(game, Entry::LeaveRace{}));
+  window.move_to(5.0f, 5.0f);
+  window.move_to(main_menu.x, main_menu.y);
+  window.send(hostrig_window::MouseInput{MouseButton::Left, true});
+  const Shown asking{Scene::Paused, Page::AbandonCupConfirm, 0};
+  EXPECT_EQ(shown(game), asking);
+  window.send(hostrig_window::MouseInput{MouseButton::Left, false});
+  window.move_to(main_menu.x + 2.0f, main_menu.y + 1.0f);  // the hand settles
+  window.frame();
+  window.click(MouseButton::Left, main_menu.x + 2.0f, main_menu.y + 1.0f);  // the second click of a double click
+  window.frame();
+  EXPECT_EQ(shown(game), asking);
+  ASSERT_TRUE(game.race.cup.has_value());
+  EXPECT_EQ(game.race.cup->round, 0u);
+
+  const Point cancel = entry_point(game, index_of(game, Entry::Back{}));
+  window.click(MouseButton::Left, cancel.x, cancel.y);
+  EXPECT_EQ(shown(game).page, Page::Pause);
+  EXPECT_TRUE(game.race.cup.has_value());
+
+  window.click(MouseButton::Left, main_menu.x, main_menu.y);
+  ASSERT_EQ(game.menu.stack.page, Page::AbandonCupConfirm);
+  const Point leave = entry_point(game, index_of(game, Entry::Leave{}));
+  window.click(MouseButton::Left, leave.x, leave.y);
+  EXPECT_EQ(shown(game), (Shown{Scene::Menu, Page::Main, 0}));
+  EXPECT_FALSE(game.race.cup.has_value());
+}
+
+// A test drive's pause page leads back to the editor, and its entry says so.
+TEST_F(InputKeys, ThePausePageOfATestDriveNamesTheEditorItLeadsTo) {
+  Game game;
+  WindowDriver window(game);
+  const auto leave_label = [&] { return menu::row(menu_view(game), Entry::LeaveRace{}).label; };
+  window.key("ArrowDown");
+  window.key("Enter");  // the editor
+  ASSERT_EQ(game.scene, Scene::Editor);
+  window.key("KeyT");  // test drive
+  ASSERT_TRUE(window.frames_until_racing());
+  window.key("Escape");
+  window.frame();
+  ASSERT_EQ(shown(game).page, Page::Pause);
+  EXPECT_EQ(leave_label(), game.texts[text::track_editor]);
+  const Point editor = entry_point(game, index_of(game, Entry::LeaveRace{}));
+  window.click(MouseButton::Left, editor.x, editor.y);
+  window.frame();
+  EXPECT_EQ(game.scene, Scene::Editor);
 }
 
 // ---- the other scenes ----

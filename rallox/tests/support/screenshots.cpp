@@ -1,10 +1,12 @@
 #include "screenshots.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "app/actions.hpp"
 #include "app/present.hpp"
@@ -18,6 +20,7 @@
 #include "race/flow.hpp"
 #include "race_harness.hpp"
 #include "texts/texts.hpp"
+#include "window_driver.hpp"
 
 namespace rallox::game::screenshots {
 
@@ -210,6 +213,29 @@ void show_overlay(Game& game, Scene scene, ui::Page page) {
 
 void main_menu(Game& game) { open_page(game, ui::Page::Main); }
 
+// The main page as the program opens under a pointer resting in the middle of the window: the
+// window reports where the pointer rests, which chooses nothing, so Play stays selected.
+void main_menu_at_start(Game& game) {
+  testing::WindowDriver window(game);
+  window.move_to(640.0f, 360.0f);
+  run(game, settle_time);
+}
+
+// A scrolled list under the pointer: the keys went down to Quit, which scrolled the main page by
+// a row, then the pointer moved onto Controls, which it selects without scrolling back.
+void main_menu_pointed(Game& game) {
+  testing::WindowDriver window(game);
+  const std::vector<menu::Entry> entries = menu::entries_of(menu_view(game), ui::Page::Main);
+  for (std::size_t i = 1; i < entries.size(); ++i) window.key("ArrowDown");
+  const auto controls = static_cast<std::size_t>(
+      std::find(entries.begin(), entries.end(), menu::Entry{menu::Entry::Page{ui::Page::Controls}}) - entries.begin());
+  if (const auto row = menu::page_layout(menu_view(game)).entry_rect(controls)) {
+    window.move_to(5.0f, 5.0f);
+    window.move_to(row->x + row->w * 0.7f, row->y + row->h / 2.0f);
+  }
+  run(game, settle_time);
+}
+
 // The play page: the modes and what each leads to.
 void play(Game& game) { open_page(game, ui::Page::Play); }
 
@@ -304,9 +330,14 @@ void in(Game& game) {
     name "_ja", what ", in Japanese with glyphs of the CJK font", in<build, Language::Japanese>      \
   }
 
-constexpr std::array<Shot, 30> menu_shot_list{{
+constexpr std::array<Shot, 32> menu_shot_list{{
     RALLOX_PAGE_SHOTS("main_menu",
                       "the main page: the title with its chequer, nine of the ten entries, the scroll hint", main_menu),
+    Shot{"main_menu_at_start", "the main page right after start under a pointer resting mid-window: Play selected",
+         main_menu_at_start},
+    Shot{"main_menu_pointed",
+         "the main page scrolled down to Quit by keys, then the pointer on Controls: no scroll back, both hints",
+         main_menu_pointed},
     RALLOX_PAGE_SHOTS("play", "the play page: the four race modes, each with its line, and back", play),
     RALLOX_PAGE_SHOTS("settings", "the settings page: sliders, the language choice, toggles, reset and back", settings),
     RALLOX_PAGE_SHOTS("tracks", "the track cards: miniatures, a best time, locked courses, the scroll hint", tracks),
