@@ -84,8 +84,7 @@ TEST(RenderScene, DrawsItsStagesInOrderOneDrawPerColour) {
 
   std::vector<Drawn> expected = {
       fill(50, 140, 50),
-      fill(40, 120, 40),
-      fill(50, 140, 50),  // ground quad, checkered grass
+      fill(40, 120, 40),  // ground quad, the grass squares that differ from it
       fill(83, 83, 83),
       fill(90, 90, 90),
       fill(160, 210, 230),  // road (both layers), ice; no lava
