@@ -496,6 +496,7 @@ void draw_car_stage(plenvas::Canvas<R>& canvas, const rendering::SceneView& view
                                std::span<const rallox_logic::MeshChunk* const>);
 RALLOX_CAR_DRAWING(GameCanvas)
 RALLOX_CAR_DRAWING(RecordingCanvas)
+RALLOX_CAR_DRAWING(plenvas::CanvasPart)
 #undef RALLOX_CAR_DRAWING
 
 }  // namespace rallox::game

@@ -40,5 +40,7 @@ void render_scene(plenvas::Canvas<R>& canvas, const SceneView& view, std::size_t
 
 template void render_scene(GameCanvas&, const SceneView&, std::size_t, const Viewport&, float, plenvas::Float2);
 template void render_scene(RecordingCanvas&, const SceneView&, std::size_t, const Viewport&, float, plenvas::Float2);
+template void render_scene(plenvas::CanvasPart&, const SceneView&, std::size_t, const Viewport&, float,
+                           plenvas::Float2);
 
 }  // namespace rallox::game::rendering
