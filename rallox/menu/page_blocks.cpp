@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include "plenvas/path/path.hpp"
@@ -52,6 +53,37 @@ std::optional<float> card_best_time(const rallox_profile::Records& records, cons
 
 float card_glow(float pulse) { return 2.0f * pulse + 3.0f; }
 
+std::vector<TileBlock> join_tiles(std::span<const std::uint8_t> grounds, std::size_t columns, std::size_t rows) {
+  std::vector<TileBlock> blocks;
+  if (grounds.size() < columns * rows) return blocks;
+  // The blocks that reach the row above, which the same run in this row extends.
+  std::vector<std::size_t> open;
+  std::vector<std::size_t> still_open;
+  for (std::size_t r = 0; r < rows; ++r) {
+    still_open.clear();
+    std::size_t k = 0;  // into `open`, whose blocks run left to right
+    for (std::size_t c = 0; c < columns;) {
+      const std::uint8_t ground = grounds[r * columns + c];
+      std::size_t end = c + 1;
+      while (end < columns && grounds[r * columns + end] == ground) ++end;
+      if (ground != 0) {
+        while (k < open.size() && blocks[open[k]].c0 < c) ++k;
+        if (k < open.size() && blocks[open[k]].c0 == c && blocks[open[k]].c1 == end &&
+            blocks[open[k]].ground == ground) {
+          blocks[open[k]].r1 = r + 1;
+          still_open.push_back(open[k]);
+        } else {
+          blocks.push_back({r, r + 1, c, end, ground});
+          still_open.push_back(blocks.size() - 1);
+        }
+      }
+      c = end;
+    }
+    std::swap(open, still_open);
+  }
+  return blocks;
+}
+
 namespace {
 
 constexpr float world_tile = 32.0f;
@@ -71,18 +103,24 @@ void render_track_preview(plenvas::Canvas<R>& canvas, const View& view, std::siz
 
   canvas.save();
   canvas.scissor({card.x, card.y}, {card.w, card.h});
-  // One path per ground type, filled in type order, so each ground costs one fill.
-  std::array<plenvas::Path2, drawn_grounds> paths;
+  // One path per ground type, filled in type order, so each ground costs one fill. Each tile's
+  // square is a little wider than the tile (its side rounded up), so neighbours overlap: a block
+  // of them covers just what its tiles' squares cover, with one contour instead of one a tile.
+  std::vector<std::uint8_t> grounds(track->width_tiles * track->height_tiles, 0);
   for (std::size_t i = 0; i < track->height_tiles; ++i) {
     for (std::size_t j = 0; j < track->width_tiles; ++j) {
       const planar2::Vector centre{(static_cast<float>(j) + 0.5f) * world_tile,
                                    (static_cast<float>(i) + 0.5f) * world_tile};
       const auto ground = static_cast<std::size_t>(track->ground_at(centre));
-      if (ground == 0 || ground >= drawn_grounds) continue;
-      paths[ground].rect(
-          {grid->origin[0] + static_cast<float>(j) * grid->tile, grid->origin[1] + static_cast<float>(i) * grid->tile},
-          {grid->side, grid->side});
+      if (ground < drawn_grounds) grounds[i * track->width_tiles + j] = static_cast<std::uint8_t>(ground);
     }
+  }
+  std::array<plenvas::Path2, drawn_grounds> paths;
+  for (const TileBlock& block : join_tiles(grounds, track->width_tiles, track->height_tiles)) {
+    paths[block.ground].rect({grid->origin[0] + static_cast<float>(block.c0) * grid->tile,
+                              grid->origin[1] + static_cast<float>(block.r0) * grid->tile},
+                             {static_cast<float>(block.c1 - block.c0 - 1) * grid->tile + grid->side,
+                              static_cast<float>(block.r1 - block.r0 - 1) * grid->tile + grid->side});
   }
   for (std::size_t ground = 1; ground < drawn_grounds; ++ground) {
     if (!paths[ground].verbs().empty()) {

@@ -74,6 +74,22 @@ std::optional<float> card_best_time(const rallox_profile::Records& records, cons
 // How far the glow reaches beyond the selected card: 3 to 5 units with the pulse.
 float card_glow(float pulse);
 
+// A rectangle of miniature tiles of one ground: rows r0..r1 and columns c0..c1, ends excluded.
+struct TileBlock {
+  std::size_t r0 = 0;
+  std::size_t r1 = 0;
+  std::size_t c0 = 0;
+  std::size_t c1 = 0;
+  std::uint8_t ground = 0;
+
+  friend bool operator==(const TileBlock&, const TileBlock&) = default;
+};
+
+// The tiles of each ground but the first (drawn as the card's own colour) joined into rectangles:
+// each run of one ground along a row, stacked over the rows below while they have the same run.
+// Every such tile lies in exactly one block of its ground. `grounds` lists the tiles row by row.
+std::vector<TileBlock> join_tiles(std::span<const std::uint8_t> grounds, std::size_t columns, std::size_t rows);
+
 // The miniature of track card `index` filling `card`.
 template <class R>
 void render_track_preview(plenvas::Canvas<R>& canvas, const View& view, std::size_t index, const Rect& card);

@@ -211,6 +211,49 @@ TEST(TrackCards, TheMiniatureFitsTheCourseIntoTheCardCentred) {
   EXPECT_FALSE(page_blocks::miniature_grid(card, 20, 0));
 }
 
+// The miniature's tiles of each ground are joined into blocks: runs along a row, stacked while
+// the rows below repeat them; every drawn tile lies in exactly one block of its own ground.
+TEST(TrackCards, MiniatureTilesJoinIntoBlocksOfOneGround) {
+  using page_blocks::TileBlock;
+  struct Case {
+    const char* name;
+    std::size_t columns;
+    std::vector<std::uint8_t> grounds;
+    std::vector<TileBlock> blocks;
+  };
+  const std::vector<Case> cases = {
+      {"a road across, one row", 4, {1, 1, 1, 1}, {{0, 1, 0, 4, 1}}},
+      {"a road down, stacked", 3, {0, 1, 0, 0, 1, 0, 0, 1, 0}, {{0, 3, 1, 2, 1}}},
+      {"a wider run below starts a block", 3, {0, 1, 0, 1, 1, 0}, {{0, 1, 1, 2, 1}, {1, 2, 0, 2, 1}}},
+      {"grounds side by side", 3, {1, 2, 2, 1, 2, 2}, {{0, 2, 0, 1, 1}, {0, 2, 1, 3, 2}}},
+      {"a gap ends a stack", 2, {1, 1, 0, 0, 1, 1}, {{0, 1, 0, 2, 1}, {2, 3, 0, 2, 1}}},
+      {"grass only", 2, {0, 0, 0, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::size_t rows = c.grounds.size() / c.columns;
+    const std::vector<TileBlock> blocks = page_blocks::join_tiles(c.grounds, c.columns, rows);
+    EXPECT_EQ(blocks, c.blocks) << c.name;
+  }
+  // A course-like field: every drawn tile in exactly one block of its ground, grass in none.
+  const std::size_t columns = 23;
+  const std::size_t rows = 17;
+  std::vector<std::uint8_t> grounds(columns * rows);
+  for (std::size_t i = 0; i < grounds.size(); ++i) grounds[i] = static_cast<std::uint8_t>((i / 3 + i / 50) % 4);
+  const std::vector<TileBlock> blocks = page_blocks::join_tiles(grounds, columns, rows);
+  std::vector<int> covered(grounds.size(), 0);
+  for (const TileBlock& b : blocks) {
+    for (std::size_t r = b.r0; r < b.r1; ++r) {
+      for (std::size_t col = b.c0; col < b.c1; ++col) {
+        EXPECT_EQ(grounds[r * columns + col], b.ground);
+        ++covered[r * columns + col];
+      }
+    }
+  }
+  for (std::size_t i = 0; i < grounds.size(); ++i) EXPECT_EQ(covered[i], grounds[i] == 0 ? 0 : 1) << "tile " << i;
+  EXPECT_LT(blocks.size(), grounds.size() / 3);
+  EXPECT_TRUE(page_blocks::join_tiles(std::vector<std::uint8_t>(3, 1), 2, 2).empty()) << "too few tiles";
+}
+
 TEST(CupTable, StandsBesideTheResultsPanelWhenItFits) {
   struct Case {
     Rect panel;
