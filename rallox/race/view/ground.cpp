@@ -109,7 +109,9 @@ plenvas::Path2 ground_on_screen(const TileRange& tiles, const ScreenGrid& grid) 
 }
 
 plenvas::Path2 grass_on_screen(const TileRange& tiles, unsigned parity, const ScreenGrid& grid,
-                               const ScreenProjection& projection) {
+                               const ScreenProjection& projection, std::span<const std::uint8_t> hidden) {
+  const std::size_t columns = tiles.c1 > tiles.c0 ? tiles.c1 - tiles.c0 : 0;
+  const bool hides = !hidden.empty() && tiles.r1 > tiles.r0 && hidden.size() >= columns * (tiles.r1 - tiles.r0);
   // Kept from call to call: a view's grass has hundreds of squares of each colour.
   thread_local ScreenFill fill{projection};
   fill.restart(projection);
@@ -119,11 +121,42 @@ plenvas::Path2 grass_on_screen(const TileRange& tiles, unsigned parity, const Sc
     const plenvas::Float2* bottom = grid.row(r + 1);
     for (std::size_t c = (r + tiles.c0) % 2 == parity ? tiles.c0 : tiles.c0 + 1; c < tiles.c1; c += 2) {
       const std::size_t k = c - tiles.c0;
+      if (hides && hidden[(r - tiles.r0) * columns + k] != 0) continue;
       const std::array<plenvas::Float2, 4> square{top[k], top[k + 1], bottom[k + 1], bottom[k]};
       fill.add_polygon(square);
     }
   }
   return fill.path();
+}
+
+std::vector<std::uint8_t> tiles_under_surfaces(const TileRange& tiles, std::span<const MeshChunk* const> chunks) {
+  constexpr float cell = 16.0f;
+  if (tiles.c1 <= tiles.c0 || tiles.r1 <= tiles.r0) return {};
+  const std::size_t columns = tiles.c1 - tiles.c0;
+  // The four cells of each tile, one bit each.
+  std::vector<std::uint8_t> cells(columns * (tiles.r1 - tiles.r0), 0);
+  const float min_x = tile_edge(tiles.c0);
+  const float min_y = tile_edge(tiles.r0);
+  for (const MeshChunk* chunk : chunks) {
+    for (const rallox_logic::MeshPolygon& polygon : chunk->polygons) {
+      if (polygon.shade > 1 || surface_batch(polygon.ground) >= surface_batches || polygon.points.size() != 4) continue;
+      const std::span<const planar2::Vector> p = polygon.points;
+      const float x = p[0].x;
+      const float y = p[0].y;
+      // A whole cell as the mesh traces it: its corners clockwise from the top left.
+      if (!(p[1].x == x + cell && p[1].y == y && p[2].x == x + cell && p[2].y == y + cell && p[3].x == x &&
+            p[3].y == y + cell)) {
+        continue;
+      }
+      if (!(x >= min_x && y >= min_y && std::fmod(x, cell) == 0.0f && std::fmod(y, cell) == 0.0f)) continue;
+      const auto column = static_cast<std::size_t>((x - min_x) / cell);
+      const auto row = static_cast<std::size_t>((y - min_y) / cell);
+      if (column / 2 >= columns || row / 2 >= tiles.r1 - tiles.r0) continue;
+      cells[(row / 2) * columns + column / 2] |= static_cast<std::uint8_t>(1u << ((row % 2) * 2 + column % 2));
+    }
+  }
+  for (std::uint8_t& tile : cells) tile = tile == 0xF ? 1 : 0;
+  return cells;
 }
 
 const SurfaceColors& surface_colors(GroundType ground) {
@@ -274,7 +307,7 @@ int tire_bucket_alpha(std::size_t bucket) { return channel((static_cast<float>(b
 
 template <class R>
 void draw_ground(plenvas::Canvas<R>& canvas, const Track& track, const TileRange& tiles,
-                 const ScreenProjection& projection) {
+                 std::span<const MeshChunk* const> chunks, const ScreenProjection& projection) {
   const plenvas::Color grass_a = rgba(track.ground_colors[0]);
   const plenvas::Color grass_b = rgba(track.ground_colors[1]);
   const ScreenGrid grid{tiles, projection};
@@ -287,7 +320,7 @@ void draw_ground(plenvas::Canvas<R>& canvas, const Track& track, const TileRange
   // The squares of colour B lie on ground that already has their colour: drawn, they would change
   // only the seams along their edges. So would those of colour A where A is B.
   if (grass_a == grass_b) return;
-  fill_screen(canvas, grass_on_screen(tiles, 0, grid, projection), grass_a);
+  fill_screen(canvas, grass_on_screen(tiles, 0, grid, projection, tiles_under_surfaces(tiles, chunks)), grass_a);
 }
 
 namespace {
@@ -387,11 +420,12 @@ void draw_tire_marks(plenvas::Canvas<R>& canvas, std::span<const TireMark> marks
   }
 }
 
-#define RALLOX_GROUND_STAGES(Canvas)                                                                 \
-  template void draw_ground(Canvas&, const Track&, const TileRange&, const ScreenProjection&);       \
-  template void draw_surfaces(Canvas&, std::span<const MeshChunk* const>, const ScreenProjection&);  \
-  template void draw_finish_line(Canvas&, const rallox_logic::FinishLine&, const ScreenProjection&); \
-  template void draw_boost_pads(Canvas&, std::span<const rallox_logic::Boost>, const Sight&, float); \
+#define RALLOX_GROUND_STAGES(Canvas)                                                                    \
+  template void draw_ground(Canvas&, const Track&, const TileRange&, std::span<const MeshChunk* const>, \
+                            const ScreenProjection&);                                                   \
+  template void draw_surfaces(Canvas&, std::span<const MeshChunk* const>, const ScreenProjection&);     \
+  template void draw_finish_line(Canvas&, const rallox_logic::FinishLine&, const ScreenProjection&);    \
+  template void draw_boost_pads(Canvas&, std::span<const rallox_logic::Boost>, const Sight&, float);    \
   template void draw_tire_marks(Canvas&, std::span<const TireMark>, const Sight&);
 RALLOX_GROUND_STAGES(GameCanvas)
 RALLOX_GROUND_STAGES(RecordingCanvas)

@@ -69,9 +69,17 @@ class ScreenGrid {
 plenvas::Path2 ground_on_screen(const TileRange& tiles, const ScreenGrid& grid);
 
 // The screen path of `grass_tiles` for the same range and parity, from the projected grid,
-// without the squares that lie wholly outside the view (as `project_visible` leaves them out).
+// without the squares that lie wholly outside the view (as `project_visible` leaves them out) and
+// those whose flag in `hidden` (row by row over the range, when given) is set.
 plenvas::Path2 grass_on_screen(const TileRange& tiles, unsigned parity, const ScreenGrid& grid,
-                               const ScreenProjection& projection);
+                               const ScreenProjection& projection, std::span<const std::uint8_t> hidden = {});
+
+// By tile of the range, row by row: 1 where the surface meshes cover the whole tile with whole
+// cells (16-pixel squares on their grid) of drawn surfaces. The surfaces are opaque and drawn
+// after the grass, so a grass square there cannot show, and drawing it would change only the
+// seams along the surface's outline.
+std::vector<std::uint8_t> tiles_under_surfaces(const TileRange& tiles,
+                                               std::span<const rallox_logic::MeshChunk* const> chunks);
 
 struct SurfaceColors {
   Rgb base;  // fills layer 1 of the meshes
@@ -155,7 +163,7 @@ int tire_bucket_alpha(std::size_t bucket);
 
 template <class R>
 void draw_ground(plenvas::Canvas<R>& canvas, const rallox_logic::Track& track, const TileRange& tiles,
-                 const ScreenProjection& projection);
+                 std::span<const rallox_logic::MeshChunk* const> chunks, const ScreenProjection& projection);
 
 template <class R>
 void draw_surfaces(plenvas::Canvas<R>& canvas, std::span<const rallox_logic::MeshChunk* const> chunks,

@@ -204,6 +204,55 @@ std::vector<planar2::Vector> reversed(std::vector<planar2::Vector> points) {
   return points;
 }
 
+// A grass square is hidden where whole cells of drawn surfaces cover its tile; a tile with a cut
+// cell, a missing cell or a cell that is not drawn shows its grass.
+TEST(GrassTiles, HiddenOnlyUnderFourWholeDrawnCells) {
+  using rallox_logic::GroundType;
+  const auto cell = [](float x, float y, GroundType ground = GroundType::Road, std::uint8_t shade = 0) {
+    rallox_logic::MeshPolygon p;
+    p.points = {{x, y}, {x + 16, y}, {x + 16, y + 16}, {x, y + 16}};
+    p.ground = ground;
+    p.shade = shade;
+    return p;
+  };
+  const auto tile = [&](float x, float y, GroundType second = GroundType::Road) {
+    return std::vector{cell(x, y), cell(x + 16, y, second), cell(x, y + 16), cell(x + 16, y + 16)};
+  };
+  rallox_logic::MeshChunk chunk;
+  const auto add = [&](const std::vector<rallox_logic::MeshPolygon>& cells) {
+    chunk.polygons.insert(chunk.polygons.end(), cells.begin(), cells.end());
+  };
+  add(tile(32, 0));                   // tile (1, 0): road
+  add(tile(64, 0, GroundType::Ice));  // tile (2, 0): road and ice
+  std::vector<rallox_logic::MeshPolygon> three = tile(96, 0);
+  three.pop_back();
+  add(three);  // tile (3, 0): a cell missing
+  std::vector<rallox_logic::MeshPolygon> cut = tile(0, 32);
+  cut[1].points[2] = {30, 40};
+  add(cut);  // tile (0, 1): a cut cell
+  std::vector<rallox_logic::MeshPolygon> not_drawn = tile(32, 32);
+  not_drawn[2].shade = 2;
+  add(not_drawn);     // tile (1, 1): a cell not drawn
+  add(tile(96, 32));  // tile (3, 1): road, outside the range below
+  const std::vector<const rallox_logic::MeshChunk*> chunks{&chunk};
+  const std::vector<std::uint8_t> hidden = tiles_under_surfaces({0, 3, 0, 2}, chunks);
+  EXPECT_EQ(hidden, (std::vector<std::uint8_t>{0, 1, 1, 0, 0, 0}));
+  EXPECT_TRUE(tiles_under_surfaces({2, 2, 0, 2}, chunks).empty());
+
+  // The squares hidden are left out of the grass: of the first row's parity-0 squares (columns
+  // 0 and 2), column 2.
+  // Seen from below the tiles, heading up the course.
+  const ScreenProjection projection =
+      Sight::of(Camera::chase({0, 0, 1280, 720}, 12.0f, {0, 0}, {48, 140}, -1.5707964f)).projection;
+  const TileRange range{0, 3, 0, 2};
+  const ScreenGrid grid{range, projection};
+  const auto squares = [](const plenvas::Path2& path) { return std::ranges::count(path.verbs(), PackedVerb::MoveTo); };
+  const plenvas::Path2 all = grass_on_screen(range, 0, grid, projection);
+  const plenvas::Path2 shown = grass_on_screen(range, 0, grid, projection, hidden);
+  EXPECT_EQ(squares(all), 3);
+  EXPECT_EQ(squares(shown), 2);
+}
+
 // Through the lens the ground quad's four corners alone leave squares near the grid's edge
 // uncovered; with the grid's outline the ground covers every square, so the squares of its own
 // colour need not be drawn.
