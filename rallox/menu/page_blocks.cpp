@@ -18,6 +18,8 @@
 #include "race/hud.hpp"
 #include "race/profile_link.hpp"
 #include "race/queries.hpp"
+#include "race/view/camera.hpp"
+#include "race/view/ground.hpp"
 
 namespace rallox::game::ui::page_blocks {
 
@@ -53,35 +55,50 @@ std::optional<float> card_best_time(const rallox_profile::Records& records, cons
 
 float card_glow(float pulse) { return 2.0f * pulse + 3.0f; }
 
-std::vector<TileBlock> join_tiles(std::span<const std::uint8_t> grounds, std::size_t columns, std::size_t rows) {
-  std::vector<TileBlock> blocks;
-  if (grounds.size() < columns * rows) return blocks;
-  // The blocks that reach the row above, which the same run in this row extends.
-  std::vector<std::size_t> open;
-  std::vector<std::size_t> still_open;
+std::vector<MiniatureOutline> miniature_outlines(std::span<const std::uint8_t> grounds, std::size_t columns,
+                                                 std::size_t rows) {
+  std::vector<MiniatureOutline> outlines;
+  if (grounds.size() < columns * rows) return outlines;
+  rendering::GroundPoints corners;
+  corners.clear();
+  rendering::OutlineJoiner joiner;
+  joiner.restart(0);
+  std::array<std::uint32_t, 4> square{};
   for (std::size_t r = 0; r < rows; ++r) {
-    still_open.clear();
-    std::size_t k = 0;  // into `open`, whose blocks run left to right
-    for (std::size_t c = 0; c < columns;) {
+    for (std::size_t c = 0; c < columns; ++c) {
       const std::uint8_t ground = grounds[r * columns + c];
-      std::size_t end = c + 1;
-      while (end < columns && grounds[r * columns + end] == ground) ++end;
-      if (ground != 0) {
-        while (k < open.size() && blocks[open[k]].c0 < c) ++k;
-        if (k < open.size() && blocks[open[k]].c0 == c && blocks[open[k]].c1 == end &&
-            blocks[open[k]].ground == ground) {
-          blocks[open[k]].r1 = r + 1;
-          still_open.push_back(open[k]);
-        } else {
-          blocks.push_back({r, r + 1, c, end, ground});
-          still_open.push_back(blocks.size() - 1);
-        }
-      }
-      c = end;
+      if (ground == 0) continue;
+      const auto x = static_cast<float>(c);
+      const auto y = static_cast<float>(r);
+      square = {corners.index_of({x, y}), corners.index_of({x + 1.0f, y}), corners.index_of({x + 1.0f, y + 1.0f}),
+                corners.index_of({x, y + 1.0f})};
+      joiner.add_polygon(ground, square, corners.points());
     }
-    std::swap(open, still_open);
   }
-  return blocks;
+  joiner.join(corners.points());
+  const std::span<const plenvas::Float3> at = corners.points();
+  for (std::size_t k = 0; k < joiner.outlines(); ++k) {
+    const std::span<const std::uint32_t> outline = joiner.outline(k);
+    const std::size_t n = outline.size();
+    MiniatureOutline out{static_cast<std::uint8_t>(joiner.fill_of(k)), {}};
+    for (std::size_t i = 0; i < n; ++i) {
+      const plenvas::Float3& before = at[outline[(i + n - 1) % n]];
+      const plenvas::Float3& here = at[outline[i]];
+      const plenvas::Float3& after = at[outline[(i + 1) % n]];
+      // Along a straight side the corner changes nothing.
+      const bool in_line =
+          (before[0] == here[0] && here[0] == after[0]) || (before[1] == here[1] && here[1] == after[1]);
+      if (in_line) continue;
+      // The tiles lie left of the way round, as the joiner turned them; a side going down (+y) has
+      // them on its left, facing right, and one going left (−x) has them above, facing down.
+      const bool down_side = before[0] == here[0] ? here[1] > before[1] : after[1] > here[1];
+      const bool left_side = before[1] == here[1] ? here[0] < before[0] : after[0] < here[0];
+      out.corners.push_back(
+          {static_cast<std::uint32_t>(here[0]), static_cast<std::uint32_t>(here[1]), down_side, left_side});
+    }
+    if (!out.corners.empty()) outlines.push_back(std::move(out));
+  }
+  return outlines;
 }
 
 namespace {
@@ -103,9 +120,8 @@ void render_track_preview(plenvas::Canvas<R>& canvas, const View& view, std::siz
 
   canvas.save();
   canvas.scissor({card.x, card.y}, {card.w, card.h});
-  // One path per ground type, filled in type order, so each ground costs one fill. Each tile's
-  // square is a little wider than the tile (its side rounded up), so neighbours overlap: a block
-  // of them covers just what its tiles' squares cover, with one contour instead of one a tile.
+  // One path per ground type, filled in type order, so each ground costs one fill: the outlines
+  // of what its tiles' squares cover, which overlap a little (their side is rounded up).
   std::vector<std::uint8_t> grounds(track->width_tiles * track->height_tiles, 0);
   for (std::size_t i = 0; i < track->height_tiles; ++i) {
     for (std::size_t j = 0; j < track->width_tiles; ++j) {
@@ -116,11 +132,21 @@ void render_track_preview(plenvas::Canvas<R>& canvas, const View& view, std::siz
     }
   }
   std::array<plenvas::Path2, drawn_grounds> paths;
-  for (const TileBlock& block : join_tiles(grounds, track->width_tiles, track->height_tiles)) {
-    paths[block.ground].rect({grid->origin[0] + static_cast<float>(block.c0) * grid->tile,
-                              grid->origin[1] + static_cast<float>(block.r0) * grid->tile},
-                             {static_cast<float>(block.c1 - block.c0 - 1) * grid->tile + grid->side,
-                              static_cast<float>(block.r1 - block.r0 - 1) * grid->tile + grid->side});
+  const float reach = grid->side - grid->tile;
+  for (const MiniatureOutline& outline : miniature_outlines(grounds, track->width_tiles, track->height_tiles)) {
+    plenvas::Path2& path = paths[outline.ground];
+    for (std::size_t i = 0; i < outline.corners.size(); ++i) {
+      const MiniatureCorner& corner = outline.corners[i];
+      const plenvas::Float2 point{
+          grid->origin[0] + static_cast<float>(corner.column) * grid->tile + (corner.right ? reach : 0.0f),
+          grid->origin[1] + static_cast<float>(corner.row) * grid->tile + (corner.down ? reach : 0.0f)};
+      if (i == 0) {
+        path.move_to(point);
+      } else {
+        path.line_to(point);
+      }
+    }
+    path.close();
   }
   for (std::size_t ground = 1; ground < drawn_grounds; ++ground) {
     if (!paths[ground].verbs().empty()) {

@@ -211,47 +211,72 @@ TEST(TrackCards, TheMiniatureFitsTheCourseIntoTheCardCentred) {
   EXPECT_FALSE(page_blocks::miniature_grid(card, 20, 0));
 }
 
-// The miniature's tiles of each ground are joined into blocks: runs along a row, stacked while
-// the rows below repeat them; every drawn tile lies in exactly one block of its own ground.
-TEST(TrackCards, MiniatureTilesJoinIntoBlocksOfOneGround) {
-  using page_blocks::TileBlock;
+// The miniature's tiles of each ground are joined into outlines with a corner only where they
+// turn, each corner knowing whether the tiles' wider squares push it right or down.
+TEST(TrackCards, MiniatureTilesJoinIntoOutlinesOfOneGround) {
+  using page_blocks::MiniatureCorner;
   struct Case {
     const char* name;
     std::size_t columns;
     std::vector<std::uint8_t> grounds;
-    std::vector<TileBlock> blocks;
+    std::vector<std::size_t> corners;  // of each outline, in order
   };
   const std::vector<Case> cases = {
-      {"a road across, one row", 4, {1, 1, 1, 1}, {{0, 1, 0, 4, 1}}},
-      {"a road down, stacked", 3, {0, 1, 0, 0, 1, 0, 0, 1, 0}, {{0, 3, 1, 2, 1}}},
-      {"a wider run below starts a block", 3, {0, 1, 0, 1, 1, 0}, {{0, 1, 1, 2, 1}, {1, 2, 0, 2, 1}}},
-      {"grounds side by side", 3, {1, 2, 2, 1, 2, 2}, {{0, 2, 0, 1, 1}, {0, 2, 1, 3, 2}}},
-      {"a gap ends a stack", 2, {1, 1, 0, 0, 1, 1}, {{0, 1, 0, 2, 1}, {2, 3, 0, 2, 1}}},
+      {"a road across", 4, {1, 1, 1, 1}, {4}},
+      {"an L", 3, {1, 0, 0, 1, 1, 1}, {6}},
+      {"a ring around grass", 3, {1, 1, 1, 1, 0, 1, 1, 1, 1}, {4, 4}},
+      {"grounds side by side", 3, {1, 2, 2, 1, 2, 2}, {4, 4}},
+      {"tiles touching at a corner", 2, {1, 0, 0, 1}, {4, 4}},
       {"grass only", 2, {0, 0, 0, 0}, {}},
   };
   for (const Case& c : cases) {
-    const std::size_t rows = c.grounds.size() / c.columns;
-    const std::vector<TileBlock> blocks = page_blocks::join_tiles(c.grounds, c.columns, rows);
-    EXPECT_EQ(blocks, c.blocks) << c.name;
+    const auto outlines = page_blocks::miniature_outlines(c.grounds, c.columns, c.grounds.size() / c.columns);
+    std::vector<std::size_t> corners;
+    for (const auto& outline : outlines) corners.push_back(outline.corners.size());
+    std::ranges::sort(corners);
+    EXPECT_EQ(corners, c.corners) << c.name;
   }
-  // A course-like field: every drawn tile in exactly one block of its ground, grass in none.
+  // One tile: its right and bottom sides reach further.
+  const auto one = page_blocks::miniature_outlines(std::vector<std::uint8_t>{3}, 1, 1);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].ground, 3);
+  std::vector<MiniatureCorner> corners = one[0].corners;
+  std::ranges::sort(corners, {}, [](const MiniatureCorner& m) { return std::pair(m.row, m.column); });
+  EXPECT_EQ(corners, (std::vector<MiniatureCorner>{
+                         {0, 0, false, false}, {1, 0, true, false}, {0, 1, false, true}, {1, 1, true, true}}));
+
+  // A course-like field: each outline's ground is that of the tiles inside it, and grass is in none.
   const std::size_t columns = 23;
   const std::size_t rows = 17;
   std::vector<std::uint8_t> grounds(columns * rows);
   for (std::size_t i = 0; i < grounds.size(); ++i) grounds[i] = static_cast<std::uint8_t>((i / 3 + i / 50) % 4);
-  const std::vector<TileBlock> blocks = page_blocks::join_tiles(grounds, columns, rows);
-  std::vector<int> covered(grounds.size(), 0);
-  for (const TileBlock& b : blocks) {
-    for (std::size_t r = b.r0; r < b.r1; ++r) {
-      for (std::size_t col = b.c0; col < b.c1; ++col) {
-        EXPECT_EQ(grounds[r * columns + col], b.ground);
-        ++covered[r * columns + col];
+  const auto outlines = page_blocks::miniature_outlines(grounds, columns, rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t col = 0; col < columns; ++col) {
+      const double x = static_cast<double>(col) + 0.5;
+      const double y = static_cast<double>(r) + 0.5;
+      int inside = 0;
+      std::uint8_t ground = 0;
+      for (const auto& outline : outlines) {
+        int w = 0;
+        const auto& p = outline.corners;
+        for (std::size_t k = 0; k < p.size(); ++k) {
+          const MiniatureCorner& a = p[k];
+          const MiniatureCorner& b = p[(k + 1) % p.size()];
+          const double ax = a.column, ay = a.row, bx = b.column, by = b.row;
+          const double side = (bx - ax) * (y - ay) - (x - ax) * (by - ay);
+          if (ay <= y && by > y && side > 0) ++w;
+          if (ay > y && by <= y && side < 0) --w;
+        }
+        if (w != 0) {
+          inside += w;
+          ground = outline.ground;
+        }
       }
+      const std::uint8_t expected = grounds[r * columns + col];
+      EXPECT_EQ(inside != 0 ? ground : 0, expected) << "tile " << col << ", " << r;
     }
   }
-  for (std::size_t i = 0; i < grounds.size(); ++i) EXPECT_EQ(covered[i], grounds[i] == 0 ? 0 : 1) << "tile " << i;
-  EXPECT_LT(blocks.size(), grounds.size() / 3);
-  EXPECT_TRUE(page_blocks::join_tiles(std::vector<std::uint8_t>(3, 1), 2, 2).empty()) << "too few tiles";
 }
 
 TEST(CupTable, StandsBesideTheResultsPanelWhenItFits) {
