@@ -485,8 +485,12 @@ void project_all_into(const plenvas::Path3& path, const ScreenProjection& projec
 }
 
 void GroundPoints::clear() {
-  std::fill(slots_.begin(), slots_.end(), Entry{});
   points_.clear();
+  if (++round_ == 0) {
+    // After four billion rounds the numbers come round again: empty every slot once.
+    std::fill(slots_.begin(), slots_.end(), Entry{});
+    round_ = 1;
+  }
 }
 
 void GroundPoints::grow() {
@@ -496,8 +500,8 @@ void GroundPoints::grow() {
     const auto x = std::bit_cast<std::uint32_t>(points_[k][0]);
     const auto y = std::bit_cast<std::uint32_t>(points_[k][1]);
     std::size_t i = slot_of(x, y) & mask;
-    while (slots_[i].index != no_index) i = (i + 1) & mask;
-    slots_[i] = {x, y, static_cast<std::uint32_t>(k)};
+    while (slots_[i].round == round_) i = (i + 1) & mask;
+    slots_[i] = {x, y, static_cast<std::uint32_t>(k), round_};
   }
 }
 

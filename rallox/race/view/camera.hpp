@@ -214,8 +214,8 @@ class GroundPoints {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = slot_of(x, y) & mask;; i = (i + 1) & mask) {
       Entry& entry = slots_[i];
-      if (entry.index == no_index) {
-        entry = {x, y, static_cast<std::uint32_t>(points_.size())};
+      if (entry.round != round_) {
+        entry = {x, y, static_cast<std::uint32_t>(points_.size()), round_};
         points_.push_back({point.x, point.y, 0.0f});
         return entry.index;
       }
@@ -225,11 +225,13 @@ class GroundPoints {
   std::span<const plenvas::Float3> points() const { return points_; }
 
  private:
-  static constexpr std::uint32_t no_index = 0xFFFFFFFFu;
+  // A slot holds a point of this round only when it carries the round's number: clearing counts
+  // the rounds on instead of emptying every slot, which a view's tens of thousands would cost.
   struct Entry {
     std::uint32_t x = 0;
     std::uint32_t y = 0;
-    std::uint32_t index = no_index;
+    std::uint32_t index = 0;
+    std::uint32_t round = 0;
   };
 
   static std::size_t slot_of(std::uint32_t x, std::uint32_t y) {
@@ -242,6 +244,7 @@ class GroundPoints {
 
   std::vector<Entry> slots_;
   std::vector<plenvas::Float3> points_;
+  std::uint32_t round_ = 1;  // slots start at round 0: empty
 };
 
 // The path projected point by point like `Path::map`, without the contours that lie wholly outside

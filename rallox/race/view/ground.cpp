@@ -148,9 +148,14 @@ std::vector<std::uint8_t> tiles_under_surfaces(const TileRange& tiles, std::span
             p[3].y == y + cell)) {
         continue;
       }
-      if (!(x >= min_x && y >= min_y && std::fmod(x, cell) == 0.0f && std::fmod(y, cell) == 0.0f)) continue;
+      if (!(x >= min_x && y >= min_y && x < min_x + 2.0f * cell * static_cast<float>(columns) &&
+            y < min_y + 2.0f * cell * static_cast<float>(tiles.r1 - tiles.r0))) {
+        continue;
+      }
       const auto column = static_cast<std::size_t>((x - min_x) / cell);
       const auto row = static_cast<std::size_t>((y - min_y) / cell);
+      // On the cell grid: the tile edges lie on it, so a cell off it is not one of a tile's four.
+      if (min_x + static_cast<float>(column) * cell != x || min_y + static_cast<float>(row) * cell != y) continue;
       if (column / 2 >= columns || row / 2 >= tiles.r1 - tiles.r0) continue;
       cells[(row / 2) * columns + column / 2] |= static_cast<std::uint8_t>(1u << ((row % 2) * 2 + column % 2));
     }
