@@ -193,10 +193,9 @@ TEST(CommandBounds, JoinTheBoundsOfTheRangesThatFit) {
 TEST(MergedIndices, PiecesAreStripsBetweenRestarts) {
   std::vector<std::uint32_t> out;
   append_strip(out, 10, 4);
-  append_list_as_strips(out, 20, 7);  // two whole triangles; the seventh vertex is ignored
-  append_strip(out, 30, 2);           // no triangle
-  const std::vector<std::uint32_t> expected = {10, 11, 12, 13,           restart_index, 20, 21, 22, restart_index,
-                                               23, 24, 25, restart_index};
+  append_strip(out, 30, 2);  // no triangle
+  append_strip(out, 20, 3);
+  const std::vector<std::uint32_t> expected = {10, 11, 12, 13, restart_index, 20, 21, 22, restart_index};
   EXPECT_EQ(out, expected);
 }
 

@@ -144,6 +144,13 @@ bool shows_race(Scene scene) {
   return scene == Scene::Countdown || scene == Scene::Racing || scene == Scene::Paused || scene == Scene::Finished;
 }
 
+// The threads that record the views of split-screen frames, kept from frame to frame. One set per
+// thread that draws frames, joined when that thread ends.
+rendering::ViewRecorders& view_recorders() {
+  thread_local rendering::ViewRecorders recorders;
+  return recorders;
+}
+
 }  // namespace
 
 template <class R>
@@ -168,7 +175,7 @@ void draw_scene(Game& game, plenvas::Canvas<R>& canvas) {
   if (scene == Scene::Menu) {
     ui::view::render_menu(menu_view(game), canvas, game.fonts);
   } else if (shows_race(scene)) {
-    rendering::render_all_players(canvas, race_picture(game), game.fonts);
+    rendering::render_all_players(canvas, race_picture(game), game.fonts, &view_recorders());
     if (scene == Scene::Countdown) {
       draw_start_lights(canvas, game.race.session ? game.race.session->countdown : 0.0f,
                         {game.window_size[0], game.window_size[1]});

@@ -212,8 +212,15 @@ BENCHMARK(BM_FourSeatDisplaysRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FrameRecordOnGpuCanvas, four_seats, four_seats)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FrameFlush, four_seats, four_seats)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FrameFlush, one_seat, one_seat)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FrameRecordAndFlush, four_seats, four_seats)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FrameRecordAndFlush, one_seat, one_seat)->Unit(benchmark::kMillisecond);
+// On the wall clock, with the CPU time of the whole process: the views are recorded on threads.
+BENCHMARK_CAPTURE(BM_FrameRecordAndFlush, four_seats, four_seats)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK_CAPTURE(BM_FrameRecordAndFlush, one_seat, one_seat)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK_CAPTURE(BM_FrameToPixels, four_seats, four_seats)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include "plenvas/path/path.hpp"
@@ -17,6 +18,8 @@
 #include "race/hud.hpp"
 #include "race/profile_link.hpp"
 #include "race/queries.hpp"
+#include "race/view/camera.hpp"
+#include "race/view/ground.hpp"
 
 namespace rallox::game::ui::page_blocks {
 
@@ -52,6 +55,52 @@ std::optional<float> card_best_time(const rallox_profile::Records& records, cons
 
 float card_glow(float pulse) { return 2.0f * pulse + 3.0f; }
 
+std::vector<MiniatureOutline> miniature_outlines(std::span<const std::uint8_t> grounds, std::size_t columns,
+                                                 std::size_t rows) {
+  std::vector<MiniatureOutline> outlines;
+  if (grounds.size() < columns * rows) return outlines;
+  rendering::GroundPoints corners;
+  corners.clear();
+  rendering::OutlineJoiner joiner;
+  joiner.restart(0);
+  std::array<std::uint32_t, 4> square{};
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t c = 0; c < columns; ++c) {
+      const std::uint8_t ground = grounds[r * columns + c];
+      if (ground == 0) continue;
+      const auto x = static_cast<float>(c);
+      const auto y = static_cast<float>(r);
+      square = {corners.index_of({x, y}), corners.index_of({x + 1.0f, y}), corners.index_of({x + 1.0f, y + 1.0f}),
+                corners.index_of({x, y + 1.0f})};
+      joiner.add_polygon(ground, square, corners.points());
+    }
+  }
+  joiner.join(corners.points());
+  const std::span<const plenvas::Float3> at = corners.points();
+  for (std::size_t k = 0; k < joiner.outlines(); ++k) {
+    const std::span<const std::uint32_t> outline = joiner.outline(k);
+    const std::size_t n = outline.size();
+    MiniatureOutline out{static_cast<std::uint8_t>(joiner.fill_of(k)), {}};
+    for (std::size_t i = 0; i < n; ++i) {
+      const plenvas::Float3& before = at[outline[(i + n - 1) % n]];
+      const plenvas::Float3& here = at[outline[i]];
+      const plenvas::Float3& after = at[outline[(i + 1) % n]];
+      // Along a straight side the corner changes nothing.
+      const bool in_line =
+          (before[0] == here[0] && here[0] == after[0]) || (before[1] == here[1] && here[1] == after[1]);
+      if (in_line) continue;
+      // The tiles lie left of the way round, as the joiner turned them; a side going down (+y) has
+      // them on its left, facing right, and one going left (−x) has them above, facing down.
+      const bool down_side = before[0] == here[0] ? here[1] > before[1] : after[1] > here[1];
+      const bool left_side = before[1] == here[1] ? here[0] < before[0] : after[0] < here[0];
+      out.corners.push_back(
+          {static_cast<std::uint32_t>(here[0]), static_cast<std::uint32_t>(here[1]), down_side, left_side});
+    }
+    if (!out.corners.empty()) outlines.push_back(std::move(out));
+  }
+  return outlines;
+}
+
 namespace {
 
 constexpr float world_tile = 32.0f;
@@ -71,18 +120,33 @@ void render_track_preview(plenvas::Canvas<R>& canvas, const View& view, std::siz
 
   canvas.save();
   canvas.scissor({card.x, card.y}, {card.w, card.h});
-  // One path per ground type, filled in type order, so each ground costs one fill.
-  std::array<plenvas::Path2, drawn_grounds> paths;
+  // One path per ground type, filled in type order, so each ground costs one fill: the outlines
+  // of what its tiles' squares cover, which overlap a little (their side is rounded up).
+  std::vector<std::uint8_t> grounds(track->width_tiles * track->height_tiles, 0);
   for (std::size_t i = 0; i < track->height_tiles; ++i) {
     for (std::size_t j = 0; j < track->width_tiles; ++j) {
       const planar2::Vector centre{(static_cast<float>(j) + 0.5f) * world_tile,
                                    (static_cast<float>(i) + 0.5f) * world_tile};
       const auto ground = static_cast<std::size_t>(track->ground_at(centre));
-      if (ground == 0 || ground >= drawn_grounds) continue;
-      paths[ground].rect(
-          {grid->origin[0] + static_cast<float>(j) * grid->tile, grid->origin[1] + static_cast<float>(i) * grid->tile},
-          {grid->side, grid->side});
+      if (ground < drawn_grounds) grounds[i * track->width_tiles + j] = static_cast<std::uint8_t>(ground);
     }
+  }
+  std::array<plenvas::Path2, drawn_grounds> paths;
+  const float reach = grid->side - grid->tile;
+  for (const MiniatureOutline& outline : miniature_outlines(grounds, track->width_tiles, track->height_tiles)) {
+    plenvas::Path2& path = paths[outline.ground];
+    for (std::size_t i = 0; i < outline.corners.size(); ++i) {
+      const MiniatureCorner& corner = outline.corners[i];
+      const plenvas::Float2 point{
+          grid->origin[0] + static_cast<float>(corner.column) * grid->tile + (corner.right ? reach : 0.0f),
+          grid->origin[1] + static_cast<float>(corner.row) * grid->tile + (corner.down ? reach : 0.0f)};
+      if (i == 0) {
+        path.move_to(point);
+      } else {
+        path.line_to(point);
+      }
+    }
+    path.close();
   }
   for (std::size_t ground = 1; ground < drawn_grounds; ++ground) {
     if (!paths[ground].verbs().empty()) {

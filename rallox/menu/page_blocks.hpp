@@ -74,6 +74,29 @@ std::optional<float> card_best_time(const rallox_profile::Records& records, cons
 // How far the glow reaches beyond the selected card: 3 to 5 units with the pulse.
 float card_glow(float pulse);
 
+// A corner of a miniature's outline: a corner of the tile grid, and whether the outline's edges
+// through it face right or down, where the tiles' squares (a little wider than the tiles, their
+// side rounded up) reach that much further than the grid.
+struct MiniatureCorner {
+  std::uint32_t column = 0;
+  std::uint32_t row = 0;
+  bool right = false;
+  bool down = false;
+
+  friend bool operator==(const MiniatureCorner&, const MiniatureCorner&) = default;
+};
+
+struct MiniatureOutline {
+  std::uint8_t ground = 0;
+  std::vector<MiniatureCorner> corners;
+};
+
+// The outlines of the tiles of each ground but the first (drawn as the card's own colour): the
+// tiles' shared sides cancel, so each ground is one fill of a few outlines without seams inside,
+// with a corner only where an outline turns. `grounds` lists the tiles row by row.
+std::vector<MiniatureOutline> miniature_outlines(std::span<const std::uint8_t> grounds, std::size_t columns,
+                                                 std::size_t rows);
+
 // The miniature of track card `index` filling `card`.
 template <class R>
 void render_track_preview(plenvas::Canvas<R>& canvas, const View& view, std::size_t index, const Rect& card);

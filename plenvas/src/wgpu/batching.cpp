@@ -245,31 +245,6 @@ void append_strip(std::vector<std::uint32_t>& out, std::uint32_t first, std::uin
   out[at + count] = restart_index;
 }
 
-void append_list_as_strips(std::vector<std::uint32_t>& out, std::uint32_t first, std::uint32_t count) {
-  const std::uint32_t triangles = count / 3;
-  const std::size_t at = out.size();
-  out.resize(at + std::size_t{triangles} * 4);
-  std::uint32_t* o = out.data() + at;
-#if defined(__SSE2__)
-  // A triangle's four indices are the previous triangle's, three further on (the restart
-  // index stays): one add and one store each. Indices wrap like the plain sums below.
-  __m128i indices = _mm_set_epi32(static_cast<int>(restart_index), static_cast<int>(first + 2),
-                                  static_cast<int>(first + 1), static_cast<int>(first));
-  const __m128i step = _mm_set_epi32(0, 3, 3, 3);
-  for (std::uint32_t t = 0; t < triangles; ++t) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + std::size_t{t} * 4), indices);
-    indices = _mm_add_epi32(indices, step);
-  }
-#else
-  for (std::uint32_t t = 0; t < triangles; ++t) {
-    o[std::size_t{t} * 4] = first + 3 * t;
-    o[std::size_t{t} * 4 + 1] = first + 3 * t + 1;
-    o[std::size_t{t} * 4 + 2] = first + 3 * t + 2;
-    o[std::size_t{t} * 4 + 3] = restart_index;
-  }
-#endif
-}
-
 void append_list(std::vector<std::uint32_t>& out, std::uint32_t first, std::uint32_t count) {
   const std::uint32_t whole = count / 3 * 3;
   const std::size_t at = out.size();

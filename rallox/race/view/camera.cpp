@@ -485,8 +485,24 @@ void project_all_into(const plenvas::Path3& path, const ScreenProjection& projec
 }
 
 void GroundPoints::clear() {
-  recent_.assign(std::size_t{1} << key_bits, Entry{});
   points_.clear();
+  if (++round_ == 0) {
+    // After four billion rounds the numbers come round again: empty every slot once.
+    std::fill(slots_.begin(), slots_.end(), Entry{});
+    round_ = 1;
+  }
+}
+
+void GroundPoints::grow() {
+  slots_.assign(std::max<std::size_t>(4096, 2 * slots_.size()), Entry{});
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t k = 0; k < points_.size(); ++k) {
+    const auto x = std::bit_cast<std::uint32_t>(points_[k][0]);
+    const auto y = std::bit_cast<std::uint32_t>(points_[k][1]);
+    std::size_t i = slot_of(x, y) & mask;
+    while (slots_[i].round == round_) i = (i + 1) & mask;
+    slots_[i] = {x, y, static_cast<std::uint32_t>(k), round_};
+  }
 }
 
 ViewReach view_reach(const Camera& camera) {

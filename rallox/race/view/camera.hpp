@@ -197,38 +197,54 @@ class ScreenFill {
   std::vector<Polygon> polygons_;
 };
 
-// The distinct points of many polygons on the ground plane (z 0), repeats found among the recent
-// points by their bits: neighbouring surface polygons share their corners and edges, and equal bits
-// project to equal screen points, so each is projected once, four at a time.
+// The distinct points of many polygons on the ground plane (z 0), repeats found by their bits:
+// neighbouring surface polygons share their corners and edges, and equal bits project to equal
+// screen points, so each is projected once, four at a time. Every repeat is found, so that an
+// index names one point: the surface outlines tell shared edges apart by their corners' indices.
 class GroundPoints {
  public:
-  // Forgets every point.
+  // Forgets every point, keeping the storage grown so far.
   void clear();
-  // The index of the point in `points`, added unless a recent point has the same bits. Inline: a
+  // The index of the point in `points`, added unless a point with the same bits is there. Inline: a
   // view looks up every corner of thousands of polygons, and the call cost as much as the lookup.
   std::uint32_t index_of(planar2::Vector point) {
+    if (2 * (points_.size() + 1) > slots_.size()) grow();
     const auto x = std::bit_cast<std::uint32_t>(point.x);
     const auto y = std::bit_cast<std::uint32_t>(point.y);
-    const std::uint32_t hash = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
-    Entry& entry = recent_[(hash ^ (hash >> 15)) >> (32 - key_bits)];
-    if (entry.index != no_index && entry.x == x && entry.y == y) return entry.index;
-    entry = {x, y, static_cast<std::uint32_t>(points_.size())};
-    points_.push_back({point.x, point.y, 0.0f});
-    return entry.index;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = slot_of(x, y) & mask;; i = (i + 1) & mask) {
+      Entry& entry = slots_[i];
+      if (entry.round != round_) {
+        entry = {x, y, static_cast<std::uint32_t>(points_.size()), round_};
+        points_.push_back({point.x, point.y, 0.0f});
+        return entry.index;
+      }
+      if (entry.x == x && entry.y == y) return entry.index;
+    }
   }
   std::span<const plenvas::Float3> points() const { return points_; }
 
  private:
-  static constexpr std::uint32_t no_index = 0xFFFFFFFFu;
-  static constexpr unsigned key_bits = 12;
+  // A slot holds a point of this round only when it carries the round's number: clearing counts
+  // the rounds on instead of emptying every slot, which a view's tens of thousands would cost.
   struct Entry {
     std::uint32_t x = 0;
     std::uint32_t y = 0;
-    std::uint32_t index = no_index;
+    std::uint32_t index = 0;
+    std::uint32_t round = 0;
   };
 
-  std::vector<Entry> recent_;
+  static std::size_t slot_of(std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t hash = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
+    return hash ^ (hash >> 15);
+  }
+  // Twice the slots, the points so far entered anew: at most half the slots are taken, so a
+  // lookup finds its point or an empty slot after a few steps.
+  void grow();
+
+  std::vector<Entry> slots_;
   std::vector<plenvas::Float3> points_;
+  std::uint32_t round_ = 1;  // slots start at round 0: empty
 };
 
 // The path projected point by point like `Path::map`, without the contours that lie wholly outside

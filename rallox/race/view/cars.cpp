@@ -319,6 +319,10 @@ void draw_puff(plenvas::Canvas<R>& canvas, const Puff& puff, const rendering::Ca
   const Float2 centre = projection({world.x, world.y, 0.0f});
   const Float2 rim = projection({edge.x, edge.y, 0.0f});
   const float radius = std::max(std::hypot(rim[0] - centre[0], rim[1] - centre[1]), 0.1f);
+  rendering::ScreenExtent disc;
+  disc.add(Float2{centre[0] - radius, centre[1] - radius});
+  disc.add(Float2{centre[0] + radius, centre[1] + radius});
+  if (disc.wholly_outside(projection)) return;
   plenvas::Path2& circle = rendering::screen_path_scratch();
   circle.ellipse(centre, {radius, radius});
   const plenvas::Paint paint = plenvas::Paint::radial_gradient(centre, puff.inner * radius, radius,
@@ -341,7 +345,8 @@ void draw_spray_ring(plenvas::Canvas<R>& canvas, const SprayRing& ring, const re
       path.line_to(point);
     }
   }
-  rendering::stroke_flat(canvas, path, rgba(200, 235, 255, ring.alpha), 1.3f);
+  if (!rendering::out_of_view(path, projection))
+    rendering::stroke_flat(canvas, path, rgba(200, 235, 255, ring.alpha), 1.3f);
 }
 
 }  // namespace
@@ -496,6 +501,7 @@ void draw_car_stage(plenvas::Canvas<R>& canvas, const rendering::SceneView& view
                                std::span<const rallox_logic::MeshChunk* const>);
 RALLOX_CAR_DRAWING(GameCanvas)
 RALLOX_CAR_DRAWING(RecordingCanvas)
+RALLOX_CAR_DRAWING(plenvas::CanvasPart)
 #undef RALLOX_CAR_DRAWING
 
 }  // namespace rallox::game

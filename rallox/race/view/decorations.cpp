@@ -95,5 +95,6 @@ void draw_decorations(plenvas::Canvas<R>& canvas, std::span<const Decoration> de
 
 template void draw_decorations(GameCanvas&, std::span<const Decoration>, const Sight&);
 template void draw_decorations(RecordingCanvas&, std::span<const Decoration>, const Sight&);
+template void draw_decorations(plenvas::CanvasPart&, std::span<const Decoration>, const Sight&);
 
 }  // namespace rallox::game::rendering::decorations

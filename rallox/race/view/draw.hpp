@@ -25,14 +25,23 @@ inline float frac(float v) { return v - std::trunc(v); }
 plenvas::Path2& screen_path_scratch();
 plenvas::Path3& part_path_scratch();
 
-// Projects the path and fills what of it can show in the view; an empty path draws nothing.
+// Whether nothing of a screen path, filled or stroked (lines up to some pixels wide), can reach a
+// pixel of the view: every point lies beyond the same side of the view widened by what a fringe or
+// a stroke's joins can reach. A cheap test that spares the expansion of shapes out of sight, such
+// as the cars and puffs behind the camera.
+inline bool out_of_view(const plenvas::Path2& path, const ScreenProjection& projection) {
+  return ScreenExtent::of(path.coords()).wholly_outside(projection);
+}
+
+// Projects the path and fills what of it can show in the view; an empty path, or one wholly out of
+// the view, draws nothing.
 template <class R>
 void fill(plenvas::Canvas<R>& canvas, const plenvas::Path3& path, plenvas::Color color,
           const ScreenProjection& projection) {
   if (path.verbs().empty()) return;
   plenvas::Path2& flat = screen_path_scratch();
   project_visible_into(path, projection, flat);
-  if (!flat.verbs().empty()) fill_flat(canvas, flat, color);
+  if (!flat.verbs().empty() && !out_of_view(flat, projection)) fill_flat(canvas, flat, color);
   flat.clear();
 }
 
@@ -51,7 +60,7 @@ void stroke(plenvas::Canvas<R>& canvas, const plenvas::Path3& path, plenvas::Col
   if (path.verbs().empty()) return;
   plenvas::Path2& flat = screen_path_scratch();
   project_all_into(path, projection, flat);
-  stroke_flat(canvas, flat, color, width);
+  if (!out_of_view(flat, projection)) stroke_flat(canvas, flat, color, width);
   flat.clear();
 }
 

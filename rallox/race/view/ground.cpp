@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "basis/saturate.hpp"
 
@@ -40,14 +41,6 @@ float tile_edge(std::size_t index) { return static_cast<float>(index) * tile_siz
 
 void add_rectangle(plenvas::Path3& path, float x0, float y0, float x1, float y1) {
   add_quad(path, {{{x0, y0, 0.0f}, {x1, y0, 0.0f}, {x1, y1, 0.0f}, {x0, y1, 0.0f}}});
-}
-
-// With one append, as `add_quad` adds a quad.
-void add_triangle(plenvas::Path3& path, planar2::Vector a, planar2::Vector b, planar2::Vector c) {
-  constexpr std::array verbs{plenvas::PackedVerb::MoveTo, plenvas::PackedVerb::LineTo, plenvas::PackedVerb::LineTo,
-                             plenvas::PackedVerb::Close};
-  const std::array<plenvas::Float3, 3> points{{{a.x, a.y, 0.0f}, {b.x, b.y, 0.0f}, {c.x, c.y, 0.0f}}};
-  path.append(verbs, points);
 }
 
 }  // namespace
@@ -94,8 +87,31 @@ ScreenGrid::ScreenGrid(const TileRange& tiles, const ScreenProjection& projectio
   }
 }
 
+plenvas::Path2 ground_on_screen(const TileRange& tiles, const ScreenGrid& grid) {
+  plenvas::Path2 path;
+  if (tiles.c1 <= tiles.c0 || tiles.r1 <= tiles.r0) return path;
+  const std::size_t columns = tiles.c1 - tiles.c0;
+  const plenvas::Float2* top = grid.row(tiles.r0);
+  const plenvas::Float2* bottom = grid.row(tiles.r1);
+  // The quad's corners in its own order, then the grid's edge the same way round.
+  path.move_to(top[0]);
+  path.line_to(top[columns]);
+  path.line_to(bottom[columns]);
+  path.line_to(bottom[0]);
+  path.close();
+  path.move_to(top[0]);
+  for (std::size_t c = 1; c <= columns; ++c) path.line_to(top[c]);
+  for (std::size_t r = tiles.r0 + 1; r <= tiles.r1; ++r) path.line_to(grid.row(r)[columns]);
+  for (std::size_t c = columns; c-- > 0;) path.line_to(bottom[c]);
+  for (std::size_t r = tiles.r1; r-- > tiles.r0 + 1;) path.line_to(grid.row(r)[0]);
+  path.close();
+  return path;
+}
+
 plenvas::Path2 grass_on_screen(const TileRange& tiles, unsigned parity, const ScreenGrid& grid,
-                               const ScreenProjection& projection) {
+                               const ScreenProjection& projection, std::span<const std::uint8_t> hidden) {
+  const std::size_t columns = tiles.c1 > tiles.c0 ? tiles.c1 - tiles.c0 : 0;
+  const bool hides = !hidden.empty() && tiles.r1 > tiles.r0 && hidden.size() >= columns * (tiles.r1 - tiles.r0);
   // Kept from call to call: a view's grass has hundreds of squares of each colour.
   thread_local ScreenFill fill{projection};
   fill.restart(projection);
@@ -105,6 +121,7 @@ plenvas::Path2 grass_on_screen(const TileRange& tiles, unsigned parity, const Sc
     const plenvas::Float2* bottom = grid.row(r + 1);
     for (std::size_t c = (r + tiles.c0) % 2 == parity ? tiles.c0 : tiles.c0 + 1; c < tiles.c1; c += 2) {
       const std::size_t k = c - tiles.c0;
+      if (hides && hidden[(r - tiles.r0) * columns + k] != 0) continue;
       const std::array<plenvas::Float2, 4> square{top[k], top[k + 1], bottom[k + 1], bottom[k]};
       fill.add_polygon(square);
     }
@@ -112,9 +129,140 @@ plenvas::Path2 grass_on_screen(const TileRange& tiles, unsigned parity, const Sc
   return fill.path();
 }
 
+std::vector<std::uint8_t> tiles_under_surfaces(const TileRange& tiles, std::span<const MeshChunk* const> chunks) {
+  constexpr float cell = 16.0f;
+  if (tiles.c1 <= tiles.c0 || tiles.r1 <= tiles.r0) return {};
+  const std::size_t columns = tiles.c1 - tiles.c0;
+  // The four cells of each tile, one bit each.
+  std::vector<std::uint8_t> cells(columns * (tiles.r1 - tiles.r0), 0);
+  const float min_x = tile_edge(tiles.c0);
+  const float min_y = tile_edge(tiles.r0);
+  for (const MeshChunk* chunk : chunks) {
+    for (const rallox_logic::MeshPolygon& polygon : chunk->polygons) {
+      if (polygon.shade > 1 || surface_batch(polygon.ground) >= surface_batches || polygon.points.size() != 4) continue;
+      const std::span<const planar2::Vector> p = polygon.points;
+      const float x = p[0].x;
+      const float y = p[0].y;
+      // A whole cell as the mesh traces it: its corners clockwise from the top left.
+      if (!(p[1].x == x + cell && p[1].y == y && p[2].x == x + cell && p[2].y == y + cell && p[3].x == x &&
+            p[3].y == y + cell)) {
+        continue;
+      }
+      if (!(x >= min_x && y >= min_y && x < min_x + 2.0f * cell * static_cast<float>(columns) &&
+            y < min_y + 2.0f * cell * static_cast<float>(tiles.r1 - tiles.r0))) {
+        continue;
+      }
+      const auto column = static_cast<std::size_t>((x - min_x) / cell);
+      const auto row = static_cast<std::size_t>((y - min_y) / cell);
+      // On the cell grid: the tile edges lie on it, so a cell off it is not one of a tile's four.
+      if (min_x + static_cast<float>(column) * cell != x || min_y + static_cast<float>(row) * cell != y) continue;
+      if (column / 2 >= columns || row / 2 >= tiles.r1 - tiles.r0) continue;
+      cells[(row / 2) * columns + column / 2] |= static_cast<std::uint8_t>(1u << ((row % 2) * 2 + column % 2));
+    }
+  }
+  for (std::uint8_t& tile : cells) tile = tile == 0xF ? 1 : 0;
+  return cells;
+}
+
 const SurfaceColors& surface_colors(GroundType ground) {
   const auto index = static_cast<std::size_t>(ground);
   return surface_table[index < surface_table.size() ? index : 1];
+}
+
+namespace {
+
+float signed_area(std::span<const std::uint32_t> corners, std::span<const plenvas::Float3> points) {
+  float area = 0.0f;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const plenvas::Float3& a = points[corners[i]];
+    const plenvas::Float3& b = points[corners[i + 1 == corners.size() ? 0 : i + 1]];
+    area += a[0] * b[1] - b[0] * a[1];
+  }
+  return area;
+}
+
+// How far the way from `a` through `b` to `c` turns towards the inside of an outline (its left
+// for the orientation the polygons were turned to), in radians from −π to π.
+float turn(const plenvas::Float3& a, const plenvas::Float3& b, const plenvas::Float3& c) {
+  const float dx0 = b[0] - a[0];
+  const float dy0 = b[1] - a[1];
+  const float dx1 = c[0] - b[0];
+  const float dy1 = c[1] - b[1];
+  return std::atan2(dx0 * dy1 - dy0 * dx1, dx0 * dx1 + dy0 * dy1);
+}
+
+}  // namespace
+
+void OutlineJoiner::restart(std::size_t points) {
+  edges_.clear();
+  first_out_.assign(points, none);
+}
+
+void OutlineJoiner::add_polygon(std::size_t fill, std::span<const std::uint32_t> corners,
+                                std::span<const plenvas::Float3> points) {
+  const std::size_t n = corners.size();
+  if (n < 2) return;
+  const bool reversed = signed_area(corners, points) < 0.0f;
+  const auto fill_index = static_cast<std::uint32_t>(fill);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t j = i + 1 == n ? 0 : i + 1;
+    const std::uint32_t a = reversed ? corners[j] : corners[i];
+    const std::uint32_t b = reversed ? corners[i] : corners[j];
+    if (a != b) add_edge(a, b, fill_index);
+  }
+}
+
+void OutlineJoiner::add_edge(std::uint32_t from, std::uint32_t to, std::uint32_t fill) {
+  if (std::max(from, to) >= first_out_.size()) first_out_.resize(std::max(from, to) + 1, none);
+  // A point has a handful of edges at most: the way back, when a neighbour ran it, is among them.
+  for (std::uint32_t e = first_out_[to]; e != none; e = edges_[e].next_out) {
+    Edge& back = edges_[e];
+    if (back.to == from && back.fill == fill && back.left) {
+      back.left = false;
+      return;
+    }
+  }
+  edges_.push_back({from, to, fill, first_out_[from], true});
+  first_out_[from] = static_cast<std::uint32_t>(edges_.size() - 1);
+}
+
+void OutlineJoiner::join(std::span<const plenvas::Float3> points) {
+  corners_.clear();
+  outlines_.clear();
+  for (std::size_t start = 0; start < edges_.size(); ++start) {
+    if (!edges_[start].left) continue;
+    const std::uint32_t fill = edges_[start].fill;
+    const std::uint32_t origin = edges_[start].from;
+    const std::size_t begin = corners_.size();
+    std::size_t e = start;
+    while (true) {
+      edges_[e].left = false;
+      corners_.push_back(edges_[e].from);
+      const std::uint32_t at = edges_[e].to;
+      if (at == origin) break;
+      // The way on: the only edge of the fill left that leaves this point or, where pieces touch,
+      // the one that turns furthest into the piece arrived in.
+      std::uint32_t next = none;
+      std::optional<float> best;
+      for (std::uint32_t k = first_out_[at]; k != none; k = edges_[k].next_out) {
+        if (!edges_[k].left || edges_[k].fill != fill) continue;
+        if (next == none) {
+          next = k;
+          continue;
+        }
+        const plenvas::Float3& from = points[edges_[e].from];
+        if (!best) best = turn(from, points[at], points[edges_[next].to]);
+        const float t = turn(from, points[at], points[edges_[k].to]);
+        if (t > *best) {
+          best = t;
+          next = k;
+        }
+      }
+      if (next == none) break;
+      e = next;
+    }
+    outlines_.push_back({fill, begin, corners_.size()});
+  }
 }
 
 std::vector<const MeshChunk*> chunks_in_view(const Track& track, planar2::Vector target, float radius) {
@@ -141,8 +289,12 @@ FinishLineCells finish_line_cells(planar2::Vector a, planar2::Vector b) {
     for (std::size_t j = 0; j < 2; ++j) {
       const planar2::Vector k = a + u * (8.0f * static_cast<float>(i)) + w * (8.0f * static_cast<float>(j));
       plenvas::Path3& path = (i + j) % 2 == 0 ? cells.white : cells.dark;
-      add_triangle(path, k, k + u * 8.0f, k + u * 8.0f + w * 8.0f);
-      add_triangle(path, k, k + u * 8.0f + w * 8.0f, k + w * 8.0f);
+      // One square instead of the cell's two triangles: the same cell without the smoothed seam
+      // along the diagonal between them.
+      const planar2::Vector along = k + u * 8.0f;
+      const planar2::Vector across = k + w * 8.0f;
+      const planar2::Vector far = along + w * 8.0f;
+      add_quad(path, {{{k.x, k.y, 0.0f}, {along.x, along.y, 0.0f}, {far.x, far.y, 0.0f}, {across.x, across.y, 0.0f}}});
     }
   }
   return cells;
@@ -160,51 +312,55 @@ int tire_bucket_alpha(std::size_t bucket) { return channel((static_cast<float>(b
 
 template <class R>
 void draw_ground(plenvas::Canvas<R>& canvas, const Track& track, const TileRange& tiles,
-                 const ScreenProjection& projection) {
+                 std::span<const MeshChunk* const> chunks, const ScreenProjection& projection) {
   const plenvas::Color grass_a = rgba(track.ground_colors[0]);
   const plenvas::Color grass_b = rgba(track.ground_colors[1]);
-  fill(canvas, ground_quad(tiles), grass_b, projection);
   const ScreenGrid grid{tiles, projection};
-  fill_screen(canvas, grass_on_screen(tiles, 0, grid, projection), grass_a);
-  fill_screen(canvas, grass_on_screen(tiles, 1, grid, projection), grass_b);
+  plenvas::Path2 ground = ground_on_screen(tiles, grid);
+  if (ground.verbs().empty()) {
+    fill(canvas, ground_quad(tiles), grass_b, projection);
+    return;
+  }
+  fill_screen(canvas, std::move(ground), grass_b);
+  // The squares of colour B lie on ground that already has their colour: drawn, they would change
+  // only the seams along their edges. So would those of colour A where A is B.
+  if (grass_a == grass_b) return;
+  fill_screen(canvas, grass_on_screen(tiles, 0, grid, projection, tiles_under_surfaces(tiles, chunks)), grass_a);
 }
 
 namespace {
 
-// The screen polygons of the meshes in view, by batch and layer. Kept from view to view: a view has
-// thousands of mesh polygons, and their storage is reused instead of grown anew.
+// The screen outlines of the meshes in view, by batch and layer: the cells of each joined into
+// the outlines of what they cover. Kept from view to view: a view has thousands of mesh polygons,
+// and their storage is reused instead of grown anew.
 struct SurfaceFills {
   std::vector<ScreenFill> fills;  // [2 * batch + layer]
   GroundPoints ground;
-  std::vector<std::uint32_t> corners;      // each polygon's points as indices into `ground`
+  std::vector<std::uint32_t> corners;  // each polygon's points as indices into `ground`
+  OutlineJoiner outlines;
   std::vector<plenvas::Float2> on_screen;  // of `ground`
-
-  template <class F>
-  static void for_each_drawn(std::span<const MeshChunk* const> chunks, F&& f) {
-    for (const MeshChunk* chunk : chunks) {
-      for (const rallox_logic::MeshPolygon& polygon : chunk->polygons) {
-        const std::size_t batch = surface_batch(polygon.ground);
-        if (polygon.shade <= 1 && batch < surface_batches) f(polygon, 2 * batch + polygon.shade);
-      }
-    }
-  }
 
   void gather(std::span<const MeshChunk* const> chunks, const ScreenProjection& projection) {
     if (fills.empty()) fills.assign(2 * surface_batches, ScreenFill{projection});
     for (ScreenFill& fill : fills) fill.restart(projection);
     ground.clear();
-    corners.clear();
-    for_each_drawn(chunks, [&](const rallox_logic::MeshPolygon& p, std::size_t) {
-      for (const planar2::Vector& point : p.points) corners.push_back(ground.index_of(point));
-    });
+    outlines.restart(0);
+    for (const MeshChunk* chunk : chunks) {
+      for (const rallox_logic::MeshPolygon& polygon : chunk->polygons) {
+        const std::size_t batch = surface_batch(polygon.ground);
+        if (polygon.shade > 1 || batch >= surface_batches) continue;
+        corners.clear();
+        for (const planar2::Vector& point : polygon.points) corners.push_back(ground.index_of(point));
+        outlines.add_polygon(2 * batch + polygon.shade, corners, ground.points());
+      }
+    }
+    outlines.join(ground.points());
     on_screen.resize(ground.points().size());
     projection.project(ground.points(), on_screen);
-    std::size_t next = 0;
-    for_each_drawn(chunks, [&](const rallox_logic::MeshPolygon& p, std::size_t fill) {
-      const std::uint32_t* corner = corners.data() + next;
-      fills[fill].add_polygon_of(p.points.size(), [&](std::size_t i) { return on_screen[corner[i]]; });
-      next += p.points.size();
-    });
+    for (std::size_t k = 0; k < outlines.outlines(); ++k) {
+      const std::span<const std::uint32_t> outline = outlines.outline(k);
+      fills[outlines.fill_of(k)].add_polygon_of(outline.size(), [&](std::size_t i) { return on_screen[outline[i]]; });
+    }
   }
 };
 
@@ -269,14 +425,16 @@ void draw_tire_marks(plenvas::Canvas<R>& canvas, std::span<const TireMark> marks
   }
 }
 
-#define RALLOX_GROUND_STAGES(Canvas)                                                                 \
-  template void draw_ground(Canvas&, const Track&, const TileRange&, const ScreenProjection&);       \
-  template void draw_surfaces(Canvas&, std::span<const MeshChunk* const>, const ScreenProjection&);  \
-  template void draw_finish_line(Canvas&, const rallox_logic::FinishLine&, const ScreenProjection&); \
-  template void draw_boost_pads(Canvas&, std::span<const rallox_logic::Boost>, const Sight&, float); \
+#define RALLOX_GROUND_STAGES(Canvas)                                                                    \
+  template void draw_ground(Canvas&, const Track&, const TileRange&, std::span<const MeshChunk* const>, \
+                            const ScreenProjection&);                                                   \
+  template void draw_surfaces(Canvas&, std::span<const MeshChunk* const>, const ScreenProjection&);     \
+  template void draw_finish_line(Canvas&, const rallox_logic::FinishLine&, const ScreenProjection&);    \
+  template void draw_boost_pads(Canvas&, std::span<const rallox_logic::Boost>, const Sight&, float);    \
   template void draw_tire_marks(Canvas&, std::span<const TireMark>, const Sight&);
 RALLOX_GROUND_STAGES(GameCanvas)
 RALLOX_GROUND_STAGES(RecordingCanvas)
+RALLOX_GROUND_STAGES(plenvas::CanvasPart)
 #undef RALLOX_GROUND_STAGES
 
 }  // namespace rallox::game::rendering

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -59,10 +60,26 @@ class ScreenGrid {
   std::vector<plenvas::Float2> corners_;
 };
 
+// The screen path the ground is filled with: the ground quad's four corners and, as a second
+// contour wound the same way, the outline of the whole tile grid through every corner on its
+// edge. Through the lens the quad's straight screen edges leave out parts of the grid near its
+// edges, which squares of the ground's colour then covered; with the grid's outline the ground
+// already covers every square, so only the squares of the other colour need drawing. Empty for an
+// empty range.
+plenvas::Path2 ground_on_screen(const TileRange& tiles, const ScreenGrid& grid);
+
 // The screen path of `grass_tiles` for the same range and parity, from the projected grid,
-// without the squares that lie wholly outside the view (as `project_visible` leaves them out).
+// without the squares that lie wholly outside the view (as `project_visible` leaves them out) and
+// those whose flag in `hidden` (row by row over the range, when given) is set.
 plenvas::Path2 grass_on_screen(const TileRange& tiles, unsigned parity, const ScreenGrid& grid,
-                               const ScreenProjection& projection);
+                               const ScreenProjection& projection, std::span<const std::uint8_t> hidden = {});
+
+// By tile of the range, row by row: 1 where the surface meshes cover the whole tile with whole
+// cells (16-pixel squares on their grid) of drawn surfaces. The surfaces are opaque and drawn
+// after the grass, so a grass square there cannot show, and drawing it would change only the
+// seams along the surface's outline.
+std::vector<std::uint8_t> tiles_under_surfaces(const TileRange& tiles,
+                                               std::span<const rallox_logic::MeshChunk* const> chunks);
 
 struct SurfaceColors {
   Rgb base;  // fills layer 1 of the meshes
@@ -71,12 +88,57 @@ struct SurfaceColors {
 
 const SurfaceColors& surface_colors(rallox_logic::GroundType ground);
 
+// The outlines of the union of the polygons of each fill. Neighbouring cells of one colour run
+// their shared edge once each way; such pairs cancel, and what is left is the outline of what the
+// cells cover, with their holes. Every polygon is first turned to one orientation, so the winding
+// of the outlines at any point is that of the cells, and a non-zero fill of them paints exactly
+// what filling the cells paints, without the seams their smoothed shared edges leave. Where two
+// pieces of a fill touch at a corner only, an outline turns back into its own piece, so each piece
+// is an outline of its own and a fill's fan stays as small as the pieces.
+class OutlineJoiner {
+ public:
+  // No polygons, for points indexed below `points`.
+  void restart(std::size_t points);
+  // The polygon of these corners (indices into `points`) into the fill.
+  void add_polygon(std::size_t fill, std::span<const std::uint32_t> corners, std::span<const plenvas::Float3> points);
+  // Joins the polygons added since the restart, the corners at `points`.
+  void join(std::span<const plenvas::Float3> points);
+
+  std::size_t outlines() const { return outlines_.size(); }
+  std::size_t fill_of(std::size_t k) const { return outlines_[k].fill; }
+  // The corners of the k-th outline, in order, as indices into the points.
+  std::span<const std::uint32_t> outline(std::size_t k) const {
+    return std::span(corners_).subspan(outlines_[k].begin, outlines_[k].end - outlines_[k].begin);
+  }
+
+ private:
+  static constexpr std::uint32_t none = 0xFFFFFFFFu;
+  struct Edge {
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+    std::uint32_t fill = 0;
+    std::uint32_t next_out = none;  // the next edge leaving `from`
+    bool left = true;               // neither cancelled nor yet walked
+  };
+  struct Outline {
+    std::size_t fill = 0;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+  void add_edge(std::uint32_t from, std::uint32_t to, std::uint32_t fill);
+
+  std::vector<Edge> edges_;
+  std::vector<std::uint32_t> first_out_;  // by point: the last edge added that leaves it
+  std::vector<std::uint32_t> corners_;
+  std::vector<Outline> outlines_;
+};
+
 // The mesh chunks whose bounds overlap the view square around the car, edges included, in
 // track order; a NaN bound leaves a chunk out.
 std::vector<const rallox_logic::MeshChunk*> chunks_in_view(const rallox_logic::Track& track, planar2::Vector target,
                                                            float radius);
 
-// The finish line's 8-pixel cells, two rows deep on one side of the line, as triangles at z 0.
+// The finish line's 8-pixel cells, two rows deep on one side of the line, as squares at z 0.
 struct FinishLineCells {
   plenvas::Path3 white;
   plenvas::Path3 dark;
@@ -101,7 +163,7 @@ int tire_bucket_alpha(std::size_t bucket);
 
 template <class R>
 void draw_ground(plenvas::Canvas<R>& canvas, const rallox_logic::Track& track, const TileRange& tiles,
-                 const ScreenProjection& projection);
+                 std::span<const rallox_logic::MeshChunk* const> chunks, const ScreenProjection& projection);
 
 template <class R>
 void draw_surfaces(plenvas::Canvas<R>& canvas, std::span<const rallox_logic::MeshChunk* const> chunks,

@@ -172,7 +172,9 @@ void render_obstacles(plenvas::Canvas<R>& canvas, std::span<const Obstacle> obst
 
 template void draw_obstacle_shadows(GameCanvas&, std::span<const Obstacle>, const Sight&);
 template void draw_obstacle_shadows(RecordingCanvas&, std::span<const Obstacle>, const Sight&);
+template void draw_obstacle_shadows(plenvas::CanvasPart&, std::span<const Obstacle>, const Sight&);
 template void render_obstacles(GameCanvas&, std::span<const Obstacle>, const Sight&);
 template void render_obstacles(RecordingCanvas&, std::span<const Obstacle>, const Sight&);
+template void render_obstacles(plenvas::CanvasPart&, std::span<const Obstacle>, const Sight&);
 
 }  // namespace rallox::game::rendering::obstacles

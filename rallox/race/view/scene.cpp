@@ -23,8 +23,8 @@ void render_scene(plenvas::Canvas<R>& canvas, const SceneView& view, std::size_t
   canvas.state().transform = plenvas::Transform2D::identity();
   canvas.scissor({viewport.x, viewport.y}, {viewport.w, viewport.h});
 
-  draw_ground(canvas, track, tiles, sight.projection);
   const std::vector<const rallox_logic::MeshChunk*> chunks = chunks_in_view(track, sight.target, sight.radius);
+  draw_ground(canvas, track, tiles, chunks, sight.projection);
   draw_surfaces(canvas, chunks, sight.projection);
   draw_finish_line(canvas, track.finish_line, sight.projection);
   draw_boost_pads(canvas, track.boosts, sight, view.time);
@@ -40,5 +40,7 @@ void render_scene(plenvas::Canvas<R>& canvas, const SceneView& view, std::size_t
 
 template void render_scene(GameCanvas&, const SceneView&, std::size_t, const Viewport&, float, plenvas::Float2);
 template void render_scene(RecordingCanvas&, const SceneView&, std::size_t, const Viewport&, float, plenvas::Float2);
+template void render_scene(plenvas::CanvasPart&, const SceneView&, std::size_t, const Viewport&, float,
+                           plenvas::Float2);
 
 }  // namespace rallox::game::rendering

@@ -109,5 +109,7 @@ template void draw_weather(GameCanvas&, rallox_profile::Weather, std::span<const
                            const Viewport&, const ScreenProjection&);
 template void draw_weather(RecordingCanvas&, rallox_profile::Weather, std::span<const rallox_logic::RacePlayer>, float,
                            const Viewport&, const ScreenProjection&);
+template void draw_weather(plenvas::CanvasPart&, rallox_profile::Weather, std::span<const rallox_logic::RacePlayer>,
+                           float, const Viewport&, const ScreenProjection&);
 
 }  // namespace rallox::game::rendering

@@ -4,6 +4,7 @@
 // its race calls for.
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -401,6 +402,43 @@ TEST_F(Frame, EachDisplayShowsWhatItsRaceCallsFor) {
     EXPECT_EQ(r.count_round(4.5f), 1u) << c.name;
     EXPECT_EQ(r.count_round(3.0f), 1u) << c.name;
     EXPECT_EQ(r.count_round(2.4f), others) << c.name;
+  }
+}
+
+// The race pictures of the views after the first, recorded on the recorders' threads and joined
+// in view order, give the frame drawn view by view on one thread: every command and every vertex
+// byte, for two to four seats, frame after frame with the threads and parts kept.
+TEST_F(Frame, SplitScreenViewsRecordedOnThreadsJoinToTheFrameDrawnInOrder) {
+  rendering::ViewRecorders recorders;
+  for (const std::size_t seats : {2u, 3u, 4u, 4u}) {
+    std::optional<Game> slot;
+    Game& game = racing(slot, {.seats = seats, .bots = 3, .weapons = true});
+    game.options.weather = rallox_profile::Weather::Rain;
+    // Fonts belong to the canvas they were loaded into; each canvas's first frame loads them and
+    // fills its glyph atlas, and the second is compared.
+    const auto second_frame = [&](RecordingCanvas& canvas, rendering::ViewRecorders* on) {
+      game.fonts.reset();
+      rendering::render_all_players(canvas, race_picture(game), game.fonts, on);
+      canvas.discard_frame();
+      rendering::render_all_players(canvas, race_picture(game), game.fonts, on);
+    };
+    RecordingCanvas in_order = recording_canvas();
+    second_frame(in_order, nullptr);
+    RecordingCanvas joined = recording_canvas();
+    second_frame(joined, &recorders);
+
+    ASSERT_EQ(joined.commands().size(), in_order.commands().size()) << seats << " seats";
+    for (std::size_t i = 0; i < in_order.commands().size(); ++i) {
+      ASSERT_TRUE(joined.commands()[i] == in_order.commands()[i]) << seats << " seats, command " << i;
+    }
+    ASSERT_EQ(joined.verts().size(), in_order.verts().size()) << seats << " seats";
+    EXPECT_EQ(
+        std::memcmp(joined.verts().data(), in_order.verts().data(), in_order.verts().size() * sizeof(plenvas::Vertex)),
+        0)
+        << seats << " seats";
+    // Every view and its display.
+    EXPECT_EQ(Recording(joined).count(fill_of(theme::PANEL)), Recording(in_order).count(fill_of(theme::PANEL)));
+    EXPECT_GT(in_order.verts().size(), 10000u * seats);
   }
 }
 

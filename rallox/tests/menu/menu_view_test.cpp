@@ -211,6 +211,74 @@ TEST(TrackCards, TheMiniatureFitsTheCourseIntoTheCardCentred) {
   EXPECT_FALSE(page_blocks::miniature_grid(card, 20, 0));
 }
 
+// The miniature's tiles of each ground are joined into outlines with a corner only where they
+// turn, each corner knowing whether the tiles' wider squares push it right or down.
+TEST(TrackCards, MiniatureTilesJoinIntoOutlinesOfOneGround) {
+  using page_blocks::MiniatureCorner;
+  struct Case {
+    const char* name;
+    std::size_t columns;
+    std::vector<std::uint8_t> grounds;
+    std::vector<std::size_t> corners;  // of each outline, in order
+  };
+  const std::vector<Case> cases = {
+      {"a road across", 4, {1, 1, 1, 1}, {4}},
+      {"an L", 3, {1, 0, 0, 1, 1, 1}, {6}},
+      {"a ring around grass", 3, {1, 1, 1, 1, 0, 1, 1, 1, 1}, {4, 4}},
+      {"grounds side by side", 3, {1, 2, 2, 1, 2, 2}, {4, 4}},
+      {"tiles touching at a corner", 2, {1, 0, 0, 1}, {4, 4}},
+      {"grass only", 2, {0, 0, 0, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    const auto outlines = page_blocks::miniature_outlines(c.grounds, c.columns, c.grounds.size() / c.columns);
+    std::vector<std::size_t> corners;
+    for (const auto& outline : outlines) corners.push_back(outline.corners.size());
+    std::ranges::sort(corners);
+    EXPECT_EQ(corners, c.corners) << c.name;
+  }
+  // One tile: its right and bottom sides reach further.
+  const auto one = page_blocks::miniature_outlines(std::vector<std::uint8_t>{3}, 1, 1);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].ground, 3);
+  std::vector<MiniatureCorner> corners = one[0].corners;
+  std::ranges::sort(corners, {}, [](const MiniatureCorner& m) { return std::pair(m.row, m.column); });
+  EXPECT_EQ(corners, (std::vector<MiniatureCorner>{
+                         {0, 0, false, false}, {1, 0, true, false}, {0, 1, false, true}, {1, 1, true, true}}));
+
+  // A course-like field: each outline's ground is that of the tiles inside it, and grass is in none.
+  const std::size_t columns = 23;
+  const std::size_t rows = 17;
+  std::vector<std::uint8_t> grounds(columns * rows);
+  for (std::size_t i = 0; i < grounds.size(); ++i) grounds[i] = static_cast<std::uint8_t>((i / 3 + i / 50) % 4);
+  const auto outlines = page_blocks::miniature_outlines(grounds, columns, rows);
+  for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t col = 0; col < columns; ++col) {
+      const double x = static_cast<double>(col) + 0.5;
+      const double y = static_cast<double>(r) + 0.5;
+      int inside = 0;
+      std::uint8_t ground = 0;
+      for (const auto& outline : outlines) {
+        int w = 0;
+        const auto& p = outline.corners;
+        for (std::size_t k = 0; k < p.size(); ++k) {
+          const MiniatureCorner& a = p[k];
+          const MiniatureCorner& b = p[(k + 1) % p.size()];
+          const double ax = a.column, ay = a.row, bx = b.column, by = b.row;
+          const double side = (bx - ax) * (y - ay) - (x - ax) * (by - ay);
+          if (ay <= y && by > y && side > 0) ++w;
+          if (ay > y && by <= y && side < 0) --w;
+        }
+        if (w != 0) {
+          inside += w;
+          ground = outline.ground;
+        }
+      }
+      const std::uint8_t expected = grounds[r * columns + col];
+      EXPECT_EQ(inside != 0 ? ground : 0, expected) << "tile " << col << ", " << r;
+    }
+  }
+}
+
 TEST(CupTable, StandsBesideTheResultsPanelWhenItFits) {
   struct Case {
     Rect panel;

@@ -91,8 +91,6 @@ class DrawBatcher {
 // that GL sees exactly the triangles (and corner order) it would draw for the pieces one by one.
 inline constexpr std::uint32_t restart_index = 0xFFFFFFFF;
 void append_strip(std::vector<std::uint32_t>& out, std::uint32_t first, std::uint32_t count);
-// A triangle list as strips of one triangle each.
-void append_list_as_strips(std::vector<std::uint32_t>& out, std::uint32_t first, std::uint32_t count);
 // Index data of merged draws that hold triangle lists: every piece as the triangles GL draws for
 // it, corners in GL's order, without restarts, which a software rasteriser pays for as a draw
 // of its own each.

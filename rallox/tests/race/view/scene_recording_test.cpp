@@ -12,6 +12,9 @@
 
 #include "look/canvas.hpp"
 #include "race/view/cars.hpp"
+#include "race/view/decorations.hpp"
+#include "race/view/ground.hpp"
+#include "race/view/obstacles.hpp"
 #include "race/view/scene.hpp"
 #include "recorded_draws.hpp"
 
@@ -84,8 +87,7 @@ TEST(RenderScene, DrawsItsStagesInOrderOneDrawPerColour) {
 
   std::vector<Drawn> expected = {
       fill(50, 140, 50),
-      fill(40, 120, 40),
-      fill(50, 140, 50),  // ground quad, checkered grass
+      fill(40, 120, 40),  // ground quad, the grass squares that differ from it
       fill(83, 83, 83),
       fill(90, 90, 90),
       fill(160, 210, 230),  // road (both layers), ice; no lava
@@ -202,18 +204,27 @@ TEST(RenderScene, DrawsPerColourNotPerObject) {
 }
 
 // The view radius limits, at exactly R from the viewed car. Everything at R lies off screen, so a
-// canvas far larger than the view keeps the canvas from culling what lands right of or below the
-// view (beside or behind the car); only the scene's own limits decide.
+// canvas far larger than the view and a sight without the view's edges keep the canvas and the
+// stages from leaving out what lands beside the view (or behind the car); only the radius decides.
 TEST(RenderScene, ViewRadiusLimits) {
   const Viewport viewport{0, 0, 1280, 720};
-  const float r = Sight::of(Camera::chase(viewport, 12.0f, {0, 0}, {0, 0}, 0.0f)).radius;
+  Sight sight = Sight::of(Camera::chase(viewport, 12.0f, {0, 0}, {0, 0}, 0.0f));
+  const ScreenProjection unbounded;
+  sight.projection.visible_min_x = unbounded.visible_min_x;
+  sight.projection.visible_min_y = unbounded.visible_min_y;
+  sight.projection.visible_max_x = unbounded.visible_max_x;
+  sight.projection.visible_max_y = unbounded.visible_max_y;
+  const float r = sight.radius;
   const rallox_logic::Track bare = empty_course(0);
-  std::vector<rallox_logic::RacePlayer> players;
-  players.emplace_back(planar2::Vector{0, 0}, 0.0f, CarVariant::Racer);
 
+  // The stages whose reach the radius bounds.
   const auto draws = [&](const rallox_logic::Track& track, std::span<const TireMark> marks) {
     RecordingCanvas canvas = recording_canvas(1u << 20, 1u << 20);
-    render_scene(canvas, SceneView{track, players, marks, {}, nullptr, 0.0f, Weather::Day}, 0, viewport, 12.0f, {0, 0});
+    draw_boost_pads(canvas, track.boosts, sight, 0.0f);
+    draw_tire_marks(canvas, marks, sight);
+    decorations::draw_decorations(canvas, track.decorations, sight);
+    obstacles::draw_obstacle_shadows(canvas, track.obstacles, sight);
+    obstacles::render_obstacles(canvas, track.obstacles, sight);
     return canvas.commands().size();
   };
   const std::size_t base = draws(bare, {});
