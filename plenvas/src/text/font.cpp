@@ -14,6 +14,7 @@
 #include <hb.h>
 
 #include "basis/hash.hpp"
+#include "plenvas/format.hpp"
 
 // PNG only, private to this file, and no glyph picture larger than any strike could sensibly be:
 // a forged header must not make the decoder allocate gigabytes.
