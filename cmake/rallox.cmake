@@ -12,7 +12,12 @@ set(RALLOX_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
 # rallox_unity(<target>...)
 function(rallox_unity)
   if(RALLOX_UNITY_BUILD AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-    set_target_properties(${ARGN} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RALLOX_UNITY_BATCH_SIZE})
+    foreach(target IN LISTS ARGN)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RALLOX_UNITY_BATCH_SIZE})
+      # In a batch a source is no longer the main file, so g++ would warn about every class of a
+      # source that holds a type of that source's anonymous namespace; compiled alone it does not.
+      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endforeach()
   endif()
 endfunction()
 
