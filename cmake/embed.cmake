@@ -66,5 +66,7 @@ std::span<const std::uint8_t> ${symbol}();
     COMMENT "Embedding ${file} as ${symbol}"
     VERBATIM)
   target_sources(${target} PRIVATE ${source} ${header})
+  # Every embedded file names its array alike; a unity batch would define it twice.
+  set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   target_include_directories(${target} PRIVATE ${dir})
 endfunction()

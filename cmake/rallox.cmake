@@ -2,6 +2,25 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/embed.cmake)
 
+# Outside Debug builds a library compiles its sources in batches (unity build): the headers its
+# files share are parsed once per batch instead of once per file. The Debug test build (and CI)
+# compiles every file on its own, so a missing include or a clash of file-local names still shows
+# there first.
+option(RALLOX_UNITY_BUILD "Compile each library's sources in batches (not in Debug builds)" ON)
+set(RALLOX_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+
+# rallox_unity(<target>...)
+function(rallox_unity)
+  if(RALLOX_UNITY_BUILD AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    foreach(target IN LISTS ARGN)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RALLOX_UNITY_BATCH_SIZE})
+      # In a batch a source is no longer the main file, so g++ would warn about every class of a
+      # source that holds a type of that source's anonymous namespace; compiled alone it does not.
+      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endforeach()
+  endif()
+endfunction()
+
 # rallox_package(<target> [SOURCES ...] [DEPS ...])
 # Declares the library of a package whose headers live in include/<package>/.
 # A package without sources becomes an INTERFACE library.
@@ -9,6 +28,7 @@ function(rallox_package target)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(ARG_SOURCES)
     add_library(${target} STATIC ${ARG_SOURCES})
+    rallox_unity(${target})
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   else()

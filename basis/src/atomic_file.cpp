@@ -10,10 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "last_error.hpp"
+
 namespace basis {
 namespace {
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
 
 std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

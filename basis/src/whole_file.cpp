@@ -5,10 +5,10 @@
 #include <unistd.h>
 #include <cerrno>
 
+#include "last_error.hpp"
+
 namespace basis {
 namespace {
-
-std::error_code last_error() { return {errno, std::generic_category()}; }
 
 class FileReadErrorCategory final : public std::error_category {
  public:

@@ -1,6 +1,7 @@
 #include "plenvas/gradient_store.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "basis/saturate.hpp"
 #include "numbrik/clamp.hpp"

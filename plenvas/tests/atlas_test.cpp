@@ -13,6 +13,7 @@
 #include "plenvas/text/atlas.hpp"
 
 #include "null_backend.hpp"
+#include "plenvas/format.hpp"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "plenvas/text/font.hpp"
+#include "plenvas/format.hpp"
 
 #include <algorithm>
 #include <fstream>

@@ -1,4 +1,5 @@
 #include "plenvas/geometry.hpp"
+#include "plenvas/format.hpp"
 
 #include <cmath>
 #include <numbers>

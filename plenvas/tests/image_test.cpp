@@ -1,4 +1,5 @@
 #include "plenvas/image.hpp"
+#include "plenvas/format.hpp"
 #include "plenvas/renderer/void.hpp"
 
 #include <vector>

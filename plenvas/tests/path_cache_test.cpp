@@ -1,3 +1,4 @@
+#include "plenvas/format.hpp"
 #include "plenvas/path/cache.hpp"
 #include "plenvas/path/path.hpp"
 

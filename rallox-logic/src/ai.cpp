@@ -15,6 +15,7 @@
 
 #include "numbrik/clamp.hpp"
 #include "numbrik/float_functions.hpp"
+#include "plane_math.hpp"
 
 namespace rallox_logic {
 
@@ -27,8 +28,6 @@ constexpr std::array<DriverStats, 3> driver_table{{
     {0.8f, 0.85f},
     {0.6f, 1.0f},
 }};
-
-constexpr float pi = std::numbers::pi_v<float>;
 
 float length_squared(Vector v) { return planar2::dot(v, v); }
 

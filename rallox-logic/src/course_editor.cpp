@@ -7,6 +7,7 @@
 
 #include "basis/saturate.hpp"
 #include "numbrik/float_functions.hpp"
+#include "plane_math.hpp"
 
 namespace rallox_logic {
 
@@ -16,9 +17,6 @@ using PlanSegment = track_plan::Segment;
 using track_plan::Straight;
 
 namespace {
-
-constexpr float degrees_to_radians = 0.017453292f;
-constexpr float pi = std::numbers::pi_v<float>;
 
 constexpr std::array<ItemKind, 7> item_cycle{ItemKind::Cone, ItemKind::Tires, ItemKind::Pillar, ItemKind::Boost,
                                              ItemKind::Mud,  ItemKind::Lava,  ItemKind::Puddle};
@@ -38,11 +36,6 @@ std::int8_t clamp_offset(std::int64_t offset, std::uint8_t width) {
   // Widths above 64 would allow offsets beyond the item's range; the range wins.
   const std::int64_t clamped = std::clamp<std::int64_t>(std::clamp(offset, -m, m), -128, 127);
   return static_cast<std::int8_t>(clamped);
-}
-
-Vector unit(float angle) {
-  const auto [sin, cos] = numbrik::sin_cos(angle);
-  return {cos, sin};
 }
 
 }  // namespace

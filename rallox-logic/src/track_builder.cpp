@@ -9,6 +9,7 @@
 
 #include "basis/saturate.hpp"
 #include "numbrik/float_functions.hpp"
+#include "plane_math.hpp"
 
 namespace rallox_logic {
 
@@ -16,9 +17,7 @@ using planar2::Vector;
 
 namespace {
 
-constexpr float degrees_to_radians = 0.017453292f;
 constexpr float radians_to_degrees = 57.29578f;
-constexpr float pi = std::numbers::pi_v<float>;
 constexpr float tile = 32.0f;
 
 constexpr std::array<Rgb, 2> grass_colors{{{30, 130, 30}, {38, 148, 38}}};
@@ -26,14 +25,6 @@ constexpr std::array<Rgb, 2> grass_colors{{{30, 130, 30}, {38, 148, 38}}};
 constexpr float cone_radius = 6.0f;
 constexpr float tires_radius = 15.0f;
 constexpr float barrier_radius = 7.0f;
-
-// The unit vector of an angle in radians.
-Vector unit(float angle) {
-  const auto [sin, cos] = numbrik::sin_cos(angle);
-  return {cos, sin};
-}
-
-float larger(float a, float b) { return a < b ? b : a; }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #endif
 
 #include "numbrik/clamp.hpp"
+#include "plane_math.hpp"
 
 namespace rallox_logic {
 
@@ -14,9 +15,8 @@ using planar2::Vector;
 
 namespace {
 
-// Comparisons written out so that NaN behaves the same everywhere in the simulation:
-// larger(a, b) gives b only when a < b, smaller(a, b) gives b only when b < a.
-float larger(float a, float b) { return a < b ? b : a; }
+// Written out so that NaN behaves the same everywhere in the simulation: smaller(a, b) gives b
+// only when b < a (larger() is its mirror).
 float smaller(float a, float b) { return b < a ? b : a; }
 
 float capsule_distance(const TaperedCapsule& capsule, Vector q) {

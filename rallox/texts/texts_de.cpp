@@ -11,7 +11,7 @@ namespace rallox::game {
 namespace {
 
 // std::to_array makes a table with a missing or an extra entry fail to compile.
-constexpr Texts table = std::to_array<std::string_view>({
+constexpr Texts german_table = std::to_array<std::string_view>({
     "RALLOX",         // 0 RALLOX
     "Strecke",        // 1 Track
     "Spieler",        // 2 Player
@@ -210,6 +210,6 @@ constexpr Texts table = std::to_array<std::string_view>({
 
 }  // namespace
 
-const Texts& german_texts() { return table; }
+const Texts& german_texts() { return german_table; }
 
 }  // namespace rallox::game

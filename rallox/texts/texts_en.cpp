@@ -10,7 +10,7 @@ namespace rallox::game {
 namespace {
 
 // std::to_array makes a table with a missing or an extra entry fail to compile.
-constexpr Texts table = std::to_array<std::string_view>({
+constexpr Texts english_table = std::to_array<std::string_view>({
     "RALLOX",     // 0
     "Track",      // 1
     "Player",     // 2
@@ -209,6 +209,6 @@ constexpr Texts table = std::to_array<std::string_view>({
 
 }  // namespace
 
-const Texts& english_texts() { return table; }
+const Texts& english_texts() { return english_table; }
 
 }  // namespace rallox::game

@@ -12,7 +12,7 @@ namespace rallox::game {
 namespace {
 
 // std::to_array makes a table with a missing or an extra entry fail to compile.
-constexpr Texts table = std::to_array<std::string_view>({
+constexpr Texts spanish_table = std::to_array<std::string_view>({
     "RALLOX",           // 0 RALLOX
     "Circuito",         // 1 Track
     "Jugador",          // 2 Player
@@ -211,6 +211,6 @@ constexpr Texts table = std::to_array<std::string_view>({
 
 }  // namespace
 
-const Texts& spanish_texts() { return table; }
+const Texts& spanish_texts() { return spanish_table; }
 
 }  // namespace rallox::game

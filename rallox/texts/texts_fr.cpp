@@ -12,7 +12,7 @@ namespace rallox::game {
 namespace {
 
 // std::to_array makes a table with a missing or an extra entry fail to compile.
-constexpr Texts table = std::to_array<std::string_view>({
+constexpr Texts french_table = std::to_array<std::string_view>({
     "RALLOX",                  // 0 RALLOX
     "Circuit",                 // 1 Track
     "Joueur",                  // 2 Player
@@ -211,6 +211,6 @@ constexpr Texts table = std::to_array<std::string_view>({
 
 }  // namespace
 
-const Texts& french_texts() { return table; }
+const Texts& french_texts() { return french_table; }
 
 }  // namespace rallox::game

@@ -11,7 +11,7 @@ namespace rallox::game {
 namespace {
 
 // std::to_array makes a table with a missing or an extra entry fail to compile.
-constexpr Texts table = std::to_array<std::string_view>({
+constexpr Texts japanese_table = std::to_array<std::string_view>({
     "RALLOX",                                                                                       // 0 RALLOX
     "コース",                                                                                       // 1 Track
     "プレイヤー",                                                                                   // 2 Player
@@ -203,6 +203,6 @@ constexpr Texts table = std::to_array<std::string_view>({
 
 }  // namespace
 
-const Texts& japanese_texts() { return table; }
+const Texts& japanese_texts() { return japanese_table; }
 
 }  // namespace rallox::game

@@ -11,7 +11,7 @@ namespace rallox::game {
 namespace {
 
 // std::to_array makes a table with a missing or an extra entry fail to compile.
-constexpr Texts table = std::to_array<std::string_view>({
+constexpr Texts chinese_table = std::to_array<std::string_view>({
     "RALLOX",                                                                             // 0 RALLOX
     "赛道",                                                                               // 1 Track
     "玩家",                                                                               // 2 Player
@@ -201,6 +201,6 @@ constexpr Texts table = std::to_array<std::string_view>({
 
 }  // namespace
 
-const Texts& chinese_texts() { return table; }
+const Texts& chinese_texts() { return chinese_table; }
 
 }  // namespace rallox::game

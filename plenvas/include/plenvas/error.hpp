@@ -7,8 +7,6 @@
 #include <string_view>
 #include <system_error>
 
-#include <fmt/format.h>
-
 namespace plenvas {
 
 class ErrorKind {
@@ -56,10 +54,3 @@ class ErrorKind {
 };
 
 }  // namespace plenvas
-
-template <>
-struct fmt::formatter<plenvas::ErrorKind> : fmt::formatter<std::string_view> {
-  auto format(const plenvas::ErrorKind&, fmt::format_context& ctx) const {
-    return fmt::formatter<std::string_view>::format(plenvas::ErrorKind::text(), ctx);
-  }
-};

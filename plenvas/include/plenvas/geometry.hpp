@@ -4,8 +4,6 @@
 #include <array>
 #include <cstdint>
 
-#include <fmt/format.h>
-
 namespace plenvas {
 
 using Float2 = std::array<float, 2>;
@@ -104,25 +102,3 @@ struct Bounds {
 };
 
 }  // namespace plenvas
-
-template <>
-struct fmt::formatter<plenvas::Position> : fmt::formatter<std::string_view> {
-  auto format(const plenvas::Position& p, fmt::format_context& ctx) const {
-    return fmt::format_to(ctx.out(), "Position {{ x: {}, y: {} }}", p.x, p.y);
-  }
-};
-
-template <>
-struct fmt::formatter<plenvas::Vector> : fmt::formatter<std::string_view> {
-  auto format(const plenvas::Vector& v, fmt::format_context& ctx) const {
-    return fmt::format_to(ctx.out(), "Vector {{ x: {}, y: {} }}", v.x, v.y);
-  }
-};
-
-template <>
-struct fmt::formatter<plenvas::Bounds> : fmt::formatter<std::string_view> {
-  auto format(const plenvas::Bounds& b, fmt::format_context& ctx) const {
-    return fmt::format_to(ctx.out(), "Bounds {{ minx: {}, miny: {}, maxx: {}, maxy: {} }}", b.minx, b.miny, b.maxx,
-                          b.maxy);
-  }
-};

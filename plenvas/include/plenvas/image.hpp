@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
 #include "basis/slot_map.hpp"
 
 #include "plenvas/error.hpp"
@@ -217,19 +216,3 @@ class ImageStore {
 };
 
 }  // namespace plenvas
-
-template <>
-struct fmt::formatter<plenvas::ImageFlags> : fmt::formatter<std::uint32_t> {
-  bool as_text = false;
-  constexpr auto parse(fmt::format_parse_context& ctx) {
-    if (ctx.begin() == ctx.end() || *ctx.begin() == '}') {
-      as_text = true;
-      return ctx.begin();
-    }
-    return fmt::formatter<std::uint32_t>::parse(ctx);
-  }
-  auto format(plenvas::ImageFlags flags, fmt::format_context& ctx) const {
-    if (as_text) return fmt::format_to(ctx.out(), "{}", flags.to_string());
-    return fmt::formatter<std::uint32_t>::format(flags.bits(), ctx);
-  }
-};

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "basis/hash.hpp"
 #include "basis/saturate.hpp"
 

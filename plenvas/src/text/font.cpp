@@ -14,6 +14,7 @@
 #include <hb.h>
 
 #include "basis/hash.hpp"
+#include "plenvas/format.hpp"
 
 // PNG only, private to this file, and no glyph picture larger than any strike could sensibly be:
 // a forged header must not make the decoder allocate gigabytes.
@@ -42,7 +43,7 @@ namespace plenvas {
 
 namespace {
 
-[[noreturn]] void fail(const char* message) {
+[[noreturn]] void fail_font(const char* message) {
   std::fprintf(stderr, "Font: %s\n", message);
   std::abort();
 }
@@ -529,7 +530,7 @@ std::optional<RasterGlyphImage> Font::raster_image(std::uint16_t glyph_id, std::
 const Glyph* Font::glyph(const FaceRef& face, std::uint16_t glyph_id, std::span<const std::int16_t> coords) const {
   const GlyphKey key{glyph_id, coords_hash(coords)};
   if (const auto found = glyphs_.find(key); found != glyphs_.end()) return &found->second;
-  if (glyphs_borrowed_) fail("the glyph cache is already borrowed");
+  if (glyphs_borrowed_) fail_font("the glyph cache is already borrowed");
   glyphs_borrowed_ = true;
 
   std::optional<Glyph> made;

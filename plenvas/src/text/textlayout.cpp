@@ -15,6 +15,7 @@
 #include "basis/hash.hpp"
 #include "basis/saturate.hpp"
 #include "basis/whole_file.hpp"
+#include "plenvas/format.hpp"
 
 namespace plenvas {
 

@@ -3,6 +3,7 @@
 // functions; the menu car picture's pieces.
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>

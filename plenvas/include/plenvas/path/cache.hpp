@@ -14,8 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "plenvas/canvas/command.hpp"
 #include "plenvas/flags.hpp"
 #include "plenvas/geometry.hpp"
@@ -313,19 +311,3 @@ inline constexpr std::size_t max_dash_pieces = 10000;
 inline constexpr std::uint32_t max_cap_steps = 256;
 
 }  // namespace plenvas
-
-template <>
-struct fmt::formatter<plenvas::PointFlags> : fmt::formatter<unsigned> {
-  bool as_text = false;
-  constexpr auto parse(fmt::format_parse_context& ctx) {
-    if (ctx.begin() == ctx.end() || *ctx.begin() == '}') {
-      as_text = true;
-      return ctx.begin();
-    }
-    return fmt::formatter<unsigned>::parse(ctx);
-  }
-  auto format(plenvas::PointFlags flags, fmt::format_context& ctx) const {
-    if (as_text) return fmt::format_to(ctx.out(), "{}", flags.to_string());
-    return fmt::formatter<unsigned>::format(flags.bits(), ctx);
-  }
-};

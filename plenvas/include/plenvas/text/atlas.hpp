@@ -11,8 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "plenvas/error.hpp"
 #include "plenvas/image.hpp"
 #include "plenvas/text/font.hpp"
@@ -150,10 +148,3 @@ class GlyphAtlas {
 };
 
 }  // namespace plenvas
-
-template <>
-struct fmt::formatter<plenvas::RenderMode> : fmt::formatter<std::string_view> {
-  auto format(plenvas::RenderMode mode, fmt::format_context& ctx) const {
-    return fmt::formatter<std::string_view>::format(mode == plenvas::RenderMode::Fill ? "Fill" : "Stroke", ctx);
-  }
-};

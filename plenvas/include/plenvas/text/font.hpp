@@ -18,8 +18,6 @@
 #include <variant>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "plenvas/error.hpp"
 #include "plenvas/image.hpp"
 #include "plenvas/paint.hpp"
@@ -203,19 +201,3 @@ class Font {
 std::uint64_t coords_hash(std::span<const std::int16_t> coords);
 
 }  // namespace plenvas
-
-template <>
-struct fmt::formatter<plenvas::FontFlags> : fmt::formatter<std::string_view> {
-  auto format(plenvas::FontFlags flags, fmt::format_context& ctx) const {
-    return fmt::format_to(ctx.out(), "FontFlags({})", flags.bits());
-  }
-};
-
-template <>
-struct fmt::formatter<plenvas::FontMetrics> : fmt::formatter<std::string_view> {
-  auto format(const plenvas::FontMetrics& m, fmt::format_context& ctx) const {
-    return fmt::format_to(ctx.out(),
-                          "FontMetrics {{ ascender: {}, descender: {}, height: {}, weight: {}, width: {}, flags: {} }}",
-                          m.ascender, m.descender, m.height, m.weight, m.width, m.flags);
-  }
-};

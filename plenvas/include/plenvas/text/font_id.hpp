@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 
-#include <fmt/format.h>
 #include "basis/slot_map.hpp"
 
 namespace plenvas {
@@ -27,12 +26,5 @@ template <>
 struct std::hash<plenvas::FontId> {
   std::size_t operator()(const plenvas::FontId& id) const noexcept {
     return std::hash<std::uint64_t>{}((std::uint64_t{id.version} << 32) | id.index);
-  }
-};
-
-template <>
-struct fmt::formatter<plenvas::FontId> : fmt::formatter<std::string_view> {
-  auto format(const plenvas::FontId& id, fmt::format_context& ctx) const {
-    return fmt::format_to(ctx.out(), "FontId({}v{})", id.index, id.version);
   }
 };
