@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,13 +17,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-// Only a font file's path is named here; the standard library's declaration of it spares every
-// drawing file the whole of <filesystem>.
-#if __has_include(<bits/fs_fwd.h>)
-#include <bits/fs_fwd.h>
-#else
-#include <filesystem>
-#endif
 
 #include "basis/lru_cache.hpp"
 #include "basis/slot_map.hpp"
