@@ -202,9 +202,9 @@ float turn(const plenvas::Float3& a, const plenvas::Float3& b, const plenvas::Fl
 
 }  // namespace
 
-void OutlineJoiner::restart(std::size_t points) {
+void OutlineJoiner::restart() {
   edges_.clear();
-  first_out_.assign(points, none);
+  first_out_.clear();
 }
 
 void OutlineJoiner::add_polygon(std::size_t fill, std::span<const std::uint32_t> corners,
@@ -353,7 +353,7 @@ struct SurfaceFills {
     if (fills.empty()) fills.assign(2 * surface_batches, ScreenFill{projection});
     for (ScreenFill& fill : fills) fill.restart(projection);
     ground.clear();
-    outlines.restart(0);
+    outlines.restart();
     for (const MeshChunk* chunk : chunks) {
       for (const rallox_logic::MeshPolygon& polygon : chunk->polygons) {
         const std::size_t into = surface_fill(polygon);
