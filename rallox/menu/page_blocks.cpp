@@ -60,9 +60,7 @@ std::vector<MiniatureOutline> miniature_outlines(std::span<const std::uint8_t> g
   std::vector<MiniatureOutline> outlines;
   if (grounds.size() < columns * rows) return outlines;
   rendering::GroundPoints corners;
-  corners.clear();
   rendering::OutlineJoiner joiner;
-  joiner.restart(0);
   std::array<std::uint32_t, 4> square{};
   for (std::size_t r = 0; r < rows; ++r) {
     for (std::size_t c = 0; c < columns; ++c) {

@@ -37,6 +37,15 @@ std::size_t surface_batch(GroundType ground) {
   return g <= 1 ? 0 : g - 1;
 }
 
+constexpr std::size_t not_drawn = 0xFFFFFFFFu;
+
+// The surface fill of the polygon, 2 · batch + layer, or `not_drawn` for a shade beyond the two
+// layers or a ground without a batch: the grass shows through those.
+std::size_t surface_fill(const rallox_logic::MeshPolygon& polygon) {
+  const std::size_t batch = surface_batch(polygon.ground);
+  return polygon.shade <= 1 && batch < surface_batches ? 2 * batch + polygon.shade : not_drawn;
+}
+
 float tile_edge(std::size_t index) { return static_cast<float>(index) * tile_size; }
 
 void add_rectangle(plenvas::Path3& path, float x0, float y0, float x1, float y1) {
@@ -139,7 +148,7 @@ std::vector<std::uint8_t> tiles_under_surfaces(const TileRange& tiles, std::span
   const float min_y = tile_edge(tiles.r0);
   for (const MeshChunk* chunk : chunks) {
     for (const rallox_logic::MeshPolygon& polygon : chunk->polygons) {
-      if (polygon.shade > 1 || surface_batch(polygon.ground) >= surface_batches || polygon.points.size() != 4) continue;
+      if (surface_fill(polygon) == not_drawn || polygon.points.size() != 4) continue;
       const std::span<const planar2::Vector> p = polygon.points;
       const float x = p[0].x;
       const float y = p[0].y;
@@ -193,9 +202,9 @@ float turn(const plenvas::Float3& a, const plenvas::Float3& b, const plenvas::Fl
 
 }  // namespace
 
-void OutlineJoiner::restart(std::size_t points) {
+void OutlineJoiner::restart() {
   edges_.clear();
-  first_out_.assign(points, none);
+  first_out_.clear();
 }
 
 void OutlineJoiner::add_polygon(std::size_t fill, std::span<const std::uint32_t> corners,
@@ -336,7 +345,7 @@ namespace {
 struct SurfaceFills {
   std::vector<ScreenFill> fills;  // [2 * batch + layer]
   GroundPoints ground;
-  std::vector<std::uint32_t> corners;  // each polygon's points as indices into `ground`
+  std::vector<std::uint32_t> corners;  // the polygon's points as indices into `ground`
   OutlineJoiner outlines;
   std::vector<plenvas::Float2> on_screen;  // of `ground`
 
@@ -344,14 +353,14 @@ struct SurfaceFills {
     if (fills.empty()) fills.assign(2 * surface_batches, ScreenFill{projection});
     for (ScreenFill& fill : fills) fill.restart(projection);
     ground.clear();
-    outlines.restart(0);
+    outlines.restart();
     for (const MeshChunk* chunk : chunks) {
       for (const rallox_logic::MeshPolygon& polygon : chunk->polygons) {
-        const std::size_t batch = surface_batch(polygon.ground);
-        if (polygon.shade > 1 || batch >= surface_batches) continue;
+        const std::size_t into = surface_fill(polygon);
+        if (into == not_drawn) continue;
         corners.clear();
         for (const planar2::Vector& point : polygon.points) corners.push_back(ground.index_of(point));
-        outlines.add_polygon(2 * batch + polygon.shade, corners, ground.points());
+        outlines.add_polygon(into, corners, ground.points());
       }
     }
     outlines.join(ground.points());

@@ -97,8 +97,8 @@ const SurfaceColors& surface_colors(rallox_logic::GroundType ground);
 // is an outline of its own and a fill's fan stays as small as the pieces.
 class OutlineJoiner {
  public:
-  // No polygons, for points indexed below `points`.
-  void restart(std::size_t points);
+  // No polygons, keeping the storage grown so far.
+  void restart();
   // The polygon of these corners (indices into `points`) into the fill.
   void add_polygon(std::size_t fill, std::span<const std::uint32_t> corners, std::span<const plenvas::Float3> points);
   // Joins the polygons added since the restart, the corners at `points`.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <numeric>
 #include <span>
 #include <vector>
 
@@ -360,6 +361,35 @@ TEST(ScreenExtents, ManyAtOnceAsOneByOne) {
   const ScreenExtent square = ScreenExtent::of(cases[2].points);
   EXPECT_EQ(bits(square), (std::array{std::bit_cast<std::uint32_t>(10.0f), std::bit_cast<std::uint32_t>(20.0f),
                                       std::bit_cast<std::uint32_t>(30.0f), std::bit_cast<std::uint32_t>(40.0f)}));
+}
+
+// Every repeat is found, however many points the slots have grown to hold, and a point is told
+// apart by its bits (0 and −0 are two points). Cleared, the set forgets the points of the last
+// round: indices start again from 0 and an old point is added anew.
+TEST(GroundPoints, OneIndexForEachDistinctPointAcrossGrowthAndRounds) {
+  GroundPoints points;
+  const auto grid = [&](float offset, std::size_t side) {
+    std::vector<std::uint32_t> indices;
+    for (std::size_t k = 0; k < side * side; ++k) {
+      indices.push_back(points.index_of({static_cast<float>(k % side) + offset, static_cast<float>(k / side)}));
+    }
+    return indices;
+  };
+  for (const float offset : {0.5f, 0.5f, 7.25f}) {
+    points.clear();
+    const std::vector<std::uint32_t> first = grid(offset, 100);  // 10 000 points: grows past its first slots
+    std::vector<std::uint32_t> in_order(first.size());
+    std::iota(in_order.begin(), in_order.end(), 0u);
+    EXPECT_EQ(first, in_order) << offset;
+    EXPECT_EQ(grid(offset, 100), first) << offset;  // every one a repeat
+    ASSERT_EQ(points.points().size(), first.size()) << offset;
+    EXPECT_EQ(points.points()[101], (plenvas::Float3{1.0f + offset, 1.0f, 0.0f})) << offset;
+  }
+  points.clear();
+  EXPECT_EQ(points.index_of({0.0f, 0.0f}), 0u);
+  EXPECT_EQ(points.index_of({-0.0f, 0.0f}), 1u);
+  EXPECT_EQ(points.index_of({0.0f, 0.0f}), 0u);
+  EXPECT_EQ(points.points().size(), 2u);
 }
 
 TEST(VisibleContours, WhenContoursOutsideTheViewMayBeLeftOut) {

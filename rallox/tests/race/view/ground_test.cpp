@@ -131,8 +131,6 @@ struct Joined {
 
   Joined(const std::vector<std::vector<planar2::Vector>>& polys, const std::vector<std::size_t>& fill_of)
       : polygons(polys), fills(fill_of) {
-    points.clear();
-    joiner.restart(0);
     std::vector<std::uint32_t> corners;
     for (std::size_t k = 0; k < polys.size(); ++k) {
       corners.clear();
