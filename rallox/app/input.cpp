@@ -344,9 +344,10 @@ void remove_seat_by_pointer(Game& game, std::size_t seat) {
 // A click on a scroll hint shows one more row that way; the selection stays. Pointing does not
 // scroll, so this is how the pointer reaches the rows beyond the shown ones.
 void scroll_by_hint(Game& game) {
-  const int direction = ui::view::scroll_hint_hit(menu_view(game), {game.mouse[0], game.mouse[1]});
+  const menu::View view = menu_view(game);
+  const int direction = ui::view::scroll_hint_hit(view, {game.mouse[0], game.mouse[1]});
   if (direction == 0) return;
-  game.menu.stack.scroll_rows_for(menu::page_layout(menu_view(game)).scrolled_by_one(direction));
+  game.menu.stack.scroll_rows_for(menu::page_layout(view).scrolled_by_one(direction));
   play(game.sounds, Cue::Navigate);
 }
 

@@ -71,6 +71,13 @@ constexpr float tuck_under = 1.0f;          // how far the road drawn first runs
 
 using Points = std::vector<plenvas::Float2>;
 
+Points mapped_points(std::span<const planar2::Vector> points, const MapTransform& mapping) {
+  Points on_map;
+  on_map.reserve(points.size());
+  for (const planar2::Vector& point : points) on_map.push_back(mapped(mapping, point));
+  return on_map;
+}
+
 plenvas::Float2 minus(plenvas::Float2 a, plenvas::Float2 b) { return {a[0] - b[0], a[1] - b[1]}; }
 
 std::optional<plenvas::Float2> unit_of(plenvas::Float2 v) {
@@ -103,10 +110,8 @@ std::optional<plenvas::Float2> joint_direction(const Points& before, const Point
 std::vector<Points> joined_roads(const rallox_logic::CourseOutline& outline, const MapTransform& mapping) {
   std::vector<Points> roads;
   roads.reserve(outline.segments.size());
-  for (const rallox_logic::SegmentOutline& segment : outline.segments) {
-    Points& road = roads.emplace_back();
-    for (const planar2::Vector& point : segment.points) road.push_back(mapped(mapping, point));
-  }
+  for (const rallox_logic::SegmentOutline& segment : outline.segments)
+    roads.push_back(mapped_points(segment.points, mapping));
   const std::size_t n = roads.size();
   struct Cut {
     std::size_t before, after;
@@ -132,13 +137,9 @@ std::vector<Points> joined_roads(const rallox_logic::CourseOutline& outline, con
 
 plenvas::Path2 open_path(const Points& points) {
   plenvas::Path2 path;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    if (i == 0) {
-      path.move_to(points[i]);
-    } else {
-      path.line_to(points[i]);
-    }
-  }
+  if (points.empty()) return path;
+  path.move_to(points.front());
+  for (std::size_t i = 1; i < points.size(); ++i) path.line_to(points[i]);
   return path;
 }
 
@@ -251,15 +252,7 @@ void draw_key_help(const EditorPicture& picture, plenvas::Canvas<R>& canvas, con
 }  // namespace
 
 plenvas::Path2 polyline(std::span<const planar2::Vector> points, const MapTransform& mapping) {
-  plenvas::Path2 path;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    if (i == 0) {
-      path.move_to(mapped(mapping, points[i]));
-    } else {
-      path.line_to(mapped(mapping, points[i]));
-    }
-  }
-  return path;
+  return open_path(mapped_points(points, mapping));
 }
 
 float road_stroke_width(float width_tiles) { return std::max(12.0f * width_tiles, 4.0f); }

@@ -283,8 +283,7 @@ Outcome run_entry(const Context& at, const Entry& entry) {
         } else if constexpr (std::is_same_v<Kind, Entry::Field>) {
           ui::stack::Stack& stack = at.menu.stack;
           const std::size_t count = entries_of(at.view(), stack.page).size();
-          stack.selection = std::min(stack.selection + 1, count == 0 ? 0 : count - 1);
-          stack.follow_selection();
+          stack.select(std::min(stack.selection + 1, count == 0 ? 0 : count - 1));
         } else if constexpr (std::is_same_v<Kind, Entry::Connect>) {
           if (!at.online.connect_status.is_connecting()) return connect(at);
         } else if constexpr (std::is_same_v<Kind, Entry::Editor>) {
@@ -328,8 +327,7 @@ Outcome menu_button(const Context& at, MenuButton button) {
   ui::stack::Stack& stack = at.menu.stack;
   const auto step = [&](int dx, int dy) -> Outcome {
     if (stack.page == Page::Tracks) {
-      stack.selection = ui::layout::grid_step(stack.selection, track_count(at.view()), dx, dy);
-      stack.follow_selection();
+      stack.select(ui::layout::grid_step(stack.selection, track_count(at.view()), dx, dy));
       at.options.selected_track = stack.selection;
     } else if (dy != 0) {
       stack.step(entries_of(at.view(), stack.page).size(), dy);

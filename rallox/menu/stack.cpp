@@ -37,8 +37,7 @@ void Stack::reset(Page page_to_show, std::size_t page_selection, float now) {
 }
 
 std::size_t Stack::step(std::size_t count, int delta) {
-  selection = settings::cycle(selection, count, delta);
-  pointed.reset();
+  select(settings::cycle(selection, count, delta));
   return selection;
 }
 

@@ -61,8 +61,11 @@ struct Stack {
   // Scrolls the shown rows as if laid out for `selection_shown`, keeping the selection: the
   // pointer's way to rows that pointing alone does not scroll to.
   void scroll_rows_for(std::size_t selection_shown) { pointed = PointedSelection{selection, selection_shown}; }
-  // Lets the rows follow the selection again after a move that is not the pointer's.
-  void follow_selection() { pointed.reset(); }
+  // Selects `index` by a move that is not the pointer's: the rows follow the selection again.
+  void select(std::size_t index) {
+    selection = index;
+    pointed.reset();
+  }
   // The entry the shown rows are scrolled to keep in view: the selection, unless the pointer
   // made it and holds the rows still.
   std::size_t scrolled_for() const;
