@@ -109,8 +109,21 @@ void remove_if_stale(int directory, const char* name, const timespec& before) {
   if (older) ::unlinkat(directory, name, 0);
 }
 
-template <class IsTarget>
-void remove_stale_in(const std::filesystem::path& directory, IsTarget is_target, std::chrono::seconds age) {
+}  // namespace
+
+bool is_temporary_name_of(std::string_view name, std::string_view target_name) {
+  return !target_name.empty() && target_of_temporary(name) == target_name;
+}
+
+void remove_stale_temporaries(const std::filesystem::path& path, std::chrono::seconds age) {
+  const std::string target_name = path.filename().native();
+  remove_stale_temporaries_in(
+      path.parent_path(), [&](std::string_view target) { return target == target_name; }, age);
+}
+
+void remove_stale_temporaries_in(const std::filesystem::path& directory,
+                                 const std::function<bool(std::string_view target_name)>& is_target,
+                                 std::chrono::seconds age) {
   timespec before{};
   ::clock_gettime(CLOCK_REALTIME, &before);
   before.tv_sec -= static_cast<time_t>(age.count());
@@ -122,24 +135,6 @@ void remove_stale_in(const std::filesystem::path& directory, IsTarget is_target,
     if (!target.empty() && is_target(target)) remove_if_stale(fd, entry->d_name, before);
   }
   ::closedir(listing);
-}
-
-}  // namespace
-
-bool is_temporary_name_of(std::string_view name, std::string_view target_name) {
-  return !target_name.empty() && target_of_temporary(name) == target_name;
-}
-
-void remove_stale_temporaries(const std::filesystem::path& path, std::chrono::seconds age) {
-  const std::string target_name = path.filename().native();
-  remove_stale_in(
-      path.parent_path(), [&](std::string_view target) { return target == target_name; }, age);
-}
-
-void remove_stale_temporaries_in(const std::filesystem::path& directory,
-                                 const std::function<bool(std::string_view target_name)>& is_target,
-                                 std::chrono::seconds age) {
-  remove_stale_in(directory, is_target, age);
 }
 
 std::expected<void, std::error_code> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {

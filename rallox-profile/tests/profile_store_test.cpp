@@ -2,6 +2,8 @@
 
 #include "basis/file_size_limit.hpp"
 
+#include "temp_data_directory.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -20,16 +22,6 @@ namespace rallox_profile {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::optional<std::string> variable(const char* name) {
   const char* value = std::getenv(name);
@@ -217,16 +209,14 @@ class UnreadableProfileFile : public DataDirectory, public testing::WithParamInt
         fs::permissions(profile_file(), fs::perms::none);
         return "stats.races=999\n";
       case Unreadable::DeviceZero:
-        fs::create_symlink("/dev/zero", profile_file());
+        make_odd_file(profile_file(), OddFile::DeviceZero, {}, profile_file_limit);
         return "link to /dev/zero";
       case Unreadable::Fifo:
-        EXPECT_EQ(mkfifo(profile_file().c_str(), 0600), 0);
+        make_odd_file(profile_file(), OddFile::Fifo, {}, profile_file_limit);
         return "fifo";
-      case Unreadable::Oversize: {
-        write_bytes(profile_file(), "stats.races=999\n");
-        fs::resize_file(profile_file(), profile_file_limit + 1);
+      case Unreadable::Oversize:
+        make_odd_file(profile_file(), OddFile::Oversize, "stats.races=999\n", profile_file_limit);
         return read_bytes(profile_file());
-      }
     }
     return {};
   }
@@ -287,21 +277,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableProfileFile,
 // Before the first save only the legacy file is there; one that must not be read is passed over.
 TEST_F(DataDirectory, AnOddLegacyFileIsPassedOver) {
   fs::create_directories(data());
-  const auto odd = [&](int kind) {
+  for (const OddFile kind : odd_files) {
+    SCOPED_TRACE(name_of(kind));
     std::error_code ignored;
     fs::remove(legacy_file(), ignored);
-    if (kind == 0) fs::create_symlink("/dev/zero", legacy_file());
-    if (kind == 1) {
-      EXPECT_EQ(mkfifo(legacy_file().c_str(), 0600), 0);
-    }
-    if (kind == 2) {
-      write_bytes(legacy_file(), "3 1 41.25\n");
-      fs::resize_file(legacy_file(), profile_file_limit + 1);
-    }
-  };
-  for (int kind = 0; kind < 3; ++kind) {
-    SCOPED_TRACE(kind);
-    odd(kind);
+    make_odd_file(legacy_file(), kind, "3 1 41.25\n", profile_file_limit);
     EXPECT_TRUE(Profile::load() == Profile{});
   }
 }

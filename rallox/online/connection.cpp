@@ -257,9 +257,8 @@ struct Connection::Socket {
       if (ec || finished) {
         return;
       }
-      const bool stop_wanted = !running->load(std::memory_order_acquire);
       const bool close_asked = close_wanted.load(std::memory_order_acquire);
-      if (stop_wanted && !close_asked) {
+      if (stop_wanted() && !close_asked) {
         finish();
         return;
       }

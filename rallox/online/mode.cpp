@@ -131,16 +131,15 @@ void connect_online(OnlinePlay& play, std::string_view room, std::string_view ni
   play.host_refusal_until = 0.0f;
 }
 
-void fail_online_play(OnlinePlay& play, std::string text) {
-  play.connect_status.value = ConnectStatus::Failed{std::move(text)};
-  if (play.state) play.state->disconnect();
-  play.state.reset();
-}
-
 void leave_online_play(OnlinePlay& play) {
   if (play.state) play.state->disconnect();
   play.state.reset();
   play.connect_status.clear_unless_failed();
+}
+
+void fail_online_play(OnlinePlay& play, std::string text) {
+  play.connect_status.value = ConnectStatus::Failed{std::move(text)};
+  leave_online_play(play);
 }
 
 void online_step_car(OnlinePlay& play, int step) {

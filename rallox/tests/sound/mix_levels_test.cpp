@@ -19,12 +19,14 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace rallox::sound {
 namespace {
 
 using rallox_logic::CarVariant;
+using testing::peak;
 using testing::PulledMixer;
 
 constexpr float frame_step = 1.0f / 60.0f;
@@ -61,12 +63,6 @@ std::vector<float> render(const Scene& scene, std::optional<audioout::Limiter> l
     samples.insert(samples.end(), step.begin(), step.end());
   }
   return samples;
-}
-
-float peak(const std::vector<float>& samples) {
-  float largest = 0.0f;
-  for (const float sample : samples) largest = std::max(largest, std::fabs(sample));
-  return largest;
 }
 
 std::size_t count_at_or_above(const std::vector<float>& samples, float level) {
@@ -120,8 +116,8 @@ TEST(MixLevelsTest, ADerbyStartStaysWithinTheSoftClipKnee) {
   const std::size_t first_hit = 2 * frames_per_step * 62;
   EXPECT_TRUE(std::equal(played.begin(), played.begin() + first_hit, unlimited.begin()));
   // The limiter turns the mix down, not off: the collisions are the loudest moment heard.
-  const float before = peak(std::vector<float>(played.begin(), played.begin() + first_hit));
-  const float after = peak(std::vector<float>(played.begin() + first_hit, played.end()));
+  const float before = peak(std::span(played).first(first_hit));
+  const float after = peak(std::span(played).subspan(first_hit));
   EXPECT_GT(after, before);
   std::printf("derby start: peak %.3f, %zu samples at 0.99 or above without the limiter; %.3f with it\n",
               static_cast<double>(peak(unlimited)), count_at_or_above(unlimited, 0.99f), static_cast<double>(after));

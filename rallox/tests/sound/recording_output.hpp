@@ -13,10 +13,12 @@
 
 #include "basis/hash.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -79,6 +81,13 @@ inline double rms(const std::vector<float>& samples, std::size_t from, std::size
   double sum = 0.0;
   for (std::size_t i = from; i < to; ++i) sum += static_cast<double>(samples[i]) * samples[i];
   return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+// The largest magnitude among the samples.
+inline float peak(std::span<const float> samples) {
+  float largest = 0.0f;
+  for (const float sample : samples) largest = std::max(largest, std::fabs(sample));
+  return largest;
 }
 
 }  // namespace rallox::sound::testing
