@@ -441,6 +441,25 @@ bool got_past(const Obstacle& obstacle, const Track& track, const Car& car) {
   return beyond_free_end(obstacle, track, position) > obstacle.radius + car_radius;
 }
 
+// Counts down the time left making for the way past an obstacle, ending it once the car is past;
+// a car at a crawl pressed against an obstacle starts making for the way past that one. Whether
+// the driver makes for a way past an obstacle, `escape_from`.
+bool watch_for_pinning(AiDriver& driver, const Track& track, const Car& car, float dt) {
+  if (driver.escape_timer > 0.0f) {
+    driver.escape_timer -= dt;
+    if (driver.escape_from >= track.obstacles.size() || got_past(track.obstacles[driver.escape_from], track, car)) {
+      driver.escape_timer = 0.0f;
+    }
+  }
+  if (!(driver.escape_timer > 0.0f) && car.speed() < crawl_speed) {
+    if (const auto pressed = pressed_against(track, car.position)) {
+      driver.escape_from = *pressed;
+      driver.escape_timer = escape_time;
+    }
+  }
+  return driver.escape_timer > 0.0f;
+}
+
 }  // namespace
 
 void AiDriver::note_trouble(Vector at) {
@@ -707,19 +726,7 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
   const float theta = car.angle();
   const Vector forward = car.forward();
   Vector way = clear_of_lava(track, position, forward, aim, line_offset, nearest);
-  if (escape_timer > 0.0f) {
-    escape_timer -= dt;
-    if (escape_from >= track.obstacles.size() || got_past(track.obstacles[escape_from], track, car)) {
-      escape_timer = 0.0f;
-    }
-  }
-  if (!(escape_timer > 0.0f) && car.speed() < crawl_speed) {
-    if (const auto pinned = pressed_against(track, position)) {
-      escape_from = *pinned;
-      escape_timer = escape_time;
-    }
-  }
-  const bool escaping = escape_timer > 0.0f;
+  const bool escaping = watch_for_pinning(*this, track, car, dt);
   if (escaping) {
     way = way_past(track.obstacles[escape_from], track, position, way);
   } else {
@@ -848,19 +855,7 @@ void AiDriver::drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targ
   // A pillar in the straight way to the aim is driven round, and pressed against one at a crawl, it
   // makes for the way past it until it is past.
   aim = clear_of_obstacles(arena, position, car.forward(), aim, true);
-  if (escape_timer > 0.0f) {
-    escape_timer -= dt;
-    if (escape_from >= arena.obstacles.size() || got_past(arena.obstacles[escape_from], arena, car)) {
-      escape_timer = 0.0f;
-    }
-  }
-  if (!(escape_timer > 0.0f) && car.speed() < crawl_speed) {
-    if (const auto pressed = pressed_against(arena, position)) {
-      escape_from = *pressed;
-      escape_timer = escape_time;
-    }
-  }
-  if (escape_timer > 0.0f) {
+  if (watch_for_pinning(*this, arena, car, dt)) {
     aim = way_past(arena.obstacles[escape_from], arena, position, aim);
     leading = false;
   }
