@@ -83,15 +83,6 @@ float progress_on(const Track& track, std::size_t i, Vector position, std::uint3
   return static_cast<float>(laps) * static_cast<float>(len) + static_cast<float>(i) + f;
 }
 
-// The least distance between two segments: none where they cross.
-float segment_distance(Vector a0, Vector a1, Vector b0, Vector b1) {
-  if (segments_intersect(a0, a1, b0, b1)) {
-    return 0.0f;
-  }
-  return std::min({point_to_segment_distance(a0, b0, b1), point_to_segment_distance(a1, b0, b1),
-                   point_to_segment_distance(b0, a0, a1), point_to_segment_distance(b1, a0, a1)});
-}
-
 // How many segments lie between i and j along the route, the shorter way round on a circuit.
 std::size_t steps_apart(std::size_t i, std::size_t j, std::size_t segments, bool circuit) {
   const std::size_t forward = i < j ? j - i : i - j;
@@ -417,7 +408,7 @@ Vector clear_of_obstacles(const Track& track, Vector position, Vector forward, V
     if (ahead <= 0.0f || ahead > obstacle_lookahead || (!round && beyond_free_end(obstacle, track, position) > 0.0f)) {
       continue;
     }
-    if (segment_distance(position, aim, obstacle.a, obstacle.b) < obstacle.radius + car_radius + obstacle_margin) {
+    if (segments_distance(position, aim, obstacle.a, obstacle.b) < obstacle.radius + car_radius + obstacle_margin) {
       return way_past(obstacle, track, position, aim);
     }
   }
@@ -541,7 +532,7 @@ SegmentFinder::SegmentFinder(const Track& track)
   for (std::size_t i = 0; i < segments_; ++i) {
     for (std::size_t j = i + 1; j < segments_; ++j) {
       const std::size_t apart = steps_apart(i, j, segments_, circuit_);
-      const float d = segment_distance(line_[i], line_[(i + 1) % len], line_[j], line_[(j + 1) % len]);
+      const float d = segments_distance(line_[i], line_[(i + 1) % len], line_[j], line_[(j + 1) % len]);
       for (std::size_t r = 0; r < apart && r <= reach; ++r) {
         float& at_i = clearance_[i * (reach + 1) + r];
         float& at_j = clearance_[j * (reach + 1) + r];
