@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <numbers>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -254,8 +253,7 @@ Vector way_out_of_mud(const Track& arena, const Car& car) {
   Vector best = car.position + car.forward() * mud_feel_reach;
   for (int k = 0; k < mud_ways; ++k) {
     const float turn = 2.0f * pi * static_cast<float>(k) / static_cast<float>(mud_ways) - pi;
-    const auto [sine, cosine] = numbrik::sin_cos(theta + turn);
-    const Vector way{cosine, sine};
+    const Vector way = unit(theta + turn);
     for (float r = mud_feel_step; r <= mud_feel_reach; r += mud_feel_step) {
       const Vector at = car.position + way * r;
       if (bogs_down(arena, at)) {
@@ -856,8 +854,7 @@ void AiDriver::drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targ
     // across its nose loses its speed, and on such ground it takes seconds to gain it back.
     const float velocity_angle = numbrik::atan2(car.velocity.y, car.velocity.x);
     const float off_slide = heading_error(aim - position, velocity_angle);
-    const auto [sine, cosine] = numbrik::sin_cos(velocity_angle + numbrik::clamp(off_slide, -max_slip, max_slip));
-    error = heading_error({cosine, sine}, car.angle());
+    error = heading_error(unit(velocity_angle + numbrik::clamp(off_slide, -max_slip, max_slip)), car.angle());
   }
   float steer = numbrik::clamp(2.5f * error, -1.0f, 1.0f);
   if (!leading && inside_turning_circle(car, aim)) {

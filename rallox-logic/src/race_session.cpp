@@ -94,7 +94,6 @@ float nearest_free_angle(const Track& track, float phi, std::span<const SpawnPoi
 Vector nearest_free_slot(const Track& track, std::span<const SpawnPoint> spawns, std::size_t self, Vector back) {
   constexpr float step = 2.0f;
   constexpr float reach = 320.0f;
-  constexpr float pi = std::numbers::pi_v<float>;
   const Vector slot = spawns[self].position;
   const FinishLine& line = track.finish_line;
   for (float r = step; r <= reach; r += step) {
