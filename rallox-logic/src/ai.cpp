@@ -301,6 +301,9 @@ void back_out(AiDriver& driver, Car& car, float dt) {
   car.strafe = 0.0f;
 }
 
+// A driver passes an obstacle by a car's width beyond its surface.
+constexpr float passing_room = 2.0f * car_radius;
+
 // A bar's free end: the one that lies deeper inside the road, and the unit vector along the bar
 // out past it.
 struct FreeEnd {
@@ -318,7 +321,7 @@ FreeEnd free_end(const Obstacle& bar, const Track& track) {
 // Where a driver passes a bar: beyond its free end by the bar's radius and a car's width.
 Vector past_bar(const Obstacle& bar, const Track& track) {
   const FreeEnd free = free_end(bar, track);
-  return free.end + free.out * (bar.radius + 14.0f);
+  return free.end + free.out * (bar.radius + passing_room);
 }
 
 // How far the point lies beyond the bar's free end, along the bar.
@@ -360,8 +363,11 @@ Vector way_past(const Obstacle& obstacle, const Track& track, Vector position, V
   if (planar2::dot(across, aim - obstacle.a) < 0.0f) {
     across = across * -1.0f;
   }
-  return obstacle.a + across * (obstacle.radius + 14.0f);
+  return obstacle.a + across * (obstacle.radius + passing_room);
 }
+
+// A driver swerves from an obstacle, or makes for the way round it, once it lies this far ahead.
+constexpr float obstacle_lookahead = 130.0f;
 
 // Swerves from an obstacle close ahead, the harder the closer.
 float steer_round_obstacles(const Track& track, Vector position, Vector forward, float steer) {
@@ -370,10 +376,10 @@ float steer_round_obstacles(const Track& track, Vector position, Vector forward,
     const Vector k = obstacle.closest_point(position) - position;
     const float ahead = planar2::dot(k, forward);
     const float side = planar2::dot(k, right);
-    if (ahead <= 0.0f || ahead > 130.0f || std::abs(side) >= obstacle.radius + 14.0f) {
+    if (ahead <= 0.0f || ahead > obstacle_lookahead || std::abs(side) >= obstacle.radius + passing_room) {
       continue;
     }
-    const float urgency = 1.0f - ahead / 130.0f;
+    const float urgency = 1.0f - ahead / obstacle_lookahead;
     float turn = 0.0f;
     if (obstacle.a == obstacle.b) {
       // Steer left of an obstacle on the right or dead ahead.
@@ -387,9 +393,8 @@ float steer_round_obstacles(const Track& track, Vector position, Vector forward,
   return steer;
 }
 
-// An obstacle whose nearest point lies this far ahead or nearer, and that the straight way to the
-// aim point passes closer than a car's width plus this margin, is driven round.
-constexpr float obstacle_lookahead = 130.0f;
+// An obstacle within `obstacle_lookahead` ahead that the straight way to the aim point passes
+// closer than a car's half width plus this margin is driven round.
 constexpr float obstacle_margin = 4.0f;
 
 // Where a driver makes for instead of its aim point when the straight way there runs into a bar
