@@ -124,14 +124,12 @@ std::vector<SpawnPoint> spawn_points(const Track& track, bool derby, std::size_t
   spawns.reserve(count);
   if (derby) {
     const float steps = static_cast<float>(count > 1 ? count : 1);
-    std::vector<float> angles;
-    angles.reserve(count);
+    const auto planned = [&](std::size_t i) { return static_cast<float>(i) * 2.0f * pi / steps; };
     for (std::size_t i = 0; i < count; ++i) {
-      angles.push_back(static_cast<float>(i) * 2.0f * std::numbers::pi_v<float> / steps);
-      spawns.push_back({on_derby_ring(angles.back()), 0.0f});
+      spawns.push_back({on_derby_ring(planned(i)), 0.0f});
     }
     for (std::size_t i = 0; i < count; ++i) {
-      const Vector position = on_derby_ring(nearest_free_angle(track, angles[i], spawns, i));
+      const Vector position = on_derby_ring(nearest_free_angle(track, planned(i), spawns, i));
       const Vector to_centre = derby_centre - position;
       spawns[i] = {position, numbrik::atan2(to_centre.y, to_centre.x)};
     }
