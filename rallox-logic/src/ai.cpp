@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <numbers>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -81,15 +80,6 @@ float progress_on(const Track& track, std::size_t i, Vector position, std::uint3
     f = 0.0f;
   }
   return static_cast<float>(laps) * static_cast<float>(len) + static_cast<float>(i) + f;
-}
-
-// The least distance between two segments: none where they cross.
-float segment_distance(Vector a0, Vector a1, Vector b0, Vector b1) {
-  if (segments_intersect(a0, a1, b0, b1)) {
-    return 0.0f;
-  }
-  return std::min({point_to_segment_distance(a0, b0, b1), point_to_segment_distance(a1, b0, b1),
-                   point_to_segment_distance(b0, a0, a1), point_to_segment_distance(b1, a0, a1)});
 }
 
 // How many segments lie between i and j along the route, the shorter way round on a circuit.
@@ -263,8 +253,7 @@ Vector way_out_of_mud(const Track& arena, const Car& car) {
   Vector best = car.position + car.forward() * mud_feel_reach;
   for (int k = 0; k < mud_ways; ++k) {
     const float turn = 2.0f * pi * static_cast<float>(k) / static_cast<float>(mud_ways) - pi;
-    const auto [sine, cosine] = numbrik::sin_cos(theta + turn);
-    const Vector way{cosine, sine};
+    const Vector way = unit(theta + turn);
     for (float r = mud_feel_step; r <= mud_feel_reach; r += mud_feel_step) {
       const Vector at = car.position + way * r;
       if (bogs_down(arena, at)) {
@@ -312,6 +301,9 @@ void back_out(AiDriver& driver, Car& car, float dt) {
   car.strafe = 0.0f;
 }
 
+// A driver passes an obstacle by a car's width beyond its surface.
+constexpr float passing_room = 2.0f * car_radius;
+
 // A bar's free end: the one that lies deeper inside the road, and the unit vector along the bar
 // out past it.
 struct FreeEnd {
@@ -329,7 +321,7 @@ FreeEnd free_end(const Obstacle& bar, const Track& track) {
 // Where a driver passes a bar: beyond its free end by the bar's radius and a car's width.
 Vector past_bar(const Obstacle& bar, const Track& track) {
   const FreeEnd free = free_end(bar, track);
-  return free.end + free.out * (bar.radius + 14.0f);
+  return free.end + free.out * (bar.radius + passing_room);
 }
 
 // How far the point lies beyond the bar's free end, along the bar.
@@ -371,8 +363,11 @@ Vector way_past(const Obstacle& obstacle, const Track& track, Vector position, V
   if (planar2::dot(across, aim - obstacle.a) < 0.0f) {
     across = across * -1.0f;
   }
-  return obstacle.a + across * (obstacle.radius + 14.0f);
+  return obstacle.a + across * (obstacle.radius + passing_room);
 }
+
+// A driver swerves from an obstacle, or makes for the way round it, once it lies this far ahead.
+constexpr float obstacle_lookahead = 130.0f;
 
 // Swerves from an obstacle close ahead, the harder the closer.
 float steer_round_obstacles(const Track& track, Vector position, Vector forward, float steer) {
@@ -381,10 +376,10 @@ float steer_round_obstacles(const Track& track, Vector position, Vector forward,
     const Vector k = obstacle.closest_point(position) - position;
     const float ahead = planar2::dot(k, forward);
     const float side = planar2::dot(k, right);
-    if (ahead <= 0.0f || ahead > 130.0f || std::abs(side) >= obstacle.radius + 14.0f) {
+    if (ahead <= 0.0f || ahead > obstacle_lookahead || std::abs(side) >= obstacle.radius + passing_room) {
       continue;
     }
-    const float urgency = 1.0f - ahead / 130.0f;
+    const float urgency = 1.0f - ahead / obstacle_lookahead;
     float turn = 0.0f;
     if (obstacle.a == obstacle.b) {
       // Steer left of an obstacle on the right or dead ahead.
@@ -398,9 +393,8 @@ float steer_round_obstacles(const Track& track, Vector position, Vector forward,
   return steer;
 }
 
-// An obstacle whose nearest point lies this far ahead or nearer, and that the straight way to the
-// aim point passes closer than a car's width plus this margin, is driven round.
-constexpr float obstacle_lookahead = 130.0f;
+// An obstacle within `obstacle_lookahead` ahead that the straight way to the aim point passes
+// closer than a car's half width plus this margin is driven round.
 constexpr float obstacle_margin = 4.0f;
 
 // Where a driver makes for instead of its aim point when the straight way there runs into a bar
@@ -417,7 +411,7 @@ Vector clear_of_obstacles(const Track& track, Vector position, Vector forward, V
     if (ahead <= 0.0f || ahead > obstacle_lookahead || (!round && beyond_free_end(obstacle, track, position) > 0.0f)) {
       continue;
     }
-    if (segment_distance(position, aim, obstacle.a, obstacle.b) < obstacle.radius + car_radius + obstacle_margin) {
+    if (segments_distance(position, aim, obstacle.a, obstacle.b) < obstacle.radius + car_radius + obstacle_margin) {
       return way_past(obstacle, track, position, aim);
     }
   }
@@ -439,6 +433,25 @@ bool got_past(const Obstacle& obstacle, const Track& track, const Car& car) {
     return planar2::dot(obstacle.a - position, car.forward()) < 0.0f;
   }
   return beyond_free_end(obstacle, track, position) > obstacle.radius + car_radius;
+}
+
+// Counts down the time left making for the way past an obstacle, ending it once the car is past;
+// a car at a crawl pressed against an obstacle starts making for the way past that one. Whether
+// the driver makes for a way past an obstacle, `escape_from`.
+bool watch_for_pinning(AiDriver& driver, const Track& track, const Car& car, float dt) {
+  if (driver.escape_timer > 0.0f) {
+    driver.escape_timer -= dt;
+    if (driver.escape_from >= track.obstacles.size() || got_past(track.obstacles[driver.escape_from], track, car)) {
+      driver.escape_timer = 0.0f;
+    }
+  }
+  if (!(driver.escape_timer > 0.0f) && car.speed() < crawl_speed) {
+    if (const auto pressed = pressed_against(track, car.position)) {
+      driver.escape_from = *pressed;
+      driver.escape_timer = escape_time;
+    }
+  }
+  return driver.escape_timer > 0.0f;
 }
 
 }  // namespace
@@ -522,7 +535,7 @@ SegmentFinder::SegmentFinder(const Track& track)
   for (std::size_t i = 0; i < segments_; ++i) {
     for (std::size_t j = i + 1; j < segments_; ++j) {
       const std::size_t apart = steps_apart(i, j, segments_, circuit_);
-      const float d = segment_distance(line_[i], line_[(i + 1) % len], line_[j], line_[(j + 1) % len]);
+      const float d = segments_distance(line_[i], line_[(i + 1) % len], line_[j], line_[(j + 1) % len]);
       for (std::size_t r = 0; r < apart && r <= reach; ++r) {
         float& at_i = clearance_[i * (reach + 1) + r];
         float& at_j = clearance_[j * (reach + 1) + r];
@@ -707,19 +720,7 @@ void AiDriver::drive(RacePlayer& driven, const Track& track, float band, float d
   const float theta = car.angle();
   const Vector forward = car.forward();
   Vector way = clear_of_lava(track, position, forward, aim, line_offset, nearest);
-  if (escape_timer > 0.0f) {
-    escape_timer -= dt;
-    if (escape_from >= track.obstacles.size() || got_past(track.obstacles[escape_from], track, car)) {
-      escape_timer = 0.0f;
-    }
-  }
-  if (!(escape_timer > 0.0f) && car.speed() < crawl_speed) {
-    if (const auto pinned = pressed_against(track, position)) {
-      escape_from = *pinned;
-      escape_timer = escape_time;
-    }
-  }
-  const bool escaping = escape_timer > 0.0f;
+  const bool escaping = watch_for_pinning(*this, track, car, dt);
   if (escaping) {
     way = way_past(track.obstacles[escape_from], track, position, way);
   } else {
@@ -848,19 +849,7 @@ void AiDriver::drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targ
   // A pillar in the straight way to the aim is driven round, and pressed against one at a crawl, it
   // makes for the way past it until it is past.
   aim = clear_of_obstacles(arena, position, car.forward(), aim, true);
-  if (escape_timer > 0.0f) {
-    escape_timer -= dt;
-    if (escape_from >= arena.obstacles.size() || got_past(arena.obstacles[escape_from], arena, car)) {
-      escape_timer = 0.0f;
-    }
-  }
-  if (!(escape_timer > 0.0f) && car.speed() < crawl_speed) {
-    if (const auto pressed = pressed_against(arena, position)) {
-      escape_from = *pressed;
-      escape_timer = escape_time;
-    }
-  }
-  if (escape_timer > 0.0f) {
+  if (watch_for_pinning(*this, arena, car, dt)) {
     aim = way_past(arena.obstacles[escape_from], arena, position, aim);
     leading = false;
   }
@@ -870,8 +859,7 @@ void AiDriver::drive_derby(RacePlayer& driven, std::span<const DerbyTarget> targ
     // across its nose loses its speed, and on such ground it takes seconds to gain it back.
     const float velocity_angle = numbrik::atan2(car.velocity.y, car.velocity.x);
     const float off_slide = heading_error(aim - position, velocity_angle);
-    const auto [sine, cosine] = numbrik::sin_cos(velocity_angle + numbrik::clamp(off_slide, -max_slip, max_slip));
-    error = heading_error({cosine, sine}, car.angle());
+    error = heading_error(unit(velocity_angle + numbrik::clamp(off_slide, -max_slip, max_slip)), car.angle());
   }
   float steer = numbrik::clamp(2.5f * error, -1.0f, 1.0f);
   if (!leading && inside_turning_circle(car, aim)) {

@@ -9,6 +9,8 @@
 
 #include "numbrik/float_functions.hpp"
 
+#include "plane_math.hpp"
+
 namespace rallox_logic {
 
 using planar2::Vector;
@@ -50,14 +52,6 @@ bool clear_of_other_starts(Vector position, std::span<const SpawnPoint> spawns, 
 // px is hit at that speed before the driver can steer round it.
 constexpr float launch_run = 96.0f;
 
-float segment_gap(Vector a0, Vector a1, Vector b0, Vector b1) {
-  if (segments_intersect(a0, a1, b0, b1)) {
-    return 0.0f;
-  }
-  return std::min({point_to_segment_distance(a0, b0, b1), point_to_segment_distance(a1, b0, b1),
-                   point_to_segment_distance(b0, a0, a1), point_to_segment_distance(b1, a0, a1)});
-}
-
 // A free place from which the first `launch_run` px of the launch towards the centre pass every
 // obstacle with a car radius to spare.
 bool free_derby_start(const Track& track, Vector position) {
@@ -68,7 +62,7 @@ bool free_derby_start(const Track& track, Vector position) {
   const float distance = planar2::length(inwards);
   const Vector run_end = distance > launch_run ? position + inwards * (launch_run / distance) : derby_centre;
   return std::ranges::all_of(track.obstacles, [&](const Obstacle& obstacle) {
-    return segment_gap(position, run_end, obstacle.a, obstacle.b) >= obstacle.radius + 2.0f * car_radius;
+    return segments_distance(position, run_end, obstacle.a, obstacle.b) >= obstacle.radius + 2.0f * car_radius;
   });
 }
 
@@ -100,7 +94,6 @@ float nearest_free_angle(const Track& track, float phi, std::span<const SpawnPoi
 Vector nearest_free_slot(const Track& track, std::span<const SpawnPoint> spawns, std::size_t self, Vector back) {
   constexpr float step = 2.0f;
   constexpr float reach = 320.0f;
-  constexpr float pi = std::numbers::pi_v<float>;
   const Vector slot = spawns[self].position;
   const FinishLine& line = track.finish_line;
   for (float r = step; r <= reach; r += step) {
@@ -131,14 +124,12 @@ std::vector<SpawnPoint> spawn_points(const Track& track, bool derby, std::size_t
   spawns.reserve(count);
   if (derby) {
     const float steps = static_cast<float>(count > 1 ? count : 1);
-    std::vector<float> angles;
-    angles.reserve(count);
+    const auto planned = [&](std::size_t i) { return static_cast<float>(i) * 2.0f * pi / steps; };
     for (std::size_t i = 0; i < count; ++i) {
-      angles.push_back(static_cast<float>(i) * 2.0f * std::numbers::pi_v<float> / steps);
-      spawns.push_back({on_derby_ring(angles.back()), 0.0f});
+      spawns.push_back({on_derby_ring(planned(i)), 0.0f});
     }
     for (std::size_t i = 0; i < count; ++i) {
-      const Vector position = on_derby_ring(nearest_free_angle(track, angles[i], spawns, i));
+      const Vector position = on_derby_ring(nearest_free_angle(track, planned(i), spawns, i));
       const Vector to_centre = derby_centre - position;
       spawns[i] = {position, numbrik::atan2(to_centre.y, to_centre.x)};
     }

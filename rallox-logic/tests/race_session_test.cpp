@@ -657,7 +657,7 @@ TEST(AiDriver, StuckDriverBacksOut) {
   EXPECT_EQ(reversing, 55);  // 0.9 s counted down by the game step
 }
 
-TEST(AiDriver, HeldOrCrawlingDriverBacksOut) {
+TEST(AiDriver, HeldDriverPushesOnAtFullThrottleThenBacksOut) {
   // Held against something at 10 px/s, a slow driver pushes on at full throttle whichever way it
   // faces, even across the road, where it would slow for the bend at speed: a car at a crawl has
   // no speed to lose. Held, it backs out after 1.2 s.
