@@ -36,8 +36,6 @@ struct ChosenCourse {
   Kind kind = Kind::BuiltIn;
   const TrackPlan* plan = nullptr;  // custom courses and test drives
   std::size_t index = 0;            // the built-in course or arena
-
-  bool has_plan() const { return plan != nullptr; }
 };
 
 // The editor's test drive comes first; then a custom course (never a derby arena); then a

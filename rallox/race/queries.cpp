@@ -27,8 +27,6 @@ std::size_t place_in(std::span<const std::size_t> standings, std::size_t player)
   return it == standings.end() ? 1 : static_cast<std::size_t>(it - standings.begin()) + 1;
 }
 
-std::size_t race_position(const LocalRace& race, std::size_t player) { return place_in(race_standings(race), player); }
-
 std::string driver_name(const Texts& texts, const SeatLobby& lobby, std::size_t player) {
   const auto& seats = lobby.slots;
   if (player < seats.size()) {

@@ -18,9 +18,7 @@ namespace rallox::game {
 // finish line. Ties keep index order.
 std::vector<std::size_t> race_standings(const LocalRace& race);
 
-// The 1-based place of a race player in `race_standings`; 1 when it is not listed.
-std::size_t race_position(const LocalRace& race, std::size_t player);
-// The same from standings already worked out.
+// The 1-based place of a race player in standings from `race_standings`; 1 when it is not listed.
 std::size_t place_in(std::span<const std::size_t> standings, std::size_t player);
 
 // A car's display name: its seat's device, or "Bot n" for computer driver n (from 1).

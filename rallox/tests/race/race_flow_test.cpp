@@ -564,7 +564,7 @@ TEST_F(GhostLoading, NoSplitOutsideATimeTrialOnABuiltInCircuit) {
 TEST_F(RaceFlow, StandingsListEqualTimesInIndexOrder) {
   Game game;
   EXPECT_TRUE(race_standings(game.race).empty());
-  EXPECT_EQ(race_position(game.race, 3), 1u);
+  EXPECT_EQ(place_in(race_standings(game.race), 3), 1u);
 
   join(game, {InputSource::wasd()});
   game.options.bots = 3;
@@ -577,8 +577,8 @@ TEST_F(RaceFlow, StandingsListEqualTimesInIndexOrder) {
   ASSERT_EQ(standings.size(), 4u);
   EXPECT_EQ(standings[0], 1u);
   EXPECT_EQ(standings[1], 3u);
-  EXPECT_EQ(race_position(game.race, 3), 2u);
-  EXPECT_EQ(race_position(game.race, 99), 1u);
+  EXPECT_EQ(place_in(standings, 3), 2u);
+  EXPECT_EQ(place_in(standings, 99), 1u);
 }
 
 TEST_F(RaceFlow, DriversAreNamedAfterTheirDeviceOrNumberedAsComputerDrivers) {
