@@ -833,7 +833,7 @@ class WGPUFrame {
     // The copies and quads follow the canvas's vertices; a frame with more of them than room
     // left moves everything to a larger buffer.
     const std::uint64_t vertex_bytes = (verts_.size() + extra_.size()) * sizeof(Vertex);
-    gpu::Buffer vertices = r.vertex_buffer_;
+    gpu::Buffer vertices;  // the vertex buffer only once it has grown, if it must
     if (in_place_ && verts_.size() + extra_.size() <= in_place_->room) {
       // Written where the draws read them: only the copies and quads are added, after them.
       std::ranges::copy(extra_, in_place_->data + verts_.size());
