@@ -59,8 +59,9 @@ class FixedStep {
   void step(App& app, C& clock, RequestRedraws&& request_redraws) {
     app.update(seconds_of(timestep_));
     const Instant due = previous_end_ + timestep_;
-    const bool on_time = clock.now() < due;
-    if (on_time) clock.sleep_for(due - clock.now());
+    const Instant updated = clock.now();
+    const bool on_time = updated < due;
+    if (on_time) clock.sleep_for(due - updated);
     std::forward<RequestRedraws>(request_redraws)();
     const Instant now = clock.now();
     previous_end_ = on_time && now - due < timestep_ ? due : now;

@@ -788,10 +788,11 @@ struct WGPUFrameScratch {
 class WGPUFrame {
  public:
   WGPUFrame(WGPURenderer& renderer, WGPUFrameScratch& scratch, ImageStoreT& images, std::span<const Vertex> verts,
-            const WGPURenderOutput& output)
+            MappedVertexMemory::Storage* in_place, const WGPURenderOutput& output)
       : renderer_(renderer),
         images_(images),
         verts_(verts),
+        in_place_(in_place),
         output_(output),
         pages_(scratch.pages),
         slots_(scratch.slots),
@@ -805,7 +806,6 @@ class WGPUFrame {
         steps_(scratch.steps),
         indices_(scratch.indices) {
     pages_.reset();
-    if (renderer.vertices_in_place_ && renderer.vertex_memory_) in_place_ = renderer.vertex_memory_->find(verts.data());
     // Vertices no command claims are never drawn; their slots may hold anything.
     slots_.resize(verts.size());
     extra_.clear();
@@ -833,7 +833,7 @@ class WGPUFrame {
     // The copies and quads follow the canvas's vertices; a frame with more of them than room
     // left moves everything to a larger buffer.
     const std::uint64_t vertex_bytes = (verts_.size() + extra_.size()) * sizeof(Vertex);
-    gpu::Buffer vertices = r.vertex_buffer_;
+    gpu::Buffer vertices;  // the vertex buffer only once it has grown, if it must
     if (in_place_ && verts_.size() + extra_.size() <= in_place_->room) {
       // Written where the draws read them: only the copies and quads are added, after them.
       std::ranges::copy(extra_, in_place_->data + verts_.size());
@@ -1356,7 +1356,7 @@ class WGPUFrame {
   ImageStoreT& images_;
   std::span<const Vertex> verts_;
   // The mapped storage the canvas wrote its vertices into, when they are to be drawn there.
-  MappedVertexMemory::Storage* in_place_ = nullptr;
+  MappedVertexMemory::Storage* in_place_;
   const WGPURenderOutput& output_;
   RenderTarget target_ = RenderTarget::screen();
 
@@ -1399,11 +1399,15 @@ std::optional<WGPURenderer::CommandBuffer> WGPURenderer::render(Output& output, 
 
   // Every storage but the one this frame is drawn from was last drawn from by work already
   // submitted, which this fence covers.
-  if (vertex_memory_) vertex_memory_->mark_in_use(vertex_memory_->find(verts.data()), queue_.fence());
+  MappedVertexMemory::Storage* drawn = nullptr;
+  if (vertex_memory_) {
+    drawn = vertex_memory_->find(verts.data());
+    vertex_memory_->mark_in_use(drawn, queue_.fence());
+  }
   gpu::CommandEncoder encoder = device_.create_command_encoder();
   if (!scratch_) scratch_ = std::make_shared<WGPUFrameScratch>(records_per_page_, page_stride_);
   {
-    WGPUFrame frame(*this, *scratch_, images, verts, out);
+    WGPUFrame frame(*this, *scratch_, images, verts, vertices_in_place_ ? drawn : nullptr, out);
     frame.plan(commands);
     const FrameBuffers buffers = frame.upload();
     frame.record(encoder, buffers);

@@ -19,7 +19,7 @@ class MappedVertexMemory final : public VertexMemory {
  public:
   struct Storage {
     Vertex* data = nullptr;
-    std::size_t room = 0;  // vertices the buffer holds, beyond what the array asked for
+    std::size_t room = 0;  // vertices the buffer holds: what the array asked for and more
     gpu::Buffer buffer;
     gpu::Fence in_use;  // taken after the last work that may read it was submitted
   };

@@ -55,12 +55,12 @@ class Canvas {
         verts_ = VertexArray(VertexAllocator(memory));
         spare_verts_ = VertexArray(VertexAllocator(memory));
       }
+      spare_verts_.reserve(256);
     }
     states_.reserve(8);
     states_.emplace_back();
     commands_.reserve(64);
     verts_.reserve(256);
-    spare_verts_.reserve(256);
   }
 
   Canvas(const Canvas&) = delete;
