@@ -23,8 +23,6 @@ GLint internal_format(PixelFormat format, bool is_gles2) {
   return static_cast<GLint>(upload_format(format, is_gles2));
 }
 
-GLsizei as_glsizei(std::size_t n) { return static_cast<GLsizei>(n); }
-
 }  // namespace
 
 GlTexture::GlTexture(SharedContext gl, const ImageInfo& info, bool is_gles2) : gl_(std::move(gl)), info_(info) {
@@ -33,12 +31,12 @@ GlTexture::GlTexture(SharedContext gl, const ImageInfo& info, bool is_gles2) : g
   g.BindTexture(GL_TEXTURE_2D, id_);
   g.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (!is_gles2) {
-    g.PixelStorei(glx::UNPACK_ROW_LENGTH, as_glsizei(info.width));
+    g.PixelStorei(glx::UNPACK_ROW_LENGTH, to_glsizei(info.width));
     g.PixelStorei(glx::UNPACK_SKIP_PIXELS, 0);
     g.PixelStorei(glx::UNPACK_SKIP_ROWS, 0);
   }
-  g.TexImage2D(GL_TEXTURE_2D, 0, internal_format(info.format, is_gles2), as_glsizei(info.width),
-               as_glsizei(info.height), 0, upload_format(info.format, is_gles2), GL_UNSIGNED_BYTE, nullptr);
+  g.TexImage2D(GL_TEXTURE_2D, 0, internal_format(info.format, is_gles2), to_glsizei(info.width),
+               to_glsizei(info.height), 0, upload_format(info.format, is_gles2), GL_UNSIGNED_BYTE, nullptr);
 
   const bool nearest = info.flags.contains(ImageFlags::NEAREST);
   const bool mipmaps = info.flags.contains(ImageFlags::GENERATE_MIPMAPS);
@@ -106,9 +104,9 @@ std::expected<void, ErrorKind> GlTexture::update(const ImageSource& source, std:
   const GlContext& g = *gl_;
   g.BindTexture(GL_TEXTURE_2D, id_);
   g.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  if (!is_gles2) g.PixelStorei(glx::UNPACK_ROW_LENGTH, as_glsizei(source.width()));
-  g.TexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), as_glsizei(source.width()),
-                  as_glsizei(source.height()), upload_format(source.format(), is_gles2), GL_UNSIGNED_BYTE, pixels);
+  if (!is_gles2) g.PixelStorei(glx::UNPACK_ROW_LENGTH, to_glsizei(source.width()));
+  g.TexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), to_glsizei(source.width()),
+                  to_glsizei(source.height()), upload_format(source.format(), is_gles2), GL_UNSIGNED_BYTE, pixels);
   if (info_.flags.contains(ImageFlags::GENERATE_MIPMAPS)) g.GenerateMipmap(GL_TEXTURE_2D);
   g.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
   if (!is_gles2) g.PixelStorei(glx::UNPACK_ROW_LENGTH, 0);

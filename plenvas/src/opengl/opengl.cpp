@@ -59,8 +59,6 @@ bool has_program(ShaderType type, bool glyph_texture) {
 
 GLint to_gl_int(float v) { return basis::saturating_cast<GLint>(std::fmax(v, 0.0f)); }
 
-GLsizei to_glsizei(std::size_t n) { return static_cast<GLsizei>(n); }
-
 }  // namespace
 
 std::size_t ImageIdHash::operator()(ImageId id) const {

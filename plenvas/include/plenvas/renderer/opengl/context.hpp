@@ -2,6 +2,7 @@
 // The GL functions the OpenGL back end calls, loaded once for an existing context. Every GL object
 // of the back end holds the table through a shared pointer, so it can delete itself when dropped.
 
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -12,6 +13,9 @@
 #include "plenvas/error.hpp"
 
 namespace plenvas::opengl {
+
+// A count or size as GL takes it; callers pass values that fit.
+inline GLsizei to_glsizei(std::size_t n) { return static_cast<GLsizei>(n); }
 
 // Names that OpenGL ES 2.0's header lacks but desktop GL and later ES versions share.
 namespace glx {
