@@ -115,26 +115,16 @@ void editor_key(Game& game, std::string_view code) {
 
 // ---- the menu ----
 
+menu::Context menu_context(Game& game, menu::Place place) {
+  return {game.menu,  game.seats.lobby, game.options, game.volumes, game.language,
+          game.texts, game.profile,     game.toasts,  game.sounds,  game.courses,
+          game.race,  game.online,      place,        game.time,    game.window_size};
+}
+
 namespace {
 
-// What a menu action works on in the game.
-menu::Context menu_context(Game& game) {
-  return {game.menu,
-          game.seats.lobby,
-          game.options,
-          game.volumes,
-          game.language,
-          game.texts,
-          game.profile,
-          game.toasts,
-          game.sounds,
-          game.courses,
-          game.race,
-          game.online,
-          menu_place(game.scene),
-          game.time,
-          game.window_size};
-}
+// What a menu action works on in the game, in the place its scene shows the menu.
+menu::Context menu_context(Game& game) { return menu_context(game, menu_place(game.scene)); }
 
 // Carries out what a menu action asked of the rest of the game.
 void act_on(Game& game, menu::Outcome outcome) {

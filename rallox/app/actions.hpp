@@ -32,6 +32,9 @@ namespace rallox::game {
 
 class Game;
 
+// What a menu action works on in the game, with the menu shown in `place`.
+menu::Context menu_context(Game& game, menu::Place place);
+
 // ---- races ----
 
 // Starts a race from the current choices; the scene turns Countdown. Does nothing (and leaves any

@@ -4,6 +4,7 @@
 
 #include "menu/actions.hpp"
 
+#include "app/actions.hpp"
 #include "app/game.hpp"
 #include "menu/menu.hpp"
 #include "race/cup.hpp"
@@ -26,12 +27,6 @@ using menu::Place;
 using player::InputSource;
 using ui::Page;
 
-menu::Context context_of(Game& game, Place place) {
-  return {game.menu,  game.seats.lobby, game.options, game.volumes, game.language,
-          game.texts, game.profile,     game.toasts,  game.sounds,  game.courses,
-          game.race,  game.online,      place,        game.time,    game.window_size};
-}
-
 // Puts `page` on show: over the main page, or alone as the pause and results pages start.
 void show(Game& game, Page page, bool alone) {
   if (alone) {
@@ -43,7 +38,7 @@ void show(Game& game, Page page, bool alone) {
 }
 
 void select(Game& game, Place place, const Entry& entry) {
-  const std::vector<Entry> entries = menu::entries_of(context_of(game, place).view(), game.menu.stack.page);
+  const std::vector<Entry> entries = menu::entries_of(menu_context(game, place).view(), game.menu.stack.page);
   const auto found = std::find(entries.begin(), entries.end(), entry);
   ASSERT_NE(found, entries.end());
   game.menu.stack.selection = static_cast<std::size_t>(found - entries.begin());
@@ -101,7 +96,7 @@ TEST_F(MenuOutcomes, ActionsReturnWhatTheGameIsToDoAndLeaveTheOtherPartsAlone) {
     if (c.entry) {
       ASSERT_NO_FATAL_FAILURE(select(game, c.place, *c.entry));
     }
-    const menu::Context at = context_of(game, c.place);
+    const menu::Context at = menu_context(game, c.place);
     const Outcome outcome = c.entry ? menu::confirm(at) : menu::back(at);
     EXPECT_EQ(outcome, c.expected);
     EXPECT_EQ(game.scene, Scene::Menu);
@@ -118,7 +113,7 @@ TEST_F(MenuOutcomes, GoingToTheMainMenuResetsThePagesAndLeavesTheCupToTheGame) {
   game.race.cup = Championship::begin(0, 2, 7, rallox_profile::Weather::Day);
   game.race.cup->round = 3;  // the last round: leaving asks nothing
   show(game, Page::Results, true);
-  EXPECT_EQ(menu::return_to_main_menu(context_of(game, Place::Other)), Outcome::MainMenu);
+  EXPECT_EQ(menu::return_to_main_menu(menu_context(game, Place::Other)), Outcome::MainMenu);
   EXPECT_EQ(game.menu.stack.page, Page::Main);
   EXPECT_TRUE(game.menu.stack.frames.empty());
   EXPECT_TRUE(game.race.cup);
